@@ -51,3 +51,19 @@ TEST(DelayedWorkItem, PerformsAtMostOnce)
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(item.hasRun());
 }
+
+#include "core/Services/Result.h"
+
+#include <string>
+
+TEST(Result, HoldsEitherAValueOrAnError)
+{
+    auto ok = Result<int, std::string>::success(4);
+    auto bad = Result<int, std::string>::failure("nope");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok.value(), 4);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), "nope");
+    EXPECT_TRUE(Result<void, int>::success());
+    EXPECT_EQ(Result<void, int>::failure(3).error(), 3);
+}
