@@ -64,6 +64,7 @@ TEST(Result, HoldsEitherAValueOrAnError)
     EXPECT_EQ(ok.value(), 4);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), "nope");
-    EXPECT_TRUE(Result<void, int>::success());
-    EXPECT_EQ(Result<void, int>::failure(3).error(), 3);
+    using VoidResult = Result<void, int>;
+    EXPECT_TRUE(VoidResult::success());
+    EXPECT_EQ(VoidResult::failure(3).error(), 3);
 }
