@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace vanto {
+
+// What kind of preview an item gets; the raw values are the item type names.
+enum class PreviewKind { text, image, file, link, color };
+
+struct PreviewKinds {
+    static constexpr std::array<PreviewKind, 5> allCases{PreviewKind::text, PreviewKind::image, PreviewKind::file,
+                                                         PreviewKind::link, PreviewKind::color};
+    static std::optional<PreviewKind> fromRawValue(const QString &raw);
+    static QString rawValue(PreviewKind kind);
+    static QString symbol(PreviewKind kind);
+};
+
+} // namespace vanto
