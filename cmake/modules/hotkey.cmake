@@ -1,0 +1,10 @@
+# The global shortcut: key symbols, the hot-key manager and its X11 key grab.
+pkg_check_modules(VANTO_HOTKEY_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+
+vanto_library(vanto_hotkey
+  SOURCES
+    core/Services/KeyHelper.cpp
+    core/Services/HotKeyManager.cpp
+    platform/X11GlobalHotKey.cpp
+    platform/FakeGlobalHotKey.cpp
+  DEPS vanto_core_kit Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
