@@ -1,0 +1,256 @@
+#include "app/Models/ClipboardItem.h"
+
+#include "app/Services/LocalizationManager.h"
+#include "app/Services/MemorySizeFormatter.h"
+#include "core/Models/FileReferenceCodec.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace vanto {
+
+namespace {
+
+QString trimmed(const QString &text)
+{
+    // QString::trimmed covers the white-space-and-newline set (Zs, Zl, Zp, controls 9-13, U+0085).
+    return text.trimmed();
+}
+
+QString lastPathComponent(const QUrl &url)
+{
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path == QLatin1String("/"))
+        return path;
+    return path.section(QLatin1Char('/'), -1);
+}
+
+void feedFramed(QCryptographicHash &hash, const std::optional<QByteArray> &component)
+{
+    if (!component) {
+        hash.addData(QByteArrayView("-1:"));
+        return;
+    }
+    hash.addData(QByteArray::number(component->size()) + ':');
+    hash.addData(*component);
+}
+
+} // namespace
+
+ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QString> textContent,
+                             std::optional<QString> imageID, QString contentHash, QDateTime createdAt,
+                             qint64 byteSize, bool isPinned, std::optional<QString> sourceAppBundleId,
+                             std::optional<QString> sourceAppName, std::optional<QString> urlDomain,
+                             std::optional<QString> filePath, std::optional<QString> colorHex,
+                             std::optional<QString> userNotes, bool isHidden,
+                             std::optional<ClipboardTextFormats> textFormats)
+    : m_id(id)
+    , m_type(type)
+    , m_textContent(std::move(textContent))
+    , m_textPresentation(m_textContent)
+    , m_imageID(std::move(imageID))
+    , m_contentHash(std::move(contentHash))
+    , m_createdAt(std::move(createdAt))
+    , m_byteSize(byteSize)
+    , m_isPinned(isPinned)
+    , m_sourceAppBundleId(std::move(sourceAppBundleId))
+    , m_sourceAppName(std::move(sourceAppName))
+    , m_urlDomain(std::move(urlDomain))
+    , m_filePath(std::move(filePath))
+    , m_colorHex(std::move(colorHex))
+    , m_userNotes(std::move(userNotes))
+    , m_isHidden(isHidden)
+    , m_textFormats(std::move(textFormats))
+{
+}
+
+void ClipboardItem::setTextContent(std::optional<QString> textContent)
+{
+    m_textContent = std::move(textContent);
+    m_textPresentation = ClipboardTextPresentation(m_textContent);
+}
+
+QString ClipboardItem::typeDisplayName() const
+{
+    return displayName(m_type);
+}
+
+QString ClipboardItem::displayTitle() const
+{
+    if (m_isHidden) {
+        const QString note = trimmed(m_userNotes.value_or(QString()));
+        if (!note.isEmpty())
+            return note;
+        return L10n(QStringLiteral("hidden.item"), QStringLiteral("Hidden Item"));
+    }
+    switch (m_type) {
+    case ClipboardItemType::text:
+        if (!m_textPresentation.preview().isEmpty())
+            return m_textPresentation.preview();
+        return typeDisplayName();
+    case ClipboardItemType::image:
+        if (m_textContent) {
+            const QString text = trimmed(*m_textContent);
+            if (!text.isEmpty())
+                return text;
+        }
+        return typeDisplayName();
+    case ClipboardItemType::link:
+        if (m_textContent)
+            return trimmed(*m_textContent);
+        return typeDisplayName();
+    case ClipboardItemType::file: {
+        const QList<QUrl> urls = fileURLs();
+        if (urls.size() > 1)
+            return fileBatchSummary();
+        if (!urls.isEmpty())
+            return lastPathComponent(urls.constFirst());
+        if (m_textContent)
+            return *m_textContent;
+        return typeDisplayName();
+    }
+    case ClipboardItemType::color:
+        if (m_colorHex)
+            return *m_colorHex;
+        if (m_textContent)
+            return *m_textContent;
+        return typeDisplayName();
+    }
+    return typeDisplayName();
+}
+
+QString ClipboardItem::previewText() const
+{
+    if (m_isHidden)
+        return QString(12, QChar(0x2022));
+    return m_textPresentation.preview();
+}
+
+qint64 ClipboardItem::characterCount() const
+{
+    return m_isHidden ? 0 : m_textPresentation.characterCount();
+}
+
+QString ClipboardItem::formattedDate(const Clock &clock) const
+{
+    const double elapsed = static_cast<double>(m_createdAt.msecsTo(clock.now())) / 1000.0;
+    if (elapsed < 30.0)
+        return L10n(QStringLiteral("time.just_now"), QStringLiteral("Just now"));
+    if (elapsed < 60.0)
+        return QString::number(static_cast<qint64>(elapsed)) + QStringLiteral("s ago");
+    if (elapsed < 3600.0)
+        return QString::number(static_cast<qint64>(elapsed / 60.0)) + QStringLiteral("m ago");
+    if (elapsed < 86400.0)
+        return QString::number(static_cast<qint64>(elapsed / 3600.0)) + QStringLiteral("h ago");
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale.toString(m_createdAt.toLocalTime().date(), QStringLiteral("M/d/yy"));
+}
+
+QString ClipboardItem::formattedSize() const
+{
+    return MemorySizeFormatter::string(m_byteSize);
+}
+
+QList<QUrl> ClipboardItem::fileURLs() const
+{
+    switch (m_type) {
+    case ClipboardItemType::file:
+        return FileReferenceCodec::decode(m_filePath);
+    case ClipboardItemType::image:
+        if (m_filePath && m_filePath->startsWith(QLatin1Char('/')) && !m_filePath->contains(QChar(u'\0')))
+            return {QUrl::fromLocalFile(*m_filePath)};
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ClipboardItem::isFileBatch() const
+{
+    return m_type == ClipboardItemType::file && fileURLs().size() > 1;
+}
+
+QString ClipboardItem::fileBatchSummary() const
+{
+    const QList<QUrl> urls = fileURLs();
+    const qsizetype count = urls.size();
+    QStringList names;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, 3); ++i)
+        names.append(lastPathComponent(urls.at(i)));
+    QString joined = names.join(QStringLiteral(", "));
+    if (count >= 4)
+        joined.append(QChar(0x2026));
+    return L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), count, joined);
+}
+
+std::optional<QString> ClipboardItem::fileName() const
+{
+    if (isFileBatch())
+        return fileBatchSummary();
+    const QList<QUrl> urls = fileURLs();
+    if (urls.isEmpty())
+        return std::nullopt;
+    return lastPathComponent(urls.constFirst());
+}
+
+int ClipboardItem::fileCount() const
+{
+    return static_cast<int>(fileURLs().size());
+}
+
+QString ClipboardItem::fileSubtitle() const
+{
+    if (isFileBatch()) {
+        return L10nFormat(QStringLiteral("files.batch_size"), QStringLiteral("%d files · %@"), fileCount(),
+                          formattedSize());
+    }
+    const QList<QUrl> urls = fileURLs();
+    QString word;
+    if (!urls.isEmpty()) {
+        const QString name = lastPathComponent(urls.constFirst());
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        // A leading dot names a hidden file, not an extension.
+        if (dot > 0)
+            word = name.mid(dot + 1).toUpper();
+    }
+    if (word.isEmpty())
+        word = displayName(ClipboardItemType::file);
+    return word + QStringLiteral(" · ") + formattedSize();
+}
+
+bool ClipboardItem::supportsPlainTextPaste() const
+{
+    switch (m_type) {
+    case ClipboardItemType::file:
+        return false;
+    case ClipboardItemType::image:
+        return m_filePath && !m_filePath->isEmpty();
+    default:
+        return true;
+    }
+}
+
+QString ClipboardItem::computeTextHash(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString ClipboardItem::computeImageHash(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QString ClipboardItem::computeFormattedTextHash(const QString &text, const ClipboardTextFormats &formats)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    feedFramed(hash, text.toUtf8());
+    feedFramed(hash, formats.rtf);
+    feedFramed(hash, formats.html);
+    feedFramed(hash, formats.rtfd);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace vanto

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/Models/ClipboardItemType.h"
+#include "app/Models/ClipboardTextFormats.h"
+#include "app/Models/ClipboardTextPresentation.h"
+#include "core/Services/Clock.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace vanto {
+
+// One entry of the clipboard history: a plain value copied freely between threads.
+// Nothing of it is ever written to disk.
+class ClipboardItem {
+public:
+    ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QString> textContent,
+                  std::optional<QString> imageID, QString contentHash, QDateTime createdAt, qint64 byteSize,
+                  bool isPinned, std::optional<QString> sourceAppBundleId, std::optional<QString> sourceAppName,
+                  std::optional<QString> urlDomain, std::optional<QString> filePath,
+                  std::optional<QString> colorHex, std::optional<QString> userNotes, bool isHidden,
+                  std::optional<ClipboardTextFormats> textFormats);
+
+    // Stored fields.
+    const QUuid &id() const { return m_id; }
+    ClipboardItemType type() const { return m_type; }
+    const std::optional<QString> &textContent() const { return m_textContent; }
+    const ClipboardTextPresentation &textPresentation() const { return m_textPresentation; }
+    const std::optional<QString> &imageID() const { return m_imageID; }
+    const QString &contentHash() const { return m_contentHash; }
+    const QDateTime &createdAt() const { return m_createdAt; }
+    qint64 byteSize() const { return m_byteSize; }
+    bool isPinned() const { return m_isPinned; }
+    const std::optional<QString> &sourceAppBundleId() const { return m_sourceAppBundleId; }
+    const std::optional<QString> &sourceAppName() const { return m_sourceAppName; }
+    const std::optional<QString> &urlDomain() const { return m_urlDomain; }
+    const std::optional<QString> &filePath() const { return m_filePath; }
+    const std::optional<QString> &colorHex() const { return m_colorHex; }
+    const std::optional<QString> &userNotes() const { return m_userNotes; }
+    bool isHidden() const { return m_isHidden; }
+    const std::optional<ClipboardTextFormats> &textFormats() const { return m_textFormats; }
+
+    // Changeable fields. Assigning the text recomputes its presentation.
+    void setTextContent(std::optional<QString> textContent);
+    void setImageID(std::optional<QString> imageID) { m_imageID = std::move(imageID); }
+    void setContentHash(QString contentHash) { m_contentHash = std::move(contentHash); }
+    void setCreatedAt(QDateTime createdAt) { m_createdAt = std::move(createdAt); }
+    void setByteSize(qint64 byteSize) { m_byteSize = byteSize; }
+    void setIsPinned(bool isPinned) { m_isPinned = isPinned; }
+    void setSourceAppBundleId(std::optional<QString> value) { m_sourceAppBundleId = std::move(value); }
+    void setSourceAppName(std::optional<QString> value) { m_sourceAppName = std::move(value); }
+    void setUrlDomain(std::optional<QString> value) { m_urlDomain = std::move(value); }
+    void setFilePath(std::optional<QString> value) { m_filePath = std::move(value); }
+    void setColorHex(std::optional<QString> value) { m_colorHex = std::move(value); }
+    void setUserNotes(std::optional<QString> value) { m_userNotes = std::move(value); }
+    void setIsHidden(bool isHidden) { m_isHidden = isHidden; }
+    void setTextFormats(std::optional<ClipboardTextFormats> value) { m_textFormats = std::move(value); }
+
+    // Derived texts, computed on each read.
+    QString typeDisplayName() const;
+    QString displayTitle() const;
+    QString previewText() const;
+    qint64 characterCount() const;
+    QString formattedDate(const Clock &clock = Clock::system()) const;
+    QString formattedSize() const;
+    QList<QUrl> fileURLs() const;
+    bool isFileBatch() const;
+    QString fileBatchSummary() const;
+    std::optional<QString> fileName() const;
+    int fileCount() const;
+    QString fileSubtitle() const;
+    bool supportsPlainTextPaste() const;
+
+    // Content hashes: SHA-256 as 64 lower-case hex digits.
+    static QString computeTextHash(const QString &text);
+    static QString computeImageHash(const QByteArray &data);
+    // Text and formats framed by their lengths ("3:abc-1:-1:-1:" for abc without formats).
+    static QString computeFormattedTextHash(const QString &text, const ClipboardTextFormats &formats);
+
+    friend bool operator==(const ClipboardItem &, const ClipboardItem &) = default;
+
+private:
+    QUuid m_id;
+    ClipboardItemType m_type;
+    std::optional<QString> m_textContent;
+    ClipboardTextPresentation m_textPresentation;
+    std::optional<QString> m_imageID;
+    QString m_contentHash;
+    QDateTime m_createdAt;
+    qint64 m_byteSize;
+    bool m_isPinned;
+    std::optional<QString> m_sourceAppBundleId;
+    std::optional<QString> m_sourceAppName;
+    std::optional<QString> m_urlDomain;
+    std::optional<QString> m_filePath;
+    std::optional<QString> m_colorHex;
+    std::optional<QString> m_userNotes;
+    bool m_isHidden;
+    std::optional<ClipboardTextFormats> m_textFormats;
+};
+
+} // namespace vanto

@@ -1,0 +1,170 @@
+#include "app/Models/ClipboardTextPresentation.h"
+
+#include <QChar>
+#include <QList>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <limits>
+#include <memory>
+
+namespace vanto {
+
+namespace {
+
+constexpr qsizetype kPreviewLimit = 140;
+
+// Creating a break iterator loads ICU data; each thread keeps one.
+icu::BreakIterator *characterBreaker()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> breaker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            created.reset();
+        return created;
+    }();
+    return breaker.get();
+}
+
+// Offsets (UTF-16) at which the clusters of text begin, at most `limit` + 1 of them;
+// the last entry is the end of the text when fewer clusters exist.
+struct ClusterScan {
+    qint64 count = 0;
+    qsizetype cutOffset = -1; // start of cluster number limit + 1, when there is one
+};
+
+ClusterScan scanClusters(const QString &text, qint64 limit)
+{
+    ClusterScan scan;
+    if (text.isEmpty())
+        return scan;
+    icu::BreakIterator *breaker = characterBreaker();
+    if (!breaker) {
+        // Without ICU data every code point counts alone; never expected on a real system.
+        scan.count = text.toUcs4().size();
+        return scan;
+    }
+    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()),
+                                   static_cast<int32_t>(text.size()));
+    breaker->setText(alias);
+    int32_t position = breaker->first();
+    while (true) {
+        const int32_t next = breaker->next();
+        if (next == icu::BreakIterator::DONE)
+            break;
+        if (scan.count == limit) {
+            scan.cutOffset = position;
+            break;
+        }
+        ++scan.count;
+        position = next;
+    }
+    // Drop the alias before `text` can go away.
+    breaker->setText(icu::UnicodeString());
+    return scan;
+}
+
+bool isTrimmed(char32_t scalar)
+{
+    if ((scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85)
+        return true;
+    switch (QChar::category(scalar)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads the scalar at `index` (a lone surrogate is its own scalar) and its length.
+char32_t scalarAt(const QString &text, qsizetype index, qsizetype *length)
+{
+    const QChar first = text.at(index);
+    if (first.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(first, text.at(index + 1));
+    }
+    *length = 1;
+    return first.unicode();
+}
+
+// Length of the scalar that ends just before `end`.
+qsizetype lengthBefore(const QString &text, qsizetype end)
+{
+    if (end >= 2 && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate())
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+ClipboardTextPresentation::ClipboardTextPresentation(const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    m_preview = makePreview(*text);
+    m_characterCount = countCharacters(*text);
+}
+
+qint64 ClipboardTextPresentation::countCharacters(const QString &text)
+{
+    return scanClusters(text, std::numeric_limits<qint64>::max()).count;
+}
+
+QString ClipboardTextPresentation::makePreview(const QString &text)
+{
+    // Trim the white-space-and-newline set at both ends.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end) {
+        qsizetype length = 0;
+        if (!isTrimmed(scalarAt(text, begin, &length)))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        const qsizetype length = lengthBefore(text, end);
+        qsizetype ignored = 0;
+        if (!isTrimmed(scalarAt(text, end - length, &ignored)))
+            break;
+        end -= length;
+    }
+
+    // A line break never joins a following mark into one cluster, so every CR is dropped
+    // and every LF becomes a space. Appending never moves an earlier cluster boundary,
+    // so cutting the built text at the start of its 141st cluster equals stopping at the
+    // first append that passes 140. The text is read in growing chunks so that the work
+    // stays bounded by the preview, not by the whole text.
+    QString built;
+    qsizetype position = begin;
+    qsizetype chunk = 512;
+    while (true) {
+        const qsizetype chunkEnd = std::min(end, position + chunk);
+        while (position < chunkEnd) {
+            qsizetype length = 0;
+            const char32_t scalar = scalarAt(text, position, &length);
+            if (scalar == U'\n')
+                built.append(QLatin1Char(' '));
+            else if (scalar != U'\r')
+                built.append(text.mid(position, length));
+            position += length;
+        }
+        const ClusterScan scan = scanClusters(built, kPreviewLimit);
+        if (scan.cutOffset >= 0) {
+            built.truncate(scan.cutOffset);
+            built.append(QChar(0x2026));
+            return built;
+        }
+        if (position >= end)
+            return built;
+        chunk *= 2;
+    }
+}
+
+} // namespace vanto

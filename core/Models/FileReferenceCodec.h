@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vanto {
+
+// The text under which a file entry keeps the absolute paths of its files: the paths
+// joined by line feeds, or, when a path holds a line feed, a versioned JSON array.
+class FileReferenceCodec {
+public:
+    static inline const QString jsonPrefix = QStringLiteral("nimbra:file-paths:v1:");
+
+    static QString encode(const QList<QUrl> &urls);
+    // All or nothing: any invalid text or any path that is not absolute or holds a NUL
+    // gives the empty list.
+    static QList<QUrl> decode(const std::optional<QString> &text);
+};
+
+} // namespace vanto

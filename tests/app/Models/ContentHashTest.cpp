@@ -1,0 +1,56 @@
+#include "app/Models/ClipboardItem.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+
+namespace {
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+TEST(ContentHash, TextHashIsLowerCaseSha256OfUtf8)
+{
+    EXPECT_EQ(ClipboardItem::computeTextHash(QString()),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const QString text = QString::fromUtf8("Grüße 👋");
+    const QString hash = ClipboardItem::computeTextHash(text);
+    EXPECT_EQ(hash, sha256(text.toUtf8()));
+    EXPECT_EQ(hash.size(), 64);
+    EXPECT_EQ(hash, hash.toLower());
+    EXPECT_EQ(ClipboardItem::computeImageHash(QByteArray("\x89PNG", 4)), sha256(QByteArray("\x89PNG", 4)));
+}
+
+TEST(ContentHash, FormattedHashFramesEachComponentByItsLength)
+{
+    EXPECT_EQ(ClipboardItem::computeFormattedTextHash("abc", {}), sha256("3:abc-1:-1:-1:"));
+    const QByteArray html = "<b>x</b>";
+    EXPECT_EQ(ClipboardItem::computeFormattedTextHash("abc", {std::nullopt, html.left(5), std::nullopt}),
+              sha256("3:abc-1:5:" + html.left(5) + "-1:"));
+}
+
+TEST(ContentHash, DistinguishesWhatAPlainConcatenationWouldNot)
+{
+    const QString plain = ClipboardItem::computeTextHash("abc");
+    const QString richWithoutFormats = ClipboardItem::computeFormattedTextHash("abc", {});
+    EXPECT_NE(plain, richWithoutFormats);
+
+    const QString absentRtf = ClipboardItem::computeFormattedTextHash("abc", {});
+    const QString emptyRtf = ClipboardItem::computeFormattedTextHash("abc", {QByteArray(""), std::nullopt, std::nullopt});
+    EXPECT_NE(absentRtf, emptyRtf);
+
+    const QString movedBytes =
+        ClipboardItem::computeFormattedTextHash("ab", {QByteArray("c"), std::nullopt, std::nullopt});
+    const QString kept = ClipboardItem::computeFormattedTextHash("abc", {QByteArray(""), std::nullopt, std::nullopt});
+    EXPECT_NE(movedBytes, kept);
+
+    // Precomposed é against e with a combining acute: no normalization.
+    EXPECT_NE(ClipboardItem::computeTextHash(QString::fromUtf8("\u00e9")),
+              ClipboardItem::computeTextHash(QString::fromUtf8("e\u0301")));
+}
