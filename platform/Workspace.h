@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace vanto {
+
+// A snapshot of a running application, as identified from one of its windows.
+struct RunningApplication {
+    // Desktop-entry id (without ".desktop"), else the window's WM_CLASS class; none when the
+    // window carries neither.
+    std::optional<QString> bundleIdentifier;
+    // The desktop entry's Name, else the window's class.
+    std::optional<QString> localizedName;
+    // _NET_WM_PID; 0 when unknown.
+    qint64 processIdentifier = 0;
+    // The window it was identified from (an X window id); 0 for none.
+    quint64 windowId = 0;
+
+    bool operator==(const RunningApplication &) const = default;
+};
+
+// Running applications and which one is frontmost. Main thread only.
+class Workspace {
+public:
+    using ActivationObserver = std::function<void(const RunningApplication &)>;
+    using ObserverId = int;
+
+    virtual ~Workspace() = default;
+
+    // The process-wide workspace of the display, created on first use.
+    static Workspace &shared();
+
+    // The application of the active window; none when no window is active.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // An application that has a window and the given process id.
+    virtual std::optional<RunningApplication> runningApplication(qint64 processIdentifier) = 0;
+    // Asks for the application's window to become active.
+    virtual bool activate(const RunningApplication &application) = 0;
+
+    // Called, on the main thread and in display order, each time another application becomes
+    // frontmost (a switch between windows of one application does not count).
+    ObserverId addActivationObserver(ActivationObserver observer);
+    void removeActivationObserver(ObserverId id);
+
+protected:
+    void notifyActivation(const RunningApplication &application);
+
+private:
+    std::map<ObserverId, ActivationObserver> m_observers;
+    ObserverId m_nextObserverId = 1;
+};
+
+} // namespace vanto
