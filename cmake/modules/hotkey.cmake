@@ -8,3 +8,9 @@ vanto_library(vanto_hotkey
     platform/X11GlobalHotKey.cpp
     platform/FakeGlobalHotKey.cpp
   DEPS vanto_core_kit Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
+
+vanto_test(hotkey_tests
+  SOURCES
+    tests/core/Services/KeyHelperTest.cpp
+    tests/core/Services/HotKeyManagerTest.cpp
+  DEPS vanto_hotkey)
