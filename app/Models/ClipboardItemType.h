@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <array>
@@ -22,5 +23,10 @@ std::optional<ClipboardItemType> clipboardItemTypeFromRawValue(const QString &ra
 
 // Localized display name ("Text", "Image", ...).
 QString displayName(ClipboardItemType type);
+
+inline size_t qHash(ClipboardItemType type, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(type), seed);
+}
 
 } // namespace vanto
