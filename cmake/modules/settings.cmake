@@ -10,3 +10,18 @@ vanto_library(vanto_getting_started
 vanto_test(getting_started_tests
   SOURCES tests/core/Services/GettingStartedControllerTest.cpp
   DEPS vanto_getting_started)
+
+# Launch at login: the login-item service (an XDG autostart entry) and its manager.
+vanto_library(vanto_login_item
+  SOURCES
+    platform/LoginItemService.h
+    platform/FakeLoginItemService.cpp
+    platform/XdgAutostartLoginItem.cpp
+    app/Services/LaunchAtLoginManager.cpp
+  DEPS vanto_core_kit Qt6::Core)
+
+vanto_test(login_item_tests
+  SOURCES
+    tests/platform/XdgAutostartLoginItemTest.cpp
+    tests/app/Services/LaunchAtLoginManagerTest.cpp
+  DEPS vanto_login_item)
