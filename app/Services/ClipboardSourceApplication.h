@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Workspace.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,6 +14,13 @@ struct ClipboardSourceApplication {
     std::optional<QString> name;
 
     bool operator==(const ClipboardSourceApplication &) const = default;
+
+    static std::optional<ClipboardSourceApplication> snapshot(const std::optional<RunningApplication> &application)
+    {
+        if (!application)
+            return std::nullopt;
+        return ClipboardSourceApplication{application->bundleIdentifier, application->localizedName};
+    }
 };
 
 } // namespace vanto

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vanto {
+
+// Remembers the last frontmost application other than this program, so that while the
+// history panel is open it still names the application the user came from.
+// Main thread only.
+class AppFocusTracker {
+public:
+    // `ownProcessIdentifier`: this program's process; its windows count as this program
+    // whatever identifier the window system reports for them (0: compare identifiers only).
+    AppFocusTracker(Workspace &workspace, std::optional<QString> ownBundleID, qint64 ownProcessIdentifier = 0);
+    ~AppFocusTracker();
+
+    AppFocusTracker(const AppFocusTracker &) = delete;
+    AppFocusTracker &operator=(const AppFocusTracker &) = delete;
+
+    // The one tracker of the process, following the display's workspace from first use.
+    static AppFocusTracker &shared();
+
+    const std::optional<RunningApplication> &lastActiveApp() const { return m_lastActiveApp; }
+    // Refreshes lastActiveApp from the window system right now.
+    void updateCurrentFrontmost();
+
+    bool isOwn(const RunningApplication &application) const;
+
+    // This program's own identifier: its desktop-entry id.
+    static QString ownBundleIdentifier();
+
+private:
+    Workspace &m_workspace;
+    std::optional<QString> m_ownBundleID;
+    qint64 m_ownProcessIdentifier;
+    std::optional<RunningApplication> m_lastActiveApp;
+    Workspace::ObserverId m_observer = 0;
+};
+
+} // namespace vanto
