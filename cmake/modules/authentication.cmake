@@ -1,0 +1,63 @@
+# Device-owner authentication over PAM, the user-presence authenticator and the hidden-item session.
+pkg_check_modules(VANTO_PAM REQUIRED IMPORTED_TARGET pam)
+
+vanto_library(vanto_platform_auth
+  SOURCES
+    platform/SecureWipe.cpp
+    platform/PasswordDialog.cpp
+    platform/PamAuthenticationContext.cpp
+    platform/FakeAuthenticationContext.cpp
+  DEPS vanto_core_kit Qt6::Widgets PkgConfig::VANTO_PAM)
+
+vanto_library(vanto_user_presence
+  SOURCES
+    app/Services/HiddenItemError.cpp
+    app/Services/AuthenticationFailure.cpp
+    app/Services/SystemUserPresenceAuthenticator.cpp
+  DEPS vanto_platform_auth vanto_history_model vanto_core_kit)
+
+vanto_library(vanto_hidden_items
+  SOURCES
+    app/Services/HiddenItemSecurityManager.cpp
+  DEPS vanto_user_presence vanto_core_kit)
+
+# A scripted authenticator for the tests of every module that prompts.
+vanto_library(vanto_user_presence_fake
+  SOURCES
+    tests/app/Services/FakeUserPresenceAuthenticator.cpp
+  DEPS vanto_user_presence)
+
+vanto_test(user_presence_tests
+  SOURCES
+    tests/app/Services/SystemUserPresenceAuthenticatorTest.cpp
+    tests/app/Services/HiddenItemSecurityManagerTest.cpp
+  LABELS unit
+  DEPS vanto_hidden_items vanto_user_presence_fake)
+
+vanto_test(password_dialog_tests
+  SOURCES
+    tests/platform/PasswordDialogTest.cpp
+    tests/platform/SecureWipeTest.cpp
+  LABELS widgets
+  DEPS vanto_platform_auth)
+
+# PAM for real, against pam_wrapper's matrix module: no account of the machine is consulted.
+find_library(VANTO_PAM_WRAPPER_LIBRARY pam_wrapper)
+find_file(VANTO_PAM_MATRIX_MODULE pam_matrix.so PATH_SUFFIXES pam_wrapper
+          PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib)
+if(VANTO_PAM_WRAPPER_LIBRARY AND VANTO_PAM_MATRIX_MODULE)
+  vanto_test(pam_authentication_tests
+    SOURCES
+      tests/platform/PamAuthenticationContextTest.cpp
+    LABELS pam
+    MAIN gui
+    DEPS vanto_platform_auth
+    ENVIRONMENT
+      "LD_PRELOAD=${VANTO_PAM_WRAPPER_LIBRARY}"
+      "PAM_WRAPPER=1"
+      "PAM_WRAPPER_DISABLE_DEEPBIND=1"
+      # pam_wrapper 1.1.4 reads the sanitizer switch under this name.
+      "UID_WRAPPER_DISABLE_DEEPBIND=1"
+      "VANTO_PAM_MATRIX_MODULE=${VANTO_PAM_MATRIX_MODULE}"
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:verify_asan_link_order=0")
+endif()
