@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -222,15 +223,21 @@ void PamAuthenticationContext::submit()
     const std::string user = currentUserName().toLocal8Bit().toStdString();
     const std::uint64_t attempt = m_attempt;
     std::weak_ptr<PamAuthenticationContext> weak = weak_from_this();
-    std::thread([service, user, password, attempt, weak] {
-        const PamOutcome outcome = checkPassword(service, user, *password);
+    try {
+        std::thread([service, user, password, attempt, weak] {
+            const PamOutcome outcome = checkPassword(service, user, *password);
+            wipeString(*password);
+            CheckResult result{outcome.success, QString::fromLocal8Bit(outcome.message.c_str())};
+            MainQueue::async([weak, attempt, result] {
+                if (auto self = weak.lock())
+                    self->checked(attempt, result);
+            });
+        }).detach();
+    } catch (const std::system_error &) {
         wipeString(*password);
-        CheckResult result{outcome.success, QString::fromLocal8Bit(outcome.message.c_str())};
-        MainQueue::async([weak, attempt, result] {
-            if (auto self = weak.lock())
-                self->checked(attempt, result);
-        });
-    }).detach();
+        finish(false, AuthenticationError::deviceOwner(AuthenticationError::authenticationFailed,
+                                                       QStringLiteral("Authentication is unavailable.")));
+    }
 }
 
 void PamAuthenticationContext::checked(std::uint64_t attempt, const CheckResult &result)
