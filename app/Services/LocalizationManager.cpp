@@ -4,6 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+
 // Resources of a static library are only linked in when initialised by name.
 static void initLocalizationResources()
 {
@@ -44,8 +48,11 @@ QString argumentAsText(const LocalizationManager::Argument &argument)
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, QString>)
                 return value;
-            else if constexpr (std::is_same_v<T, double>)
-                return QString::asprintf("%g", value);
+            else if constexpr (std::is_same_v<T, double>) {
+                std::array<char, 64> buffer{};
+                const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+                return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+            }
             else
                 return QString::number(value);
         },
@@ -88,30 +95,88 @@ QString padded(QString text, const Spec &spec)
     return text;
 }
 
+// Sign, zero padding and width around the digits of a number.
+QString paddedNumber(const QString &digits, bool negative, const Spec &spec, bool zeroPaddingAllowed)
+{
+    QString sign;
+    if (negative)
+        sign = QStringLiteral("-");
+    else if (spec.flags.contains(QLatin1Char('+')))
+        sign = QStringLiteral("+");
+    else if (spec.flags.contains(QLatin1Char(' ')))
+        sign = QStringLiteral(" ");
+    const int width = spec.width.toInt();
+    const qsizetype length = sign.size() + digits.size();
+    if (zeroPaddingAllowed && spec.flags.contains(QLatin1Char('0')) && !spec.flags.contains(QLatin1Char('-'))
+        && length < width)
+        return sign + QString(width - length, QLatin1Char('0')) + digits;
+    return padded(sign + digits, spec);
+}
+
+template <typename T>
+QString toChars(T value, int base)
+{
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, base);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+// Numbers follow printf in the C locale (which matches en_US for these conversions)
+// whatever locale the process runs under.
 QString formatOne(const Spec &spec, const LocalizationManager::Argument &argument)
 {
-    // QString::asprintf formats numbers in the C locale, which matches en_US for
-    // printf conversions (a decimal point and no grouping).
-    const QByteArray numeric = QByteArray("%") + spec.flags.toLatin1() + spec.width.toLatin1()
-        + (spec.precision ? "." + spec.precision->toLatin1() : QByteArray());
     const char conversion = spec.conversion.toLatin1();
     switch (conversion) {
     case 'd':
     case 'i':
-        return QString::asprintf((numeric + "lld").constData(), argumentAsInteger(argument));
     case 'u':
     case 'x':
     case 'X':
-    case 'o':
-        return QString::asprintf((numeric + "ll" + conversion).constData(),
-                                 static_cast<qulonglong>(argumentAsInteger(argument)));
+    case 'o': {
+        const qlonglong value = argumentAsInteger(argument);
+        const bool isSigned = conversion == 'd' || conversion == 'i';
+        const bool negative = isSigned && value < 0;
+        const qulonglong magnitude = negative ? 0ULL - static_cast<qulonglong>(value) : static_cast<qulonglong>(value);
+        const int base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+        QString digits = toChars(magnitude, base);
+        if (conversion == 'X')
+            digits = digits.toUpper();
+        if (spec.precision) {
+            const int minimum = spec.precision->toInt();
+            if (minimum == 0 && magnitude == 0)
+                digits.clear();
+            else if (digits.size() < minimum)
+                digits.prepend(QString(minimum - digits.size(), QLatin1Char('0')));
+        }
+        return paddedNumber(digits, negative, spec, !spec.precision);
+    }
     case 'f':
     case 'F':
     case 'e':
     case 'E':
     case 'g':
-    case 'G':
-        return QString::asprintf((numeric + conversion).constData(), argumentAsDouble(argument));
+    case 'G': {
+        const double value = argumentAsDouble(argument);
+        if (!std::isfinite(value)) {
+            QString text = std::isnan(value) ? QStringLiteral("nan") : QStringLiteral("inf");
+            if (QChar(conversion).isUpper())
+                text = text.toUpper();
+            return paddedNumber(text, std::signbit(value) && !std::isnan(value), spec, false);
+        }
+        const int precision = spec.precision ? spec.precision->toInt() : 6;
+        const std::chars_format format = (conversion == 'f' || conversion == 'F') ? std::chars_format::fixed
+            : (conversion == 'e' || conversion == 'E')                           ? std::chars_format::scientific
+                                                                                 : std::chars_format::general;
+        std::array<char, 512> buffer{};
+        const auto result =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), format, precision);
+        if (result.ec != std::errc())
+            return {};
+        QString digits = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+        if (QChar(conversion).isUpper())
+            digits = digits.toUpper();
+        return paddedNumber(digits, std::signbit(value), spec, true);
+    }
     case 'c':
         return padded(QString(QChar(static_cast<char16_t>(argumentAsInteger(argument)))), spec);
     default: {

@@ -36,5 +36,11 @@ vanto_test(history_model_tests
     tests/app/Models/ContentHashTest.cpp
     tests/app/Models/ClipboardTextPresentationTest.cpp
     tests/app/Models/ClipboardItemTest.cpp
+    tests/app/Models/FileExportResultTest.cpp
+    tests/app/Models/SettingsCategoryTest.cpp
+    tests/app/Services/LocalizationManagerTest.cpp
+    tests/app/Services/MemorySizeFormatterTest.cpp
+    tests/app/Services/MemoryImagePreviewTest.cpp
+    tests/app/Services/HistoryNoticeTest.cpp
   LABELS unit
   DEPS vanto_history_model)

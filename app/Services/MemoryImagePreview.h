@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <optional>
+
+namespace vanto {
+
+// Decodes image bytes held in memory into a downscaled, upright image, or into the PNG
+// thumbnail kept beside every image entry. Nothing is cached or written to disk.
+class MemoryImagePreview {
+public:
+    // Images whose header claims more pixels than this are refused before decoding:
+    // 16384 x 16384, the most a history of the largest memory limit holds as 32-bit pixels.
+    static constexpr qint64 maxPixelCount = qint64(1) << 28;
+
+    // The longer side of the result is at most maxPixelSize; smaller images keep their size.
+    static std::optional<QImage> image(const QByteArray &data, int maxPixelSize);
+    static std::optional<QByteArray> thumbnail(const QByteArray &data, int maxPixelSize);
+};
+
+} // namespace vanto
