@@ -18,6 +18,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
+
 namespace vanto {
 
 namespace {
@@ -148,6 +150,7 @@ void ClipboardMonitor::start()
     m_timerItem.reset();
     m_pendingReadAttempts = 0;
     m_ignoredChangeCount.reset();
+    m_awaitingContents = false;
     cancelImageFileRead();
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
@@ -163,6 +166,7 @@ void ClipboardMonitor::stop()
     ++m_timerGeneration;
     m_pendingReadAttempts = 0;
     m_ignoredChangeCount.reset();
+    m_awaitingContents = false;
     cancelImageFileRead();
 }
 
@@ -222,6 +226,15 @@ void ClipboardMonitor::checkForChanges()
     m_isReading = false;
 }
 
+void ClipboardMonitor::contentsBecameReady(qint64 changeCount)
+{
+    if (m_isReading || !m_awaitingContents || changeCount != m_lastChangeCount)
+        return;
+    m_awaitingContents = false;
+    m_pendingReadAttempts = std::max(m_pendingReadAttempts, 1);
+    checkForChanges();
+}
+
 void ClipboardMonitor::ignoreChangeCount(qint64 changeCount)
 {
     m_ignoredChangeCount = changeCount;
@@ -262,6 +275,7 @@ QSet<QString> ClipboardMonitor::excludedBundleIDs(const ClipboardPrivacySettings
 void ClipboardMonitor::extractAndProcessPayload()
 {
     m_retryIncompleteRead = false;
+    m_awaitingContents = false;
     if (!shouldCapture())
         return;
 
@@ -269,6 +283,7 @@ void ClipboardMonitor::extractAndProcessPayload()
     const QStringList types = m_pasteboard.types();
     if (types.isEmpty()) {
         m_retryIncompleteRead = true; // not fetched yet
+        m_awaitingContents = readCount == m_lastChangeCount;
         return;
     }
 

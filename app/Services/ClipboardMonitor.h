@@ -65,6 +65,10 @@ public:
     // The program's own write produced this change count: it is never read.
     void ignoreChangeCount(qint64 changeCount);
     void cancelImageFileRead();
+    // The pasteboard finished fetching the contents of a change from their owner. A slow
+    // owner can take longer than the retries of one change last; a change whose reads found
+    // no contents yet is read once more, at once.
+    void contentsBecameReady(qint64 changeCount);
 
     // The privacy marker types.
     static const QSet<QString> &sensitiveTypes();
@@ -134,6 +138,8 @@ private:
     int m_pendingReadAttempts = 0;
     bool m_retryIncompleteRead = false;
     bool m_isReading = false;
+    // The last read of lastChangeCount found no contents yet.
+    bool m_awaitingContents = false;
     std::optional<PendingImageRead> m_pendingImageRead;
     // Late completions hold this weakly, so they find out when the monitor is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

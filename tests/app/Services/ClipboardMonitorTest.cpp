@@ -371,6 +371,32 @@ TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsTakenOnceItIsComplete)
     EXPECT_EQ(monitor->pendingReadAttempts(), 0);
 }
 
+TEST_F(ClipboardMonitorTest, ContentsThatArriveAfterTheRetriesAreStillRead)
+{
+    pasteboard.simulateCopy("from a slow owner");
+    pasteboard.setNotReady(true);
+    for (int i = 0; i < 5; ++i)
+        poll();
+    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+
+    // A finished fetch of an older change does nothing.
+    pasteboard.setNotReady(false);
+    monitor->contentsBecameReady(pasteboard.changeCount() - 1);
+    EXPECT_EQ(calls, 0);
+    monitor->contentsBecameReady(pasteboard.changeCount());
+    EXPECT_EQ(last, captured(Payload::Text{"from a slow owner"}));
+    // Only once.
+    monitor->contentsBecameReady(pasteboard.changeCount());
+    EXPECT_EQ(calls, 1);
+
+    // Nothing is read again for a change whose contents were already read.
+    pasteboard.simulateCopy(QList<PasteboardRepresentation>{{"application/x-foo", "bar"}});
+    poll();
+    monitor->contentsBecameReady(pasteboard.changeCount());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pasteboard.dataRequests().count(PasteboardType::string), 1);
+}
+
 TEST_F(ClipboardMonitorTest, OwnWritesAreIgnoredByTheirChangeCount)
 {
     countTypeReads();
