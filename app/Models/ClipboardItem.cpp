@@ -161,7 +161,7 @@ QList<QUrl> ClipboardItem::fileURLs() const
         return FileReferenceCodec::decode(m_filePath);
     case ClipboardItemType::image:
         if (m_filePath && m_filePath->startsWith(QLatin1Char('/')) && !m_filePath->contains(QChar(u'\0')))
-            return {QUrl::fromLocalFile(*m_filePath)};
+            return {FileReferenceCodec::fileURL(*m_filePath)};
         return {};
     default:
         return {};

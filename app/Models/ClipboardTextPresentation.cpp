@@ -48,8 +48,9 @@ ClusterScan scanClusters(const QString &text, qint64 limit)
         scan.count = text.toUcs4().size();
         return scan;
     }
-    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()),
-                                   static_cast<int32_t>(text.size()));
+    // ICU takes 32-bit lengths; a text beyond that (over 4 GB) is counted up to it.
+    const auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
+    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), length);
     breaker->setText(alias);
     int32_t position = breaker->first();
     while (true) {
@@ -152,7 +153,7 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
             if (scalar == U'\n')
                 built.append(QLatin1Char(' '));
             else if (scalar != U'\r')
-                built.append(text.mid(position, length));
+                built.append(QStringView(text).mid(position, length));
             position += length;
         }
         const ClusterScan scan = scanClusters(built, kPreviewLimit);

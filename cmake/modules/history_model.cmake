@@ -44,3 +44,7 @@ vanto_test(history_model_tests
     tests/app/Services/HistoryNoticeTest.cpp
   LABELS unit
   DEPS vanto_history_model)
+
+vanto_benchmark(history_model_bench
+  SOURCES bench/app/Models/ClipboardTextPresentationBench.cpp
+  DEPS vanto_history_model)

@@ -106,8 +106,17 @@ QList<QUrl> FileReferenceCodec::decode(const std::optional<QString> &text)
     QList<QUrl> urls;
     urls.reserve(paths.size());
     for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
+        urls.append(fileURL(path));
     return urls;
+}
+
+QUrl FileReferenceCodec::fileURL(const QString &absolutePath)
+{
+    qsizetype extra = 0;
+    while (extra + 1 < absolutePath.size() && absolutePath.at(extra) == QLatin1Char('/')
+           && absolutePath.at(extra + 1) == QLatin1Char('/'))
+        ++extra;
+    return QUrl::fromLocalFile(absolutePath.mid(extra));
 }
 
 } // namespace vanto

@@ -18,6 +18,10 @@ public:
     // All or nothing: any invalid text or any path that is not absolute or holds a NUL
     // gives the empty list.
     static QList<QUrl> decode(const std::optional<QString> &text);
+
+    // The file URL of an absolute path. Extra leading slashes are dropped first: Linux reads
+    // them as one, while a URL would take "//name/..." for a host and "///..." for nothing.
+    static QUrl fileURL(const QString &absolutePath);
 };
 
 } // namespace vanto

@@ -26,7 +26,8 @@ TEST(LocalizationManager, TheBuiltInTableIsFound)
 {
     // Without a default only the built-in table can supply this text.
     EXPECT_EQ(L10n("settings.privacy_security"), "Privacy & Security");
-    EXPECT_EQ(L10n("no.such.key", QString("Default")), "Default");
+    EXPECT_EQ(L10n("no.such.key", "Default"), "Default");
+    EXPECT_EQ(L10nFormat("no.such.key", "%d of %@", 3, "ten"), "3 of ten");
     EXPECT_EQ(L10n("no.such.key"), "no.such.key");
 }
 

@@ -36,6 +36,9 @@ TEST(FileReferenceCodec, PlainFormJoinsPathsWithLineFeeds)
     EXPECT_EQ(FileReferenceCodec::encode({}), "");
     EXPECT_EQ(FileReferenceCodec::encode(urls({"/tmp/folder/"})), "/tmp/folder");
     EXPECT_EQ(FileReferenceCodec::encode(urls({"/"})), "/");
+    // Characters that mean something in URLs survive the round trip.
+    const QList<QUrl> special = urls({"/a%20b", "/c#d?e", QString::fromUtf8("/ü €")});
+    EXPECT_EQ(FileReferenceCodec::decode(FileReferenceCodec::encode(special)), special);
     // Percent-encoded characters are written decoded.
     EXPECT_EQ(FileReferenceCodec::encode({QUrl("file:///tmp/a%20b%23c")}), "/tmp/a b#c");
 }
@@ -75,6 +78,7 @@ TEST(FileReferenceCodec, DecodesAllOrNothing)
         {"json with a NUL escape", QString(R"(nimbra:file-paths:v1:["/a\u0000b"])"), {}},
         {"not json", QString("nimbra:file-paths:v1:/a"), {}},
         {"json relative", QString(R"(nimbra:file-paths:v1:["/a","b"])"), {}},
+        {"leading slashes read as one", QString("//server/x\n///a"), {"/server/x", "/a"}},
         {"json unescaped slashes", QString(R"(nimbra:file-paths:v1:["/a/b","/c"])"), {"/a/b", "/c"}},
     };
     for (const auto &c : cases) {
