@@ -25,3 +25,27 @@ vanto_test(login_item_tests
     tests/platform/XdgAutostartLoginItemTest.cpp
     tests/app/Services/LaunchAtLoginManagerTest.cpp
   DEPS vanto_login_item)
+
+# The system appearance (desktop portal) and the application's palette.
+vanto_library(vanto_appearance
+  SOURCES
+    platform/SystemAppearance.h
+    platform/ApplicationAppearance.h
+    platform/PortalSystemAppearance.h
+    platform/PortalSystemAppearance.cpp
+    platform/FakeSystemAppearance.h
+    platform/FakeSystemAppearance.cpp
+    platform/FakeApplicationAppearance.h
+    platform/QtApplicationAppearance.cpp
+  DEPS Qt6::Core Qt6::Gui Qt6::DBus)
+
+# The settings model.
+vanto_library(vanto_settings
+  SOURCES
+    app/Models/AppSettings.h
+    app/Models/AppSettings.cpp
+  DEPS vanto_platform_defaults vanto_getting_started vanto_login_item vanto_appearance vanto_hotkey vanto_core_kit)
+
+vanto_test(settings_tests
+  SOURCES tests/app/Models/AppSettingsTest.cpp
+  DEPS vanto_settings)
