@@ -1,0 +1,205 @@
+#include "app/Storage/HistorySearchMatcher.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vanto {
+
+namespace {
+
+// ICU counts in 32-bit lengths, and folding may triple a text.
+constexpr qsizetype maxFoldableLength = INT32_MAX / 4;
+
+inline char16_t asciiLower(char16_t c)
+{
+    return static_cast<char16_t>(static_cast<unsigned>(c - u'A') < 26u ? (c | 0x20) : c);
+}
+
+bool isAsciiOnly(std::u16string_view text)
+{
+    char16_t bits = 0;
+    for (char16_t c : text)
+        bits |= c;
+    return bits < 0x80;
+}
+
+bool isMark(UChar32 c)
+{
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
+
+// Whether a match ending at `end` would split a character from the mark that follows it.
+bool endsInsideCharacter(std::u16string_view text, size_t end)
+{
+    if (end >= text.size() || text[end] < 0x300)
+        return false;
+    UChar32 next;
+    U16_NEXT(text.data(), end, text.size(), next);
+    return isMark(next);
+}
+
+bool foldCase(const char16_t *source, int32_t length, bool turkic, std::u16string &out)
+{
+    const uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+    out.resize(std::max<size_t>(static_cast<size_t>(length) * 3 / 2, 16));
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t written = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), source, length, options, &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(written));
+        error = U_ZERO_ERROR;
+        written = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), source, length, options, &error);
+    }
+    if (U_FAILURE(error))
+        return false;
+    out.resize(static_cast<size_t>(written));
+    return true;
+}
+
+bool compose(const std::u16string &source, std::u16string &out)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&error);
+    if (U_FAILURE(error))
+        return false;
+    const auto length = static_cast<int32_t>(source.size());
+    out.resize(std::max<size_t>(source.size() + source.size() / 4, 16));
+    int32_t written = unorm2_normalize(nfc, source.data(), length, out.data(), static_cast<int32_t>(out.size()), &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(written));
+        error = U_ZERO_ERROR;
+        written = unorm2_normalize(nfc, source.data(), length, out.data(), static_cast<int32_t>(out.size()), &error);
+    }
+    if (U_FAILURE(error))
+        return false;
+    out.resize(static_cast<size_t>(written));
+    return true;
+}
+
+// Folds then composes; false when the text is too long for ICU or ICU failed.
+bool normalizeForSearch(QStringView text, bool turkic, std::u16string &folded, std::u16string &out)
+{
+    if (text.size() > maxFoldableLength)
+        return false;
+    return foldCase(text.utf16(), static_cast<int32_t>(text.size()), turkic, folded) && compose(folded, out);
+}
+
+enum class AsciiScan { found, notFound, notAscii };
+
+// Case-insensitive search of a lower-case ASCII needle in a field, as long as the field is
+// ASCII; gives up at the first other character, where folding rules beyond ASCII apply.
+// A match found before that character stands: folding and composition leave ASCII alone
+// unless a combining mark follows it, which the match check looks at.
+AsciiScan scanAscii(std::u16string_view field, std::u16string_view needle)
+{
+    const size_t n = field.size();
+    const size_t m = needle.size();
+    const char16_t *h = field.data();
+    const char16_t first = needle[0];
+    auto matchesAt = [&](size_t pos) {
+        if (pos + m > n)
+            return false;
+        for (size_t k = 1; k < m; ++k) {
+            if (asciiLower(h[pos + k]) != needle[k])
+                return false;
+        }
+        return !endsInsideCharacter(field, pos + m);
+    };
+
+    size_t i = 0;
+#if defined(__SSE2__)
+    const bool letter = first >= u'a' && first <= u'z';
+    const __m128i wantedFirst = _mm_set1_epi16(static_cast<short>(first));
+    const __m128i caseBit = _mm_set1_epi16(letter ? 0x20 : 0);
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, highBits), _mm_setzero_si128())) != 0xFFFF)
+            return AsciiScan::notAscii;
+        // Setting the case bit maps exactly the two cases of a letter onto it, and only ASCII
+        // units can reach an ASCII value; every candidate is checked in full anyway.
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(block, caseBit), wantedFirst)));
+        while (candidates != 0) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(candidates));
+            candidates &= ~(3u << bit);
+            if (matchesAt(i + bit / 2))
+                return AsciiScan::found;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (h[i] >= 0x80)
+            return AsciiScan::notAscii;
+        if (asciiLower(h[i]) == first && matchesAt(i))
+            return AsciiScan::found;
+    }
+    return AsciiScan::notFound;
+}
+
+} // namespace
+
+HistorySearchMatcher::HistorySearchMatcher(QStringView query, const QLocale &locale)
+{
+    const QLocale::Language language = locale.language();
+    m_turkic = language == QLocale::Turkish || language == QLocale::Azerbaijani;
+    if (query.isEmpty())
+        return;
+    std::u16string folded;
+    if (!normalizeForSearch(query, m_turkic, folded, m_needle))
+        m_needle.assign(reinterpret_cast<const char16_t *>(query.utf16()), static_cast<size_t>(query.size()));
+    m_asciiNeedle = isAsciiOnly(m_needle);
+}
+
+bool HistorySearchMatcher::matches(QStringView field) const
+{
+    if (m_needle.empty())
+        return true;
+    const std::u16string_view text(field.utf16(), static_cast<size_t>(field.size()));
+    if (!m_turkic) {
+        if (m_asciiNeedle) {
+            switch (scanAscii(text, m_needle)) {
+            case AsciiScan::found:
+                return true;
+            case AsciiScan::notFound:
+                return false;
+            case AsciiScan::notAscii:
+                break;
+            }
+        } else if (isAsciiOnly(text)) {
+            // Folding keeps ASCII text ASCII, so it cannot hold a needle that is not.
+            return false;
+        }
+    }
+    return matchesFolded(field);
+}
+
+bool HistorySearchMatcher::matchesFolded(QStringView field) const
+{
+    thread_local std::u16string folded;
+    thread_local std::u16string composed;
+    if (!normalizeForSearch(field, m_turkic, folded, composed)) {
+        const QString needle = QString::fromStdU16String(m_needle);
+        return field.contains(needle, Qt::CaseInsensitive);
+    }
+    const std::u16string_view text(composed);
+    for (size_t pos = text.find(m_needle); pos != std::u16string_view::npos; pos = text.find(m_needle, pos + 1)) {
+        if (!endsInsideCharacter(text, pos + m_needle.size()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace vanto

@@ -1,0 +1,15 @@
+# The in-memory history store: records, byte accounting, deduplication, eviction,
+# snapshots and memory-limit changes.
+vanto_library(vanto_history_store
+  SOURCES
+    app/Storage/HistorySearchMatcher.cpp
+    app/Storage/InMemoryClipboardStore.cpp
+  DEPS vanto_history_model vanto_core_kit ICU::uc)
+
+vanto_test(history_store_tests
+  SOURCES
+    tests/app/Storage/InMemoryClipboardStoreInspector.cpp
+    tests/app/Storage/InMemoryClipboardStoreTest.cpp
+    tests/app/Storage/HistorySearchMatcherTest.cpp
+  LABELS unit
+  DEPS vanto_history_store)
