@@ -14,3 +14,8 @@ vanto_test(hotkey_tests
     tests/core/Services/KeyHelperTest.cpp
     tests/core/Services/HotKeyManagerTest.cpp
   DEPS vanto_hotkey)
+
+vanto_test(hotkey_x11_tests
+  SOURCES tests/platform/X11GlobalHotKeyTest.cpp
+  LABELS x11
+  DEPS vanto_hotkey)
