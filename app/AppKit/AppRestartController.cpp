@@ -1,0 +1,139 @@
+#include "app/AppKit/AppRestartController.h"
+
+#include "app/Services/LocalizationManager.h"
+#include "platform/ApplicationRelaunchTask.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace vanto {
+
+namespace {
+QString &recordedExecutablePath()
+{
+    static QString path;
+    return path;
+}
+}
+
+AppRestartController::AppRestartController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AppRestartController &AppRestartController::shared()
+{
+    static AppRestartController *controller = [] {
+        auto *c = new AppRestartController(qApp);
+        c->confirmRestart = [c] { return c->presentConfirmation(); };
+        c->presentFailure = [c] { c->presentFailureAlert(); };
+        c->prepareCurrentRelaunch = [] {
+            static ApplicationRelaunchTask task;
+            return prepareRelaunch(task, launchExecutablePath(), qint64(::getpid()));
+        };
+        c->terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+        return c;
+    }();
+    return *controller;
+}
+
+void AppRestartController::recordLaunchExecutablePath()
+{
+    QString &path = recordedExecutablePath();
+    if (path.isEmpty())
+        path = QCoreApplication::applicationFilePath();
+}
+
+QString AppRestartController::launchExecutablePath()
+{
+    recordLaunchExecutablePath();
+    return recordedExecutablePath();
+}
+
+bool AppRestartController::requestRestart()
+{
+    if (m_isPresenting || m_isRestartPending)
+        return false;
+    m_isPresenting = true;
+    const bool historyEmpty = historyCount && historyCount() == 0;
+    const bool confirmed = historyEmpty || (confirmRestart && confirmRestart());
+    bool result = false;
+    if (confirmed) {
+        const Result<void, RelaunchError> prepared =
+            prepareCurrentRelaunch ? prepareCurrentRelaunch()
+                                   : Result<void, RelaunchError>::failure(RelaunchError::executableNotLoadable);
+        if (prepared) {
+            m_isRestartPending = true;
+            emit isRestartPendingChanged();
+            if (terminate)
+                terminate();
+            result = true;
+        } else if (presentFailure) {
+            presentFailure();
+        }
+    }
+    m_isPresenting = false;
+    return result;
+}
+
+Result<void, RelaunchError> AppRestartController::prepareRelaunch(RelaunchTask &task, const QString &executablePath,
+                                                                  qint64 processIdentifier)
+{
+    const Result<qint64, RelaunchError> started = task.start(executablePath, processIdentifier, maximumWaitChecks);
+    if (!started)
+        return Result<void, RelaunchError>::failure(started.error());
+    return Result<void, RelaunchError>::success();
+}
+
+template <typename F>
+auto AppRestartController::withModalFlag(F &&work)
+{
+    const bool previous = isModalPresented ? isModalPresented() : false;
+    if (setModalPresented)
+        setModalPresented(true);
+    auto result = work();
+    if (setModalPresented)
+        setModalPresented(previous);
+    return result;
+}
+
+bool AppRestartController::presentConfirmation()
+{
+    return withModalFlag([] {
+        QMessageBox box(QMessageBox::Warning, L10n(QStringLiteral("restart.confirm_title"), QStringLiteral("Restart Nimbra Vanto?")),
+                        L10n(QStringLiteral("restart.confirm_title"), QStringLiteral("Restart Nimbra Vanto?")));
+        box.setInformativeText(L10n(QStringLiteral("restart.confirm_message"),
+                                    QStringLiteral("Restarting will clear your clipboard history. Your settings will be preserved.")));
+        QPushButton *cancel = box.addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")),
+                                            QMessageBox::RejectRole);
+        QPushButton *restart = box.addButton(L10n(QStringLiteral("restart.action"), QStringLiteral("Restart App")),
+                                             QMessageBox::AcceptRole);
+        // Return and Escape both keep the application running.
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.show();
+        box.raise();
+        box.activateWindow();
+        box.exec();
+        return box.clickedButton() == restart;
+    });
+}
+
+void AppRestartController::presentFailureAlert()
+{
+    withModalFlag([] {
+        QMessageBox box(QMessageBox::Warning, L10n(QStringLiteral("restart.failed_title"), QStringLiteral("Could Not Restart")),
+                        L10n(QStringLiteral("restart.failed_title"), QStringLiteral("Could Not Restart")));
+        box.setInformativeText(L10n(QStringLiteral("restart.failed_message"),
+                                    QStringLiteral("Nimbra Vanto is still running. Quit and reopen the app to apply the permission.")));
+        box.addButton(L10n(QStringLiteral("common.ok"), QStringLiteral("OK")), QMessageBox::AcceptRole);
+        box.exec();
+        return 0;
+    });
+}
+
+} // namespace vanto

@@ -1,0 +1,23 @@
+# The application shell's pieces over those layers: the menu-bar item with its menu and icon
+# feedback, the capture-pause notifications and the restart.
+vanto_library(vanto_shell
+  SOURCES
+    app/AppKit/MenuBarIconRenderer.cpp
+    app/AppKit/MenuBarController.cpp
+    app/AppKit/CapturePauseNotifier.cpp
+    app/AppKit/AppRestartController.cpp
+  RESOURCES
+    app/Resources/menu_bar.qrc
+  DEPS vanto_shell_platform vanto_capture_pause vanto_history_model vanto_hotkey vanto_core_kit Qt6::Widgets)
+
+vanto_test(menu_bar_tests
+  SOURCES
+    tests/app/AppKit/MenuBarControllerTest.cpp
+    tests/app/AppKit/MenuBarIconFeedbackTest.cpp
+    tests/app/AppKit/AppRestartControllerTest.cpp
+  LABELS widgets
+  DEPS vanto_shell vanto_platform_defaults)
+
+vanto_test(capture_pause_notifier_tests
+  SOURCES tests/app/AppKit/CapturePauseNotifierTest.cpp
+  DEPS vanto_shell)
