@@ -91,11 +91,14 @@ struct X11GlobalHotKey::Private {
     Ref nextRef = 1;
     // Time of the last release per key: auto-repeat sends a release and a press with one timestamp.
     std::unordered_map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
+    // Queued reads check it, so that none reaches a destroyed object.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     ~Private() { disconnect(); }
 
     bool ensureConnected();
-    void disconnect();
+    void watchConnection();
+    void disconnect(bool fromNotifier = false);
     void readModifierMapping();
     std::vector<xcb_keycode_t> keycodesFor(xcb_keysym_t keysym) const;
     std::uint16_t xMask(std::uint32_t modifiers) const;
@@ -111,8 +114,12 @@ struct X11GlobalHotKey::Private {
 
 bool X11GlobalHotKey::Private::ensureConnected()
 {
-    if (connection && !xcb_connection_has_error(connection))
+    if (connection && !xcb_connection_has_error(connection)) {
+        // Connected before the application object existed: start reading now.
+        if (!notifier)
+            watchConnection();
         return true;
+    }
     disconnect();
     int screenNumber = 0;
     connection = xcb_connect(hasDisplayName ? displayName.c_str() : nullptr, &screenNumber);
@@ -130,15 +137,29 @@ bool X11GlobalHotKey::Private::ensureConnected()
     root = it.data->root;
     symbols = xcb_key_symbols_alloc(connection);
     readModifierMapping();
-    if (QCoreApplication::instance()) {
-        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] { drainEvents(); });
-    }
+    watchConnection();
     return true;
 }
 
-void X11GlobalHotKey::Private::disconnect()
+void X11GlobalHotKey::Private::watchConnection()
 {
+    if (!QCoreApplication::instance())
+        return;
+    notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+    std::weak_ptr<bool> guard = alive;
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this, guard] {
+        if (guard.lock())
+            drainEvents();
+    });
+}
+
+void X11GlobalHotKey::Private::disconnect(bool fromNotifier)
+{
+    if (notifier && fromNotifier) {
+        // Not deleted inside its own signal.
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
     notifier.reset();
     if (symbols)
         xcb_key_symbols_free(symbols);
@@ -256,15 +277,25 @@ void X11GlobalHotKey::Private::ungrab(xcb_keycode_t keycode, std::uint16_t mask)
         return;
     for (std::uint16_t lock : lockVariants())
         xcb_ungrab_key(connection, keycode, root, mask | lock);
-    xcb_flush(connection);
+    // A round trip: released on the server once this returns, so that another client (or the
+    // next check) finds the keys free.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 void X11GlobalHotKey::Private::scheduleDrain()
 {
     // Replies read while checking requests may have queued events that the socket no longer
     // announces.
-    if (notifier)
-        QMetaObject::invokeMethod(notifier.get(), [this] { drainEvents(); }, Qt::QueuedConnection);
+    if (notifier) {
+        std::weak_ptr<bool> guard = alive;
+        QMetaObject::invokeMethod(
+            notifier.get(),
+            [this, guard] {
+                if (guard.lock())
+                    drainEvents();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void X11GlobalHotKey::Private::drainEvents()
@@ -288,13 +319,10 @@ void X11GlobalHotKey::Private::drainEvents()
             break;
         }
         std::free(event);
-        // The handler may have unregistered everything and dropped the connection.
-        if (!connection)
-            return;
     }
     if (xcb_connection_has_error(connection)) {
-        // The server went away: grabs are gone with it; a later registration reconnects.
-        notifier.reset();
+        // The server went away and our grabs with it; a later registration reconnects.
+        disconnect(true);
     }
 }
 
@@ -378,6 +406,7 @@ void X11GlobalHotKey::unregisterHotKey(Ref ref)
         return;
     d->ungrab(it->second.keycode, it->second.mask);
     d->grabs.erase(it);
+    d->scheduleDrain();
 }
 
 void X11GlobalHotKey::setPressHandler(std::function<void(Identifier)> handler)

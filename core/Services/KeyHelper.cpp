@@ -39,6 +39,26 @@ constexpr std::array<KeyLabel, 59> keyLabels{{
     {101, u"F9"}, {109, u"F10"}, {118, u"F4"}, {120, u"F2"}, {122, u"F1"},
 }};
 
+struct QtKeyCode {
+    int key;
+    std::uint32_t code;
+};
+
+// Keys beyond the labelled table, and the shifted symbols of the US layout.
+constexpr std::array<QtKeyCode, 42> otherQtKeys{{
+    {Qt::Key_Return, 36}, {Qt::Key_Enter, 76}, {Qt::Key_Tab, 48}, {Qt::Key_Backtab, 48},
+    {Qt::Key_Backspace, 51}, {Qt::Key_Escape, 53}, {Qt::Key_Delete, 117}, {Qt::Key_Insert, 114},
+    {Qt::Key_Home, 115}, {Qt::Key_End, 119}, {Qt::Key_PageUp, 116}, {Qt::Key_PageDown, 121},
+    {Qt::Key_Left, 123}, {Qt::Key_Right, 124}, {Qt::Key_Down, 125}, {Qt::Key_Up, 126},
+    {Qt::Key_F11, 103}, {Qt::Key_F12, 111},
+    {Qt::Key_Exclam, 18}, {Qt::Key_At, 19}, {Qt::Key_NumberSign, 20}, {Qt::Key_Dollar, 21},
+    {Qt::Key_Percent, 23}, {Qt::Key_AsciiCircum, 22}, {Qt::Key_Ampersand, 26}, {Qt::Key_Asterisk, 28},
+    {Qt::Key_ParenLeft, 25}, {Qt::Key_ParenRight, 29}, {Qt::Key_Underscore, 27}, {Qt::Key_Plus, 24},
+    {Qt::Key_BraceLeft, 33}, {Qt::Key_BraceRight, 30}, {Qt::Key_Colon, 41}, {Qt::Key_QuoteDbl, 39},
+    {Qt::Key_Less, 43}, {Qt::Key_Greater, 47}, {Qt::Key_Question, 44}, {Qt::Key_AsciiTilde, 50},
+    {Qt::Key_Bar, 42}, {Qt::Key_Space, 49}, {Qt::Key_F1, 122}, {Qt::Key_F2, 120},
+}};
+
 } // namespace
 
 QString keyCodeToString(std::uint32_t keyCode)
@@ -117,6 +137,31 @@ Qt::KeyboardModifiers carbonModifiersToQt(std::uint32_t modifiers)
             result |= row.qt;
     }
     return result;
+}
+
+std::optional<std::uint32_t> qtKeyToKeyCode(int qtKey)
+{
+    for (const QtKeyCode &key : otherQtKeys) {
+        if (key.key == qtKey)
+            return key.code;
+    }
+    // Letters, digits and punctuation: Qt's key is the character, upper case for letters.
+    if (qtKey > 0x20 && qtKey < 0x7f) {
+        const QString character{QChar(char16_t(qtKey))};
+        for (const KeyLabel &key : keyLabels) {
+            if (QString::fromUtf16(key.label) == character)
+                return key.code;
+        }
+    }
+    // F3 to F10 by their labels.
+    if (qtKey >= Qt::Key_F3 && qtKey <= Qt::Key_F10) {
+        const QString label = QStringLiteral("F") + QString::number(qtKey - Qt::Key_F1 + 1);
+        for (const KeyLabel &key : keyLabels) {
+            if (QString::fromUtf16(key.label) == label)
+                return key.code;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace vanto::KeyHelper

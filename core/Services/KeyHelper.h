@@ -5,6 +5,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <optional>
 
 namespace vanto {
 
@@ -45,6 +46,10 @@ std::uint64_t carbonModifiersToCocoa(std::uint32_t modifiers);
 // Shift is shift and Meta (Super) is command.
 std::uint32_t qtToCarbonModifiers(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers carbonModifiersToQt(std::uint32_t modifiers);
+// The virtual key code of a key that Qt reports, for recording a shortcut: the key's position on
+// the US layout, so shifted symbols ("!" from Shift+1) give their unshifted key. Nothing for
+// keys that have no code here (keypad, media keys, modifiers alone).
+std::optional<std::uint32_t> qtKeyToKeyCode(int qtKey);
 
 } // namespace KeyHelper
 } // namespace vanto

@@ -78,7 +78,8 @@ public:
     void ungrab(xcb_keysym_t keysym, std::uint16_t mask)
     {
         xcb_ungrab_key(m_connection, keycode(keysym), m_root, mask);
-        xcb_flush(m_connection);
+        // A round trip, so that the server has done it before anyone else asks.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
     // Counts the key presses delivered to this client so far.
     int pressesReceived()

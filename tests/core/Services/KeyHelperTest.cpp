@@ -95,3 +95,32 @@ TEST(KeyHelper, QtModifiersMapAsTheGlobalGrabDoes)
               Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
     EXPECT_EQ(KeyHelper::carbonModifiersToQt(0x0001), Qt::KeyboardModifiers());
 }
+
+TEST(KeyHelper, QtKeysGiveTheKeyCodeOfTheirUsKey)
+{
+    const struct {
+        int qtKey;
+        std::optional<std::uint32_t> code;
+    } cases[] = {
+        {Qt::Key_V, 9},          {Qt::Key_A, 0},          {Qt::Key_0, 29},         {Qt::Key_5, 23},
+        {Qt::Key_Equal, 24},     {Qt::Key_QuoteLeft, 50}, {Qt::Key_Backslash, 42}, {Qt::Key_Space, 49},
+        {Qt::Key_Return, 36},    {Qt::Key_F1, 122},       {Qt::Key_F5, 96},        {Qt::Key_F10, 109},
+        {Qt::Key_F12, 111},      {Qt::Key_Escape, 53},    {Qt::Key_Up, 126},
+        // Shift+1 arrives as "!", Shift+/ as "?".
+        {Qt::Key_Exclam, 18},    {Qt::Key_Question, 44},  {Qt::Key_Plus, 24},
+        {Qt::Key_Shift, std::nullopt}, {Qt::Key_Control, std::nullopt}, {Qt::Key_VolumeUp, std::nullopt},
+        {Qt::Key_Adiaeresis, std::nullopt}, {0, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KeyHelper::qtKeyToKeyCode(c.qtKey), c.code) << std::hex << c.qtKey;
+    // Every key labelled with a character comes back to its own code.
+    int characters = 0;
+    for (std::uint32_t code = 0; code <= 50; ++code) {
+        const QString label = KeyHelper::keyCodeToString(code);
+        if (label.size() == 1 && label.at(0).unicode() < 0x80) {
+            EXPECT_EQ(KeyHelper::qtKeyToKeyCode(label.at(0).unicode()), code) << code;
+            ++characters;
+        }
+    }
+    EXPECT_EQ(characters, 47);
+}
