@@ -1,8 +1,14 @@
 #include "platform/QtStatusItem.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace vanto {
 
@@ -34,7 +40,31 @@ void QtStatusItem::show()
 
 QRect QtStatusItem::geometry() const
 {
-    return m_trayIcon.geometry();
+    const QRect reported = m_trayIcon.geometry();
+    // In an X11 tray the icon's window is reparented into the tray, and Qt reports its place
+    // relative to the tray's embedding window. Ask the server where it really is.
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return reported;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QSystemTrayIconSys") || !widget->testAttribute(Qt::WA_WState_Created))
+            continue;
+        xcb_connection_t *connection = x11->connection();
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        if (!screen)
+            break;
+        xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, xcb_window_t(widget->winId()), screen->root, 0, 0),
+            nullptr);
+        if (!reply)
+            break;
+        const qreal ratio = widget->devicePixelRatioF();
+        const QRect actual(QPoint(int(reply->dst_x / ratio), int(reply->dst_y / ratio)), widget->size());
+        std::free(reply);
+        return actual;
+    }
+    return reported;
 }
 
 void QtStatusItem::popUpMenu(QMenu *menu)
@@ -50,7 +80,8 @@ void QtStatusItem::popUpMenu(QMenu *menu)
 void QtStatusItem::handleActivated(QSystemTrayIcon::ActivationReason reason)
 {
     StatusItemClick click;
-    click.controlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    // The modifiers of the click itself, which the tray icon's window has just received.
+    click.controlHeld = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
     switch (reason) {
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick: // the second press of a quick pair: one more click

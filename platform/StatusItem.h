@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMetaType>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -39,3 +40,5 @@ signals:
 };
 
 } // namespace vanto
+
+Q_DECLARE_METATYPE(vanto::StatusItemClick)

@@ -17,7 +17,7 @@ vanto_library(vanto_shell_platform
     platform/StatusItem.h
     platform/QtStatusItem.cpp
     platform/FakeStatusItem.h
-  DEPS vanto_core_kit Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets)
+  DEPS vanto_core_kit Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets PkgConfig::XCB)
 
 if(VANTO_BUILD_TESTS)
   # Stands in for the application in the relaunch test: records that it started.
@@ -43,4 +43,12 @@ vanto_test(shell_dbus_tests
     tests/platform/FreedesktopNotificationServiceTest.cpp
   LABELS dbus
   MAIN none
+  DEPS vanto_shell_platform)
+
+# The tray item in a real tray (trayer) on the private display. No session bus: the item
+# must take the X11 tray, not a D-Bus one.
+vanto_test(shell_tray_tests
+  SOURCES tests/platform/QtStatusItemTest.cpp
+  LABELS x11
+  ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vanto-test-session-bus"
   DEPS vanto_shell_platform)
