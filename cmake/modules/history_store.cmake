@@ -13,3 +13,7 @@ vanto_test(history_store_tests
     tests/app/Storage/HistorySearchMatcherTest.cpp
   LABELS unit
   DEPS vanto_history_store)
+
+vanto_benchmark(history_store_bench
+  SOURCES bench/HistoryStoreBench.cpp
+  DEPS vanto_history_store)

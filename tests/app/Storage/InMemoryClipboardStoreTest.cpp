@@ -149,6 +149,30 @@ TEST(InMemoryClipboardStoreTest, ChargesTheWorkedExampleAndEveryPresentText)
     EXPECT_EQ(chargeOf(textItem(QStringLiteral("é😀"))) - chargeOf(textItem(QStringLiteral("abc"))), 2 * (6 - 3));
 }
 
+TEST(InMemoryClipboardStoreTest, ChargesTextsByTheirUtf8Length)
+{
+    const QString ascii = QStringLiteral("plain ascii text, long enough for whole words ").repeated(3);
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("abc"),
+        ascii,
+        ascii + QStringLiteral("é") + ascii,
+        QStringLiteral("Grüße aus Köln, ЖЁЛТЫЙ, 東京, 🚀🚀 und ") + ascii,
+    };
+    ClipboardItem base = textItem(QStringLiteral("x"));
+    auto noteCost = [&base](const QString &note) {
+        ClipboardItem noted = base;
+        noted.setUserNotes(note);
+        return chargeOf(noted) - chargeOf(base);
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(noteCost(text), text.toUtf8().size() + 64);
+    }
+    // A lone surrogate counts as the replacement character U+FFFD, three bytes.
+    EXPECT_EQ(noteCost(ascii.left(5) + QChar(0xD800) + ascii.left(3) + QChar(0xDC00)), 5 + 3 + 3 + 3 + 64);
+}
+
 TEST(InMemoryClipboardStoreTest, ChargesAnImageOnceHoweverManyEntriesNameIt)
 {
     CheckedStore store(1 << 20);
