@@ -1,16 +1,39 @@
 # The general pasteboard (X11 CLIPBOARD) and the workspace (applications and the active window),
 # with fakes for tests.
+find_package(Threads REQUIRED)
 vanto_library(vanto_platform_clipboard
   SOURCES
     platform/Pasteboard.cpp
     platform/Workspace.cpp
+    platform/WorkspaceDesktopEntries.cpp
     platform/FakePasteboard.cpp
     platform/FakeWorkspace.cpp
-    platform/X11PlaceholderShared.cpp
+    platform/X11EventConnection.cpp
+    platform/X11SelectionReader.cpp
+    platform/X11Pasteboard.cpp
+    platform/X11Workspace.cpp
   DEPS Qt6::Core Qt6::Gui)
+# Qt's private header gives the one call that refreshes the time Qt stamps its selection requests with.
+target_link_libraries(vanto_platform_clipboard PRIVATE Qt6::GuiPrivate PkgConfig::XCB Threads::Threads)
 
 vanto_test(platform_clipboard_tests
   SOURCES
     tests/platform/PasteboardTest.cpp
     tests/platform/FakePasteboardTest.cpp
   DEPS vanto_platform_clipboard)
+
+if(VANTO_BUILD_TESTS)
+  # A small X client that owns the clipboard with chosen targets, stalls or dies mid-transfer.
+  add_executable(clipboard_owner_client tests/platform/ClipboardOwnerClient.cpp)
+  target_link_libraries(clipboard_owner_client PRIVATE PkgConfig::XCB)
+endif()
+
+vanto_test(platform_clipboard_x11_tests
+  SOURCES
+    tests/platform/X11PasteboardTest.cpp
+  LABELS x11
+  ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_platform_clipboard Qt6::Gui)
+if(TARGET platform_clipboard_x11_tests)
+  add_dependencies(platform_clipboard_x11_tests clipboard_owner_client)
+endif()

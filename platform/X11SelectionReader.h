@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct xcb_connection_t;
+
+namespace vanto {
+
+// Fetches the CLIPBOARD contents of another client on a thread of its own, over its own X
+// connection, into a snapshot: the type list and the data of the types that capture uses.
+// Each conversion has a time-out and a byte cap; a newer request abandons the one under way.
+class X11SelectionReader {
+public:
+    struct Options {
+        qint64 byteLimit = 128 * 1024 * 1024;
+        int timeoutMs = 1000;
+        // Whether content is fetched when the copy carries a privacy marker.
+        bool fetchMarkedContent = false;
+    };
+
+    struct Snapshot {
+        qint64 changeCount = 0;
+        // The owner's targets, protocol targets left out, in the owner's order.
+        QStringList targets;
+        // Type names as the pasteboard lists them.
+        QStringList types;
+        // Fetched data by type name.
+        QHash<QString, QByteArray> data;
+        // The owner did not answer in time; what was fetched before stays.
+        bool timedOut = false;
+    };
+
+    explicit X11SelectionReader(const QByteArray &displayName);
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader &) = delete;
+    X11SelectionReader &operator=(const X11SelectionReader &) = delete;
+
+    bool isValid() const { return m_connection != nullptr; }
+
+    // Starts fetching the contents of the given change; replaces any request under way.
+    // selectionTime is the owner's acquisition time (0 for "current").
+    void request(qint64 changeCount, quint32 selectionTime, const Options &options);
+    // The last finished snapshot.
+    std::shared_ptr<const Snapshot> latest() const;
+
+    // Runs on the reader thread after a snapshot is finished.
+    std::function<void(qint64 changeCount)> onFinished;
+
+    // How a list of X targets (or of our own representation types) is listed as types.
+    static QStringList listedTypes(const QStringList &targets, bool passwordHintIsSecret);
+    static bool isPlainTextTarget(const QString &name);
+    static bool isRtfTarget(const QString &name);
+
+private:
+    struct Request {
+        quint64 serial = 0;
+        qint64 changeCount = 0;
+        quint32 selectionTime = 0;
+        Options options;
+    };
+    enum class Outcome { Ok, Refused, TimedOut, Cancelled, Failed };
+    struct Conversion {
+        Outcome outcome = Outcome::Failed;
+        QByteArray data;
+        quint32 type = 0;
+        bool truncated = false;
+    };
+
+    void run();
+    Snapshot fetch(const Request &request);
+    Conversion convert(const Request &request, quint32 target, qint64 byteLimit);
+    bool readProperty(QByteArray *data, quint32 *type, qint64 byteLimit, bool *truncated);
+    // The first event that matches, to be released with free(); null on time-out or cancellation.
+    void *waitForEvent(const Request &request, const std::function<bool(const void *)> &match, qint64 deadlineMs);
+    bool cancelled(const Request &request) const;
+    void renewWindow();
+    quint32 internAtom(const QByteArray &name);
+    QHash<quint32, QString> atomNames(const QList<quint32> &atoms);
+
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+    quint32 m_window = 0;
+    quint32 m_clipboardAtom = 0;
+    quint32 m_targetsAtom = 0;
+    quint32 m_incrAtom = 0;
+    quint32 m_propertyAtom = 0;
+    QHash<quint32, QString> m_atomNames;
+    int m_wakeFds[2] = {-1, -1};
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_condition;
+    std::optional<Request> m_pending;
+    std::shared_ptr<const Snapshot> m_latest;
+    std::atomic<quint64> m_serial{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace vanto
