@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Models/AppSettings.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CapturePauseState.h"
 #include "platform/StatusItem.h"
@@ -34,7 +35,7 @@ class MenuBarController : public QObject {
     Q_OBJECT
 public:
     // What a plain left click does (the settings' menu-bar left-click action).
-    enum class ClickAction { showMenu, openClipboardHistory };
+    using ClickAction = MenuBarClickAction;
 
     struct DurationRow {
         int seconds;
