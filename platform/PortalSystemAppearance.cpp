@@ -75,9 +75,13 @@ PortalSystemAppearance::PortalSystemAppearance(const QString &connectionName, QO
     QDBusConnection connection = connectionNamed(m_connectionName);
     if (!connection.isConnected())
         return;
+    // The slot is matched by its parameter types' names, so QDBusVariant must be known first.
+    qRegisterMetaType<QDBusVariant>();
     // Naming the service makes the bus deliver the signal only from the name's owner.
-    connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), m_receiver.get(),
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), m_receiver.get(),
+                            SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+        qWarning("Cannot follow the desktop's appearance setting");
+    }
     readInitialValue(true);
 }
 

@@ -49,3 +49,16 @@ vanto_library(vanto_settings
 vanto_test(settings_tests
   SOURCES tests/app/Models/AppSettingsTest.cpp
   DEPS vanto_settings)
+
+vanto_test(appearance_dbus_tests
+  SOURCES
+    tests/platform/PrivateBusMain.cpp
+    tests/platform/PortalSystemAppearanceTest.cpp
+  LABELS dbus
+  MAIN none
+  DEPS vanto_appearance Qt6::DBus)
+
+vanto_test(appearance_widgets_tests
+  SOURCES tests/platform/QtApplicationAppearanceTest.cpp
+  LABELS widgets
+  DEPS vanto_appearance Qt6::Widgets)
