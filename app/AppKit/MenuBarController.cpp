@@ -75,7 +75,14 @@ MenuBarController::~MenuBarController()
 MenuBarController &MenuBarController::shared()
 {
     static QtStatusItem *statusItem = new QtStatusItem(qApp);
-    static MenuBarController *controller = new MenuBarController(*statusItem, Clock::system(), Scheduler::mainQueue(), qApp);
+    static MenuBarController *controller = [] {
+        auto *c = new MenuBarController(*statusItem, Clock::system(), Scheduler::mainQueue(), qApp);
+        c->leftClickAction = [] { return AppSettings::shared().menuBarLeftClickAction(); };
+        c->flashMenuBarIconOnCopy = [] { return AppSettings::shared().flashMenuBarIconOnCopy(); };
+        c->hotKeyKeyCode = [] { return AppSettings::shared().hotKeyKeyCode(); };
+        c->hotKeyModifiers = [] { return AppSettings::shared().hotKeyModifiers(); };
+        return c;
+    }();
     return *controller;
 }
 

@@ -53,8 +53,9 @@ public:
     MenuBarController(StatusItem &statusItem, Clock &clock, Scheduler &scheduler, QObject *parent = nullptr);
     ~MenuBarController() override;
 
-    // The process-wide item over the desktop's tray, created on first use; start-up wires its
-    // collaborators before calling setup().
+    // The process-wide item over the desktop's tray, created on first use and reading the
+    // settings model; start-up wires the capture pause, the panel and the commands before
+    // calling setup().
     static MenuBarController &shared();
 
     // Once: icon, badge, click handling, the first menu.
