@@ -10,6 +10,7 @@
 #include "core/Services/Scheduler.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
+#include "platform/X11Pasteboard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -89,6 +90,20 @@ ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, std::chrono::millisec
           AppFocusTracker::ownBundleIdentifier(), &Workspace::shared(),
           std::make_shared<ClipboardImageFileReader>(ClipboardImageFileReader::defaultTimeout))
 {
+    // The X11 clipboard fetches a copy's contents as soon as its owner changes: it has to know
+    // the budget (or a longer text would come back cut short and be taken as complete) and
+    // whether marked copies may be kept at all. It also says when a slow owner has answered.
+    if (auto *x11 = dynamic_cast<X11Pasteboard *>(&pasteboard)) {
+        m_configurePasteboard = [x11](qint64 byteLimit, bool fetchesMarkedContent) {
+            x11->setByteLimit(byteLimit);
+            x11->setFetchesMarkedContent(fetchesMarkedContent);
+        };
+        std::weak_ptr<int> alive = m_lifetime;
+        x11->onContentsReady = [this, alive](qint64 changeCount) {
+            if (!alive.expired())
+                contentsBecameReady(changeCount);
+        };
+    }
 }
 
 ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, qint64 initialChangeCount,
@@ -152,6 +167,8 @@ void ClipboardMonitor::start()
     m_ignoredChangeCount.reset();
     m_awaitingContents = false;
     cancelImageFileRead();
+    if (m_configurePasteboard)
+        m_configurePasteboard(captureByteLimit(), !privacySettings().ignoreSensitiveContent);
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
     ++m_timerGeneration;
@@ -188,6 +205,8 @@ void ClipboardMonitor::checkForChanges()
 {
     if (m_isReading)
         return;
+    if (m_configurePasteboard)
+        m_configurePasteboard(captureByteLimit(), !privacySettings().ignoreSensitiveContent);
     const qint64 current = m_pasteboard.changeCount();
 
     if (m_pendingImageRead) {

@@ -128,6 +128,8 @@ private:
     ClipboardSourceTracker m_sourceTracker;
     std::shared_ptr<ClipboardImageFileReading> m_imageFileReader;
     Scheduler *m_scheduler;
+    // Passes the budget and the marker setting on to a clipboard that fetches ahead.
+    std::function<void(qint64 byteLimit, bool fetchesMarkedContent)> m_configurePasteboard;
     Workspace *m_workspace = nullptr;
     int m_activationObserver = 0;
 

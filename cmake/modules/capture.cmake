@@ -18,3 +18,13 @@ vanto_test(capture_tests
     tests/app/Services/AppFocusTrackerTest.cpp
     tests/app/Services/ClipboardMonitorTest.cpp
   DEPS vanto_capture)
+
+vanto_test(capture_x11_tests
+  SOURCES tests/app/Services/ClipboardCaptureX11Test.cpp
+  LABELS x11
+  ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_capture)
+if(TARGET capture_x11_tests)
+  # The clipboard layer's test client owns the clipboard with several targets at once.
+  add_dependencies(capture_x11_tests clipboard_owner_client)
+endif()

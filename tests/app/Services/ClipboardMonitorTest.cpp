@@ -421,6 +421,17 @@ TEST_F(ClipboardMonitorTest, OwnWritesAreIgnoredByTheirChangeCount)
     EXPECT_EQ(monitor->ignoredChangeCount(), 99);
 }
 
+TEST_F(ClipboardMonitorTest, AnIdlePollOnlyAsksForTheChangeCount)
+{
+    pasteboard.simulateCopy("x");
+    poll();
+    countTypeReads();
+    const int queries = pasteboard.changeCountQueries();
+    monitor->checkForChanges();
+    EXPECT_EQ(pasteboard.changeCountQueries(), queries + 1);
+    EXPECT_EQ(typeReads, 0);
+}
+
 TEST_F(ClipboardMonitorTest, TwoCopiesWithinOneIntervalGiveOnlyTheLater)
 {
     std::vector<Payload> payloads;
