@@ -2,6 +2,8 @@
 
 #include "platform/X11EventConnection.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -105,6 +107,10 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 win
         properties.instanceName = QString::fromLocal8Bit(classParts.value(0));
     if (classParts.size() > 1)
         properties.className = QString::fromLocal8Bit(classParts.value(1));
+    // Qt leaves the desktop-file properties unset; our own windows carry the application's id.
+    if (properties.gtkApplicationId.isEmpty() && properties.kdeDesktopFile.isEmpty()
+        && m_connection->isApplicationWindow(window))
+        properties.kdeDesktopFile = QGuiApplication::desktopFileName();
     return m_entries->application(properties);
 }
 

@@ -37,3 +37,14 @@ vanto_test(platform_clipboard_x11_tests
 if(TARGET platform_clipboard_x11_tests)
   add_dependencies(platform_clipboard_x11_tests clipboard_owner_client)
 endif()
+
+vanto_test(platform_workspace_tests
+  SOURCES
+    tests/platform/WorkspaceDesktopEntriesTest.cpp
+  DEPS vanto_platform_clipboard)
+
+vanto_test(platform_workspace_x11_tests
+  SOURCES
+    tests/platform/X11WorkspaceTest.cpp
+  LABELS x11
+  DEPS vanto_platform_clipboard Qt6::Gui PkgConfig::XCB)
