@@ -48,3 +48,10 @@ vanto_test(platform_workspace_x11_tests
     tests/platform/X11WorkspaceTest.cpp
   LABELS x11
   DEPS vanto_platform_clipboard Qt6::Gui PkgConfig::XCB)
+
+# From another client's copy to a finished snapshot, beside `xclip -o` on the same selection.
+if(TARGET vanto_test_support)
+  vanto_benchmark(x11_pasteboard_bench
+    SOURCES bench/X11PasteboardBenchmark.cpp
+    DEPS vanto_platform_clipboard vanto_test_support Qt6::Gui)
+endif()

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -111,6 +112,22 @@ protected:
         return owner;
     }
 
+    // Large data goes to xclip through a file: a large write to its stdin would only finish
+    // while the event loop runs.
+    std::unique_ptr<QProcess> copyLargeWithXclip(const QByteArray &data, const QString &target = "UTF8_STRING")
+    {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open() || file->write(data) != data.size() || !file->flush())
+            return nullptr;
+        const qint64 before = pasteboard->changeCount();
+        auto owner = display->startClient("xclip", {"-quiet", "-selection", "clipboard", "-t", target, "-i",
+                                                    file->fileName()});
+        files.push_back(std::move(file));
+        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 10000) || !waitReady(10000))
+            return nullptr;
+        return owner;
+    }
+
     // Starts our own owner client and waits until it owns the selection.
     QProcess *startOwner(const QStringList &arguments)
     {
@@ -156,6 +173,7 @@ protected:
     std::unique_ptr<X11EventConnection> connection;
     std::unique_ptr<X11Pasteboard> pasteboard;
     std::vector<std::unique_ptr<QProcess>> clients;
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
 };
 
 TEST_F(X11PasteboardTest, TextOfAnotherClientIsReadAndEachOwnerChangeCountsOnce)
@@ -211,7 +229,7 @@ TEST_F(X11PasteboardTest, LargeTransfersArriveWhole)
     EXPECT_TRUE(*text == pattern(6000000));
 
     const QByteArray big = pattern(9 * 1024 * 1024);
-    auto xclip = copyAndWait(big);
+    auto xclip = copyLargeWithXclip(big);
     ASSERT_NE(xclip, nullptr);
     EXPECT_TRUE(pasteboard->data(PasteboardType::string) == big);
 }
@@ -401,7 +419,7 @@ TEST_F(X11PasteboardTest, OwnerDyingMidTransferEndsTheReadAndTheNextCopyIsRead)
 TEST_F(X11PasteboardTest, DataBeyondTheByteLimitIsCutAtTheLimit)
 {
     pasteboard->setByteLimit(10000);
-    auto plain = copyAndWait(pattern(50000));
+    auto plain = copyLargeWithXclip(pattern(50000));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(pasteboard->data(PasteboardType::string)->size(), 10000);
 
