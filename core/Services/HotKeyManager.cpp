@@ -11,7 +11,7 @@ QString HotKeyError::errorDescription() const
     case Kind::registrationFailed:
         return QStringLiteral("Cannot register shortcut (Error code: %1).").arg(m_code);
     case Kind::inUse:
-        return QStringLiteral("This shortcut is already in use by another application or macOS.");
+        return QStringLiteral("This shortcut is already in use by another application.");
     case Kind::missingModifier:
         return QString::fromUtf8("Please include at least one modifier key (\u2318, \u2325, \u2303, or \u21E7).");
     }

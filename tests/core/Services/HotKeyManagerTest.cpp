@@ -41,7 +41,7 @@ TEST(HotKeyError, DescriptionsAndEquality)
     EXPECT_EQ(HotKeyError::registrationFailed(-50).errorDescription(), "Cannot register shortcut (Error code: -50).");
     EXPECT_EQ(HotKeyError::registrationFailed(10).errorDescription(), "Cannot register shortcut (Error code: 10).");
     EXPECT_EQ(HotKeyError::inUse().errorDescription(),
-              "This shortcut is already in use by another application or macOS.");
+              "This shortcut is already in use by another application.");
     EXPECT_EQ(HotKeyError::missingModifier().errorDescription(),
               QString::fromUtf8("Please include at least one modifier key (\u2318, \u2325, \u2303, or \u21E7)."));
     EXPECT_EQ(HotKeyError::registrationFailed(3), HotKeyError::registrationFailed(3));
