@@ -9,8 +9,6 @@ namespace vanto {
 
 namespace {
 
-// Entries installed while we run are found after a miss, at most this often.
-constexpr qint64 reloadIntervalMs = 30000;
 constexpr qint64 maximumEntrySize = 256 * 1024;
 
 QString unescape(const QString &value)
@@ -136,13 +134,23 @@ void WorkspaceDesktopEntries::load()
         }
     }
     m_loaded = true;
-    m_sinceLoad.start();
+}
+
+QList<QDateTime> WorkspaceDesktopEntries::directoryTimes() const
+{
+    QList<QDateTime> times;
+    for (const QString &directory : m_directories)
+        times << QFileInfo(directory).lastModified();
+    return times;
 }
 
 void WorkspaceDesktopEntries::ensureLoaded(bool afterMiss)
 {
-    if (!m_loaded || (afterMiss && m_sinceLoad.elapsed() > reloadIntervalMs))
+    // After a miss the folders are read again only when an entry was added or removed since.
+    if (!m_loaded || (afterMiss && directoryTimes() != m_loadedTimes)) {
+        m_loadedTimes = directoryTimes();
         load();
+    }
 }
 
 std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::entry(const QString &id)

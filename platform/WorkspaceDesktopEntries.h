@@ -2,7 +2,7 @@
 
 #include "platform/Workspace.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -48,12 +48,13 @@ public:
 private:
     void ensureLoaded(bool afterMiss);
     void load();
+    QList<QDateTime> directoryTimes() const;
 
     QStringList m_directories;
     QList<Entry> m_entries;
     QHash<QString, int> m_byId;
     bool m_loaded = false;
-    QElapsedTimer m_sinceLoad;
+    QList<QDateTime> m_loadedTimes;
 };
 
 } // namespace vanto

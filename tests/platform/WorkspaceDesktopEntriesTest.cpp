@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 using namespace vanto;
 
 namespace {
@@ -90,4 +92,19 @@ TEST(WorkspaceDesktopEntriesTest, WindowsAreNamedByDeclaredIdThenWindowClass)
         EXPECT_EQ(application->windowId, c.window.windowId);
     }
     EXPECT_FALSE(entries.application({}).has_value());
+}
+
+TEST(WorkspaceDesktopEntriesTest, EntriesInstalledLaterAreFoundAfterAMiss)
+{
+    QTemporaryDir directory;
+    writeEntry(directory.path(), "first.desktop", entry("First"));
+    // An old folder time, so that the later addition changes it whatever the time resolution.
+    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(QFile::encodeName(directory.path()).constData(), old), 0);
+    WorkspaceDesktopEntries entries({directory.path()});
+    EXPECT_TRUE(entries.entry("first").has_value());
+    EXPECT_FALSE(entries.entry("second").has_value());
+    writeEntry(directory.path(), "second.desktop", entry("Second", "StartupWMClass=Late\n"));
+    EXPECT_EQ(entries.entry("second")->name, QStringLiteral("Second"));
+    EXPECT_EQ(entries.entryForWindowClass("late", "Late")->id, QStringLiteral("second"));
 }
