@@ -59,20 +59,20 @@ std::string atomName(xcb_atom_t atom)
     return name;
 }
 
-std::string valueOf(const std::string &spec)
+std::string valueOf(const std::string &argument)
 {
-    if (!spec.empty() && spec[0] == '@') {
-        std::ifstream in(spec.substr(1), std::ios::binary);
+    if (!argument.empty() && argument[0] == '@') {
+        std::ifstream in(argument.substr(1), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (!spec.empty() && spec[0] == '#') {
-        const size_t size = std::strtoull(spec.c_str() + 1, nullptr, 10);
+    if (!argument.empty() && argument[0] == '#') {
+        const size_t size = std::strtoull(argument.c_str() + 1, nullptr, 10);
         std::string data(size, 'x');
         for (size_t i = 0; i < size; ++i)
             data[i] = char('a' + (i * 7 + i / 26) % 26);
         return data;
     }
-    return spec;
+    return argument;
 }
 
 void notify(const xcb_selection_request_event_t *request, xcb_atom_t property)
