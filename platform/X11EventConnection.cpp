@@ -141,6 +141,20 @@ void X11EventConnection::sync()
     drain();
 }
 
+void X11EventConnection::scheduleEventHandling()
+{
+    if (!m_connection || m_handlingScheduled)
+        return;
+    m_handlingScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_handlingScheduled = false;
+            drain();
+        },
+        Qt::QueuedConnection);
+}
+
 void X11EventConnection::drain()
 {
     if (!m_connection || m_dispatching)

@@ -45,6 +45,10 @@ public:
     // see the state as of that event.
     void sync();
     bool isDispatching() const { return m_dispatching; }
+    // To be called after our own requests on this connection outside sync(): events that xcb
+    // read while waiting for a reply no longer wake the socket notifier, so they are handled
+    // from the event loop soon after (never inside the caller's call).
+    void scheduleEventHandling();
 
     // The count as of the events handled so far.
     qint64 changeCount() const { return m_changeCount; }
@@ -84,6 +88,7 @@ private:
     qint64 m_changeCount = 0;
     bool m_ownsClipboard = false;
     bool m_dispatching = false;
+    bool m_handlingScheduled = false;
 };
 
 } // namespace vanto

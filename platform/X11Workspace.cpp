@@ -84,6 +84,7 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 win
 {
     if (!m_connection || window == 0)
         return std::nullopt;
+    m_connection->scheduleEventHandling();
     xcb_connection_t *c = m_connection->connection();
     // All requests first, then the replies: one round trip.
     auto pid = xcb_get_property(c, false, window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1);
@@ -118,6 +119,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
 {
     if (!m_connection)
         return std::nullopt;
+    m_connection->scheduleEventHandling();
     return applicationForWindow(activeWindow());
 }
 
@@ -168,6 +170,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint64 proces
 {
     if (!m_connection || processIdentifier <= 0)
         return std::nullopt;
+    m_connection->scheduleEventHandling();
     xcb_connection_t *c = m_connection->connection();
     const quint32 pidAtom = m_connection->atom("_NET_WM_PID");
     const QList<quint32> windows = clientWindows();
@@ -206,6 +209,7 @@ bool X11Workspace::activate(const RunningApplication &application)
     if (window == 0)
         return false;
     m_connection->sync();
+    m_connection->scheduleEventHandling();
     xcb_connection_t *c = m_connection->connection();
     if (hasWindowManager()) {
         xcb_client_message_event_t event;

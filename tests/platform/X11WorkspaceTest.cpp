@@ -232,3 +232,13 @@ TEST_F(X11WorkspaceTest, ActivatingWithoutWindowManagerFocusesTheWindow)
     unknown.processIdentifier = 99998;
     EXPECT_FALSE(workspace->activate(unknown));
 }
+
+TEST_F(X11WorkspaceTest, ActivationReadAlongWithOurOwnRequestsIsStillDelivered)
+{
+    const xcb_window_t target = applications.window("exedit", "ExEdit", 7000);
+    applications.setActive(target);
+    // This request's reply brings the activation event into the connection's queue, where the
+    // socket no longer signals it.
+    EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, 7000);
+    EXPECT_TRUE(waitUntil([&] { return activations.size() == 1; }, 2000));
+}
