@@ -1,0 +1,171 @@
+#pragma once
+
+#include "app/Models/ClipboardItem.h"
+#include "app/Models/FileExportNotice.h"
+#include "app/Services/ClipboardCoordinator.h"
+#include "app/Services/HistoryNotice.h"
+
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vanto {
+
+class AppSettings;
+class CapturePauseController;
+class ClipboardMonitor;
+class ClipboardViewModel;
+class HiddenItemSecurityManager;
+class InMemoryClipboardStore;
+
+// The history facade: the one object every view of the history binds to. It publishes the
+// visible list with the store's totals and the notices shown as banners, owns the list view
+// model, the coordinator and the capture-pause controller, and refers to the hidden-item session.
+//
+// Every assignment of a published property announces objectWillChange() first and then its own
+// change signal, also when the value stays the same. Main thread only.
+class ClipboardManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<vanto::ClipboardItem> items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(qint64 totalItemCount READ totalItemCount NOTIFY totalItemCountChanged)
+    Q_PROPERTY(qint64 historyEstimatedBytes READ historyEstimatedBytes NOTIFY historyEstimatedBytesChanged)
+    Q_PROPERTY(qint64 historyLimitBytes READ historyLimitBytes NOTIFY historyLimitBytesChanged)
+    Q_PROPERTY(std::optional<vanto::HistoryNotice> historyNotice READ historyNotice WRITE setHistoryNotice NOTIFY
+                   historyNoticeChanged)
+    Q_PROPERTY(std::optional<vanto::FileExportNotice> fileExportNotice READ fileExportNotice WRITE
+                   setFileExportNotice NOTIFY fileExportNoticeChanged)
+    Q_PROPERTY(bool isNavigatingHistory READ isNavigatingHistory WRITE setNavigatingHistory NOTIFY
+                   isNavigatingHistoryChanged)
+
+public:
+    // The names of the facade's two list requests, delivered as the signals of the same names.
+    static constexpr const char *requestDeleteSelectedNotification = "quickClipboardRequestDeleteSelected";
+    static constexpr const char *scrollToItemNotification = "quickClipboardScrollToItem";
+
+    // The byte limit shown until the first snapshot arrives: 128 MiB.
+    static constexpr qint64 initialHistoryLimitBytes = 134217728;
+
+    // Builds the coordinator over the store, the monitor and the settings, and the capture-pause
+    // controller that starts and stops the monitor; wires the list view model and the monitor
+    // and loads the (empty) list. The monitor is not started. The settings and the hidden-item
+    // session must outlive the facade.
+    ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store, std::shared_ptr<ClipboardMonitor> monitor,
+                     AppSettings &settings, HiddenItemSecurityManager &hiddenItemSecurityManager,
+                     ClipboardCoordinator::Services services = {}, QObject *parent = nullptr);
+    ~ClipboardManager() override;
+
+    // Published state; the coordinator writes it from its reloads and reports.
+    const QList<ClipboardItem> &items() const { return m_items; }
+    void setItems(const QList<ClipboardItem> &items);
+    // Every record in the store, not only the visible ones.
+    qint64 totalItemCount() const { return m_totalItemCount; }
+    void setTotalItemCount(qint64 count);
+    qint64 historyEstimatedBytes() const { return m_historyEstimatedBytes; }
+    void setHistoryEstimatedBytes(qint64 bytes);
+    qint64 historyLimitBytes() const { return m_historyLimitBytes; }
+    void setHistoryLimitBytes(qint64 bytes);
+    const std::optional<HistoryNotice> &historyNotice() const { return m_historyNotice; }
+    void setHistoryNotice(const std::optional<HistoryNotice> &notice);
+    const std::optional<FileExportNotice> &fileExportNotice() const { return m_fileExportNotice; }
+    void setFileExportNotice(const std::optional<FileExportNotice> &notice);
+    // An up or down arrow key is held in the history list.
+    bool isNavigatingHistory() const { return m_isNavigatingHistory; }
+    void setNavigatingHistory(bool navigating);
+
+    // Plain state of the list's keyboard handling: the arrow keys held (125 and 126 only) and
+    // the previews whose text input holds the keyboard focus.
+    QSet<quint16> &historyNavigationKeys() { return m_historyNavigationKeys; }
+    QSet<QUuid> &previewFocusOwners() { return m_previewFocusOwners; }
+
+    // Whether item previews, the preview window, preview actions and copies out of the editors
+    // are allowed now. False until the history panel installs its check of the history lock.
+    std::function<bool()> previewAccess = [] { return false; };
+
+    // Collaborators.
+    ClipboardViewModel &viewModel() const { return *m_viewModel; }
+    ClipboardCoordinator &coordinator() const { return *m_coordinator; }
+    CapturePauseController &capturePauseController() const { return *m_capturePauseController; }
+    HiddenItemSecurityManager &hiddenItemSecurityManager() const { return m_hiddenItemSecurityManager; }
+    InMemoryClipboardStore &store() const { return m_coordinator->store(); }
+    ClipboardMonitor &monitor() const { return m_coordinator->monitor(); }
+    AppSettings &settings() const { return m_coordinator->settings(); }
+
+    // The coordinator's callback after a write for pasting (change count and marker of the write).
+    std::function<void(qint64, const QByteArray &)> onDismissRequested() const;
+    void setOnDismissRequested(std::function<void(qint64, const QByteArray &)> callback);
+
+    // The list view model's state, read and written through the facade. Search and filter
+    // assignments go through the view model's setters, which schedule a debounced reload.
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
+    bool shouldScrollToSelected() const;
+    void setShouldScrollToSelected(bool value);
+    QString searchQuery() const;
+    void setSearchQuery(const QString &query);
+    std::optional<ClipboardItemType> selectedFilterType() const;
+    void setSelectedFilterType(std::optional<ClipboardItemType> type);
+    std::optional<QString> selectedFilterApp() const;
+    void setSelectedFilterApp(const std::optional<QString> &app);
+    std::optional<bool> selectedFilterPinned() const;
+    void setSelectedFilterPinned(std::optional<bool> pinned);
+    std::optional<bool> selectedFilterHidden() const;
+    void setSelectedFilterHidden(std::optional<bool> hidden);
+    bool isModalPresented() const;
+    void setModalPresented(bool presented);
+    bool isEditingNotes() const;
+    void setEditingNotes(bool editing);
+    std::optional<QRectF> selectedRowRect() const;
+    void setSelectedRowRect(const std::optional<QRectF> &rect);
+    std::optional<ClipboardItem> selectedItem() const;
+    bool isFiltered() const;
+    // Reading: the selected item's identifier. Writing: selects the first row with that identifier.
+    std::optional<QUuid> focusedItemId() const;
+    void setFocusedItemId(const std::optional<QUuid> &id);
+
+    // Commands handed to the coordinator.
+    void reloadItems();
+    void handleCapturedPayload(const CapturedClipboardPayload &payload);
+    bool writeToPasteboard(const ClipboardItem &item, bool asPlainText);
+
+signals:
+    // Announced before every change of published state.
+    void objectWillChange();
+
+    void itemsChanged(const QList<vanto::ClipboardItem> &items);
+    void totalItemCountChanged(qint64 totalItemCount);
+    void historyEstimatedBytesChanged(qint64 historyEstimatedBytes);
+    void historyLimitBytesChanged(qint64 historyLimitBytes);
+    void historyNoticeChanged(const std::optional<vanto::HistoryNotice> &historyNotice);
+    void fileExportNoticeChanged(const std::optional<vanto::FileExportNotice> &fileExportNotice);
+    void isNavigatingHistoryChanged(bool isNavigatingHistory);
+
+    // "quickClipboardRequestDeleteSelected": the item to delete, or none for the selected one.
+    void quickClipboardRequestDeleteSelected(const std::optional<vanto::ClipboardItem> &item);
+    // "quickClipboardScrollToItem": the list scrolls to the item's row.
+    void quickClipboardScrollToItem(const QUuid &id);
+
+private:
+    QList<ClipboardItem> m_items;
+    qint64 m_totalItemCount = 0;
+    qint64 m_historyEstimatedBytes = 0;
+    qint64 m_historyLimitBytes = initialHistoryLimitBytes;
+    std::optional<HistoryNotice> m_historyNotice;
+    std::optional<FileExportNotice> m_fileExportNotice;
+    bool m_isNavigatingHistory = false;
+    QSet<quint16> m_historyNavigationKeys;
+    QSet<QUuid> m_previewFocusOwners;
+
+    ClipboardViewModel *m_viewModel; // child
+    HiddenItemSecurityManager &m_hiddenItemSecurityManager;
+    std::unique_ptr<ClipboardCoordinator> m_coordinator;
+    std::unique_ptr<CapturePauseController> m_capturePauseController;
+};
+
+} // namespace vanto

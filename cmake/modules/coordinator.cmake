@@ -1,0 +1,27 @@
+# The history facade and the coordinator: captured copies become history entries, the visible
+# list is reloaded on the search queue, and chosen entries go back to the clipboard with the
+# export marker.
+vanto_library(vanto_coordinator
+  SOURCES
+    app/Services/ClipboardCoordinator.cpp
+    app/Services/ClipboardCoordinatorReload.cpp
+    app/Services/ClipboardCoordinatorWriteBack.cpp
+    app/Services/ClipboardCoordinatorFileFeedback.cpp
+    app/Services/ClipboardManager.cpp
+  DEPS vanto_capture vanto_history_store vanto_settings vanto_capture_pause vanto_hidden_items
+       vanto_list_view_model vanto_history_model vanto_core_model vanto_platform_clipboard vanto_core_kit
+       Qt6::Core Qt6::Gui)
+
+vanto_test(coordinator_tests
+  SOURCES
+    tests/app/Services/ClipboardCoordinatorCaptureTest.cpp
+    tests/app/Services/ClipboardCoordinatorReloadTest.cpp
+    tests/app/Services/ClipboardCoordinatorWriteBackTest.cpp
+  LABELS unit
+  DEPS vanto_coordinator vanto_user_presence_fake)
+
+# The facade over the real X11 clipboard and monitor, against xclip.
+vanto_test(coordinator_x11_tests
+  SOURCES tests/app/Services/ClipboardManagerX11Test.cpp
+  LABELS x11
+  DEPS vanto_coordinator vanto_user_presence_fake)

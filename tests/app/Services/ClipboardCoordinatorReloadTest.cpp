@@ -1,0 +1,194 @@
+#include "app/Services/ClipboardCoordinator.h"
+
+#include "app/Services/ClipboardViewModel.h"
+#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+using namespace std::chrono_literals;
+using Payload = CapturedClipboardPayload;
+
+namespace {
+
+void serveMainQueueFor(int milliseconds)
+{
+    waitUntil([] { return false; }, milliseconds);
+}
+
+void addTexts(CoordinatorHarness &h, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QUuid id = QUuid::createUuid();
+        h.store->saveOrUpdate(ClipboardItem(id, ClipboardItemType::text, QStringLiteral("item %1").arg(i),
+                                            std::nullopt, ClipboardItem::computeTextHash(id.toString()),
+                                            h.time.now().addSecs(i), 10, false, std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                                            std::nullopt));
+    }
+}
+
+} // namespace
+
+TEST(ClipboardCoordinatorReloadTest, BeforeTheFirstSnapshotTheFacadeShowsTheDefaultLimit)
+{
+    CoordinatorHarness h(qint64(64) * 1048576);
+    // The harness waited for the initial load; a fresh facade has not published yet.
+    ClipboardManager fresh(h.store, h.monitor, *h.settings, *h.hiddenItems,
+                           ClipboardCoordinator::Services{&h.time, &h.time, &h.toasts, nullptr, &h.fakePasteboard});
+    EXPECT_EQ(fresh.historyLimitBytes(), 134217728);
+    EXPECT_TRUE(fresh.items().isEmpty());
+    EXPECT_EQ(fresh.totalItemCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return fresh.historyLimitBytes() == qint64(64) * 1048576; }));
+}
+
+TEST(ClipboardCoordinatorReloadTest, PublishedTotalsComeFromTheSameSnapshotAsTheItems)
+{
+    CoordinatorHarness h(qint64(64) * 1048576);
+    addTexts(h, 5);
+    h.manager->setSearchQuery(QStringLiteral("item 3"));
+    h.time.advance(ClipboardCoordinator::filterReloadDelay);
+    ASSERT_TRUE(h.waitForPublish());
+    const HistorySnapshot expected = h.store->snapshot(QStringLiteral("item 3"));
+    ASSERT_EQ(h.manager->items().size(), 1);
+    EXPECT_EQ(h.manager->items().front().textContent(), QStringLiteral("item 3"));
+    EXPECT_EQ(h.manager->totalItemCount(), 5);
+    EXPECT_EQ(h.manager->historyEstimatedBytes(), expected.estimatedBytes);
+    EXPECT_EQ(h.manager->historyLimitBytes(), qint64(64) * 1048576);
+}
+
+TEST(ClipboardCoordinatorReloadTest, ABurstOfTypingReloadsOnceAfterTheLastKeystroke)
+{
+    CoordinatorHarness h;
+    addTexts(h, 3);
+    const int published = h.publishCount;
+    const std::uint64_t generation = h.coordinator().reloadGeneration();
+    for (const char *query : {"i", "it", "ite", "item", "item 1"}) {
+        h.manager->setSearchQuery(QString::fromLatin1(query));
+        h.time.advance(150ms);
+        serveMainQueueFor(20);
+    }
+    EXPECT_EQ(h.publishCount, published) << "no reload while typing goes on";
+    EXPECT_EQ(h.coordinator().reloadGeneration(), generation + 5);
+    EXPECT_EQ(h.time.pendingCount(), 1);
+
+    h.time.advance(49ms);
+    serveMainQueueFor(20);
+    EXPECT_EQ(h.publishCount, published);
+    h.time.advance(1ms);
+    ASSERT_TRUE(h.waitForPublish());
+    serveMainQueueFor(50);
+    EXPECT_EQ(h.publishCount, published + 1);
+    ASSERT_EQ(h.manager->items().size(), 1);
+    EXPECT_EQ(h.manager->items().front().textContent(), QStringLiteral("item 1"));
+}
+
+TEST(ClipboardCoordinatorReloadTest, OnlyTheNewestReloadPublishesEvenWhenAnOlderSnapshotFinishedFirst)
+{
+    CoordinatorHarness h;
+    addTexts(h, 2);
+    bool firstCompleted = false;
+    bool secondCompleted = false;
+    const int published = h.publishCount;
+    h.coordinator().reloadItems([&] { firstCompleted = true; });
+    // The first snapshot finishes and queues its publication while the main queue is busy.
+    QThread::msleep(100);
+    addTexts(h, 1);
+    h.coordinator().reloadItems([&] { secondCompleted = true; });
+    ASSERT_TRUE(waitUntil([&] { return secondCompleted; }));
+    serveMainQueueFor(50);
+    EXPECT_FALSE(firstCompleted);
+    EXPECT_EQ(h.publishCount, published + 1);
+    EXPECT_EQ(h.manager->items().size(), 3);
+}
+
+TEST(ClipboardCoordinatorReloadTest, AFilterChangeDropsTheCompletionOfACapturesReload)
+{
+    CoordinatorHarness h;
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("a")}));
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("b")}));
+    h.manager->setSelectedIndex(1); // "a"
+    const QUuid selected = h.manager->selectedItem()->id();
+
+    h.time.advance(1s);
+    h.manager->handleCapturedPayload(Payload{Payload::Text{QStringLiteral("c")}, {}, {}});
+    h.manager->setSearchQuery(QString());
+    h.time.advance(ClipboardCoordinator::filterReloadDelay);
+    ASSERT_TRUE(waitUntil([&] { return h.manager->items().size() == 3; }));
+    serveMainQueueFor(50);
+    // The capture would have selected "c" at row 0; the reload kept "a" selected instead.
+    EXPECT_EQ(h.manager->selectedIndex(), 2);
+    EXPECT_EQ(h.manager->selectedItem()->id(), selected);
+}
+
+TEST(ClipboardCoordinatorReloadTest, TheSelectionFollowsItsItemOrStaysInRange)
+{
+    CoordinatorHarness h;
+    addTexts(h, 10);
+    ASSERT_TRUE(h.reload());
+    h.manager->setSelectedIndex(7);
+    const QUuid selected = h.manager->selectedItem()->id();
+
+    h.store->deleteItem(h.manager->items()[2].id());
+    ASSERT_TRUE(h.reload());
+    EXPECT_EQ(h.manager->selectedIndex(), 6);
+    EXPECT_EQ(h.manager->selectedItem()->id(), selected);
+
+    // Deleting the selected item keeps the index while there are enough rows...
+    h.manager->setSelectedIndex(7);
+    h.store->deleteItem(h.manager->items()[7].id());
+    ASSERT_TRUE(h.reload());
+    EXPECT_EQ(h.manager->items().size(), 8);
+    EXPECT_EQ(h.manager->selectedIndex(), 7);
+
+    // ...and moves it to the last row otherwise.
+    h.store->deleteItem(h.manager->items()[7].id());
+    ASSERT_TRUE(h.reload());
+    EXPECT_EQ(h.manager->items().size(), 7);
+    EXPECT_EQ(h.manager->selectedIndex(), 6);
+
+    h.store->clearAll();
+    ASSERT_TRUE(h.reload());
+    EXPECT_EQ(h.manager->selectedIndex(), 0);
+}
+
+TEST(ClipboardCoordinatorReloadTest, EveryPublishedReloadValidatesTheOpenPreview)
+{
+    CoordinatorHarness h;
+    addTexts(h, 1);
+    const QUuid present = h.store->snapshot().items.front().id();
+    std::vector<std::pair<bool, bool>> lookups;
+    h.coordinator().navigation.validateFullImageAccess = [&](const ClipboardCoordinator::ItemLookup &store) {
+        lookups.emplace_back(store(present).has_value(), store(QUuid::createUuid()).has_value());
+    };
+    ASSERT_TRUE(h.reload());
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups.front(), std::make_pair(true, false));
+}
+
+TEST(ClipboardCoordinatorReloadTest, WithoutTheFacadeAReloadCompletesAtOnceAndPublishesNothing)
+{
+    CoordinatorHarness h;
+    ClipboardCoordinator orphan(h.store, h.monitor, *h.settings,
+                                ClipboardCoordinator::Services{&h.time, &h.time, &h.toasts, nullptr, &h.fakePasteboard});
+    bool completed = false;
+    orphan.reloadItems([&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(orphan.reloadGeneration(), 0u);
+}
+
+TEST(ClipboardCoordinatorReloadTest, DestroyingTheFacadeCancelsAPendingReload)
+{
+    CoordinatorHarness h;
+    h.manager->setSearchQuery(QStringLiteral("x"));
+    EXPECT_EQ(h.time.pendingCount(), 1);
+    h.coordinator().reloadItems([] { ADD_FAILURE() << "a reload of a destroyed coordinator completed"; });
+    h.manager.reset();
+    EXPECT_EQ(h.time.pendingCount(), 0);
+    h.time.advance(1s);
+    serveMainQueueFor(50);
+}
