@@ -12,8 +12,9 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
+
+#include <limits>
 
 namespace vanto {
 
@@ -108,23 +109,9 @@ QByteArray encodeImage(const QImage &image, const char *format)
     return bytes;
 }
 
-// Decodes stored image bytes, refusing images whose header claims more pixels than a history
-// can hold. `format` receives the format the bytes were recognised as.
-std::optional<QImage> decodeImage(const QByteArray &data, QByteArray &format)
+bool isPNG(const QByteArray &data)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    format = reader.format().toLower();
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MemoryImagePreview::maxPixelCount)
-        return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    return data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"));
 }
 
 bool hasContentBeyondMarkers(const QStringList &types)
@@ -186,11 +173,11 @@ bool ClipboardCoordinator::writeToPasteboard(const ClipboardItem &item, bool asP
         const std::optional<QByteArray> stored = m_store->imageData(*item.imageID());
         if (!stored)
             return false;
-        QByteArray format;
-        const std::optional<QImage> image = decodeImage(*stored, format);
+        // Full size, with the same guard against hostile headers as the thumbnails.
+        const std::optional<QImage> image = MemoryImagePreview::image(*stored, std::numeric_limits<int>::max());
         if (!image)
             return false;
-        const QByteArray png = format == "png" ? *stored : encodeImage(*image, "png");
+        const QByteArray png = isPNG(*stored) ? *stored : encodeImage(*image, "png");
         if (png.isEmpty())
             return false;
         representations.append({PasteboardType::png, png});
