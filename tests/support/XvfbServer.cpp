@@ -1,6 +1,8 @@
 #include "tests/support/XvfbServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include <fcntl.h>
@@ -123,10 +125,13 @@ int XvfbServer::run(const QString &program, const QStringList &arguments, const 
     process.start(program, arguments);
     if (!process.waitForStarted(5000))
         return -1;
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
+    feed(process, input);
+    // Serve our own event loop while the client runs: it may be asking this very process for
+    // the clipboard, and large input only drains while events are handled.
+    const bool finished = QCoreApplication::instance()
+        ? QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)
+        : process.waitForFinished(timeoutMs);
+    if (!finished) {
         process.kill();
         process.waitForFinished(1000);
         return -2;
@@ -134,6 +139,19 @@ int XvfbServer::run(const QString &program, const QStringList &arguments, const 
     if (output)
         *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+}
+
+void XvfbServer::feed(QProcess &process, const QByteArray &input)
+{
+    if (!input.isEmpty()) {
+        process.write(input);
+        if (!QCoreApplication::instance())
+            process.waitForBytesWritten(10000);
+        else
+            QTest::qWaitFor([&] { return process.bytesToWrite() == 0 || process.state() == QProcess::NotRunning; },
+                        10000);
+    }
+    process.closeWriteChannel();
 }
 
 std::unique_ptr<QProcess> XvfbServer::startClient(const QString &program, const QStringList &arguments,
@@ -144,11 +162,7 @@ std::unique_ptr<QProcess> XvfbServer::startClient(const QString &program, const 
     process->start(program, arguments);
     if (!process->waitForStarted(5000))
         return nullptr;
-    if (!input.isEmpty()) {
-        process->write(input);
-        process->waitForBytesWritten(5000);
-    }
-    process->closeWriteChannel();
+    feed(*process, input);
     return process;
 }
 
@@ -160,17 +174,17 @@ std::unique_ptr<QProcess> XvfbServer::copyWithXclip(const QByteArray &data, cons
                              data);
     if (!owner)
         return nullptr;
+    // xclip owns the selection once it serves our data; the target list alone can match the
+    // previous owner's.
+    const QStringList readBack{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target,
+                               QStringLiteral("-o")};
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
-        QByteArray targets;
-        if (run(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                 QStringLiteral("TARGETS"), QStringLiteral("-o")},
-                {}, &targets, 2000) == 0
-            && targets.contains(target.toUtf8()))
+    while (timer.elapsed() < 10000) {
+        QByteArray current;
+        if (run(QStringLiteral("xclip"), readBack, {}, &current, 5000) == 0 && current == data)
             return owner;
-        QThread::msleep(20);
+        QTest::qWait(20);
     }
     return nullptr;
 }

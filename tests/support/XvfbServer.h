@@ -32,11 +32,13 @@ public:
     QProcessEnvironment environment() const;
 
     // Puts data on the CLIPBOARD selection with xclip (kept in the foreground, owning the
-    // selection until the returned process ends) and waits until the server reports the new owner.
+    // selection until the returned process ends) and waits until xclip serves it.
     std::unique_ptr<QProcess> copyWithXclip(const QByteArray &data,
                                             const QString &target = QStringLiteral("UTF8_STRING")) const;
 
 private:
+    static void feed(QProcess &process, const QByteArray &input);
+
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     QString m_display;
