@@ -1,5 +1,6 @@
 #include "app/Services/ClipboardCoordinator.h"
 
+#include "app/Models/AppNavigationState.h"
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Storage/HistorySnapshot.h"
@@ -89,10 +90,8 @@ void ClipboardCoordinator::publish(std::uint64_t generation, const HistorySnapsh
     manager->setHistoryEstimatedBytes(snapshot.estimatedBytes);
     manager->setHistoryLimitBytes(snapshot.limitBytes);
 
-    if (navigation.validateFullImageAccess) {
-        const std::shared_ptr<InMemoryClipboardStore> store = m_store;
-        navigation.validateFullImageAccess([store](const QUuid &id) { return store->item(id); });
-    }
+    const std::shared_ptr<InMemoryClipboardStore> store = m_store;
+    manager->navigationState().validateFullImageAccess([store](const QUuid &id) { return store->item(id); });
 
     // Keep the same item selected where it still is; otherwise stay in range.
     const QList<ClipboardItem> &items = manager->items();

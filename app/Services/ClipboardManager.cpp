@@ -16,10 +16,12 @@ namespace vanto {
 ClipboardManager::ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store,
                                    std::shared_ptr<ClipboardMonitor> monitor, AppSettings &settings,
                                    HiddenItemSecurityManager &hiddenItemSecurityManager,
-                                   ClipboardCoordinator::Services services, QObject *parent)
+                                   AppNavigationState &navigationState, ClipboardCoordinator::Services services,
+                                   QObject *parent)
     : QObject(parent)
     , m_viewModel(new ClipboardViewModel(this))
     , m_hiddenItemSecurityManager(hiddenItemSecurityManager)
+    , m_navigationState(navigationState)
 {
     Clock &clock = services.clock ? *services.clock : Clock::system();
     Scheduler &scheduler = services.scheduler ? *services.scheduler : Scheduler::mainQueue();

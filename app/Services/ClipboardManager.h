@@ -18,6 +18,7 @@
 
 namespace vanto {
 
+class AppNavigationState;
 class AppSettings;
 class CapturePauseController;
 class ClipboardMonitor;
@@ -54,11 +55,12 @@ public:
 
     // Builds the coordinator over the store, the monitor and the settings, and the capture-pause
     // controller that starts and stops the monitor; wires the list view model and the monitor
-    // and loads the (empty) list. The monitor is not started. The settings and the hidden-item
-    // session must outlive the facade.
+    // and loads the (empty) list. The monitor is not started. The settings, the hidden-item
+    // session and the navigation state must outlive the facade.
     ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store, std::shared_ptr<ClipboardMonitor> monitor,
                      AppSettings &settings, HiddenItemSecurityManager &hiddenItemSecurityManager,
-                     ClipboardCoordinator::Services services = {}, QObject *parent = nullptr);
+                     AppNavigationState &navigationState, ClipboardCoordinator::Services services = {},
+                     QObject *parent = nullptr);
     ~ClipboardManager() override;
 
     // Published state; the coordinator writes it from its reloads and reports.
@@ -93,6 +95,7 @@ public:
     ClipboardCoordinator &coordinator() const { return *m_coordinator; }
     CapturePauseController &capturePauseController() const { return *m_capturePauseController; }
     HiddenItemSecurityManager &hiddenItemSecurityManager() const { return m_hiddenItemSecurityManager; }
+    AppNavigationState &navigationState() const { return m_navigationState; }
     InMemoryClipboardStore &store() const { return m_coordinator->store(); }
     ClipboardMonitor &monitor() const { return m_coordinator->monitor(); }
     AppSettings &settings() const { return m_coordinator->settings(); }
@@ -164,6 +167,7 @@ private:
 
     ClipboardViewModel *m_viewModel; // child
     HiddenItemSecurityManager &m_hiddenItemSecurityManager;
+    AppNavigationState &m_navigationState;
     std::unique_ptr<ClipboardCoordinator> m_coordinator;
     std::unique_ptr<CapturePauseController> m_capturePauseController;
 };

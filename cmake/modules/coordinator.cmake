@@ -8,7 +8,7 @@ vanto_library(vanto_coordinator
     app/Services/ClipboardCoordinatorWriteBack.cpp
     app/Services/ClipboardCoordinatorFileFeedback.cpp
     app/Services/ClipboardManager.cpp
-  DEPS vanto_capture vanto_history_store vanto_settings vanto_capture_pause vanto_hidden_items
+  DEPS vanto_capture vanto_history_store vanto_settings vanto_capture_pause vanto_hidden_items vanto_navigation
        vanto_list_view_model vanto_history_model vanto_core_model vanto_platform_clipboard vanto_core_kit
        Qt6::Core Qt6::Gui)
 

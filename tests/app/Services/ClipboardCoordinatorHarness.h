@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/ClipboardCoordinator.h"
 #include "app/Services/ClipboardManager.h"
@@ -53,6 +54,10 @@ struct CoordinatorHarness {
         settingsServices.applicationAppearance = &applicationAppearance;
         settings = std::make_unique<AppSettings>(defaults, false, QString(), settingsServices);
         hiddenItems = std::make_unique<HiddenItemSecurityManager>(authenticator);
+        navigation = std::make_unique<AppNavigationState>(*hiddenItems, [this](bool presented) {
+            if (manager)
+                manager->setModalPresented(presented);
+        });
         monitor = givenMonitor ? std::move(givenMonitor)
                                : std::make_shared<ClipboardMonitor>(
                                      fakePasteboard, fakePasteboard.changeCount(), std::chrono::milliseconds(300),
@@ -65,7 +70,7 @@ struct CoordinatorHarness {
         services.scheduler = &time;
         services.toasts = &toasts;
         services.pasteboard = &pasteboard;
-        manager = std::make_unique<ClipboardManager>(store, monitor, *settings, *hiddenItems, services);
+        manager = std::make_unique<ClipboardManager>(store, monitor, *settings, *hiddenItems, *navigation, services);
         QObject::connect(manager.get(), &ClipboardManager::itemsChanged, [this] { ++publishCount; });
         coordinator().onClipboardCaptured = [this] { ++capturedCount; };
         coordinator().onClipboardBlocked = [this] { ++blockedCount; };
@@ -120,6 +125,7 @@ struct CoordinatorHarness {
     std::unique_ptr<AppSettings> settings;
     std::shared_ptr<FakeUserPresenceAuthenticator> authenticator = std::make_shared<FakeUserPresenceAuthenticator>();
     std::unique_ptr<HiddenItemSecurityManager> hiddenItems;
+    std::unique_ptr<AppNavigationState> navigation;
     FakePasteboard fakePasteboard;
     Pasteboard &pasteboard;
     CaptureToastCenter toasts{time};

@@ -38,7 +38,7 @@ TEST(ClipboardCoordinatorReloadTest, BeforeTheFirstSnapshotTheFacadeShowsTheDefa
 {
     CoordinatorHarness h(qint64(64) * 1048576);
     // The harness waited for the initial load; a fresh facade has not published yet.
-    ClipboardManager fresh(h.store, h.monitor, *h.settings, *h.hiddenItems,
+    ClipboardManager fresh(h.store, h.monitor, *h.settings, *h.hiddenItems, *h.navigation,
                            ClipboardCoordinator::Services{&h.time, &h.time, &h.toasts, nullptr, &h.fakePasteboard});
     EXPECT_EQ(fresh.historyLimitBytes(), 134217728);
     EXPECT_TRUE(fresh.items().isEmpty());
@@ -156,18 +156,28 @@ TEST(ClipboardCoordinatorReloadTest, TheSelectionFollowsItsItemOrStaysInRange)
     EXPECT_EQ(h.manager->selectedIndex(), 0);
 }
 
-TEST(ClipboardCoordinatorReloadTest, EveryPublishedReloadValidatesTheOpenPreview)
+TEST(ClipboardCoordinatorReloadTest, APreviewWhoseItemVanishedOrWasHiddenClosesWithTheReload)
 {
     CoordinatorHarness h;
-    addTexts(h, 1);
-    const QUuid present = h.store->snapshot().items.front().id();
-    std::vector<std::pair<bool, bool>> lookups;
-    h.coordinator().navigation.validateFullImageAccess = [&](const ClipboardCoordinator::ItemLookup &store) {
-        lookups.emplace_back(store(present).has_value(), store(QUuid::createUuid()).has_value());
-    };
+    addTexts(h, 2);
     ASSERT_TRUE(h.reload());
-    ASSERT_EQ(lookups.size(), 1u);
-    EXPECT_EQ(lookups.front(), std::make_pair(true, false));
+    const QUuid first = h.manager->items()[0].id();
+    const QUuid second = h.manager->items()[1].id();
+    const auto lookup = [&h](const QUuid &id) { return h.store->item(id); };
+
+    h.navigation->showItemPreview(first, lookup);
+    ASSERT_EQ(h.navigation->itemPreviewID(), first);
+    ASSERT_TRUE(h.reload());
+    EXPECT_EQ(h.navigation->itemPreviewID(), first) << "a preview of an item still there stays open";
+
+    h.store->deleteItem(first);
+    ASSERT_TRUE(h.reload());
+    EXPECT_FALSE(h.navigation->itemPreviewID());
+
+    h.navigation->showItemPreview(second, lookup);
+    h.store->updateItemHidden(second, true);
+    ASSERT_TRUE(h.reload());
+    EXPECT_FALSE(h.navigation->itemPreviewID()) << "hidden and not unlocked";
 }
 
 TEST(ClipboardCoordinatorReloadTest, WithoutTheFacadeAReloadCompletesAtOnceAndPublishesNothing)
