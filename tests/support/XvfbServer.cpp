@@ -148,7 +148,7 @@ void XvfbServer::feed(QProcess &process, const QByteArray &input)
         if (!QCoreApplication::instance())
             process.waitForBytesWritten(10000);
         else
-            QTest::qWaitFor([&] { return process.bytesToWrite() == 0 || process.state() == QProcess::NotRunning; },
+            (void)QTest::qWaitFor([&] { return process.bytesToWrite() == 0 || process.state() == QProcess::NotRunning; },
                         10000);
     }
     process.closeWriteChannel();
