@@ -139,6 +139,10 @@ bool ClipboardCoordinator::writeToPasteboard(const ClipboardItem &item, bool asP
 {
     m_lastExportReceipt.reset();
 
+    // The lock holds for every caller, not only for those that remember to check it.
+    if (historyRequiresAuthentication())
+        return false;
+
     bool hidden = item.isHidden();
     if (!hidden) {
         const std::optional<ClipboardItem> stored = m_store->item(item.id());

@@ -1,17 +1,53 @@
 #include "app/Services/ClipboardManager.h"
 
+#include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
+#include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardMonitor.h"
+#include "app/Services/ClipboardPreviewActions.h"
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/Clock.h"
 #include "core/Services/Scheduler.h"
+#include "platform/Pasteboard.h"
 
 #include <QPointer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace vanto {
+
+ClipboardManager &ClipboardManager::shared()
+{
+    // Lives as long as the process.
+    static ClipboardManager *instance = [] {
+        auto monitor = std::make_shared<ClipboardMonitor>(Pasteboard::general(), std::chrono::milliseconds(300));
+        AppSettings &settings = AppSettings::shared();
+        auto store = std::make_shared<InMemoryClipboardStore>(settings.historyMemoryLimitBytes());
+        ClipboardCoordinator::Services services;
+        services.historyRequiresAuthentication = [] {
+            return ClipboardHistoryAccessController::shared().requiresAuthenticationForOpening();
+        };
+        auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
+                                             HiddenItemSecurityManager::shared(), AppNavigationState::shared(),
+                                             services);
+        // The shared navigation state's alerts raise this facade's modal flag.
+        AppNavigationState::bindSharedModalFlag(&created->viewModel());
+        return created;
+    }();
+    return *instance;
+}
+
+ClipboardManager::ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store,
+                                   std::shared_ptr<ClipboardMonitor> monitor, AppSettings &settings, QObject *parent)
+    : ClipboardManager(std::move(store), std::move(monitor), settings, HiddenItemSecurityManager::shared(),
+                       AppNavigationState::shared(), {}, parent)
+{
+}
 
 ClipboardManager::ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store,
                                    std::shared_ptr<ClipboardMonitor> monitor, AppSettings &settings,
@@ -26,6 +62,8 @@ ClipboardManager::ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store
     Clock &clock = services.clock ? *services.clock : Clock::system();
     Scheduler &scheduler = services.scheduler ? *services.scheduler : Scheduler::mainQueue();
     services.hiddenItems = &hiddenItemSecurityManager;
+    if (!store)
+        store = std::make_shared<InMemoryClipboardStore>(settings.historyMemoryLimitBytes());
 
     m_coordinator = std::make_unique<ClipboardCoordinator>(std::move(store), monitor, settings, services);
 
@@ -44,14 +82,72 @@ ClipboardManager::ClipboardManager(std::shared_ptr<InMemoryClipboardStore> store
 
     // Views bound only to the facade see selection, search, filter and modal changes too.
     connect(m_viewModel, &ClipboardViewModel::objectWillChange, this, &ClipboardManager::objectWillChange);
+    // Rows, inspector and previews re-read which hidden items are unlocked.
+    connect(&m_hiddenItemSecurityManager, &HiddenItemSecurityManager::hiddenItemSessionChanged, this,
+            [this] { emit objectWillChange(); }, Qt::QueuedConnection);
+
+    m_navigationState.onPreviewSessionReset = [self] {
+        if (self)
+            self->previewSessionReset();
+    };
+    m_navigationState.onPreviewDismissed = [self](std::optional<QUuid> id) {
+        if (self)
+            self->previewDismissed(id);
+    };
 
     m_coordinator->reloadItems();
 }
 
 ClipboardManager::~ClipboardManager()
 {
-    // The coordinator goes first: its late reloads must not find a half-destroyed facade.
+    // What works on items goes first, then the coordinator: its late reloads must not find a
+    // half-destroyed facade.
+    m_previewWindow.reset();
+    m_previewActions.reset();
     m_coordinator.reset();
+}
+
+ClipboardPreviewActions &ClipboardManager::previewActions()
+{
+    if (!m_previewActions)
+        m_previewActions = std::make_unique<ClipboardPreviewActions>(this);
+    return *m_previewActions;
+}
+
+void ClipboardManager::cancelPreviewActions(const std::optional<QUuid> &ownerID)
+{
+    // Actions that were never created have nothing running.
+    if (m_previewActions)
+        m_previewActions->cancel(ownerID);
+}
+
+PreviewWindowControlling *ClipboardManager::ensurePreviewWindow()
+{
+    if (!m_previewWindow && makePreviewWindow)
+        m_previewWindow = makePreviewWindow(*this);
+    return m_previewWindow.get();
+}
+
+void ClipboardManager::previewSessionReset()
+{
+    QPointer<ClipboardManager> self(this);
+    if (m_previewWindow)
+        m_previewWindow->forceClose(std::nullopt);
+    if (!self)
+        return;
+    cancelPreviewActions(std::nullopt);
+    if (!self)
+        return;
+    m_previewFocusOwners.clear();
+    m_historyNavigationKeys.clear();
+    if (m_isNavigatingHistory)
+        setNavigatingHistory(false);
+}
+
+void ClipboardManager::previewDismissed(const std::optional<QUuid> &id)
+{
+    if (m_previewWindow)
+        m_previewWindow->forceClose(id);
 }
 
 void ClipboardManager::setItems(const QList<ClipboardItem> &items)
@@ -233,9 +329,111 @@ void ClipboardManager::setFocusedItemId(const std::optional<QUuid> &id)
     m_viewModel->setFocusedItemId(id);
 }
 
+std::optional<int> ClipboardManager::rowOf(const QUuid &id) const
+{
+    for (qsizetype row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].id() == id)
+            return int(row);
+    }
+    return std::nullopt;
+}
+
+void ClipboardManager::selectItem(int row, bool asPlainText)
+{
+    m_coordinator->selectItem(row, asPlainText);
+}
+
+void ClipboardManager::selectItem(const QUuid &id, bool asPlainText)
+{
+    if (const std::optional<int> row = rowOf(id))
+        selectItem(*row, asPlainText);
+}
+
+void ClipboardManager::selectFocused(bool asPlainText)
+{
+    m_coordinator->selectFocused(asPlainText);
+}
+
+void ClipboardManager::copyToPasteboard(const ClipboardItem &item, bool asPlainText,
+                                        std::function<void(bool)> completion)
+{
+    if (m_coordinator->manager() != this) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    m_coordinator->copyToPasteboard(item, asPlainText, std::move(completion));
+}
+
+void ClipboardManager::togglePin(const QUuid &id)
+{
+    m_coordinator->togglePin(id);
+}
+
+void ClipboardManager::togglePin(int row)
+{
+    if (row >= 0 && row < m_items.size())
+        m_coordinator->togglePin(m_items[row].id());
+}
+
+void ClipboardManager::deleteItem(const QUuid &id)
+{
+    m_coordinator->deleteItem(id);
+}
+
+void ClipboardManager::deleteItem(int row)
+{
+    if (row >= 0 && row < m_items.size())
+        m_coordinator->deleteItem(m_items[row].id());
+}
+
+void ClipboardManager::clearAll()
+{
+    m_coordinator->clearAll();
+}
+
+void ClipboardManager::resetFilters()
+{
+    m_viewModel->resetFilters();
+}
+
 void ClipboardManager::reloadItems()
 {
     m_coordinator->reloadItems();
+}
+
+void ClipboardManager::beginHistoryNavigation(quint16 keyCode)
+{
+    if (keyCode != downArrowKeyCode && keyCode != upArrowKeyCode)
+        return;
+    m_historyNavigationKeys.insert(keyCode);
+    if (!m_isNavigatingHistory)
+        setNavigatingHistory(true);
+}
+
+bool ClipboardManager::endHistoryNavigation(quint16 keyCode)
+{
+    if (!m_historyNavigationKeys.remove(keyCode))
+        return false;
+    if (m_historyNavigationKeys.isEmpty())
+        setNavigatingHistory(false);
+    return true;
+}
+
+void ClipboardManager::navigateUp()
+{
+    m_viewModel->navigateUp();
+}
+
+void ClipboardManager::navigateDown()
+{
+    m_viewModel->navigateDown();
+}
+
+bool ClipboardManager::shouldDeferHistoryPreview() const
+{
+    const int index = m_viewModel->selectedIndex();
+    return m_isNavigatingHistory && index >= 1 && index < m_items.size() - 1;
 }
 
 void ClipboardManager::handleCapturedPayload(const CapturedClipboardPayload &payload)

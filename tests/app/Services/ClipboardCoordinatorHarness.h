@@ -70,6 +70,8 @@ struct CoordinatorHarness {
         services.scheduler = &time;
         services.toasts = &toasts;
         services.pasteboard = &pasteboard;
+        services.historyRequiresAuthentication = [this] { return historyLocked; };
+        services.playSound = [this](const QString &name) { sounds.append(name); };
         manager = std::make_unique<ClipboardManager>(store, monitor, *settings, *hiddenItems, *navigation, services);
         QObject::connect(manager.get(), &ClipboardManager::itemsChanged, [this] { ++publishCount; });
         coordinator().onClipboardCaptured = [this] { ++capturedCount; };
@@ -132,6 +134,9 @@ struct CoordinatorHarness {
     std::shared_ptr<ClipboardMonitor> monitor;
     std::shared_ptr<InMemoryClipboardStore> store;
     std::unique_ptr<ClipboardManager> manager;
+    // The history-window lock as the coordinator sees it.
+    bool historyLocked = false;
+    QStringList sounds;
     int publishCount = 0;
     int capturedCount = 0;
     int blockedCount = 0;

@@ -32,6 +32,17 @@ void addTexts(CoordinatorHarness &h, int count)
     }
 }
 
+ClipboardCoordinator::Services fakeServices(CoordinatorHarness &h)
+{
+    ClipboardCoordinator::Services services;
+    services.clock = &h.time;
+    services.scheduler = &h.time;
+    services.toasts = &h.toasts;
+    services.pasteboard = &h.fakePasteboard;
+    services.historyRequiresAuthentication = [] { return false; };
+    return services;
+}
+
 } // namespace
 
 TEST(ClipboardCoordinatorReloadTest, BeforeTheFirstSnapshotTheFacadeShowsTheDefaultLimit)
@@ -39,7 +50,7 @@ TEST(ClipboardCoordinatorReloadTest, BeforeTheFirstSnapshotTheFacadeShowsTheDefa
     CoordinatorHarness h(qint64(64) * 1048576);
     // The harness waited for the initial load; a fresh facade has not published yet.
     ClipboardManager fresh(h.store, h.monitor, *h.settings, *h.hiddenItems, *h.navigation,
-                           ClipboardCoordinator::Services{&h.time, &h.time, &h.toasts, nullptr, &h.fakePasteboard});
+                           fakeServices(h));
     EXPECT_EQ(fresh.historyLimitBytes(), 134217728);
     EXPECT_TRUE(fresh.items().isEmpty());
     EXPECT_EQ(fresh.totalItemCount(), 0);
@@ -184,7 +195,7 @@ TEST(ClipboardCoordinatorReloadTest, WithoutTheFacadeAReloadCompletesAtOnceAndPu
 {
     CoordinatorHarness h;
     ClipboardCoordinator orphan(h.store, h.monitor, *h.settings,
-                                ClipboardCoordinator::Services{&h.time, &h.time, &h.toasts, nullptr, &h.fakePasteboard});
+                                fakeServices(h));
     bool completed = false;
     orphan.reloadItems([&] { completed = true; });
     EXPECT_TRUE(completed);
