@@ -7,6 +7,9 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
+
+#include <cstring>
 
 namespace vanto {
 
@@ -38,6 +41,128 @@ void feedFramed(QCryptographicHash &hash, const std::optional<QByteArray> &compo
     hash.addData(*component);
 }
 
+// Bytes the text takes as stored; a lone surrogate takes three, like any unit from U+0800.
+qsizetype encodedLength(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype length = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        // ASCII four units at a time: most copied text is ASCII.
+        if (i + 4 <= size) {
+            quint64 word;
+            std::memcpy(&word, units + i, sizeof word);
+            if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+                length += 4;
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t unit = units[i++];
+        if (unit < 0x80)
+            length += 1;
+        else if (unit < 0x800)
+            length += 2;
+        else if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+// UTF-8 with lone surrogates kept (see textContentUtf8()), in a buffer of exactly its size:
+// QString::toUtf8 would reserve three bytes per unit for good and turn a lone surrogate
+// into '?'.
+QByteArray encodeText(QStringView text)
+{
+    const qsizetype length = encodedLength(text);
+    if (length == text.size())
+        return text.toLatin1();
+    QByteArray bytes(length, Qt::Uninitialized);
+    auto *out = reinterpret_cast<uchar *>(bytes.data());
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t scalar = units[i];
+        if (scalar < 0x80) {
+            *out++ = static_cast<uchar>(scalar);
+            continue;
+        }
+        if (scalar < 0x800) {
+            *out++ = static_cast<uchar>(0xC0 | (scalar >> 6));
+            *out++ = static_cast<uchar>(0x80 | (scalar & 0x3F));
+            continue;
+        }
+        if (QChar::isHighSurrogate(scalar) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            scalar = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            ++i;
+            *out++ = static_cast<uchar>(0xF0 | (scalar >> 18));
+            *out++ = static_cast<uchar>(0x80 | ((scalar >> 12) & 0x3F));
+        } else {
+            *out++ = static_cast<uchar>(0xE0 | (scalar >> 12));
+        }
+        *out++ = static_cast<uchar>(0x80 | ((scalar >> 6) & 0x3F));
+        *out++ = static_cast<uchar>(0x80 | (scalar & 0x3F));
+    }
+    return bytes;
+}
+
+// A lone surrogate as stored: 0xED and a second byte of 0xA0 to 0xBF, which valid UTF-8
+// never holds (0xED leads only U+D000 to U+D7FF there, with second bytes up to 0x9F).
+bool isStoredSurrogate(const char *bytes, qsizetype remaining)
+{
+    return remaining >= 3 && static_cast<uchar>(bytes[0]) == 0xED && (static_cast<uchar>(bytes[1]) & 0xE0) == 0xA0;
+}
+
+// QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark.
+QString fromUtf8KeepingBom(const char *data, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(data, size));
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    const char *const end = bytes.constData() + bytes.size();
+    const auto nextSurrogate = [end](const char *from) -> const char * {
+        while ((from = static_cast<const char *>(std::memchr(from, 0xED, static_cast<size_t>(end - from))))) {
+            if (isStoredSurrogate(from, end - from))
+                return from;
+            ++from;
+        }
+        return nullptr;
+    };
+    const char *surrogate = nextSurrogate(bytes.constData());
+    if (!surrogate)
+        return fromUtf8KeepingBom(bytes.constData(), bytes.size());
+
+    // Rare: the valid runs decoded by Qt, the surrogates between them by hand.
+    QString text;
+    text.reserve(bytes.size());
+    const char *run = bytes.constData();
+    for (; surrogate; surrogate = nextSurrogate(run)) {
+        text += fromUtf8KeepingBom(run, surrogate - run);
+        const auto second = static_cast<uchar>(surrogate[1]);
+        const auto third = static_cast<uchar>(surrogate[2]);
+        text += QChar(static_cast<char16_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F)));
+        run = surrogate + 3;
+    }
+    text += fromUtf8KeepingBom(run, end - run);
+    return text;
+}
+
+std::optional<QByteArray> encodeText(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return encodeText(QStringView(*text));
+}
+
 } // namespace
 
 ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QString> textContent,
@@ -49,8 +174,8 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QSt
                              std::optional<ClipboardTextFormats> textFormats)
     : m_id(id)
     , m_type(type)
-    , m_textContent(std::move(textContent))
-    , m_textPresentation(m_textContent)
+    , m_textUtf8(encodeText(textContent))
+    , m_textPresentation(textContent)
     , m_imageID(std::move(imageID))
     , m_contentHash(std::move(contentHash))
     , m_createdAt(std::move(createdAt))
@@ -67,10 +192,17 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QSt
 {
 }
 
+std::optional<QString> ClipboardItem::textContent() const
+{
+    if (!m_textUtf8)
+        return std::nullopt;
+    return decodeText(*m_textUtf8);
+}
+
 void ClipboardItem::setTextContent(std::optional<QString> textContent)
 {
-    m_textContent = std::move(textContent);
-    m_textPresentation = ClipboardTextPresentation(m_textContent);
+    m_textUtf8 = encodeText(textContent);
+    m_textPresentation = ClipboardTextPresentation(textContent);
 }
 
 QString ClipboardItem::typeDisplayName() const
@@ -92,15 +224,15 @@ QString ClipboardItem::displayTitle() const
             return m_textPresentation.preview();
         return typeDisplayName();
     case ClipboardItemType::image:
-        if (m_textContent) {
-            const QString text = trimmed(*m_textContent);
+        if (m_textUtf8) {
+            const QString text = trimmed(*textContent());
             if (!text.isEmpty())
                 return text;
         }
         return typeDisplayName();
     case ClipboardItemType::link:
-        if (m_textContent)
-            return trimmed(*m_textContent);
+        if (m_textUtf8)
+            return trimmed(*textContent());
         return typeDisplayName();
     case ClipboardItemType::file: {
         const QList<QUrl> urls = fileURLs();
@@ -108,15 +240,15 @@ QString ClipboardItem::displayTitle() const
             return fileBatchSummary();
         if (!urls.isEmpty())
             return lastPathComponent(urls.constFirst());
-        if (m_textContent)
-            return *m_textContent;
+        if (m_textUtf8)
+            return *textContent();
         return typeDisplayName();
     }
     case ClipboardItemType::color:
         if (m_colorHex)
             return *m_colorHex;
-        if (m_textContent)
-            return *m_textContent;
+        if (m_textUtf8)
+            return *textContent();
         return typeDisplayName();
     }
     return typeDisplayName();

@@ -17,7 +17,8 @@
 namespace vanto {
 
 // One entry of the clipboard history: a plain value copied freely between threads.
-// Nothing of it is ever written to disk.
+// Nothing of it is ever written to disk. The text is kept as UTF-8, half the size of
+// UTF-16 for the ASCII text most copies are, and shared between copies of the item.
 class ClipboardItem {
 public:
     ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QString> textContent,
@@ -30,7 +31,12 @@ public:
     // Stored fields.
     const QUuid &id() const { return m_id; }
     ClipboardItemType type() const { return m_type; }
-    const std::optional<QString> &textContent() const { return m_textContent; }
+    // Decoded from the stored bytes on every call: read it once per use, not per character.
+    std::optional<QString> textContent() const;
+    // The stored text: UTF-8, except that a lone surrogate, which UTF-8 cannot express, is
+    // kept as the three-byte form of its code unit, so that textContent() gives back
+    // exactly the text assigned.
+    const std::optional<QByteArray> &textContentUtf8() const { return m_textUtf8; }
     const ClipboardTextPresentation &textPresentation() const { return m_textPresentation; }
     const std::optional<QString> &imageID() const { return m_imageID; }
     const QString &contentHash() const { return m_contentHash; }
@@ -88,7 +94,7 @@ public:
 private:
     QUuid m_id;
     ClipboardItemType m_type;
-    std::optional<QString> m_textContent;
+    std::optional<QByteArray> m_textUtf8;
     ClipboardTextPresentation m_textPresentation;
     std::optional<QString> m_imageID;
     QString m_contentHash;

@@ -4,11 +4,13 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <QString>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -49,6 +51,20 @@ bool endsInsideCharacter(std::u16string_view text, size_t end)
     UChar32 next;
     U16_NEXT(text.data(), end, text.size(), next);
     return isMark(next);
+}
+
+// The same for UTF-8 bytes; every character below U+0300 has a lead byte below 0xCC.
+bool endsInsideCharacter(std::string_view text, size_t end)
+{
+    if (end >= text.size() || static_cast<unsigned char>(text[end]) < 0xCC)
+        return false;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data() + end);
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size() - end, 4));
+    int32_t i = 0;
+    UChar32 next;
+    U8_NEXT(bytes, i, length, next);
+    // An ill-formed sequence (a kept lone surrogate) is no mark, as the surrogate is not.
+    return next >= 0 && isMark(next);
 }
 
 bool foldCase(const char16_t *source, int32_t length, bool turkic, std::u16string &out)
@@ -149,6 +165,69 @@ AsciiScan scanAscii(std::u16string_view field, std::u16string_view needle)
     return AsciiScan::notFound;
 }
 
+// scanAscii over UTF-8 bytes: ASCII bytes are exactly the ASCII units of the decoded text,
+// so both scans decide alike.
+AsciiScan scanAsciiBytes(std::string_view field, std::u16string_view needle)
+{
+    const size_t n = field.size();
+    const size_t m = needle.size();
+    const char *h = field.data();
+    const auto first = static_cast<char>(needle[0]);
+    auto lower = [](char c) { return static_cast<char>(static_cast<unsigned char>(c - 'A') < 26u ? (c | 0x20) : c); };
+    auto matchesAt = [&](size_t pos) {
+        if (pos + m > n)
+            return false;
+        for (size_t k = 1; k < m; ++k) {
+            if (static_cast<char16_t>(static_cast<unsigned char>(lower(h[pos + k]))) != needle[k])
+                return false;
+        }
+        return !endsInsideCharacter(field, pos + m);
+    };
+
+    size_t i = 0;
+#if defined(__SSE2__)
+    const bool letter = first >= 'a' && first <= 'z';
+    const __m128i wantedFirst = _mm_set1_epi8(first);
+    const __m128i caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        if (_mm_movemask_epi8(block) != 0)
+            return AsciiScan::notAscii;
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), wantedFirst)));
+        while (candidates != 0) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(candidates));
+            candidates &= candidates - 1;
+            if (matchesAt(i + bit))
+                return AsciiScan::found;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(h[i]) >= 0x80)
+            return AsciiScan::notAscii;
+        if (lower(h[i]) == first && matchesAt(i))
+            return AsciiScan::found;
+    }
+    return AsciiScan::notFound;
+}
+
+bool isAsciiOnly(std::string_view bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HistorySearchMatcher::HistorySearchMatcher(QStringView query, const QLocale &locale)
@@ -184,6 +263,28 @@ bool HistorySearchMatcher::matches(QStringView field) const
         }
     }
     return matchesFolded(field);
+}
+
+std::optional<bool> HistorySearchMatcher::matchesUtf8(QByteArrayView field) const
+{
+    if (m_needle.empty())
+        return true;
+    if (m_turkic)
+        return std::nullopt;
+    const std::string_view bytes(field.data(), static_cast<size_t>(field.size()));
+    if (m_asciiNeedle) {
+        switch (scanAsciiBytes(bytes, m_needle)) {
+        case AsciiScan::found:
+            return true;
+        case AsciiScan::notFound:
+            return false;
+        case AsciiScan::notAscii:
+            return std::nullopt;
+        }
+    }
+    if (isAsciiOnly(bytes))
+        return false;
+    return std::nullopt;
 }
 
 bool HistorySearchMatcher::matchesFolded(QStringView field) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QStringView>
 
+#include <optional>
 #include <string>
 
 namespace vanto {
@@ -20,9 +22,14 @@ public:
     bool isEmpty() const { return m_needle.empty(); }
     bool matches(QStringView field) const;
 
-private:
+    // The same answer for a field held as UTF-8, from its bytes alone where they suffice
+    // (ASCII search text in ASCII bytes, or any field of ASCII bytes); absent when the field
+    // has to be decoded and given to matchesFolded. Allocates nothing.
+    std::optional<bool> matchesUtf8(QByteArrayView field) const;
+    // The full comparison, after matchesUtf8 left the field undecided.
     bool matchesFolded(QStringView field) const;
 
+private:
     std::u16string m_needle; // folded and composed
     bool m_asciiNeedle = false;
     bool m_turkic = false;

@@ -56,6 +56,12 @@ qint64 textCost(const std::optional<QString> &text)
     return text ? utf8Length(*text) + textOverheadBytes : 0;
 }
 
+// The stored text is charged what it holds.
+qint64 textCost(const std::optional<QByteArray> &utf8)
+{
+    return utf8 ? utf8->size() + textOverheadBytes : 0;
+}
+
 // Orders identifiers as their upper-case canonical texts compare: the hex digits of the
 // fields in text order, and digits sort before letters.
 int compareIdText(const QUuid &a, const QUuid &b)
@@ -98,7 +104,7 @@ qint64 InMemoryClipboardStore::metadataSize(const ClipboardItem &item)
     size += utf8Length(item.textPresentation().preview()) + textOverheadBytes;
     if (item.textFormats())
         size += item.textFormats()->byteCount();
-    size += textCost(item.textContent());
+    size += textCost(item.textContentUtf8());
     size += textCost(item.imageID());
     size += utf8Length(item.contentHash()) + textOverheadBytes;
     size += textCost(item.sourceAppBundleId());
@@ -380,7 +386,7 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
             // A hidden entry is found only through its note: its content stays unread.
             const std::optional<QString> *visibleFields[] = {&record.userNotes(), &record.sourceAppName(),
                                                              &record.urlDomain(), &record.filePath(),
-                                                             &record.colorHex(), &record.textContent()};
+                                                             &record.colorHex()};
             const size_t fieldCount = record.isHidden() ? 1 : std::size(visibleFields);
             bool found = false;
             for (size_t field = 0; field < fieldCount && !found; ++field) {
@@ -388,6 +394,14 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
                     return std::nullopt;
                 if (const std::optional<QString> &text = *visibleFields[field])
                     found = matcher.matches(*text);
+            }
+            const std::optional<QByteArray> &content = record.textContentUtf8();
+            if (!found && !record.isHidden() && content) {
+                if (isCancelled())
+                    return std::nullopt;
+                // Most texts are decided on their bytes; only the others are decoded.
+                const std::optional<bool> quick = matcher.matchesUtf8(*content);
+                found = quick ? *quick : matcher.matchesFolded(*record.textContent());
             }
             if (!found)
                 continue;

@@ -228,3 +228,74 @@ TEST(ClipboardTextFormats, CountsPresentBuffers)
     EXPECT_EQ(all, ClipboardTextFormats(QByteArray("rtf"), QByteArray("<p>"), QByteArray("rtfd!")));
     EXPECT_NE(all, ClipboardTextFormats(QByteArray("rtf"), QByteArray("<p>"), QByteArray("rtfd?")));
 }
+
+TEST(ClipboardItem, TextIsStoredAsUtf8AndReadBackUnchanged)
+{
+    const QString loneHigh(QChar(0xD800));
+    const QString loneLow(QChar(0xDFFF));
+    const struct {
+        const char *name;
+        QString text;
+        QByteArray stored;
+    } cases[] = {
+        {"empty", QString(), QByteArray()},
+        {"ASCII", QStringLiteral("plain text\n"), "plain text\n"},
+        {"NUL inside", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QByteArray("a\0b", 3)},
+        {"leading U+FEFF is text, not a byte-order mark", QString(2, QChar(0xFEFF)) + QStringLiteral("x"),
+         "\xEF\xBB\xBF\xEF\xBB\xBFx"},
+        {"U+FEFF after a lone surrogate", QString(QChar(0xDC00)) + QChar(0xFEFF), "\xED\xB0\x80\xEF\xBB\xBF"},
+        {"two-byte letters", QString::fromUtf8("Grüße"), "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"last code point before the surrogates", QString(QChar(0xD7FF)), "\xED\x9F\xBF"},
+        {"first code point after them", QString(QChar(0xE000)), "\xEE\x80\x80"},
+        {"replacement character", QString(QChar(0xFFFD)), "\xEF\xBF\xBD"},
+        {"emoji", QString::fromUtf8("go 🚀"), "go \xF0\x9F\x9A\x80"},
+        {"lone high surrogate at the end", QStringLiteral("ab") + loneHigh, "ab\xED\xA0\x80"},
+        {"lone low surrogate at the start", loneLow + QStringLiteral("ab"), "\xED\xBF\xBF" "ab"},
+        {"low before high is no pair", loneLow + loneHigh, "\xED\xBF\xBF\xED\xA0\x80"},
+        {"lone surrogates beside a pair and text",
+         QString::fromUtf8("é") + loneHigh + QString::fromUtf8("🚀x") + loneLow,
+         "\xC3\xA9\xED\xA0\x80\xF0\x9F\x9A\x80x\xED\xBF\xBF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipboardItem item = make({.text = c.text});
+        ASSERT_TRUE(item.textContentUtf8());
+        EXPECT_EQ(item.textContentUtf8()->toHex(' '), c.stored.toHex(' '));
+        // Held in a buffer of its own size: the point of keeping UTF-8 is the memory.
+        EXPECT_EQ(item.textContentUtf8()->capacity(), item.textContentUtf8()->size());
+        const std::optional<QString> read = item.textContent();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), c.text.size());
+        EXPECT_EQ(*read, c.text);
+        EXPECT_EQ(item.textPresentation(), ClipboardTextPresentation(c.text));
+
+        ClipboardItem reassigned = item;
+        reassigned.setTextContent(item.textContent());
+        EXPECT_EQ(reassigned, item);
+    }
+
+    ClipboardItem item = make({.text = QString::fromUtf8("naïve")});
+    item.setTextContent(std::nullopt);
+    EXPECT_FALSE(item.textContentUtf8());
+    EXPECT_FALSE(item.textContent());
+    EXPECT_FALSE(make({}).textContentUtf8());
+}
+
+TEST(ClipboardItem, EqualityComparesTheStoredText)
+{
+    ClipboardItem item = make({.text = QStringLiteral("a") + QChar(0xD800)});
+    ClipboardItem other = item;
+    EXPECT_EQ(other, item);
+    // A lone surrogate is not the replacement character a lossy conversion would make of it.
+    other.setTextContent(QStringLiteral("a") + QChar(0xFFFD));
+    EXPECT_NE(other, item);
+    other.setTextContent(QStringLiteral("a") + QChar(0xD801));
+    EXPECT_NE(other, item);
+    other.setTextContent(std::nullopt);
+    EXPECT_NE(other, item);
+    other.setTextContent(QStringLiteral("a") + QChar(0xD800));
+    EXPECT_EQ(other, item);
+    item.setTextContent(QString());
+    other.setTextContent(std::nullopt);
+    EXPECT_NE(other, item);
+}

@@ -1,3 +1,4 @@
+#include "app/Models/ClipboardItem.h"
 #include "app/Storage/HistorySearchMatcher.h"
 
 #include <QString>
@@ -67,6 +68,80 @@ TEST(HistorySearchMatcherTest, FindsTheNeedleAtEveryPositionOfALongField)
     }
     EXPECT_TRUE(HistorySearchMatcher(u"").matches(u"anything"));
     EXPECT_FALSE(HistorySearchMatcher(u"a").matches(u""));
+}
+
+// What the store does with a stored text: the bytes first, the decoded text when they cannot tell.
+bool matchesStored(const HistorySearchMatcher &matcher, const QString &field, bool *decided = nullptr)
+{
+    const ClipboardItem item(QUuid(), ClipboardItemType::text, field, std::nullopt, QString(), QDateTime(), 0, false,
+                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                             std::nullopt);
+    const std::optional<bool> quick = matcher.matchesUtf8(*item.textContentUtf8());
+    if (decided)
+        *decided = quick.has_value();
+    return quick ? *quick : matcher.matchesFolded(*item.textContent());
+}
+
+TEST(HistorySearchMatcherTest, Utf8FieldsGiveTheAnswersOfTheirText)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const QString lone(QChar(0xD800));
+    const QString fields[] = {
+        QStringLiteral(""), QStringLiteral("hello world"), QStringLiteral("HELLO WORLD, said the window"),
+        QStringLiteral("@x [y `X"), QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("300 \u212A"),
+        QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("cafe\u0301 noir"), QStringLiteral("café noir"),
+        QStringLiteral("cafe\u0301"), QStringLiteral("x\u0308y"), QStringLiteral("ready 🚀 go"),
+        QStringLiteral("İstanbul"), QStringLiteral("DİYARBAKIR"), QStringLiteral("KIRMIZI"),
+        QStringLiteral("a\u0345b"), QStringLiteral("worl") + lone + QStringLiteral("d world"),
+        QStringLiteral("world") + lone, QStringLiteral("0123456789abcdefworld\u0301 rest"),
+    };
+    const QString queries[] = {
+        QStringLiteral("world"), QStringLiteral("WORLD"), QStringLiteral("lo wo"), QStringLiteral("`x"),
+        QStringLiteral("strasse"), QStringLiteral("straße"), QStringLiteral("300 k"), QStringLiteral("σοφια"),
+        QStringLiteral("CAFÉ"), QStringLiteral("cafe"), QStringLiteral("x"), QStringLiteral("🚀 GO"),
+        QStringLiteral("istanbul"), QStringLiteral("diyarbakır"), QStringLiteral("kirmizi"), QStringLiteral("a"),
+        QStringLiteral("ü"),
+    };
+    for (const QLocale &locale : {english, turkish}) {
+        for (const QString &query : queries) {
+            const HistorySearchMatcher matcher(query, locale);
+            for (const QString &field : fields) {
+                SCOPED_TRACE(QStringLiteral("%1: %2 in %3").arg(locale.name(), query, field).toStdString());
+                EXPECT_EQ(matchesStored(matcher, field), matcher.matches(field));
+            }
+        }
+    }
+}
+
+TEST(HistorySearchMatcherTest, AsciiBytesAreDecidedWithoutDecodingAtEveryPosition)
+{
+    // Covers the blocks of the byte scan, their seams and the tail.
+    for (int length : {1, 3, 15, 16, 17, 31, 32, 33, 40}) {
+        for (int position = 0; position + 3 <= length; ++position) {
+            QString field(length, QLatin1Char('z'));
+            field.replace(position, 3, QStringLiteral("AbC"));
+            SCOPED_TRACE(field.toStdString());
+            bool decided = false;
+            EXPECT_TRUE(matchesStored(HistorySearchMatcher(u"abc"), field, &decided));
+            EXPECT_TRUE(decided);
+            EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"abd"), field, &decided));
+            EXPECT_TRUE(decided);
+            EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"ü"), field, &decided));
+            EXPECT_TRUE(decided);
+
+            // A combining mark after the only match takes it away; a letter beyond ASCII does not.
+            QString marked = field;
+            marked.insert(position + 3, QChar(0x0301));
+            EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"abc"), marked));
+            QString accented = field;
+            accented.insert(position + 3, QChar(0x00E9));
+            EXPECT_TRUE(matchesStored(HistorySearchMatcher(u"ABC"), accented));
+            EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"abd"), accented));
+        }
+    }
+    EXPECT_EQ(HistorySearchMatcher(u"").matchesUtf8("anything"), true);
+    EXPECT_EQ(HistorySearchMatcher(u"a").matchesUtf8(""), false);
 }
 
 } // namespace

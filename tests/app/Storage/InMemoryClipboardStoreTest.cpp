@@ -173,6 +173,50 @@ TEST(InMemoryClipboardStoreTest, ChargesTextsByTheirUtf8Length)
     EXPECT_EQ(noteCost(ascii.left(5) + QChar(0xD800) + ascii.left(3) + QChar(0xDC00)), 5 + 3 + 3 + 3 + 64);
 }
 
+TEST(InMemoryClipboardStoreTest, ChargesATextWhatItsStoredBytesTake)
+{
+    const QChar lone(0xD800);
+    const struct {
+        const char *name;
+        QString text;
+        qint64 bytes;
+    } cases[] = {
+        {"ASCII", QStringLiteral("abc"), 3},
+        {"two, three and four bytes", QStringLiteral("é東😀"), 2 + 3 + 4},
+        {"lone surrogates take three", QStringLiteral("ab") + lone + QStringLiteral("c") + QChar(0xDC00),
+         2 + 3 + 1 + 3},
+    };
+    const qint64 abc = chargeOf(textItem(QStringLiteral("abc")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckedStore store(1 << 20);
+        const ClipboardItem saved = store.save(textItem(c.text));
+        EXPECT_EQ(saved.textContentUtf8()->size(), c.bytes);
+        EXPECT_EQ(saved.textContent(), c.text);
+        // The text and its preview (the same here) each differ from abc by their length.
+        EXPECT_EQ(store.inspect().metadataBytes(saved.id()), abc + 2 * (c.bytes - 3));
+    }
+}
+
+TEST(InMemoryClipboardStoreTest, SearchFindsTextsBeyondAsciiThroughTheirDecodedText)
+{
+    CheckedStore store(1 << 20);
+    const QString ascii = QStringLiteral("plain words in a row ").repeated(20);
+    const ClipboardItem street = store.save(textItem(ascii + QStringLiteral("Straße"), at(1)));
+    const ClipboardItem marked = store.save(textItem(ascii + QStringLiteral("cafe\u0301"), at(2)));
+    const ClipboardItem plain = store.save(textItem(ascii + QStringLiteral("cafe"), at(3)));
+    const auto found = [&store](const QString &query) {
+        std::vector<QUuid> ids;
+        for (const ClipboardItem &item : store->snapshot(query).items)
+            ids.push_back(item.id());
+        return ids;
+    };
+    EXPECT_EQ(found(QStringLiteral("STRASSE")), std::vector<QUuid>{street.id()});
+    EXPECT_EQ(found(QStringLiteral("CAFÉ")), std::vector<QUuid>{marked.id()});
+    EXPECT_EQ(found(QStringLiteral("cafe")), std::vector<QUuid>{plain.id()});
+    EXPECT_EQ(found(QStringLiteral("ROW PLAIN")), (std::vector<QUuid>{plain.id(), marked.id(), street.id()}));
+}
+
 TEST(InMemoryClipboardStoreTest, ChargesAnImageOnceHoweverManyEntriesNameIt)
 {
     CheckedStore store(1 << 20);
