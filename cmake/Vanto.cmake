@@ -2,7 +2,7 @@
 #
 #   vanto_library(NAME SOURCES file... [RESOURCES file.qrc...] [DEPS target...])
 #   vanto_test(NAME SOURCES file... [DEPS target...] [LABELS unit|widgets|x11|dbus|pam]
-#              [MAIN core|gui|none] [WINDOW_MANAGER] [ENVIRONMENT VAR=value...])
+#              [MAIN core|gui|dbus|none] [WINDOW_MANAGER] [ENVIRONMENT VAR=value...])
 #     x11 tests get a private Xvfb (and openbox with WINDOW_MANAGER) from the gui test main;
 #     see tests/support/TestDisplay.h.
 #   vanto_benchmark(NAME SOURCES file... [DEPS target...])
@@ -35,6 +35,11 @@ function(vanto_test name)
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vanto_test_support GTest::gmock)
+  if(ARG_MAIN STREQUAL "dbus" AND NOT TARGET vanto_test_main_dbus)
+    # The gui main on a private session bus (dbus-run-session) of the test process's own.
+    add_library(vanto_test_main_dbus STATIC ${CMAKE_SOURCE_DIR}/tests/support/main_dbus.cpp)
+    target_link_libraries(vanto_test_main_dbus PUBLIC vanto_test_support Qt6::Widgets)
+  endif()
   if(NOT ARG_MAIN STREQUAL "none")
     target_link_libraries(${name} PRIVATE vanto_test_main_${ARG_MAIN})
   endif()

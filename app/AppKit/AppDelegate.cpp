@@ -1,0 +1,511 @@
+#include "app/AppKit/AppDelegate.h"
+
+#include "app/AppKit/AppRestartController.h"
+#include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/HistoryPanelControl.h"
+#include "app/AppKit/MenuBarController.h"
+#include "app/AppKit/PreviewWindowQuitHandle.h"
+#include "app/Models/AppNavigationState.h"
+#include "app/Models/AppSettings.h"
+#include "app/Services/AppFocusTracker.h"
+#include "app/Services/ClipboardCoordinator.h"
+#include "app/Services/ClipboardHistoryAccessController.h"
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/ClipboardMonitor.h"
+#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "core/Services/CapturePauseController.h"
+#include "core/Services/CaptureToastCenter.h"
+#include "core/Services/DelayedWorkItem.h"
+#include "core/Services/HotKeyManager.h"
+#include "core/Services/Scheduler.h"
+#include "platform/FreedesktopNotificationService.h"
+#include "platform/LogindSessionBoundaryMonitor.h"
+#include "platform/Pasteboard.h"
+#include "platform/SessionBoundaryMonitor.h"
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <chrono>
+#include <climits>
+
+namespace vanto {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "vanto.app", QtInfoMsg)
+
+// The facade over the general clipboard, the settings and the hidden-item session, created on
+// first use and kept for the life of the process.
+ClipboardManager &sharedClipboardManager()
+{
+    static ClipboardManager *manager = [] {
+        AppSettings &settings = AppSettings::shared();
+        auto store = std::make_shared<InMemoryClipboardStore>(settings.historyMemoryLimitBytes());
+        auto monitor = std::make_shared<ClipboardMonitor>(Pasteboard::general());
+        auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
+                                             HiddenItemSecurityManager::shared(), AppNavigationState::shared());
+        AppNavigationState::bindSharedModalFlag(&created->viewModel());
+        return created;
+    }();
+    return *manager;
+}
+
+CapturePauseNotifier &sharedCapturePauseNotifier()
+{
+    static auto *service = new FreedesktopNotificationService();
+    static auto *notifier = new CapturePauseNotifier(*service);
+    return *notifier;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    // The quit question raises the list's modal flag, as every alert of the shell does.
+    m_quitConfirmation.isModalPresented = [this] {
+        return m_services.getClipboardManager && m_services.getClipboardManager().isModalPresented();
+    };
+    m_quitConfirmation.setModalPresented = [this](bool presented) {
+        if (m_services.getClipboardManager)
+            m_services.getClipboardManager().setModalPresented(presented);
+    };
+}
+
+AppDelegate::~AppDelegate()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_sessionObservers))
+        disconnect(connection);
+    disconnect(m_showObserver);
+    if (m_launchPresentation)
+        m_launchPresentation->cancel();
+}
+
+AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
+{
+    Services services;
+    services.settings = []() -> AppSettings & { return AppSettings::shared(); };
+    services.startFocusTracking = [] { AppFocusTracker::shared(); };
+    services.getClipboardManager = []() -> ClipboardManager & { return sharedClipboardManager(); };
+    services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
+    services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
+    // The update checker, the history panel and the paste permission join here once they
+    // are part of the program: startUpdateChecker, getHistoryPanel, refreshPastePermission.
+    services.hotKeys = []() -> HotKeyManager & { return HotKeyManager::shared(); };
+    services.showRequests = [showRequests] { return showRequests; };
+    services.sessionBoundaries = []() -> SessionBoundaryMonitor * {
+        static auto *monitor = new LogindSessionBoundaryMonitor();
+        return monitor;
+    };
+    services.restartController = [] { return &AppRestartController::shared(); };
+    services.historyAccess = [] { return &ClipboardHistoryAccessController::shared(); };
+    services.showToast = [](const QString &text) { CaptureToastCenter::shared().show(text); };
+    // No preview window exists in the program yet: previewWindow stays unset.
+    services.unregisterHotKey = [] { HotKeyManager::shared().unregister(); };
+    services.isRestartPending = [] { return AppRestartController::shared().isRestartPending(); };
+    services.exitApplication = [] { QCoreApplication::exit(0); };
+    services.arguments = QCoreApplication::arguments();
+    return services;
+}
+
+bool AppDelegate::argumentsRequestShow(const QStringList &arguments)
+{
+    return arguments.indexOf(showArgument, 1) >= 0;
+}
+
+void AppDelegate::releaseApplicationChildren()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Qt's own children (event dispatcher, style, session manager) stay for its teardown.
+    QList<QPointer<QObject>> ours;
+    for (QObject *child : app->children()) {
+        if (QByteArrayView(child->metaObject()->className()).startsWith("vanto::"))
+            ours << child;
+    }
+    for (const QPointer<QObject> &child : std::as_const(ours))
+        delete child.data();
+}
+
+// --- Launch -----------------------------------------------------------------------------------
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_didLaunch)
+        return;
+    m_didLaunch = true;
+    // The program has no main window and stays out of the task bar: main() keeps the event
+    // loop running without windows, and each window of ours is a tool window.
+    // Holding a key in a Qt text field repeats it; there is no accent picker to turn off.
+    // Qt's text widgets bring Undo, Redo, Cut, Copy, Paste and Select All with their standard
+    // shortcuts, so no Edit menu is needed to route them.
+    startClipboardFeatures();
+}
+
+void AppDelegate::startClipboardFeatures()
+{
+    // 1. Settings and the chosen appearance.
+    AppSettings *settings = m_services.settings ? &m_services.settings() : nullptr;
+    if (settings)
+        settings->applyTheme();
+
+    // 2. The last frontmost application other than this one.
+    if (m_services.startFocusTracking)
+        m_services.startFocusTracking();
+
+    // 3. The history facade: store, monitor (not polling yet), coordinator, pause controller.
+    ClipboardManager &manager = m_services.getClipboardManager();
+    CapturePauseController &pause = manager.capturePauseController();
+
+    // 4. and 5. The capture-resumed notification and the pause's feedback.
+    connectCapturePauseFeedback(manager);
+
+    // 6. The tray item, showing the pause state before the restore can change it.
+    MenuBarController *menuBar = m_services.menuBar ? &m_services.menuBar() : nullptr;
+    if (menuBar)
+        setUpMenuBar(*menuBar, manager);
+
+    // 7. Restore a saved pause, or start polling: capture begins here.
+    pause.restoreAtLaunch();
+
+    // 8. Copies flash the tray icon. The first poll comes on a later turn of the event loop,
+    // so nothing is captured before these are in place.
+    QPointer<MenuBarController> menu(menuBar);
+    manager.coordinator().onClipboardCaptured = [menu] {
+        if (menu)
+            menu->flash(MenuBarController::systemBlue(), MenuBarController::flashDuration);
+    };
+    manager.coordinator().onClipboardBlocked = [menu] {
+        if (menu)
+            menu->flash(MenuBarController::systemRed(), MenuBarController::flashDuration);
+    };
+
+    // 9. The update checker.
+    if (m_services.startUpdateChecker)
+        m_services.startUpdateChecker();
+
+    // 10. The history panel.
+    historyPanel();
+
+    // 11. and 12. The global shortcut, kept in step with the settings.
+    registerHotKey();
+    if (settings) {
+        QPointer<AppDelegate> self(this);
+        settings->onHotKeyChanged = [self, menu] {
+            if (!self)
+                return;
+            self->registerHotKey();
+            if (menu)
+                menu->updateOpenHistoryShortcut();
+        };
+    }
+
+    // 13. The paste permission.
+    if (m_services.refreshPastePermission)
+        m_services.refreshPastePermission();
+
+    // 14. "show" from another start.
+    if (SingleInstance *requests = m_services.showRequests ? m_services.showRequests() : nullptr) {
+        disconnect(m_showObserver);
+        m_showObserver = connect(requests, &SingleInstance::showRequested, this, [this] {
+            qCDebug(lcApp) << "show requested by another start";
+            showPanelFromRequest();
+        });
+    }
+
+    // 15. Screen lock and sleep.
+    if (SessionBoundaryMonitor *monitor = m_services.sessionBoundaries ? m_services.sessionBoundaries() : nullptr)
+        observeSessionBoundaries(*monitor);
+
+    // 16. The panel shortly after launch.
+    scheduleLaunchPresentation();
+    qCDebug(lcApp) << "started";
+}
+
+void AppDelegate::connectCapturePauseFeedback(ClipboardManager &manager)
+{
+    CapturePauseController &pause = manager.capturePauseController();
+    CapturePauseNotifier *notifier = m_services.capturePauseNotifier ? &m_services.capturePauseNotifier() : nullptr;
+    QPointer<AppDelegate> self(this);
+    QPointer<CapturePauseNotifier> feedback(notifier);
+    QPointer<CapturePauseController> controller(&pause);
+    if (notifier) {
+        notifier->isPanelVisible = [self] {
+            HistoryPanelControl *panel = self ? self->historyPanel() : nullptr;
+            return panel && panel->isPanelVisible();
+        };
+        notifier->showToast = [self](const QString &text) {
+            if (self && self->m_services.showToast)
+                self->m_services.showToast(text);
+        };
+        notifier->pauseFor = [controller](double seconds) {
+            if (controller)
+                controller->pause(seconds);
+        };
+        notifier->configureCapturePauseNotifications();
+    }
+    pause.onTimedPauseSelected = [self, feedback] {
+        if (self && feedback)
+            feedback->requestCaptureNotificationAuthorizationIfNeeded();
+    };
+    pause.onTransition = [self, feedback](CapturePauseTransition transition) {
+        if (self && feedback)
+            feedback->handleCapturePauseTransition(transition);
+    };
+}
+
+void AppDelegate::setUpMenuBar(MenuBarController &menuBar, ClipboardManager &manager)
+{
+    QPointer<AppDelegate> self(this);
+    QPointer<ClipboardManager> facade(&manager);
+    menuBar.setCapturePauseController(&manager.capturePauseController());
+    if (ClipboardHistoryAccessController *access = m_services.historyAccess ? m_services.historyAccess() : nullptr) {
+        QPointer<ClipboardHistoryAccessController> guard(access);
+        menuBar.requiresAuthenticationForOpening = [guard] { return guard && guard->requiresAuthenticationForOpening(); };
+    }
+    // The panel's commands reach whatever panel exists when they are chosen.
+    const auto withPanel = [self](auto &&action) {
+        if (HistoryPanelControl *panel = self ? self->historyPanel() : nullptr)
+            action(*panel);
+    };
+    menuBar.togglePanel = [withPanel](std::optional<QRect> anchor) {
+        withPanel([&](HistoryPanelControl &panel) { panel.toggle(anchor); });
+    };
+    menuBar.showPanel = [withPanel](std::optional<QRect> anchor) {
+        withPanel([&](HistoryPanelControl &panel) { panel.showPanel(anchor); });
+    };
+    menuBar.openSettingsPanel = [withPanel] { withPanel([](HistoryPanelControl &panel) { panel.openSettings(); }); };
+    menuBar.showClearAllConfirmation = [withPanel] {
+        withPanel([](HistoryPanelControl &panel) { panel.showClearAllConfirmation(); });
+    };
+    menuBar.lockClipboardHistory = [withPanel] {
+        withPanel([](HistoryPanelControl &panel) { panel.lockClipboardHistory(); });
+    };
+    menuBar.terminate = [self] {
+        if (self)
+            self->terminate();
+    };
+
+    // The restart asks the same questions of the same history and ends through terminate().
+    if (AppRestartController *restart = m_services.restartController ? m_services.restartController() : nullptr) {
+        restart->historyCount = [facade]() -> int {
+            return facade ? int(qMin<qint64>(facade->store().snapshot().totalCount, INT_MAX)) : 0;
+        };
+        restart->terminate = [self] {
+            if (self)
+                self->terminate();
+        };
+        restart->isModalPresented = [facade] { return facade && facade->isModalPresented(); };
+        restart->setModalPresented = [facade](bool presented) {
+            if (facade)
+                facade->setModalPresented(presented);
+        };
+    }
+
+    menuBar.setup();
+}
+
+void AppDelegate::registerHotKey()
+{
+    if (!m_services.hotKeys || !m_services.settings)
+        return;
+    HotKeyManager &hotKeys = m_services.hotKeys();
+    QPointer<AppDelegate> self(this);
+    hotKeys.onHotKeyPressed = [self] {
+        if (HistoryPanelControl *panel = self ? self->historyPanel() : nullptr)
+            panel->toggle(std::nullopt);
+    };
+    AppSettings &settings = m_services.settings();
+    // A shortcut that cannot be had is silent here; the settings show its state.
+    const HotKeyResult result = hotKeys.registerHotKey(settings.hotKeyKeyCode(), settings.hotKeyModifiers());
+    if (!result)
+        qCInfo(lcApp) << "global shortcut not registered:" << result.error().errorDescription();
+}
+
+HistoryPanelControl *AppDelegate::historyPanel() const
+{
+    return m_services.getHistoryPanel ? m_services.getHistoryPanel() : nullptr;
+}
+
+void AppDelegate::showPanelFromRequest()
+{
+    if (HistoryPanelControl *panel = historyPanel())
+        panel->showPanel(std::nullopt);
+}
+
+void AppDelegate::observeSessionBoundaries(SessionBoundaryMonitor &monitor)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_sessionObservers))
+        disconnect(connection);
+    m_sessionObservers.clear();
+    m_sessionObservers << connect(&monitor, &SessionBoundaryMonitor::screenLocked, this,
+                                  &AppDelegate::handleSessionBoundary);
+    m_sessionObservers << connect(&monitor, &SessionBoundaryMonitor::willSleep, this,
+                                  &AppDelegate::handleSessionBoundary);
+    monitor.start();
+}
+
+void AppDelegate::handleSessionBoundary()
+{
+    // No question about unsaved preview edits: the user is gone.
+    if (HistoryPanelControl *panel = historyPanel()) {
+        panel->clearPendingPasteRequest();
+        panel->orderOut();
+    }
+    setNavigationModeToClipboard();
+}
+
+void AppDelegate::setNavigationModeToClipboard()
+{
+    if (m_services.getClipboardManager)
+        m_services.getClipboardManager().navigationState().setMode(MainViewMode::clipboard());
+}
+
+bool AppDelegate::scheduleLaunchPresentation()
+{
+    const bool settingAsks = m_services.settings && m_services.settings().showClipboardOnLaunch();
+    if (!settingAsks && !argumentsRequestShow(m_services.arguments))
+        return false;
+    Scheduler &scheduler = m_services.scheduler ? *m_services.scheduler : Scheduler::mainQueue();
+    if (m_launchPresentation)
+        m_launchPresentation->cancel();
+    QPointer<AppDelegate> self(this);
+    m_launchPresentation = scheduler.schedule(std::chrono::milliseconds(launchPresentationDelayMs), [self] {
+        if (self && !self->m_hasTerminated)
+            self->showPanelFromRequest();
+    });
+    return true;
+}
+
+// --- Termination ------------------------------------------------------------------------------
+
+void AppDelegate::terminate()
+{
+    // One request at a time: the one waiting for the preview window's answer stands.
+    if (m_hasTerminated || m_awaitingReply)
+        return;
+    if (applicationShouldTerminate() == TerminateReply::now)
+        finishTermination();
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    // 1. A restart is on its way: nothing is asked.
+    if (m_services.isRestartPending && m_services.isRestartPending())
+        return TerminateReply::now;
+
+    // 2. Unsaved edits in the preview window are settled first.
+    PreviewWindowQuitHandle *preview = m_services.previewWindow ? m_services.previewWindow() : nullptr;
+    if (preview) {
+        const std::optional<QUuid> owner = preview->ownerID();
+        if (owner && !owner->isNull() && preview->hasUnexportedChanges()) {
+            if (preview->isBusy() || preview->pendingPrompt())
+                return TerminateReply::cancel;
+            QPointer<AppDelegate> self(this);
+            // Set first: the window may answer before requestClose() returns.
+            m_awaitingReply = true;
+            preview->requestClose(
+                [self] {
+                    if (!self)
+                        return;
+                    self->replyToApplicationShouldTerminate(self->confirmQuitting() == TerminateReply::now);
+                },
+                [self] {
+                    if (self)
+                        self->replyToApplicationShouldTerminate(false);
+                });
+            return TerminateReply::later;
+        }
+    }
+
+    // 3. to 6. The quit question.
+    return confirmQuitting();
+}
+
+AppDelegate::TerminateReply AppDelegate::confirmQuitting()
+{
+    ClipboardManager *manager = m_services.getClipboardManager ? &m_services.getClipboardManager() : nullptr;
+    const bool askFirst = manager && manager->settings().confirmBeforeQuitting();
+    const qint64 count = manager ? manager->store().snapshot().totalCount : 0;
+
+    if (m_quitConfirmation.isPresenting())
+        return TerminateReply::cancel;
+    if (askFirst && count > 0) {
+        m_quitConfirmation.setPresenting(true);
+        const QuitConfirmationController::Decision decision = m_quitConfirmation.presentConfirmation
+            ? m_quitConfirmation.presentConfirmation()
+            : QuitConfirmationController::Decision{};
+        if (!decision.shouldQuit) {
+            m_quitConfirmation.setPresenting(false);
+            return TerminateReply::cancel;
+        }
+        if (decision.dontAskAgain)
+            manager->settings().setConfirmBeforeQuitting(false);
+        m_quitConfirmation.setPresenting(false);
+    }
+    return TerminateReply::now;
+}
+
+void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
+{
+    if (!m_awaitingReply)
+        return;
+    m_awaitingReply = false;
+    if (shouldTerminate)
+        finishTermination();
+}
+
+void AppDelegate::terminateFromSignal(int signalNumber)
+{
+    qCInfo(lcApp) << "ending on signal" << signalNumber;
+    m_awaitingReply = false;
+    finishTermination();
+}
+
+void AppDelegate::finishTermination()
+{
+    if (m_hasTerminated)
+        return;
+    m_hasTerminated = true;
+    applicationWillTerminate();
+    if (m_services.exitApplication)
+        m_services.exitApplication();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_hasCleanedUp)
+        return;
+    m_hasCleanedUp = true;
+    if (m_launchPresentation)
+        m_launchPresentation->cancel();
+
+    ClipboardManager *manager = m_services.getClipboardManager ? &m_services.getClipboardManager() : nullptr;
+    if (manager) {
+        // The poll and the countdown stop; a saved pause stays saved for the next launch.
+        manager->capturePauseController().stopMonitoringForApplicationTermination();
+        // No list is published after this point.
+        manager->coordinator().cancelPendingReloads();
+    }
+    if (HistoryPanelControl *panel = historyPanel()) {
+        panel->clearPendingPasteRequest();
+        panel->orderOut();
+    }
+    setNavigationModeToClipboard();
+    if (manager) {
+        manager->store().clearAll();
+        manager->setItems({});
+        manager->setTotalItemCount(0);
+        manager->setHistoryEstimatedBytes(0);
+    }
+    if (m_services.unregisterHotKey)
+        m_services.unregisterHotKey();
+}
+
+} // namespace vanto

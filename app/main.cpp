@@ -1,0 +1,56 @@
+#include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/AppRestartController.h"
+#include "platform/DBusSingleInstance.h"
+#include "platform/TerminationSignalNotifier.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+using vanto::AppDelegate;
+
+int main(int argc, char **argv)
+{
+    // The clipboard, the global shortcut and the tray work over X11; under Wayland the program
+    // runs through XWayland at best.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fprintf(stderr, "vanto: no X11 display (DISPLAY is not set); Nimbra Vanto needs an X11 session\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nimbra Vanto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Nimbra Vanto"));
+    QApplication::setDesktopFileName(QStringLiteral("com.nimbra.vanto"));
+    // No main window: closing the last window (a dialog, the panel) never ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Once, before anything could replace the file: the restart reopens this executable.
+    vanto::AppRestartController::recordLaunchExecutablePath();
+
+    // Installed before the bus name is claimed, so that a signal during start-up is not lost.
+    vanto::TerminationSignalNotifier terminationSignals;
+
+    const QStringList arguments = QApplication::arguments();
+    vanto::DBusSingleInstance instance;
+    if (!instance.claimOrForward(AppDelegate::argumentsRequestShow(arguments))) {
+        if (!AppDelegate::argumentsRequestShow(arguments))
+            std::fprintf(stderr, "vanto: Nimbra Vanto is already running\n");
+        return 0;
+    }
+
+    // Lives as long as the application object; nothing is torn down before the process ends.
+    auto *delegate = new AppDelegate(AppDelegate::systemServices(&instance), &app);
+    QObject::connect(&terminationSignals, &vanto::TerminationSignalNotifier::terminationRequested, delegate,
+                     &AppDelegate::terminateFromSignal);
+    // Whatever ends the event loop, the history is cleared and the shortcut released.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
+    const int status = QApplication::exec();
+
+    AppDelegate::releaseApplicationChildren();
+    return status;
+}

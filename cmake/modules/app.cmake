@@ -1,0 +1,52 @@
+# The running program: the entry point, the application delegate with its start-up order and
+# termination, and the quit question.
+vanto_library(vanto_app_shell
+  SOURCES
+    app/AppKit/HistoryPanelControl.h
+    app/AppKit/PreviewWindowQuitHandle.h
+    app/AppKit/QuitConfirmationController.cpp
+    app/AppKit/AppDelegate.cpp
+    platform/TerminationSignalNotifier.cpp
+  DEPS vanto_shell vanto_shell_platform vanto_coordinator vanto_capture vanto_navigation vanto_history_access
+       vanto_hidden_items vanto_settings vanto_hotkey vanto_capture_pause vanto_core_kit Qt6::Widgets)
+
+add_executable(vanto app/main.cpp)
+target_link_libraries(vanto PRIVATE vanto_app_shell)
+
+vanto_test(termination_signal_tests
+  SOURCES tests/platform/TerminationSignalNotifierTest.cpp
+  LABELS unit
+  DEPS vanto_app_shell)
+
+vanto_test(quit_confirmation_tests
+  SOURCES tests/app/AppKit/QuitConfirmationControllerTest.cpp
+  LABELS widgets
+  DEPS vanto_app_shell)
+
+# The start-up order and termination over fakes: settings in memory, a fake clipboard, tray,
+# hot-key service, notifications, single instance and session monitor.
+vanto_test(app_delegate_tests
+  SOURCES
+    tests/app/AppKit/AppDelegateLaunchTest.cpp
+    tests/app/AppKit/AppDelegateTerminationTest.cpp
+  LABELS widgets
+  DEPS vanto_app_shell vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)
+
+# The program's own wiring in this process, on a private X server and session bus.
+vanto_test(app_startup_x11_tests
+  SOURCES tests/app/AppKit/AppStartupX11Test.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  DEPS vanto_app_shell)
+
+# The program as its own process: in a real tray (trayer), with a notification server, a second
+# start and SIGTERM.
+vanto_test(vanto_process_tests
+  SOURCES tests/app/VantoProcessTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_capture_pause vanto_platform_defaults Qt6::DBus Qt6::Widgets)
+if(TARGET vanto_process_tests)
+  add_dependencies(vanto_process_tests vanto)
+endif()

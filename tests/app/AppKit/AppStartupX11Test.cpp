@@ -1,0 +1,160 @@
+#include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/MenuBarController.h"
+#include "app/Models/AppSettings.h"
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/ClipboardMonitor.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "core/Services/CapturePauseController.h"
+#include "core/Services/HotKeyManager.h"
+#include "platform/DBusSingleInstance.h"
+#include "platform/FakeNotificationService.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+
+namespace {
+
+bool historyHolds(const ClipboardManager &manager, const QString &text)
+{
+    for (const ClipboardItem &item : manager.items()) {
+        if (item.textContent() == text)
+            return true;
+    }
+    return false;
+}
+
+bool storeHolds(const ClipboardManager &manager, const QString &text)
+{
+    for (const ClipboardItem &item : manager.store().snapshot().items) {
+        if (item.textContent() == text)
+            return true;
+    }
+    return false;
+}
+
+QAction *findAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The program's own wiring on a private X server and session bus; only the desktop's
+// notification service is a fake. One test: the wired services are process-wide.
+TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
+{
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+
+    DBusSingleInstance instance;
+    ASSERT_TRUE(instance.claimOrForward(false));
+    FakeNotificationService notifications;
+    notifications.status = NotificationService::AuthorizationStatus::authorized;
+    CapturePauseNotifier notifier(notifications);
+    int exits = 0;
+
+    AppDelegate::Services services = AppDelegate::systemServices(&instance);
+    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
+    services.exitApplication = [&] { ++exits; };
+    services.arguments = {QStringLiteral("vanto")};
+    ClipboardManager &manager = services.getClipboardManager();
+    AppDelegate delegate(services);
+    delegate.applicationDidFinishLaunching();
+
+    CapturePauseController &pause = manager.capturePauseController();
+    EXPECT_TRUE(manager.monitor().isStarted());
+    EXPECT_TRUE(HotKeyManager::shared().isRegistered());
+    MenuBarController &menuBar = MenuBarController::shared();
+    EXPECT_EQ(menuBar.capturePauseController(), &pause);
+
+    // A copy made by another client lands in the history.
+    {
+        auto owner = display->copyWithXclip("copied with xclip");
+        ASSERT_TRUE(owner);
+        ASSERT_TRUE(test::waitUntil([&] { return historyHolds(manager, QStringLiteral("copied with xclip")); }, 10000));
+    }
+
+    // Pause from the tray menu: copies are not kept.
+    {
+        QMenu *menu = menuBar.buildMenu();
+        QAction *pauseFor = findAction(menu, QStringLiteral("Pause for…"));
+        ASSERT_TRUE(pauseFor && pauseFor->menu());
+        QAction *untilResumed = findAction(pauseFor->menu(), QStringLiteral("Until I Resume"));
+        ASSERT_TRUE(untilResumed);
+        untilResumed->trigger();
+    }
+    ASSERT_TRUE(pause.isPaused());
+    {
+        auto owner = display->copyWithXclip("copied while paused");
+        ASSERT_TRUE(owner);
+        QTest::qWait(1200);
+        EXPECT_FALSE(storeHolds(manager, QStringLiteral("copied while paused")));
+    }
+
+    // Resume from the tray menu: the next copy is kept again, the one made meanwhile is not.
+    {
+        QMenu *menu = menuBar.buildMenu();
+        QAction *resume = findAction(menu, QStringLiteral("Resume Now"));
+        ASSERT_TRUE(resume);
+        resume->trigger();
+    }
+    ASSERT_FALSE(pause.isPaused());
+    {
+        auto owner = display->copyWithXclip("copied after resuming");
+        ASSERT_TRUE(owner);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return historyHolds(manager, QStringLiteral("copied after resuming")); }, 10000));
+        EXPECT_FALSE(storeHolds(manager, QStringLiteral("copied while paused")));
+    }
+
+    // A timed pause that runs out with the panel closed is announced; "Pause again" repeats it.
+    pause.pause(1);
+    ASSERT_TRUE(pause.isPaused());
+    ASSERT_TRUE(test::waitUntil([&] { return !pause.isPaused(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return notifications.posted.size() == 1; }));
+    const NotificationService::Request posted = notifications.posted.first();
+    EXPECT_EQ(posted.title, QStringLiteral("Clipboard capture resumed"));
+    EXPECT_EQ(posted.body, QStringLiteral("Nimbra Vanto is capturing new clipboard items again."));
+    ASSERT_EQ(posted.actions.size(), 1);
+    EXPECT_EQ(posted.actions.first().identifier, QStringLiteral("capture-pause-again"));
+    EXPECT_TRUE(manager.monitor().isStarted());
+    notifications.invokeAction(posted, QStringLiteral("capture-pause-again"));
+    ASSERT_TRUE(test::waitUntil([&] { return pause.isPaused(); }));
+    EXPECT_EQ(pause.remainingSeconds(), std::optional<qint64>(1));
+    ASSERT_TRUE(test::waitUntil([&] { return !pause.isPaused(); }, 5000));
+
+    // Quit from the tray menu: asked first (the history is not empty), then everything is let go.
+    int questions = 0;
+    delegate.quitConfirmation().presentConfirmation = [&] {
+        ++questions;
+        return QuitConfirmationController::Decision{true, false};
+    };
+    {
+        QMenu *menu = menuBar.buildMenu();
+        QAction *quit = findAction(menu, QStringLiteral("Quit Nimbra Vanto"));
+        ASSERT_TRUE(quit);
+        quit->trigger();
+    }
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(manager.monitor().isStarted());
+    EXPECT_EQ(manager.store().snapshot().totalCount, 0);
+    EXPECT_TRUE(manager.items().isEmpty());
+    EXPECT_FALSE(HotKeyManager::shared().isRegistered());
+
+    // As main() does once its event loop ended: the tray item goes before the widgets do.
+    AppDelegate::releaseApplicationChildren();
+}

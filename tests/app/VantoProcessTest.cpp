@@ -1,0 +1,251 @@
+#include "core/Services/CapturePauseController.h"
+#include "platform/JsonUserDefaults.h"
+#include "tests/support/FakeTime.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace vanto;
+
+namespace {
+
+// The desktop's notification server on the test's private bus.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        uint id;
+        QString summary;
+        QStringList actions;
+    };
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &,
+                const QStringList &actions, const QVariantMap &, int)
+    {
+        shown.append({nextId, summary, actions});
+        return nextId++;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+public:
+    QList<Shown> shown;
+    uint nextId = 41;
+};
+
+QString executable()
+{
+    return qEnvironmentVariable("VANTO_EXECUTABLE");
+}
+
+// A home of its own for the program, with the settings file it will read.
+struct ProgramHome {
+    QTemporaryDir dir;
+
+    QString path(const char *sub) const { return QDir(dir.path()).filePath(QString::fromLatin1(sub)); }
+    QString defaultsFile() const { return path(".config/com.nimbra.vanto/defaults.json"); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(".config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(".local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(".cache"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path(".local/state"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
+        return env;
+    }
+
+    // A timed pause of 300 s saved by an earlier run, which ran out 100 s ago.
+    void saveExpiredPause() const
+    {
+        JsonUserDefaults defaults(defaultsFile());
+        test::FakeTime time(QDateTime::currentDateTimeUtc().addSecs(-400));
+        CapturePauseController earlier(defaults, [] {}, [] {}, time, time);
+        earlier.restoreAtLaunch();
+        earlier.pause(300);
+    }
+
+    // Whether the settings file holds a timed pause of 300 s that still has most of its time;
+    // read only, the program may write the file meanwhile.
+    bool holdsRunningPause() const
+    {
+        const JsonUserDefaults defaults(defaultsFile());
+        const QVariantMap pause = defaults.dictionary(CapturePauseController::defaultsKey).value_or(QVariantMap());
+        const QDateTime deadline = pause.value(QStringLiteral("deadline")).toDateTime();
+        return pause.value(QStringLiteral("mode")).toString() == QStringLiteral("timed")
+            && pause.value(QStringLiteral("repeatDuration")).toDouble() == 300.0
+            && deadline > QDateTime::currentDateTimeUtc().addSecs(200);
+    }
+};
+
+// Collects what a started program writes to its error output.
+struct Program {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray errors;
+
+    void start(const QProcessEnvironment &env, const QStringList &arguments = {})
+    {
+        process->setProcessEnvironment(env);
+        QObject::connect(process.get(), &QProcess::readyReadStandardError,
+                         [this] { errors += process->readAllStandardError(); });
+        process->start(executable(), arguments);
+    }
+    bool said(const char *text) const { return errors.contains(text); }
+    ~Program()
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+};
+
+QString runClient(const QString &program, const QStringList &arguments)
+{
+    QByteArray output;
+    test::testDisplay()->run(program, arguments, {}, &output);
+    return QString::fromLocal8Bit(output);
+}
+
+QStringList lines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A window of that process lies inside the tray's (trayer's) windows.
+bool embeddedInTray(qint64 pid)
+{
+    QStringList ours;
+    for (const QString &id : lines(runClient(QStringLiteral("xdotool"),
+                                             {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)})))
+        ours << QStringLiteral("0x%1 ").arg(id.trimmed().toULongLong(), 0, 16);
+    if (ours.isEmpty())
+        return false;
+    for (const QString &tray : lines(runClient(
+             QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}))) {
+        const QString subtree =
+            runClient(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), tray.trimmed()});
+        // The first line names the tray window itself; its descendants follow.
+        const QString descendants = subtree.section(QStringLiteral("child"), 1);
+        for (const QString &id : std::as_const(ours)) {
+            if (descendants.contains(id))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool sanitizerSpoke(const QByteArray &errors)
+{
+    return errors.contains("Sanitizer") || errors.contains("runtime error") || errors.contains("==ERROR");
+}
+
+} // namespace
+
+TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
+{
+    ASSERT_FALSE(executable().isEmpty());
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+
+    ProgramHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    home.saveExpiredPause();
+
+    auto tray = display->startClient(
+        QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                   QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                                   QStringLiteral("false")});
+    ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    FakeNotificationServer server;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    Program first;
+    first.start(home.environment());
+    ASSERT_TRUE(test::waitUntil([&] { return first.said("vanto.app: started"); }, 30000))
+        << first.errors.toStdString();
+    const qint64 pid = first.process->processId();
+
+    // The pause that ran out while the program was not running is announced.
+    ASSERT_TRUE(test::waitUntil([&] { return !server.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(server.shown.first().summary, QStringLiteral("Clipboard capture resumed"));
+    EXPECT_EQ(server.shown.first().actions,
+              (QStringList{QStringLiteral("capture-pause-again"), QStringLiteral("Pause again")}));
+
+    // The tray item is in the tray.
+    EXPECT_TRUE(test::waitUntil([&] { return embeddedInTray(pid); }, 10000));
+
+    // A second start hands "--show" to the running one and leaves.
+    {
+        QProcess second;
+        second.setProcessEnvironment(home.environment());
+        second.start(executable(), {QStringLiteral("--show")});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return first.said("show requested by another start"); }, 10000));
+        EXPECT_EQ(first.process->state(), QProcess::Running);
+    }
+
+    // "Pause again" in the notification pauses capture for the same 300 s, kept in the settings.
+    QDBusMessage action = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.Notifications"),
+                                                     QStringLiteral("ActionInvoked"));
+    action << server.shown.first().id << QStringLiteral("capture-pause-again");
+    ASSERT_TRUE(bus.send(action));
+    EXPECT_TRUE(test::waitUntil([&] { return home.holdsRunningPause(); }, 10000));
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(first.process->waitForFinished(30000));
+    first.errors += first.process->readAllStandardError();
+    EXPECT_EQ(first.process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.process->exitCode(), 0);
+    EXPECT_TRUE(first.said("ending on signal 15"));
+    EXPECT_FALSE(sanitizerSpoke(first.errors)) << first.errors.toStdString();
+    // The pause outlives the program.
+    EXPECT_TRUE(home.holdsRunningPause());
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    tray->kill();
+    tray->waitForFinished(3000);
+}
+
+TEST(VantoProcessTest, WithoutADisplayItSaysSoAndFails)
+{
+    ProgramHome home;
+    QProcessEnvironment env = home.environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(executable());
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_TRUE(errors.contains("no X11 display")) << errors.toStdString();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+}
+
+#include "VantoProcessTest.moc"
