@@ -24,6 +24,7 @@ vanto_test(coordinator_tests
     tests/app/Services/ClipboardCoordinatorCommandsTest.cpp
     tests/app/Services/ClipboardCoordinatorReloadTest.cpp
     tests/app/Services/ClipboardCoordinatorWriteBackTest.cpp
+    tests/app/Services/ClipboardManagerHiddenItemsTest.cpp
   LABELS unit
   DEPS vanto_coordinator vanto_user_presence_fake)
 
