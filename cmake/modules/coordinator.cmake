@@ -25,6 +25,7 @@ vanto_test(coordinator_tests
     tests/app/Services/ClipboardCoordinatorReloadTest.cpp
     tests/app/Services/ClipboardCoordinatorWriteBackTest.cpp
     tests/app/Services/ClipboardManagerHiddenItemsTest.cpp
+    tests/app/Services/ClipboardManagerNavigationTest.cpp
   LABELS unit
   DEPS vanto_coordinator vanto_user_presence_fake)
 
