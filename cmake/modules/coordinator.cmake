@@ -34,3 +34,10 @@ vanto_test(coordinator_x11_tests
   SOURCES tests/app/Services/ClipboardManagerX11Test.cpp
   LABELS x11
   DEPS vanto_coordinator vanto_user_presence_fake)
+
+# The actions offered on an item, the validity of their requests, and the cancellation of a
+# running operation with its dialog.
+vanto_test(preview_actions_tests
+  SOURCES tests/app/Services/ClipboardPreviewActionsTest.cpp
+  LABELS widgets
+  DEPS vanto_coordinator vanto_user_presence_fake)
