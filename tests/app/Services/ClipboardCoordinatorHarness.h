@@ -70,7 +70,7 @@ struct CoordinatorHarness {
         services.scheduler = &time;
         services.toasts = &toasts;
         services.pasteboard = &pasteboard;
-        services.historyRequiresAuthentication = [this] { return historyLocked; };
+        services.historyRequiresAuthentication = [this] { return historyLock ? historyLock() : historyLocked; };
         services.playSound = [this](const QString &name) { sounds.append(name); };
         manager = std::make_unique<ClipboardManager>(store, monitor, *settings, *hiddenItems, *navigation, services);
         QObject::connect(manager.get(), &ClipboardManager::itemsChanged, [this] { ++publishCount; });
@@ -134,8 +134,9 @@ struct CoordinatorHarness {
     std::shared_ptr<ClipboardMonitor> monitor;
     std::shared_ptr<InMemoryClipboardStore> store;
     std::unique_ptr<ClipboardManager> manager;
-    // The history-window lock as the coordinator sees it.
+    // The history-window lock as the coordinator sees it: `historyLock` when set, else the flag.
     bool historyLocked = false;
+    std::function<bool()> historyLock;
     QStringList sounds;
     int publishCount = 0;
     int capturedCount = 0;
