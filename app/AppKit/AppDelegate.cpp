@@ -12,7 +12,7 @@
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardMonitor.h"
-#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CaptureToastCenter.h"
@@ -21,7 +21,6 @@
 #include "core/Services/Scheduler.h"
 #include "platform/FreedesktopNotificationService.h"
 #include "platform/LogindSessionBoundaryMonitor.h"
-#include "platform/Pasteboard.h"
 #include "platform/SessionBoundaryMonitor.h"
 #include "platform/SingleInstance.h"
 
@@ -37,22 +36,6 @@ namespace vanto {
 namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "vanto.app", QtInfoMsg)
-
-// The facade over the general clipboard, the settings and the hidden-item session, created on
-// first use and kept for the life of the process.
-ClipboardManager &sharedClipboardManager()
-{
-    static ClipboardManager *manager = [] {
-        AppSettings &settings = AppSettings::shared();
-        auto store = std::make_shared<InMemoryClipboardStore>(settings.historyMemoryLimitBytes());
-        auto monitor = std::make_shared<ClipboardMonitor>(Pasteboard::general());
-        auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
-                                             HiddenItemSecurityManager::shared(), AppNavigationState::shared());
-        AppNavigationState::bindSharedModalFlag(&created->viewModel());
-        return created;
-    }();
-    return *manager;
-}
 
 CapturePauseNotifier &sharedCapturePauseNotifier()
 {
@@ -91,7 +74,7 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     Services services;
     services.settings = []() -> AppSettings & { return AppSettings::shared(); };
     services.startFocusTracking = [] { AppFocusTracker::shared(); };
-    services.getClipboardManager = []() -> ClipboardManager & { return sharedClipboardManager(); };
+    services.getClipboardManager = []() -> ClipboardManager & { return ClipboardManager::shared(); };
     services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
     // The update checker, the history panel and the paste permission join here once they
@@ -105,7 +88,11 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     services.restartController = [] { return &AppRestartController::shared(); };
     services.historyAccess = [] { return &ClipboardHistoryAccessController::shared(); };
     services.showToast = [](const QString &text) { CaptureToastCenter::shared().show(text); };
-    // No preview window exists in the program yet: previewWindow stays unset.
+    // The preview window answers the quit's questions once it is part of the program; a
+    // window that was never created is never created to ask it.
+    services.previewWindow = []() -> PreviewWindowQuitHandle * {
+        return dynamic_cast<PreviewWindowQuitHandle *>(ClipboardManager::shared().previewWindow());
+    };
     services.unregisterHotKey = [] { HotKeyManager::shared().unregister(); };
     services.isRestartPending = [] { return AppRestartController::shared().isRestartPending(); };
     services.exitApplication = [] { QCoreApplication::exit(0); };

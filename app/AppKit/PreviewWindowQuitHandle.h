@@ -9,7 +9,8 @@ namespace vanto {
 
 // What quitting asks of the preview window, once one was created: whether it holds edits
 // that were neither copied nor saved, and the chance to settle them first. The preview window
-// answers it; until it is part of the program nothing stops a quit. Main thread only.
+// implements it beside PreviewWindowControlling, and the quit finds it through the facade's
+// previewWindow(); until then nothing stops a quit. Main thread only.
 class PreviewWindowQuitHandle {
 public:
     virtual ~PreviewWindowQuitHandle() = default;

@@ -225,3 +225,30 @@ TEST(AppDelegateTerminationTest, RefusedQuitsChangeNothing)
     EXPECT_EQ(world.hotKeyService.active().size(), 1u);
     EXPECT_TRUE(world.journal.isEmpty()) << world.journal.join(", ").toStdString();
 }
+
+TEST(AppDelegateTerminationTest, ARestartAsksItsOwnQuestionAndThenQuitsAtOnce)
+{
+    QuitWorld world(2);
+    int restartQuestions = 0;
+    int relaunches = 0;
+    world.restart.confirmRestart = [&] {
+        ++restartQuestions;
+        return true;
+    };
+    world.restart.prepareCurrentRelaunch = [&] {
+        ++relaunches;
+        return Result<void, RelaunchError>::success();
+    };
+    world.withPreviewWindow = true;
+    world.preview.owner = QUuid::createUuid();
+    world.preview.unexported = true;
+
+    EXPECT_TRUE(world.restart.requestRestart());
+    EXPECT_EQ(restartQuestions, 1);
+    EXPECT_EQ(relaunches, 1);
+    // Neither the quit question nor the preview window's.
+    EXPECT_EQ(world.questions, 0);
+    EXPECT_EQ(world.preview.closeRequests, 0);
+    EXPECT_TRUE(world.delegate->hasTerminated());
+    EXPECT_EQ(world.store->snapshot().totalCount, 0);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/AppRestartController.h"
 #include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/AppKit/MenuBarController.h"
@@ -215,13 +216,14 @@ struct AppShellTestWorld {
             reached(QStringLiteral("sessionBoundaries"));
             return &sessions;
         };
+        s.restartController = [this] { return &restart; };
         s.showToast = [this](const QString &text) { journal << QStringLiteral("toast: ") + text; };
         s.previewWindow = [this]() -> PreviewWindowQuitHandle * { return withPreviewWindow ? &preview : nullptr; };
         s.unregisterHotKey = [this] {
             journal << QStringLiteral("unregisterHotKey");
             hotKeys.unregister();
         };
-        s.isRestartPending = [this] { return restartPending; };
+        s.isRestartPending = [this] { return restartPending || restart.isRestartPending(); };
         s.exitApplication = [this] { journal << QStringLiteral("exit"); };
         s.scheduler = &time;
         s.arguments = arguments;
@@ -288,6 +290,7 @@ struct AppShellTestWorld {
     FakeSessionBoundaryMonitor sessions;
     JournalPanel panel{journal};
     ScriptedPreviewWindow preview;
+    AppRestartController restart;
     std::unique_ptr<AppDelegate> delegate;
 };
 
