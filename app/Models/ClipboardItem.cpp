@@ -41,7 +41,7 @@ void feedFramed(QCryptographicHash &hash, const std::optional<QByteArray> &compo
     hash.addData(*component);
 }
 
-// Bytes the text takes as stored; a lone surrogate takes three, like any unit from U+0800.
+// A lone surrogate takes three bytes, like any unit from U+0800.
 qsizetype encodedLength(QStringView text)
 {
     const char16_t *units = text.utf16();
@@ -383,6 +383,11 @@ QString ClipboardItem::computeFormattedTextHash(const QString &text, const Clipb
     feedFramed(hash, formats.html);
     feedFramed(hash, formats.rtfd);
     return QString::fromLatin1(hash.result().toHex());
+}
+
+qsizetype ClipboardItem::storedTextLength(QStringView text)
+{
+    return encodedLength(text);
 }
 
 } // namespace vanto

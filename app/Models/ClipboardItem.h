@@ -85,6 +85,8 @@ public:
 
     // Content hashes: SHA-256 as 64 lower-case hex digits.
     static QString computeTextHash(const QString &text);
+    // Bytes a text takes as the item stores it: UTF-8, a lone surrogate taking three.
+    static qsizetype storedTextLength(QStringView text);
     static QString computeImageHash(const QByteArray &data);
     // Text and formats framed by their lengths ("3:abc-1:-1:-1:" for abc without formats).
     static QString computeFormattedTextHash(const QString &text, const ClipboardTextFormats &formats);

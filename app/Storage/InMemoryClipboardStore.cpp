@@ -16,39 +16,9 @@ constexpr qint64 recordBaseBytes = 256 + 272;
 constexpr qint64 textOverheadBytes = 64;
 constexpr qint64 imageOverheadBytes = 256;
 
-// UTF-8 length of a text without converting it; a lone surrogate counts as U+FFFD (3 bytes),
-// what a repairing conversion makes of it.
 qint64 utf8Length(QStringView text)
 {
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    qint64 length = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        // ASCII four units at a time: most copied text is ASCII, and measuring its text is
-        // most of the cost of a save into a full history.
-        if (i + 4 <= size) {
-            quint64 word;
-            std::memcpy(&word, units + i, sizeof word);
-            if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-                length += 4;
-                i += 4;
-                continue;
-            }
-        }
-        const char16_t unit = units[i++];
-        if (unit < 0x80)
-            length += 1;
-        else if (unit < 0x800)
-            length += 2;
-        else if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
-            length += 4;
-            ++i;
-        } else {
-            length += 3;
-        }
-    }
-    return length;
+    return ClipboardItem::storedTextLength(text);
 }
 
 qint64 textCost(const std::optional<QString> &text)
