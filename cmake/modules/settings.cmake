@@ -52,10 +52,9 @@ vanto_test(settings_tests
 
 vanto_test(appearance_dbus_tests
   SOURCES
-    tests/platform/PrivateBusMain.cpp
     tests/platform/PortalSystemAppearanceTest.cpp
   LABELS dbus
-  MAIN none
+  MAIN dbus
   DEPS vanto_appearance Qt6::DBus)
 
 vanto_test(appearance_widgets_tests

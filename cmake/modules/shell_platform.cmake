@@ -33,16 +33,13 @@ if(TARGET shell_platform_tests)
     VANTO_RELAUNCH_STAND_IN="$<TARGET_FILE:vanto_relaunch_stand_in>")
 endif()
 
-# D-Bus tests bring their own main, which moves the process onto a private bus
-# (dbus-run-session) before any test runs.
 vanto_test(shell_dbus_tests
   SOURCES
-    tests/platform/PrivateBusMain.cpp
     tests/platform/DBusSingleInstanceTest.cpp
     tests/platform/LogindSessionBoundaryMonitorTest.cpp
     tests/platform/FreedesktopNotificationServiceTest.cpp
   LABELS dbus
-  MAIN none
+  MAIN dbus
   DEPS vanto_shell_platform)
 
 # The tray item in a real tray (trayer) on the private display. No session bus: the item
