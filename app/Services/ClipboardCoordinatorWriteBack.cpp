@@ -65,11 +65,11 @@ QList<PasteboardRepresentation> textRepresentations(const ClipboardItem &item, b
     const QString text = item.textContent().value_or(QString());
     switch (item.type()) {
     case ClipboardItemType::text:
-        if (item.textContent())
+        if (item.textContentUtf8())
             representations.append(stringRepresentation(text));
         break;
     case ClipboardItemType::link: {
-        const std::optional<QUrl> url = (plain || !item.textContent()) ? std::nullopt : absoluteURL(text);
+        const std::optional<QUrl> url = (plain || !item.textContentUtf8()) ? std::nullopt : absoluteURL(text);
         if (url) {
             const QString label = item.urlDomain() ? *item.urlDomain() : !url->host().isEmpty() ? url->host() : text;
             const QString anchor = QLatin1String("<a href=\"") + escapeHTML(QString::fromUtf8(url->toEncoded()))
