@@ -1,7 +1,7 @@
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/AppRestartController.h"
-#include "platform/DBusSingleInstance.h"
-#include "platform/TerminationSignalNotifier.h"
+#include "platform/session/DBusSingleInstance.h"
+#include "platform/session/TerminationSignalNotifier.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -19,10 +19,10 @@
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/HotKeyManager.h"
 #include "core/Services/Scheduler.h"
-#include "platform/FreedesktopNotificationService.h"
-#include "platform/LogindSessionBoundaryMonitor.h"
-#include "platform/SessionBoundaryMonitor.h"
-#include "platform/SingleInstance.h"
+#include "platform/notifications/FreedesktopNotificationService.h"
+#include "platform/session/LogindSessionBoundaryMonitor.h"
+#include "platform/session/SessionBoundaryMonitor.h"
+#include "platform/session/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

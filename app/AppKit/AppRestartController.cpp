@@ -1,7 +1,7 @@
 #include "app/AppKit/AppRestartController.h"
 
 #include "app/Services/LocalizationManager.h"
-#include "platform/ApplicationRelaunchTask.h"
+#include "platform/session/ApplicationRelaunchTask.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Services/Result.h"
-#include "platform/RelaunchTask.h"
+#include "platform/session/RelaunchTask.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Services/CapturePauseTransition.h"
-#include "platform/NotificationService.h"
+#include "platform/notifications/NotificationService.h"
 
 #include <QObject>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/KeyHelper.h"
 #include "core/Services/Scheduler.h"
-#include "platform/QtStatusItem.h"
+#include "platform/tray/QtStatusItem.h"
 
 #include <QApplication>
 #include <QCursor>

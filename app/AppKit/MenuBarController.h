@@ -3,7 +3,7 @@
 #include "app/Models/AppSettings.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CapturePauseState.h"
-#include "platform/StatusItem.h"
+#include "platform/tray/StatusItem.h"
 
 #include <QAction>
 #include <QColor>

@@ -3,12 +3,12 @@
 #include "app/Services/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Services/MainQueue.h"
-#include "platform/ApplicationAppearance.h"
-#include "platform/JsonUserDefaults.h"
-#include "platform/PortalSystemAppearance.h"
-#include "platform/QtApplicationAppearance.h"
-#include "platform/SystemAppearance.h"
-#include "platform/UserDefaults.h"
+#include "platform/appearance/ApplicationAppearance.h"
+#include "platform/defaults/JsonUserDefaults.h"
+#include "platform/appearance/PortalSystemAppearance.h"
+#include "platform/appearance/QtApplicationAppearance.h"
+#include "platform/appearance/SystemAppearance.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QFile>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/Services/HotKeyManager.h"
 #include "core/Services/KeyHelper.h"
-#include "platform/LoginItemService.h"
+#include "platform/login/LoginItemService.h"
 
 #include <QList>
 #include <QObject>

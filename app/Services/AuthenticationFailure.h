@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Services/HiddenItemError.h"
-#include "platform/AuthenticationContext.h"
+#include "platform/authentication/AuthenticationContext.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "core/Services/CancellationFlag.h"
 #include "core/Services/Result.h"
 #include "core/Services/SerialQueue.h"
-#include "platform/Pasteboard.h"
+#include "platform/clipboard/Pasteboard.h"
 
 #include <QByteArray>
 #include <QList>

@@ -12,7 +12,7 @@
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/Clock.h"
 #include "core/Services/Scheduler.h"
-#include "platform/Pasteboard.h"
+#include "platform/clipboard/Pasteboard.h"
 
 #include <QPointer>
 

@@ -8,9 +8,9 @@
 #include "core/Services/ColorDetectionHelper.h"
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/Scheduler.h"
-#include "platform/Pasteboard.h"
-#include "platform/Workspace.h"
-#include "platform/X11Pasteboard.h"
+#include "platform/clipboard/Pasteboard.h"
+#include "platform/workspace/Workspace.h"
+#include "platform/clipboard/X11Pasteboard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/Services/LaunchAtLoginManager.h"
 
-#include "platform/XdgAutostartLoginItem.h"
+#include "platform/login/XdgAutostartLoginItem.h"
 
 namespace vanto {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LoginItemService.h"
+#include "platform/login/LoginItemService.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #include "app/Services/SystemUserPresenceAuthenticator.h"
 
 #include "app/Services/LocalizationManager.h"
-#include "platform/PamAuthenticationContext.h"
+#include "platform/authentication/PamAuthenticationContext.h"
 
 namespace vanto {
 

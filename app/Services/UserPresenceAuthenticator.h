@@ -2,7 +2,7 @@
 
 #include "app/Services/AuthenticationFailure.h"
 #include "core/Services/Result.h"
-#include "platform/AuthenticationContext.h"
+#include "platform/authentication/AuthenticationContext.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@ vanto_library(vanto_app_shell
     app/AppKit/PreviewWindowQuitHandle.h
     app/AppKit/QuitConfirmationController.cpp
     app/AppKit/AppDelegate.cpp
-    platform/TerminationSignalNotifier.cpp
+    platform/session/TerminationSignalNotifier.cpp
   DEPS vanto_shell vanto_shell_platform vanto_coordinator vanto_capture vanto_navigation vanto_history_access
        vanto_hidden_items vanto_settings vanto_hotkey vanto_capture_pause vanto_core_kit Qt6::Widgets)
 
@@ -14,7 +14,7 @@ add_executable(vanto app/main.cpp)
 target_link_libraries(vanto PRIVATE vanto_app_shell)
 
 vanto_test(termination_signal_tests
-  SOURCES tests/platform/TerminationSignalNotifierTest.cpp
+  SOURCES tests/platform/session/TerminationSignalNotifierTest.cpp
   LABELS unit
   DEPS vanto_app_shell)
 

@@ -3,10 +3,10 @@ pkg_check_modules(VANTO_PAM REQUIRED IMPORTED_TARGET pam)
 
 vanto_library(vanto_platform_auth
   SOURCES
-    platform/SecureWipe.cpp
-    platform/PasswordDialog.cpp
-    platform/PamAuthenticationContext.cpp
-    platform/FakeAuthenticationContext.cpp
+    platform/authentication/SecureWipe.cpp
+    platform/authentication/PasswordDialog.cpp
+    platform/authentication/PamAuthenticationContext.cpp
+    platform/authentication/FakeAuthenticationContext.cpp
   DEPS vanto_core_kit Qt6::Widgets PkgConfig::VANTO_PAM)
 
 vanto_library(vanto_user_presence
@@ -36,8 +36,8 @@ vanto_test(user_presence_tests
 
 vanto_test(password_dialog_tests
   SOURCES
-    tests/platform/PasswordDialogTest.cpp
-    tests/platform/SecureWipeTest.cpp
+    tests/platform/authentication/PasswordDialogTest.cpp
+    tests/platform/authentication/SecureWipeTest.cpp
   LABELS widgets
   DEPS vanto_platform_auth)
 
@@ -48,7 +48,7 @@ find_file(VANTO_PAM_MATRIX_MODULE pam_matrix.so PATH_SUFFIXES pam_wrapper
 if(VANTO_PAM_WRAPPER_LIBRARY AND VANTO_PAM_MATRIX_MODULE)
   vanto_test(pam_authentication_tests
     SOURCES
-      tests/platform/PamAuthenticationContextTest.cpp
+      tests/platform/authentication/PamAuthenticationContextTest.cpp
     LABELS pam
     MAIN gui
     DEPS vanto_platform_auth

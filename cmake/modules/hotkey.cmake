@@ -5,8 +5,8 @@ vanto_library(vanto_hotkey
   SOURCES
     core/Services/KeyHelper.cpp
     core/Services/HotKeyManager.cpp
-    platform/X11GlobalHotKey.cpp
-    platform/FakeGlobalHotKey.cpp
+    platform/hotkey/X11GlobalHotKey.cpp
+    platform/hotkey/FakeGlobalHotKey.cpp
   DEPS vanto_core_kit Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
 
 vanto_test(hotkey_tests
@@ -16,6 +16,6 @@ vanto_test(hotkey_tests
   DEPS vanto_hotkey)
 
 vanto_test(hotkey_x11_tests
-  SOURCES tests/platform/X11GlobalHotKeyTest.cpp
+  SOURCES tests/platform/hotkey/X11GlobalHotKeyTest.cpp
   LABELS x11
   DEPS vanto_hotkey)

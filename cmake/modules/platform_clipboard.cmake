@@ -3,34 +3,34 @@
 find_package(Threads REQUIRED)
 vanto_library(vanto_platform_clipboard
   SOURCES
-    platform/Pasteboard.cpp
-    platform/Workspace.cpp
-    platform/WorkspaceDesktopEntries.cpp
-    platform/FakePasteboard.cpp
-    platform/FakeWorkspace.cpp
-    platform/X11EventConnection.cpp
-    platform/X11SelectionReader.cpp
-    platform/X11Pasteboard.cpp
-    platform/X11Workspace.cpp
+    platform/clipboard/Pasteboard.cpp
+    platform/workspace/Workspace.cpp
+    platform/workspace/WorkspaceDesktopEntries.cpp
+    platform/clipboard/FakePasteboard.cpp
+    platform/workspace/FakeWorkspace.cpp
+    platform/clipboard/X11EventConnection.cpp
+    platform/clipboard/X11SelectionReader.cpp
+    platform/clipboard/X11Pasteboard.cpp
+    platform/workspace/X11Workspace.cpp
   DEPS Qt6::Core Qt6::Gui)
 # Qt's private header gives the one call that refreshes the time Qt stamps its selection requests with.
 target_link_libraries(vanto_platform_clipboard PRIVATE Qt6::GuiPrivate PkgConfig::XCB Threads::Threads)
 
 vanto_test(platform_clipboard_tests
   SOURCES
-    tests/platform/PasteboardTest.cpp
-    tests/platform/FakePasteboardTest.cpp
+    tests/platform/clipboard/PasteboardTest.cpp
+    tests/platform/clipboard/FakePasteboardTest.cpp
   DEPS vanto_platform_clipboard)
 
 if(VANTO_BUILD_TESTS)
   # A small X client that owns the clipboard with chosen targets, stalls or dies mid-transfer.
-  add_executable(clipboard_owner_client tests/platform/ClipboardOwnerClient.cpp)
+  add_executable(clipboard_owner_client tests/platform/clipboard/ClipboardOwnerClient.cpp)
   target_link_libraries(clipboard_owner_client PRIVATE PkgConfig::XCB)
 endif()
 
 vanto_test(platform_clipboard_x11_tests
   SOURCES
-    tests/platform/X11PasteboardTest.cpp
+    tests/platform/clipboard/X11PasteboardTest.cpp
   LABELS x11
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
   DEPS vanto_platform_clipboard Qt6::Gui)
@@ -40,12 +40,12 @@ endif()
 
 vanto_test(platform_workspace_tests
   SOURCES
-    tests/platform/WorkspaceDesktopEntriesTest.cpp
+    tests/platform/workspace/WorkspaceDesktopEntriesTest.cpp
   DEPS vanto_platform_clipboard)
 
 vanto_test(platform_workspace_x11_tests
   SOURCES
-    tests/platform/X11WorkspaceTest.cpp
+    tests/platform/workspace/X11WorkspaceTest.cpp
   LABELS x11
   DEPS vanto_platform_clipboard Qt6::Gui PkgConfig::XCB)
 

@@ -2,16 +2,16 @@
 # Linux store kept as typed JSON.
 vanto_library(vanto_platform_defaults
   SOURCES
-    platform/UserDefaults.h
-    platform/UserDefaults.cpp
-    platform/MemoryUserDefaults.h
-    platform/MemoryUserDefaults.cpp
-    platform/JsonUserDefaults.h
-    platform/JsonUserDefaults.cpp
+    platform/defaults/UserDefaults.h
+    platform/defaults/UserDefaults.cpp
+    platform/defaults/MemoryUserDefaults.h
+    platform/defaults/MemoryUserDefaults.cpp
+    platform/defaults/JsonUserDefaults.h
+    platform/defaults/JsonUserDefaults.cpp
   DEPS Qt6::Core)
 
 vanto_test(platform_defaults_tests
   SOURCES
-    tests/platform/MemoryUserDefaultsTest.cpp
-    tests/platform/JsonUserDefaultsTest.cpp
+    tests/platform/defaults/MemoryUserDefaultsTest.cpp
+    tests/platform/defaults/JsonUserDefaultsTest.cpp
   DEPS vanto_platform_defaults)

@@ -14,29 +14,29 @@ vanto_test(getting_started_tests
 # Launch at login: the login-item service (an XDG autostart entry) and its manager.
 vanto_library(vanto_login_item
   SOURCES
-    platform/LoginItemService.h
-    platform/FakeLoginItemService.cpp
-    platform/XdgAutostartLoginItem.cpp
+    platform/login/LoginItemService.h
+    platform/login/FakeLoginItemService.cpp
+    platform/login/XdgAutostartLoginItem.cpp
     app/Services/LaunchAtLoginManager.cpp
   DEPS vanto_core_kit Qt6::Core)
 
 vanto_test(login_item_tests
   SOURCES
-    tests/platform/XdgAutostartLoginItemTest.cpp
+    tests/platform/login/XdgAutostartLoginItemTest.cpp
     tests/app/Services/LaunchAtLoginManagerTest.cpp
   DEPS vanto_login_item)
 
 # The system appearance (desktop portal) and the application's palette.
 vanto_library(vanto_appearance
   SOURCES
-    platform/SystemAppearance.h
-    platform/ApplicationAppearance.h
-    platform/PortalSystemAppearance.h
-    platform/PortalSystemAppearance.cpp
-    platform/FakeSystemAppearance.h
-    platform/FakeSystemAppearance.cpp
-    platform/FakeApplicationAppearance.h
-    platform/QtApplicationAppearance.cpp
+    platform/appearance/SystemAppearance.h
+    platform/appearance/ApplicationAppearance.h
+    platform/appearance/PortalSystemAppearance.h
+    platform/appearance/PortalSystemAppearance.cpp
+    platform/appearance/FakeSystemAppearance.h
+    platform/appearance/FakeSystemAppearance.cpp
+    platform/appearance/FakeApplicationAppearance.h
+    platform/appearance/QtApplicationAppearance.cpp
   DEPS Qt6::Core Qt6::Gui Qt6::DBus)
 
 # The settings model.
@@ -52,12 +52,12 @@ vanto_test(settings_tests
 
 vanto_test(appearance_dbus_tests
   SOURCES
-    tests/platform/PortalSystemAppearanceTest.cpp
+    tests/platform/appearance/PortalSystemAppearanceTest.cpp
   LABELS dbus
   MAIN dbus
   DEPS vanto_appearance Qt6::DBus)
 
 vanto_test(appearance_widgets_tests
-  SOURCES tests/platform/QtApplicationAppearanceTest.cpp
+  SOURCES tests/platform/appearance/QtApplicationAppearanceTest.cpp
   LABELS widgets
   DEPS vanto_appearance Qt6::Widgets)

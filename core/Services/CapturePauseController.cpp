@@ -4,7 +4,7 @@
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/MainQueue.h"
 #include "core/Services/Scheduler.h"
-#include "platform/UserDefaults.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "core/Services/GettingStartedController.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/defaults/UserDefaults.h"
 
 namespace vanto {
 

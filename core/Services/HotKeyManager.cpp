@@ -1,7 +1,7 @@
 #include "core/Services/HotKeyManager.h"
 
 #include "core/Services/MainQueue.h"
-#include "platform/X11GlobalHotKey.h"
+#include "platform/hotkey/X11GlobalHotKey.h"
 
 namespace vanto {
 

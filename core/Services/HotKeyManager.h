@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Services/Result.h"
-#include "platform/GlobalHotKey.h"
+#include "platform/hotkey/GlobalHotKey.h"
 
 #include <QString>
 

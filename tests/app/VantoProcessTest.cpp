@@ -1,5 +1,5 @@
 #include "core/Services/CapturePauseController.h"
-#include "platform/JsonUserDefaults.h"
+#include "platform/defaults/JsonUserDefaults.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"

@@ -1,6 +1,6 @@
 #include "app/AppKit/CapturePauseNotifier.h"
 
-#include "platform/FakeNotificationService.h"
+#include "platform/notifications/FakeNotificationService.h"
 
 #include <QRegularExpression>
 

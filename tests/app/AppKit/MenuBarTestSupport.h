@@ -2,8 +2,8 @@
 
 #include "app/AppKit/MenuBarController.h"
 #include "core/Services/CapturePauseController.h"
-#include "platform/FakeStatusItem.h"
-#include "platform/MemoryUserDefaults.h"
+#include "platform/tray/FakeStatusItem.h"
+#include "platform/defaults/MemoryUserDefaults.h"
 #include "tests/support/FakeTime.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 
 #include "app/Services/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
-#include "platform/FakeApplicationAppearance.h"
-#include "platform/FakeLoginItemService.h"
-#include "platform/FakeSystemAppearance.h"
-#include "platform/MemoryUserDefaults.h"
+#include "platform/appearance/FakeApplicationAppearance.h"
+#include "platform/login/FakeLoginItemService.h"
+#include "platform/appearance/FakeSystemAppearance.h"
+#include "platform/defaults/MemoryUserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/Services/AppFocusTracker.h"
 
-#include "platform/FakeWorkspace.h"
+#include "platform/workspace/FakeWorkspace.h"
 
 #include <gtest/gtest.h>
 

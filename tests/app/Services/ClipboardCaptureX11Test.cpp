@@ -1,7 +1,7 @@
 #include "app/Services/ClipboardMonitor.h"
 
-#include "platform/Pasteboard.h"
-#include "platform/X11Pasteboard.h"
+#include "platform/clipboard/Pasteboard.h"
+#include "platform/clipboard/X11Pasteboard.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"

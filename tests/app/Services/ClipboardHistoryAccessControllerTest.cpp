@@ -1,6 +1,6 @@
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/SystemUserPresenceAuthenticator.h"
-#include "platform/FakeAuthenticationContext.h"
+#include "platform/authentication/FakeAuthenticationContext.h"
 #include "tests/app/Services/FakeUserPresenceAuthenticator.h"
 #include "tests/support/Wait.h"
 

@@ -1,8 +1,8 @@
 #include "app/Services/ClipboardMonitor.h"
 
 #include "core/Models/FileReferenceCodec.h"
-#include "platform/FakePasteboard.h"
-#include "platform/FakeWorkspace.h"
+#include "platform/clipboard/FakePasteboard.h"
+#include "platform/workspace/FakeWorkspace.h"
 #include "tests/app/Services/FakeImageFileReader.h"
 #include "tests/support/FakeTime.h"
 

@@ -1,6 +1,6 @@
 #include "app/Services/LaunchAtLoginManager.h"
 
-#include "platform/FakeLoginItemService.h"
+#include "platform/login/FakeLoginItemService.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 #include "core/Services/CapturePauseController.h"
-#include "platform/MemoryUserDefaults.h"
+#include "platform/defaults/MemoryUserDefaults.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 

@@ -1,7 +1,7 @@
 #include "core/Services/GettingStartedController.h"
 
-#include "platform/JsonUserDefaults.h"
-#include "platform/MemoryUserDefaults.h"
+#include "platform/defaults/JsonUserDefaults.h"
+#include "platform/defaults/MemoryUserDefaults.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

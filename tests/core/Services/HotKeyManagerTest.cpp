@@ -1,5 +1,5 @@
 #include "core/Services/HotKeyManager.h"
-#include "platform/FakeGlobalHotKey.h"
+#include "platform/hotkey/FakeGlobalHotKey.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>

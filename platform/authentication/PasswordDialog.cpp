@@ -1,0 +1,116 @@
+#include "platform/authentication/PasswordDialog.h"
+
+#include "platform/authentication/SecureWipe.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vanto {
+
+PasswordDialog::PasswordDialog(const QString &reason, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("vantoPasswordDialog"));
+    setWindowTitle(QStringLiteral("Nimbra Vanto"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setWindowModality(Qt::ApplicationModal);
+
+    m_reasonLabel = new QLabel(reason, this);
+    m_reasonLabel->setWordWrap(true);
+    // The reason is our own text, but never let markup in it change the prompt.
+    m_reasonLabel->setTextFormat(Qt::PlainText);
+
+    m_passwordField = new QLineEdit(this);
+    m_passwordField->setObjectName(QStringLiteral("password"));
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_passwordField->setPlaceholderText(QStringLiteral("Password"));
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &PasswordDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &PasswordDialog::reject);
+    connect(m_passwordField, &QLineEdit::textChanged, this, &PasswordDialog::updateOkButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_reasonLabel);
+    layout->addWidget(m_passwordField);
+    layout->addWidget(m_buttons);
+
+    updateOkButton();
+    m_passwordField->setFocus();
+}
+
+PasswordDialog::~PasswordDialog()
+{
+    clearField();
+}
+
+QString PasswordDialog::reason() const
+{
+    return m_reasonLabel->text();
+}
+
+void PasswordDialog::setCancelTitle(const QString &title)
+{
+    if (!title.isEmpty())
+        m_buttons->button(QDialogButtonBox::Cancel)->setText(title);
+}
+
+QByteArray PasswordDialog::takePassword()
+{
+    QString text = m_passwordField->text();
+    clearField();
+    QByteArray utf8 = text.toUtf8();
+    wipeString(text);
+    return utf8;
+}
+
+void PasswordDialog::clearField()
+{
+    // Holding the field's text while the field lets go of it leaves us the only owner of
+    // its last buffer, which can then be overwritten. setText() also drops the undo history.
+    QString last = m_passwordField->text();
+    m_passwordField->setText(QString());
+    wipeString(last);
+}
+
+void PasswordDialog::setChecking(bool checking)
+{
+    m_checking = checking;
+    m_passwordField->setEnabled(!checking);
+    updateOkButton();
+}
+
+void PasswordDialog::updateOkButton()
+{
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!m_checking && !m_passwordField->text().isEmpty());
+}
+
+void PasswordDialog::accept()
+{
+    if (m_checking || m_passwordField->text().isEmpty())
+        return;
+    emit passwordSubmitted();
+}
+
+void PasswordDialog::reject()
+{
+    clearField();
+    const bool announce = !m_finishing;
+    QDialog::reject();
+    if (announce)
+        emit cancelled();
+}
+
+void PasswordDialog::finish()
+{
+    clearField();
+    m_finishing = true;
+    QDialog::reject();
+    m_finishing = false;
+}
+
+} // namespace vanto

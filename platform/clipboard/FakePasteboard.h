@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/clipboard/Pasteboard.h"
+
+#include <functional>
+
+namespace vanto {
+
+// A pasteboard in memory that tests drive: another application's copy is simulated with
+// simulateCopy(), the program's own writes land in representations().
+class FakePasteboard : public Pasteboard {
+public:
+    FakePasteboard() = default;
+
+    qint64 changeCount() override;
+    QStringList types() override;
+    std::optional<QByteArray> data(const QString &type) override;
+    qint64 clearContents() override;
+    bool setData(const QByteArray &data, const QString &type) override;
+    bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;
+
+    // Another application's copy: the contents are replaced and the count moves by one.
+    void simulateCopy(const QList<PasteboardRepresentation> &representations);
+    void simulateCopy(const QString &text);
+    // Contents listed without data (a promise that is never kept), count unchanged.
+    void setTypesWithoutData(const QStringList &types);
+    // While set, types() answers the empty list (contents not fetched yet).
+    void setNotReady(bool notReady) { m_notReady = notReady; }
+    // While set, the program's writes are refused.
+    void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
+    // Runs before every answer of types() or data(): lets a test change the pasteboard
+    // in the middle of a read.
+    std::function<void(const QString &call)> beforeRead;
+
+    QList<PasteboardRepresentation> representations() const { return m_representations; }
+    // Types whose data were asked for, in order (for "nothing read beyond" checks).
+    QStringList dataRequests() const { return m_dataRequests; }
+    int changeCountQueries() const { return m_changeCountQueries; }
+    // Whether the current contents were written by the program (since its last clearContents).
+    bool ownsContents() const { return m_ownsContents; }
+
+private:
+    qint64 m_changeCount = 0;
+    QList<PasteboardRepresentation> m_representations;
+    QStringList m_typesWithoutData;
+    QStringList m_dataRequests;
+    int m_changeCountQueries = 0;
+    bool m_notReady = false;
+    bool m_refusesWrites = false;
+    bool m_ownsContents = false;
+};
+
+} // namespace vanto

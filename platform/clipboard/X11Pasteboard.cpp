@@ -1,0 +1,327 @@
+#include "platform/clipboard/X11Pasteboard.h"
+
+#include "platform/clipboard/X11EventConnection.h"
+
+#include <QClipboard>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
+
+namespace vanto {
+
+namespace {
+
+// Qt stamps its SetSelectionOwner with the last event time it has handled itself. When a
+// client took the selection after that, the server would ignore our request; the fresh time
+// from our own connection avoids that.
+void advanceApplicationTime(quint32 time)
+{
+    if (time == 0)
+        return;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return;
+    using SetAppTime = void (*)(QScreen *, quint32);
+    // The platform hands it out under a generic function type.
+    auto setAppTime = reinterpret_cast<SetAppTime>(
+        reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen("setapptime")));
+    if (setAppTime)
+        setAppTime(screen, time);
+}
+
+} // namespace
+
+X11Pasteboard::X11Pasteboard(X11EventConnection *connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection && connection->isValid() ? connection : nullptr)
+{
+    if (!m_connection)
+        return;
+    m_reader = std::make_unique<X11SelectionReader>(m_connection->displayName());
+    if (!m_reader->isValid()) {
+        m_reader.reset();
+        m_connection = nullptr;
+        return;
+    }
+    m_reader->onFinished = [this](qint64 changeCount) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, changeCount] {
+                if (onContentsReady)
+                    onContentsReady(changeCount);
+            },
+            Qt::QueuedConnection);
+    };
+    m_connection->onForeignSelectionChange = [this](const X11EventConnection::SelectionChange &change) {
+        handleForeignChange(change.changeCount, change.owner, change.selectionTime);
+    };
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                handleApplicationClipboardChange();
+        });
+    }
+}
+
+X11Pasteboard::~X11Pasteboard()
+{
+    // The reader thread is stopped before anything it calls back into goes away.
+    m_reader.reset();
+    if (m_connection)
+        m_connection->onForeignSelectionChange = nullptr;
+}
+
+X11Pasteboard &X11Pasteboard::shared()
+{
+    // Never destroyed: its reader thread and connection live until the process ends.
+    static X11Pasteboard *instance = new X11Pasteboard(X11EventConnection::shared());
+    return *instance;
+}
+
+Pasteboard &Pasteboard::general()
+{
+    return X11Pasteboard::shared();
+}
+
+void X11Pasteboard::setByteLimit(qint64 bytes)
+{
+    m_options.byteLimit = std::max<qint64>(bytes, 1);
+}
+
+void X11Pasteboard::setReadTimeout(int milliseconds)
+{
+    m_options.timeoutMs = std::max(milliseconds, 1);
+}
+
+void X11Pasteboard::setFetchesMarkedContent(bool fetches)
+{
+    m_options.fetchMarkedContent = fetches;
+}
+
+void X11Pasteboard::handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime)
+{
+    m_own.reset();
+    m_inApplication.clear();
+    if (owner == 0) {
+        m_emptyCount = changeCount;
+        return;
+    }
+    requestSnapshot(changeCount, selectionTime);
+}
+
+void X11Pasteboard::requestSnapshot(qint64 changeCount, quint32 selectionTime)
+{
+    m_requestedCount = changeCount;
+    m_reader->request(changeCount, selectionTime, m_options);
+}
+
+std::shared_ptr<const X11SelectionReader::Snapshot> X11Pasteboard::currentSnapshot()
+{
+    const qint64 count = m_connection->changeCount();
+    if (count == m_emptyCount)
+        return std::make_shared<const X11SelectionReader::Snapshot>();
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = m_reader->latest();
+    if (snapshot && snapshot->changeCount == count)
+        return snapshot;
+    // The contents that were there before we started have not been asked for yet.
+    if (m_requestedCount != count)
+        requestSnapshot(count, 0);
+    return nullptr;
+}
+
+qint64 X11Pasteboard::changeCount()
+{
+    if (!m_connection)
+        return 0;
+    m_connection->sync();
+    return m_connection->changeCount();
+}
+
+bool X11Pasteboard::isReady()
+{
+    if (!m_connection)
+        return false;
+    return m_own.has_value() || inApplicationData() || currentSnapshot() != nullptr;
+}
+
+void X11Pasteboard::handleApplicationClipboardChange()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (m_publishing || !m_connection || !clipboard->ownsClipboard())
+        return;
+    // Only ours: while the application owns the selection this reads no data from the display.
+    QMimeData *current = const_cast<QMimeData *>(clipboard->mimeData(QClipboard::Clipboard));
+    if (!current || current == m_published || current == m_inApplication)
+        return;
+    m_connection->sync();
+    m_own.reset();
+    m_inApplication = current;
+    m_connection->raiseChangeCount();
+}
+
+const QMimeData *X11Pasteboard::inApplicationData() const
+{
+    if (!m_inApplication || !m_connection->ownsClipboard())
+        return nullptr;
+    return m_inApplication.data();
+}
+
+QStringList X11Pasteboard::types()
+{
+    if (!m_connection)
+        return {};
+    if (m_own) {
+        QStringList names;
+        bool secret = false;
+        for (const PasteboardRepresentation &representation : std::as_const(*m_own)) {
+            names << representation.type;
+            if (representation.type == PasteboardType::passwordManagerHint)
+                secret = representation.data.trimmed() == PasteboardType::passwordManagerHintSecret;
+        }
+        return X11SelectionReader::listedTypes(names, secret);
+    }
+    if (const QMimeData *mime = inApplicationData()) {
+        QStringList names = mime->formats();
+        if (mime->hasImage())
+            names << PasteboardType::png;
+        if (mime->hasColor())
+            names << PasteboardType::color;
+        const bool secret = mime->data(PasteboardType::passwordManagerHint).trimmed()
+            == PasteboardType::passwordManagerHintSecret;
+        return X11SelectionReader::listedTypes(names, secret);
+    }
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot();
+    return snapshot ? snapshot->types : QStringList();
+}
+
+std::optional<QByteArray> X11Pasteboard::data(const QString &type)
+{
+    if (!m_connection)
+        return std::nullopt;
+    if (m_own) {
+        for (const PasteboardRepresentation &representation : std::as_const(*m_own)) {
+            if (representation.type == type)
+                return representation.data;
+        }
+        return std::nullopt;
+    }
+    if (const QMimeData *mime = inApplicationData()) {
+        if (type == PasteboardType::string)
+            return mime->hasText() ? std::optional<QByteArray>(mime->text().toUtf8()) : std::nullopt;
+        if (type == PasteboardType::color)
+            return mime->hasColor() ? std::optional<QByteArray>(encodeColor(mime->colorData().value<QColor>()))
+                                    : std::nullopt;
+        if (type == PasteboardType::png && !mime->hasFormat(type) && mime->hasImage()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!mime->imageData().value<QImage>().save(&buffer, "PNG"))
+                return std::nullopt;
+            return png;
+        }
+        if (!mime->hasFormat(type))
+            return std::nullopt;
+        return mime->data(type);
+    }
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot();
+    if (!snapshot)
+        return std::nullopt;
+    auto it = snapshot->data.constFind(type);
+    if (it == snapshot->data.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+qint64 X11Pasteboard::clearContents()
+{
+    if (!m_connection)
+        return 0;
+    m_connection->sync();
+    const qint64 count = m_connection->raiseChangeCount();
+    m_inApplication.clear();
+    m_own = QList<PasteboardRepresentation>{};
+    if (!publish({}))
+        m_own.reset();
+    return count;
+}
+
+bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
+{
+    return writeRepresentations({{type, data}});
+}
+
+bool X11Pasteboard::writeRepresentations(const QList<PasteboardRepresentation> &representations)
+{
+    if (!m_connection)
+        return false;
+    // Another client may have written since our clearContents(): its copy stands.
+    m_connection->sync();
+    if (!m_own)
+        return false;
+    QList<PasteboardRepresentation> contents = *m_own;
+    for (const PasteboardRepresentation &representation : representations) {
+        if (representation.type.isEmpty() || PasteboardType::isProtocolTarget(representation.type))
+            return false;
+        if (representation.type == PasteboardType::color && !decodeColor(representation.data))
+            return false;
+        bool replaced = false;
+        for (PasteboardRepresentation &existing : contents) {
+            if (existing.type == representation.type) {
+                existing.data = representation.data;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            contents.append(representation);
+    }
+    if (!publish(contents)) {
+        m_own.reset();
+        return false;
+    }
+    m_own = contents;
+    return true;
+}
+
+bool X11Pasteboard::publish(const QList<PasteboardRepresentation> &representations)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    advanceApplicationTime(m_connection->serverTime());
+    QMimeData *mime = mimeDataFor(representations);
+    m_published = mime;
+    m_publishing = true;
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    m_publishing = false;
+    m_connection->sync();
+    return m_connection->ownsClipboard();
+}
+
+QMimeData *X11Pasteboard::mimeDataFor(const QList<PasteboardRepresentation> &representations) const
+{
+    auto *mime = new QMimeData;
+    for (const PasteboardRepresentation &representation : representations) {
+        const QString &type = representation.type;
+        if (X11SelectionReader::isPlainTextTarget(type)) {
+            // text/plain, UTF8_STRING and STRING come from the text; the UTF-8 name beside them.
+            mime->setText(QString::fromUtf8(representation.data));
+            mime->setData(PasteboardType::string, representation.data);
+        } else if (type == PasteboardType::rtf) {
+            mime->setData(type, representation.data);
+            mime->setData(QStringLiteral("application/rtf"), representation.data);
+        } else if (type == PasteboardType::color) {
+            // Qt renders application/x-color from the colour itself.
+            if (std::optional<QColor> color = decodeColor(representation.data))
+                mime->setColorData(*color);
+        } else {
+            mime->setData(type, representation.data);
+        }
+    }
+    return mime;
+}
+
+} // namespace vanto

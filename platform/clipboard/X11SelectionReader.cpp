@@ -1,0 +1,576 @@
+#include "platform/clipboard/X11SelectionReader.h"
+
+#include "platform/clipboard/Pasteboard.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QStringDecoder>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace vanto {
+
+namespace {
+
+constexpr qint64 passwordHintLimit = 256;
+// A slow trickle of INCR chunks is still bounded: the whole of one target gets this many
+// time-outs at most.
+constexpr int incrTimeoutFactor = 10;
+// Property reads go in pieces of this many 32-bit units (4 MiB).
+constexpr quint32 propertyChunkUnits = 1024 * 1024;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct FreeDeleter {
+    void operator()(void *p) const { free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+QByteArray utf8FromLatin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes).toUtf8();
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+// Some browsers hand HTML over as UTF-16 with a byte-order mark.
+QByteArray normalizedHtml(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+        QStringDecoder decoder(QStringDecoder::Utf16);
+        return QString(decoder.decode(bytes)).toUtf8();
+    }
+    return bytes;
+}
+
+bool isDecodableImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+}
+
+} // namespace
+
+X11SelectionReader::X11SelectionReader(const QByteArray &displayName)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(),
+                                               &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    if (pipe2(m_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+    m_clipboardAtom = internAtom("CLIPBOARD");
+    m_targetsAtom = internAtom("TARGETS");
+    m_incrAtom = internAtom("INCR");
+    m_propertyAtom = internAtom("_VANTO_SELECTION");
+    renewWindow();
+    m_thread = std::thread([this] { run(); });
+}
+
+X11SelectionReader::~X11SelectionReader()
+{
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_condition.notify_all();
+        const char byte = 1;
+        [[maybe_unused]] ssize_t written = write(m_wakeFds[1], &byte, 1);
+        m_thread.join();
+    }
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    for (int fd : m_wakeFds) {
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+void X11SelectionReader::request(qint64 changeCount, quint32 selectionTime, const Options &options)
+{
+    if (!m_connection)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        const quint64 serial = ++m_serial;
+        m_pending = Request{serial, changeCount, selectionTime, options};
+    }
+    m_condition.notify_all();
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write(m_wakeFds[1], &byte, 1);
+}
+
+std::shared_ptr<const X11SelectionReader::Snapshot> X11SelectionReader::latest() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_latest;
+}
+
+bool X11SelectionReader::cancelled(const Request &request) const
+{
+    return m_stop || m_serial.load() != request.serial;
+}
+
+void X11SelectionReader::run()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_mutex);
+            m_condition.wait(lock, [this] { return m_stop || m_pending.has_value(); });
+            if (m_stop)
+                return;
+            request = *m_pending;
+            m_pending.reset();
+        }
+        char buffer[64];
+        while (read(m_wakeFds[0], buffer, sizeof buffer) > 0) {
+        }
+        auto snapshot = std::make_shared<Snapshot>(fetch(request));
+        if (cancelled(request))
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            m_latest = snapshot;
+        }
+        if (onFinished)
+            onFinished(request.changeCount);
+    }
+}
+
+void X11SelectionReader::renewWindow()
+{
+    // A fresh window leaves behind every late answer and unfinished INCR transfer of the old one.
+    if (m_window)
+        xcb_destroy_window(m_connection, m_window);
+    m_window = xcb_generate_id(m_connection);
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+}
+
+quint32 X11SelectionReader::internAtom(const QByteArray &name)
+{
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, false, name.size(), name.constData()), nullptr));
+    return reply ? reply->atom : 0;
+}
+
+QHash<quint32, QString> X11SelectionReader::atomNames(const QList<quint32> &atoms)
+{
+    QHash<quint32, QString> names;
+    QList<std::pair<quint32, xcb_get_atom_name_cookie_t>> cookies;
+    for (quint32 atom : atoms) {
+        if (atom == 0 || names.contains(atom))
+            continue;
+        auto known = m_atomNames.constFind(atom);
+        if (known != m_atomNames.constEnd()) {
+            names.insert(atom, *known);
+            continue;
+        }
+        names.insert(atom, QString());
+        cookies.append({atom, xcb_get_atom_name(m_connection, atom)});
+    }
+    for (const auto &[atom, cookie] : cookies) {
+        XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+        if (!reply)
+            continue;
+        const QString name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                                 xcb_get_atom_name_name_length(reply.get()));
+        names.insert(atom, name);
+        if (m_atomNames.size() < 4096)
+            m_atomNames.insert(atom, name);
+    }
+    return names;
+}
+
+void *X11SelectionReader::waitForEvent(const Request &request, const std::function<bool(const void *)> &match,
+                                       qint64 deadlineMs)
+{
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if (match(event))
+                return event;
+            free(event);
+        }
+        if (xcb_connection_has_error(m_connection) || cancelled(request))
+            return nullptr;
+        const qint64 remaining = deadlineMs - nowMs();
+        if (remaining <= 0)
+            return nullptr;
+        pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
+        poll(fds, 2, int(std::min<qint64>(remaining, 1000)));
+        if (fds[1].revents & POLLIN) {
+            char buffer[64];
+            while (read(m_wakeFds[0], buffer, sizeof buffer) > 0) {
+            }
+        }
+    }
+}
+
+bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 byteLimit, bool *truncated)
+{
+    data->clear();
+    *truncated = false;
+    quint32 offset = 0;
+    for (;;) {
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, false, m_window, m_propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, offset,
+                             propertyChunkUnits),
+            nullptr));
+        if (!reply || reply->type == XCB_NONE)
+            return false;
+        *type = reply->type;
+        const int length = xcb_get_property_value_length(reply.get());
+        const qint64 room = byteLimit - data->size();
+        const qint64 taken = std::min<qint64>(length, room);
+        if (taken > 0)
+            data->append(static_cast<const char *>(xcb_get_property_value(reply.get())), taken);
+        if (length > room || (data->size() >= byteLimit && reply->bytes_after > 0)) {
+            *truncated = true;
+            break;
+        }
+        if (reply->bytes_after == 0 || length == 0)
+            break;
+        offset += quint32(length) / 4;
+    }
+    xcb_delete_property(m_connection, m_window, m_propertyAtom);
+    xcb_flush(m_connection);
+    return true;
+}
+
+X11SelectionReader::Conversion X11SelectionReader::convert(const Request &request, quint32 target,
+                                                           qint64 byteLimit)
+{
+    Conversion result;
+    const quint32 window = m_window;
+    const qint64 started = nowMs();
+    xcb_delete_property(m_connection, window, m_propertyAtom);
+    xcb_convert_selection(m_connection, window, m_clipboardAtom, target, m_propertyAtom, request.selectionTime);
+    xcb_flush(m_connection);
+
+    void *event = waitForEvent(
+        request,
+        [&](const void *e) {
+            const auto *generic = static_cast<const xcb_generic_event_t *>(e);
+            if ((generic->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            const auto *notify = static_cast<const xcb_selection_notify_event_t *>(e);
+            return notify->requestor == window && notify->selection == m_clipboardAtom && notify->target == target;
+        },
+        started + request.options.timeoutMs);
+    if (!event) {
+        result.outcome = cancelled(request) ? Outcome::Cancelled : Outcome::TimedOut;
+        renewWindow();
+        return result;
+    }
+    const quint32 property = static_cast<const xcb_selection_notify_event_t *>(event)->property;
+    free(event);
+    if (property == XCB_NONE) {
+        result.outcome = Outcome::Refused;
+        return result;
+    }
+
+    quint32 type = 0;
+    if (!readProperty(&result.data, &type, byteLimit, &result.truncated)) {
+        result.outcome = Outcome::Refused;
+        return result;
+    }
+    result.type = type;
+    if (type != m_incrAtom) {
+        result.outcome = Outcome::Ok;
+        return result;
+    }
+
+    // INCR: the owner sends the data in pieces, each one after we deleted the previous one
+    // (readProperty deleted the announcement).
+    QByteArray data;
+    bool truncated = false;
+    const qint64 lastDeadline = started + qint64(request.options.timeoutMs) * incrTimeoutFactor;
+    for (;;) {
+        const qint64 deadline = std::min(nowMs() + request.options.timeoutMs, lastDeadline);
+        void *chunkEvent = waitForEvent(
+            request,
+            [&](const void *e) {
+                const auto *generic = static_cast<const xcb_generic_event_t *>(e);
+                if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto *notify = static_cast<const xcb_property_notify_event_t *>(e);
+                return notify->window == window && notify->atom == m_propertyAtom
+                    && notify->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            deadline);
+        if (!chunkEvent) {
+            result.outcome = cancelled(request) ? Outcome::Cancelled : Outcome::TimedOut;
+            result.data.clear();
+            renewWindow();
+            return result;
+        }
+        free(chunkEvent);
+        QByteArray chunk;
+        quint32 chunkType = 0;
+        bool chunkTruncated = false;
+        if (!readProperty(&chunk, &chunkType, byteLimit - data.size(), &chunkTruncated)) {
+            // The property vanished under us: the owner is not following the protocol.
+            result.outcome = Outcome::Failed;
+            result.data.clear();
+            renewWindow();
+            return result;
+        }
+        if (chunk.isEmpty() && !chunkTruncated)
+            break;
+        data.append(chunk);
+        result.type = chunkType;
+        if (chunkTruncated || data.size() >= byteLimit) {
+            truncated = true;
+            // Leave the rest of the transfer behind.
+            renewWindow();
+            break;
+        }
+    }
+    result.outcome = Outcome::Ok;
+    result.data = data;
+    result.truncated = truncated;
+    return result;
+}
+
+QStringList X11SelectionReader::listedTypes(const QStringList &targets, bool passwordHintIsSecret)
+{
+    QStringList types;
+    auto add = [&types](const QString &type) {
+        if (!types.contains(type))
+            types << type;
+    };
+    for (const QString &name : targets) {
+        if (name.isEmpty() || PasteboardType::isProtocolTarget(name))
+            continue;
+        if (isPlainTextTarget(name)) {
+            add(PasteboardType::string);
+        } else if (isRtfTarget(name)) {
+            add(PasteboardType::rtf);
+        } else if (name == PasteboardType::fileURL || name == PasteboardType::gnomeCopiedFiles) {
+            add(PasteboardType::fileURL);
+        } else if (name == PasteboardType::passwordManagerHint) {
+            add(name);
+            if (passwordHintIsSecret)
+                add(PasteboardType::concealed);
+        } else {
+            add(name);
+        }
+    }
+    return types;
+}
+
+bool X11SelectionReader::isPlainTextTarget(const QString &name)
+{
+    return name.compare(PasteboardType::string, Qt::CaseInsensitive) == 0 || name == QLatin1String("text/plain")
+        || name == QLatin1String("UTF8_STRING") || name == QLatin1String("STRING");
+}
+
+bool X11SelectionReader::isRtfTarget(const QString &name)
+{
+    return name == PasteboardType::rtf || name == QLatin1String("application/rtf")
+        || name == QLatin1String("text/richtext");
+}
+
+X11SelectionReader::Snapshot X11SelectionReader::fetch(const Request &request)
+{
+    Snapshot snapshot;
+    snapshot.changeCount = request.changeCount;
+    const qint64 byteLimit = std::max<qint64>(request.options.byteLimit, 1);
+
+    // Ends the fetch when the owner stops answering or a newer change came in.
+    auto givesUp = [&](const Conversion &conversion) {
+        if (conversion.outcome == Outcome::TimedOut)
+            snapshot.timedOut = true;
+        return conversion.outcome == Outcome::TimedOut || conversion.outcome == Outcome::Cancelled;
+    };
+
+    const Conversion targets = convert(request, m_targetsAtom, byteLimit);
+    if (givesUp(targets))
+        return snapshot;
+    QList<quint32> atoms;
+    if (targets.outcome == Outcome::Ok && !targets.truncated) {
+        const int count = int(targets.data.size() / sizeof(quint32));
+        for (int i = 0; i < count; ++i) {
+            quint32 atom = 0;
+            std::memcpy(&atom, targets.data.constData() + i * sizeof(quint32), sizeof atom);
+            if (atom != 0 && !atoms.contains(atom))
+                atoms << atom;
+        }
+    }
+    QHash<QString, quint32> atomByName;
+    if (atoms.isEmpty()) {
+        // An owner that cannot list its targets may still hand over text.
+        atomByName.insert(QStringLiteral("UTF8_STRING"), internAtom("UTF8_STRING"));
+        atomByName.insert(QStringLiteral("STRING"), XCB_ATOM_STRING);
+        for (const QString &name : {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")}) {
+            const Conversion text = convert(request, atomByName.value(name), byteLimit);
+            if (givesUp(text))
+                return snapshot;
+            if (text.outcome == Outcome::Ok && !text.data.isEmpty()) {
+                snapshot.targets = {name};
+                snapshot.types = {PasteboardType::string};
+                snapshot.data.insert(PasteboardType::string,
+                                     name == QLatin1String("STRING") && !text.truncated ? utf8FromLatin1(text.data)
+                                                                                          : text.data);
+                break;
+            }
+        }
+        return snapshot;
+    }
+
+    const QHash<quint32, QString> names = atomNames(atoms);
+    for (quint32 atom : atoms) {
+        const QString name = names.value(atom);
+        if (name.isEmpty() || PasteboardType::isProtocolTarget(name) || atomByName.contains(name))
+            continue;
+        snapshot.targets << name;
+        atomByName.insert(name, atom);
+    }
+
+    auto fetchInto = [&](const QString &target, qint64 limit, Conversion *out) {
+        *out = convert(request, atomByName.value(target), limit);
+        return !givesUp(*out);
+    };
+
+    bool hintIsSecret = false;
+    if (atomByName.contains(PasteboardType::passwordManagerHint)) {
+        Conversion hint;
+        if (!fetchInto(PasteboardType::passwordManagerHint, passwordHintLimit, &hint))
+            return snapshot;
+        if (hint.outcome == Outcome::Ok) {
+            hintIsSecret = hint.data.trimmed() == PasteboardType::passwordManagerHintSecret;
+            snapshot.data.insert(PasteboardType::passwordManagerHint, hint.data);
+        }
+    }
+    snapshot.types = listedTypes(snapshot.targets, hintIsSecret);
+
+    bool marked = false;
+    for (const QString &type : std::as_const(snapshot.types))
+        marked = marked || PasteboardType::isPrivacyMarker(type);
+    if (marked && !request.options.fetchMarkedContent)
+        return snapshot;
+
+    // Plain text: the UTF-8 targets first, then Latin-1 STRING.
+    QStringList textTargets;
+    for (const QString &name : std::as_const(snapshot.targets)) {
+        if (name.compare(PasteboardType::string, Qt::CaseInsensitive) == 0)
+            textTargets << name;
+    }
+    textTargets << QStringLiteral("UTF8_STRING") << QStringLiteral("text/plain") << QStringLiteral("STRING");
+    for (const QString &name : std::as_const(textTargets)) {
+        if (!atomByName.contains(name))
+            continue;
+        Conversion text;
+        if (!fetchInto(name, byteLimit, &text))
+            return snapshot;
+        if (text.outcome != Outcome::Ok || text.data.isEmpty())
+            continue;
+        QByteArray utf8 = text.data;
+        const bool latin1 = name == QLatin1String("STRING")
+            || (name == QLatin1String("text/plain") && !text.truncated && !isValidUtf8(text.data));
+        if (latin1 && !text.truncated)
+            utf8 = utf8FromLatin1(text.data);
+        snapshot.data.insert(PasteboardType::string, utf8);
+        break;
+    }
+
+    for (const QString &name : {PasteboardType::rtf, QStringLiteral("application/rtf"), QStringLiteral("text/richtext")}) {
+        if (!atomByName.contains(name))
+            continue;
+        Conversion rtf;
+        if (!fetchInto(name, byteLimit, &rtf))
+            return snapshot;
+        if (rtf.outcome == Outcome::Ok) {
+            snapshot.data.insert(PasteboardType::rtf, rtf.data);
+            break;
+        }
+    }
+
+    if (atomByName.contains(PasteboardType::html)) {
+        Conversion html;
+        if (!fetchInto(PasteboardType::html, byteLimit, &html))
+            return snapshot;
+        if (html.outcome == Outcome::Ok)
+            snapshot.data.insert(PasteboardType::html, html.truncated ? html.data : normalizedHtml(html.data));
+    }
+
+    for (const QString &name : {PasteboardType::fileURL, PasteboardType::gnomeCopiedFiles}) {
+        if (!atomByName.contains(name))
+            continue;
+        Conversion files;
+        if (!fetchInto(name, byteLimit, &files))
+            return snapshot;
+        if (files.outcome == Outcome::Ok && !files.data.isEmpty()) {
+            snapshot.data.insert(PasteboardType::fileURL, files.data);
+            break;
+        }
+    }
+
+    if (atomByName.contains(PasteboardType::color)) {
+        Conversion color;
+        if (!fetchInto(PasteboardType::color, 64, &color))
+            return snapshot;
+        if (color.outcome == Outcome::Ok)
+            snapshot.data.insert(PasteboardType::color, color.data);
+    }
+
+    // Images in the order capture tries them; the first one that decodes ends the search.
+    QStringList imageTargets;
+    for (const QString &name : {PasteboardType::png, PasteboardType::tiff}) {
+        if (atomByName.contains(name))
+            imageTargets << name;
+    }
+    for (const QString &name : std::as_const(snapshot.targets)) {
+        if (PasteboardType::isImage(name) && !imageTargets.contains(name))
+            imageTargets << name;
+    }
+    for (const QString &name : std::as_const(imageTargets)) {
+        Conversion image;
+        if (!fetchInto(name, byteLimit, &image))
+            return snapshot;
+        if (image.outcome != Outcome::Ok || image.data.isEmpty())
+            continue;
+        snapshot.data.insert(name, image.data);
+        if (image.truncated || isDecodableImage(image.data))
+            break;
+    }
+    return snapshot;
+}
+
+} // namespace vanto

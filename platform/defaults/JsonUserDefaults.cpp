@@ -1,0 +1,352 @@
+#include "platform/defaults/JsonUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace vanto {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDefaults, "com.nimbra.vanto.defaults")
+
+constexpr int kMaxDepth = 32;
+constexpr int kFormatVersion = 1;
+
+const QString kType = QStringLiteral("type");
+const QString kValue = QStringLiteral("value");
+
+QString dateText(const QDateTime &date)
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject encode(const QVariant &value, int depth);
+
+QJsonObject entry(const char *type, const QJsonValue &value)
+{
+    QJsonObject object;
+    object.insert(kType, QLatin1String(type));
+    object.insert(kValue, value);
+    return object;
+}
+
+QJsonObject encode(const QVariant &value, int depth)
+{
+    const auto kind = UserDefaults::kindOf(value);
+    if (!kind || depth > kMaxDepth)
+        return {};
+    switch (*kind) {
+    case UserDefaults::Kind::Boolean:
+        return entry("bool", value.toBool());
+    case UserDefaults::Kind::Integer:
+        return entry("integer", QJsonValue(qint64(value.toLongLong())));
+    case UserDefaults::Kind::Double:
+        return entry("double", value.toDouble());
+    case UserDefaults::Kind::Text:
+        return entry("text", value.toString());
+    case UserDefaults::Kind::TextList:
+        return entry("textList", QJsonArray::fromStringList(value.toStringList()));
+    case UserDefaults::Kind::Dictionary: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.insert(it.key(), encode(it.value(), depth + 1));
+        return entry("dictionary", object);
+    }
+    case UserDefaults::Kind::List: {
+        QJsonArray array;
+        const QVariantList list = value.toList();
+        for (const QVariant &element : list)
+            array.append(encode(element, depth + 1));
+        return entry("list", array);
+    }
+    case UserDefaults::Kind::Date:
+        return entry("date", dateText(value.toDateTime()));
+    }
+    return {};
+}
+
+std::optional<QVariant> decode(const QJsonValue &json, int depth)
+{
+    if (depth > kMaxDepth || !json.isObject())
+        return std::nullopt;
+    const QJsonObject object = json.toObject();
+    const QJsonValue typeValue = object.value(kType);
+    const QJsonValue value = object.value(kValue);
+    if (!typeValue.isString() || value.isUndefined())
+        return std::nullopt;
+    const QString type = typeValue.toString();
+
+    if (type == QLatin1String("bool")) {
+        if (!value.isBool())
+            return std::nullopt;
+        return QVariant(value.toBool());
+    }
+    if (type == QLatin1String("integer")) {
+        if (!value.isDouble())
+            return std::nullopt;
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QVariant(number.toLongLong());
+        // An integral double inside the 64-bit range still counts as an integer.
+        const double d = value.toDouble();
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
+            return QVariant(qlonglong(d));
+        return std::nullopt;
+    }
+    if (type == QLatin1String("double")) {
+        if (!value.isDouble() || !std::isfinite(value.toDouble()))
+            return std::nullopt;
+        return QVariant(value.toDouble());
+    }
+    if (type == QLatin1String("text")) {
+        if (!value.isString() || value.toString().size() > JsonUserDefaults::maxTextLength)
+            return std::nullopt;
+        return QVariant(value.toString());
+    }
+    if (type == QLatin1String("textList")) {
+        if (!value.isArray())
+            return std::nullopt;
+        const QJsonArray array = value.toArray();
+        if (array.size() > JsonUserDefaults::maxElements)
+            return std::nullopt;
+        QStringList list;
+        list.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            if (!element.isString() || element.toString().size() > JsonUserDefaults::maxTextLength)
+                return std::nullopt;
+            list.append(element.toString());
+        }
+        return QVariant(list);
+    }
+    if (type == QLatin1String("dictionary")) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject members = value.toObject();
+        if (members.size() > JsonUserDefaults::maxElements)
+            return std::nullopt;
+        QVariantMap map;
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+            auto member = decode(it.value(), depth + 1);
+            if (!member)
+                return std::nullopt;
+            map.insert(it.key(), *member);
+        }
+        return QVariant(map);
+    }
+    if (type == QLatin1String("list")) {
+        if (!value.isArray())
+            return std::nullopt;
+        const QJsonArray array = value.toArray();
+        if (array.size() > JsonUserDefaults::maxElements)
+            return std::nullopt;
+        QVariantList list;
+        list.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            auto decoded = decode(element, depth + 1);
+            if (!decoded)
+                return std::nullopt;
+            list.append(*decoded);
+        }
+        return QVariant(list);
+    }
+    if (type == QLatin1String("date")) {
+        if (!value.isString())
+            return std::nullopt;
+        const QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        if (!date.isValid())
+            return std::nullopt;
+        return QVariant(date.toUTC());
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariant> fromPlain(const QJsonValue &json, int depth)
+{
+    if (depth > kMaxDepth)
+        return std::nullopt;
+    switch (json.type()) {
+    case QJsonValue::Bool:
+        return QVariant(json.toBool());
+    case QJsonValue::Double: {
+        const QVariant number = json.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QVariant(number.toLongLong());
+        const double d = json.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return QVariant(d);
+    }
+    case QJsonValue::String:
+        return QVariant(json.toString());
+    case QJsonValue::Array: {
+        const QJsonArray array = json.toArray();
+        bool allText = true;
+        QVariantList list;
+        for (const QJsonValue &element : array) {
+            auto value = fromPlain(element, depth + 1);
+            if (!value)
+                return std::nullopt;
+            allText = allText && value->typeId() == QMetaType::QString;
+            list.append(*value);
+        }
+        if (allText)
+            return QVariant(QVariant(list).toStringList());
+        return QVariant(list);
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = json.toObject();
+        QVariantMap map;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            auto value = fromPlain(it.value(), depth + 1);
+            if (!value)
+                return std::nullopt;
+            map.insert(it.key(), *value);
+        }
+        return QVariant(map);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+JsonUserDefaults::JsonUserDefaults(const QString &filePath, QObject *parent)
+    : UserDefaults(parent)
+    , m_filePath(filePath)
+{
+    load();
+}
+
+QString JsonUserDefaults::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/com.nimbra.vanto/defaults.json");
+}
+
+QVariant JsonUserDefaults::object(const QString &key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it != m_values.cend())
+        return it.value();
+    return m_registered.value(key);
+}
+
+void JsonUserDefaults::setObject(const QString &key, const QVariant &value)
+{
+    if (!isStorable(value))
+        return;
+    m_unreadable.remove(key);
+    m_values.insert(key, value.typeId() == QMetaType::QDateTime ? QVariant(value.toDateTime().toUTC()) : value);
+    save();
+    emit valueChanged(key);
+}
+
+void JsonUserDefaults::removeObject(const QString &key)
+{
+    if (!m_values.contains(key) && !m_unreadable.contains(key))
+        return;
+    m_values.remove(key);
+    m_unreadable.remove(key);
+    save();
+    emit valueChanged(key);
+}
+
+void JsonUserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        if (isStorable(it.value()))
+            m_registered.insert(it.key(), it.value());
+    }
+}
+
+QVariantMap JsonUserDefaults::persistentValues() const
+{
+    return m_values;
+}
+
+QJsonObject JsonUserDefaults::encodeValue(const QVariant &value)
+{
+    return encode(value, 0);
+}
+
+std::optional<QVariant> JsonUserDefaults::decodeValue(const QJsonValue &entry)
+{
+    return decode(entry, 0);
+}
+
+std::optional<QVariantMap> JsonUserDefaults::parsePlainJson(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    auto value = fromPlain(document.object(), 0);
+    if (!value)
+        return std::nullopt;
+    return value->toMap();
+}
+
+void JsonUserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDefaults, "Cannot read the settings file: %s", qUtf8Printable(file.errorString()));
+        m_loadedCleanly = false;
+        return;
+    }
+    const QByteArray data = file.read(maxFileBytes + 1);
+    if (data.size() > maxFileBytes) {
+        qCWarning(lcDefaults, "The settings file is too large; using the defaults");
+        m_loadedCleanly = false;
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    const QJsonValue values = document.object().value(QStringLiteral("values"));
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !values.isObject()) {
+        qCWarning(lcDefaults, "The settings file is damaged; using the defaults");
+        m_loadedCleanly = false;
+        return;
+    }
+    const QJsonObject entries = values.toObject();
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        if (auto value = decode(it.value(), 0))
+            m_values.insert(it.key(), *value);
+        else
+            m_unreadable.insert(it.key(), it.value());
+    }
+}
+
+bool JsonUserDefaults::save()
+{
+    QJsonObject entries = m_unreadable;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        entries.insert(it.key(), encode(it.value(), 0));
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), kFormatVersion);
+    root.insert(QStringLiteral("values"), entries);
+
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    bool ok = file.open(QIODevice::WriteOnly);
+    ok = ok && file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
+    ok = ok && file.commit();
+    if (!ok)
+        qCWarning(lcDefaults, "Cannot write the settings file: %s", qUtf8Printable(file.errorString()));
+    m_lastWriteSucceeded = ok;
+    return ok;
+}
+
+} // namespace vanto

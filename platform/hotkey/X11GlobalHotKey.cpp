@@ -1,0 +1,423 @@
+#include "platform/hotkey/X11GlobalHotKey.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vanto {
+
+namespace {
+
+constexpr std::uint32_t controlKey = 0x1000;
+constexpr std::uint32_t optionKey = 0x800;
+constexpr std::uint32_t shiftKey = 0x200;
+constexpr std::uint32_t cmdKey = 0x100;
+
+constexpr std::uint8_t badAccess = 10;
+
+// Keysyms used below.
+constexpr xcb_keysym_t keysymNumLock = 0xff7f;
+constexpr xcb_keysym_t keysymScrollLock = 0xff14;
+constexpr xcb_keysym_t keysymAltL = 0xffe9;
+constexpr xcb_keysym_t keysymAltR = 0xffea;
+constexpr xcb_keysym_t keysymMetaL = 0xffe7;
+constexpr xcb_keysym_t keysymMetaR = 0xffe8;
+constexpr xcb_keysym_t keysymSuperL = 0xffeb;
+constexpr xcb_keysym_t keysymSuperR = 0xffec;
+
+// Virtual key code -> the keysym the key bears on the US layout.
+const std::unordered_map<std::uint32_t, std::uint32_t> &keysymTable()
+{
+    static const std::unordered_map<std::uint32_t, std::uint32_t> table{
+        {0, 'a'}, {1, 's'}, {2, 'd'}, {3, 'f'}, {4, 'h'}, {5, 'g'}, {6, 'z'}, {7, 'x'}, {8, 'c'},
+        {9, 'v'}, {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'}, {17, 't'},
+        {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'}, {23, '5'}, {24, '='}, {25, '9'},
+        {26, '7'}, {27, '-'}, {28, '8'}, {29, '0'}, {30, ']'}, {31, 'o'}, {32, 'u'}, {33, '['},
+        {34, 'i'}, {35, 'p'}, {36, 0xff0d /* Return */}, {37, 'l'}, {38, 'j'}, {39, '\''},
+        {40, 'k'}, {41, ';'}, {42, '\\'}, {43, ','}, {44, '/'}, {45, 'n'}, {46, 'm'}, {47, '.'},
+        {49, ' '}, {50, '`'},
+        {48, 0xff09 /* Tab */}, {51, 0xff08 /* BackSpace */}, {53, 0xff1b /* Escape */},
+        {117, 0xffff /* Delete */}, {114, 0xff63 /* Insert, where the Help key sits */},
+        {115, 0xff50 /* Home */}, {119, 0xff57 /* End */}, {116, 0xff55 /* Prior */},
+        {121, 0xff56 /* Next */}, {123, 0xff51 /* Left */}, {124, 0xff53 /* Right */},
+        {125, 0xff54 /* Down */}, {126, 0xff52 /* Up */},
+        {122, 0xffbe /* F1 */}, {120, 0xffbf}, {99, 0xffc0}, {118, 0xffc1}, {96, 0xffc2},
+        {97, 0xffc3}, {98, 0xffc4}, {100, 0xffc5}, {101, 0xffc6}, {109, 0xffc7 /* F10 */},
+        {103, 0xffc8 /* F11 */}, {111, 0xffc9 /* F12 */},
+        {65, 0xffae /* KP_Decimal */}, {67, 0xffaa /* KP_Multiply */}, {69, 0xffab /* KP_Add */},
+        {75, 0xffaf /* KP_Divide */}, {76, 0xff8d /* KP_Enter */}, {78, 0xffad /* KP_Subtract */},
+        {81, 0xffbd /* KP_Equal */}, {82, 0xffb0 /* KP_0 */}, {83, 0xffb1}, {84, 0xffb2},
+        {85, 0xffb3}, {86, 0xffb4}, {87, 0xffb5}, {88, 0xffb6}, {89, 0xffb7}, {91, 0xffb8},
+        {92, 0xffb9 /* KP_9 */},
+    };
+    return table;
+}
+
+struct Grab {
+    std::uint32_t keyCode;
+    std::uint32_t modifiers;
+    GlobalHotKey::Identifier identifier;
+    xcb_keycode_t keycode = 0;
+    std::uint16_t mask = 0;
+};
+
+} // namespace
+
+struct X11GlobalHotKey::Private {
+    std::string displayName;
+    bool hasDisplayName = false;
+    std::function<void(Identifier)> handler;
+
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_key_symbols_t *symbols = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    // Modifier masks as this server maps them.
+    std::uint16_t altMask = XCB_MOD_MASK_1;
+    std::uint16_t superMask = XCB_MOD_MASK_4;
+    std::uint16_t numLockMask = 0;
+    std::uint16_t scrollLockMask = 0;
+
+    std::map<Ref, Grab> grabs;
+    Ref nextRef = 1;
+    // Time of the last release per key: auto-repeat sends a release and a press with one timestamp.
+    std::unordered_map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
+    // Queued reads check it, so that none reaches a destroyed object.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+    ~Private() { disconnect(); }
+
+    bool ensureConnected();
+    void watchConnection();
+    void disconnect(bool fromNotifier = false);
+    void readModifierMapping();
+    std::vector<xcb_keycode_t> keycodesFor(xcb_keysym_t keysym) const;
+    std::uint16_t xMask(std::uint32_t modifiers) const;
+    std::vector<std::uint16_t> lockVariants() const;
+    // Grabs every lock variant; returns a status.
+    int grab(xcb_keycode_t keycode, std::uint16_t mask);
+    void ungrab(xcb_keycode_t keycode, std::uint16_t mask);
+    void drainEvents();
+    void scheduleDrain();
+    void handleKeyPress(const xcb_key_press_event_t *event);
+    void handleMappingChange(xcb_mapping_notify_event_t *event);
+};
+
+bool X11GlobalHotKey::Private::ensureConnected()
+{
+    if (connection && !xcb_connection_has_error(connection)) {
+        // Connected before the application object existed: start reading now.
+        if (!notifier)
+            watchConnection();
+        return true;
+    }
+    disconnect();
+    int screenNumber = 0;
+    connection = xcb_connect(hasDisplayName ? displayName.c_str() : nullptr, &screenNumber);
+    if (!connection || xcb_connection_has_error(connection)) {
+        disconnect();
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; it.rem && i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        disconnect();
+        return false;
+    }
+    root = it.data->root;
+    symbols = xcb_key_symbols_alloc(connection);
+    readModifierMapping();
+    watchConnection();
+    return true;
+}
+
+void X11GlobalHotKey::Private::watchConnection()
+{
+    if (!QCoreApplication::instance())
+        return;
+    notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+    std::weak_ptr<bool> guard = alive;
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this, guard] {
+        if (guard.lock())
+            drainEvents();
+    });
+}
+
+void X11GlobalHotKey::Private::disconnect(bool fromNotifier)
+{
+    if (notifier && fromNotifier) {
+        // Not deleted inside its own signal.
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+    notifier.reset();
+    if (symbols)
+        xcb_key_symbols_free(symbols);
+    symbols = nullptr;
+    if (connection)
+        xcb_disconnect(connection);
+    connection = nullptr;
+    root = XCB_NONE;
+    lastRelease.clear();
+}
+
+std::vector<xcb_keycode_t> X11GlobalHotKey::Private::keycodesFor(xcb_keysym_t keysym) const
+{
+    std::vector<xcb_keycode_t> result;
+    if (!symbols)
+        return result;
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    if (!codes)
+        return result;
+    for (xcb_keycode_t *code = codes; *code != XCB_NO_SYMBOL; ++code)
+        result.push_back(*code);
+    std::free(codes);
+    return result;
+}
+
+void X11GlobalHotKey::Private::readModifierMapping()
+{
+    altMask = XCB_MOD_MASK_1;
+    superMask = XCB_MOD_MASK_4;
+    numLockMask = 0;
+    scrollLockMask = 0;
+    xcb_get_modifier_mapping_reply_t *reply =
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (!reply)
+        return;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+    const int perModifier = reply->keycodes_per_modifier;
+    auto maskOf = [&](std::initializer_list<xcb_keysym_t> keysyms) -> std::uint16_t {
+        for (xcb_keysym_t keysym : keysyms) {
+            for (xcb_keycode_t keycode : keycodesFor(keysym)) {
+                // Shift, Lock and Control are fixed; look among Mod1..Mod5.
+                for (int modifier = 3; modifier < 8; ++modifier) {
+                    for (int i = 0; i < perModifier; ++i) {
+                        if (codes[modifier * perModifier + i] == keycode)
+                            return std::uint16_t(1u << modifier);
+                    }
+                }
+            }
+        }
+        return 0;
+    };
+    if (std::uint16_t mask = maskOf({keysymAltL, keysymAltR, keysymMetaL, keysymMetaR}))
+        altMask = mask;
+    if (std::uint16_t mask = maskOf({keysymSuperL, keysymSuperR}))
+        superMask = mask;
+    numLockMask = maskOf({keysymNumLock});
+    scrollLockMask = maskOf({keysymScrollLock});
+    std::free(reply);
+}
+
+std::uint16_t X11GlobalHotKey::Private::xMask(std::uint32_t modifiers) const
+{
+    std::uint16_t mask = 0;
+    if (modifiers & controlKey)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & optionKey)
+        mask |= altMask;
+    if (modifiers & shiftKey)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & cmdKey)
+        mask |= superMask;
+    return mask;
+}
+
+std::vector<std::uint16_t> X11GlobalHotKey::Private::lockVariants() const
+{
+    std::vector<std::uint16_t> variants{0};
+    for (std::uint16_t lock : {std::uint16_t(XCB_MOD_MASK_LOCK), numLockMask, scrollLockMask}) {
+        if (!lock)
+            continue;
+        const std::size_t count = variants.size();
+        for (std::size_t i = 0; i < count; ++i)
+            variants.push_back(variants[i] | lock);
+    }
+    return variants;
+}
+
+int X11GlobalHotKey::Private::grab(xcb_keycode_t keycode, std::uint16_t mask)
+{
+    std::vector<xcb_void_cookie_t> cookies;
+    for (std::uint16_t lock : lockVariants()) {
+        cookies.push_back(xcb_grab_key_checked(connection, 1, root, mask | lock, keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
+    int status = GlobalHotKey::statusNoError;
+    for (xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
+            const int code = error->error_code == badAccess ? GlobalHotKey::statusInUse : int(error->error_code);
+            if (status == GlobalHotKey::statusNoError || code == GlobalHotKey::statusInUse)
+                status = code;
+            std::free(error);
+        }
+    }
+    if (status == GlobalHotKey::statusNoError && xcb_connection_has_error(connection))
+        status = GlobalHotKey::statusNoDisplay;
+    // Ungrabbing a variant that another client holds does not touch its grab.
+    if (status != GlobalHotKey::statusNoError)
+        ungrab(keycode, mask);
+    return status;
+}
+
+void X11GlobalHotKey::Private::ungrab(xcb_keycode_t keycode, std::uint16_t mask)
+{
+    if (!connection)
+        return;
+    for (std::uint16_t lock : lockVariants())
+        xcb_ungrab_key(connection, keycode, root, mask | lock);
+    // A round trip: released on the server once this returns, so that another client (or the
+    // next check) finds the keys free.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void X11GlobalHotKey::Private::scheduleDrain()
+{
+    // Replies read while checking requests may have queued events that the socket no longer
+    // announces.
+    if (notifier) {
+        std::weak_ptr<bool> guard = alive;
+        QMetaObject::invokeMethod(
+            notifier.get(),
+            [this, guard] {
+                if (guard.lock())
+                    drainEvents();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void X11GlobalHotKey::Private::drainEvents()
+{
+    if (!connection)
+        return;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+        switch (event->response_type & 0x7f) {
+        case XCB_KEY_PRESS:
+            handleKeyPress(reinterpret_cast<xcb_key_press_event_t *>(event));
+            break;
+        case XCB_KEY_RELEASE: {
+            auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
+            lastRelease[release->detail] = release->time;
+            break;
+        }
+        case XCB_MAPPING_NOTIFY:
+            handleMappingChange(reinterpret_cast<xcb_mapping_notify_event_t *>(event));
+            break;
+        default:
+            break;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(connection)) {
+        // The server went away and our grabs with it; a later registration reconnects.
+        disconnect(true);
+    }
+}
+
+void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event)
+{
+    auto released = lastRelease.find(event->detail);
+    if (released != lastRelease.end() && released->second == event->time)
+        return; // auto-repeat of a held key
+    const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
+    const std::uint16_t state = event->state & relevant;
+    for (const auto &[ref, grab] : grabs) {
+        if (grab.keycode == event->detail && grab.mask == state) {
+            const Identifier identifier = grab.identifier;
+            if (handler)
+                handler(identifier);
+            return;
+        }
+    }
+}
+
+void X11GlobalHotKey::Private::handleMappingChange(xcb_mapping_notify_event_t *event)
+{
+    if (event->request != XCB_MAPPING_KEYBOARD && event->request != XCB_MAPPING_MODIFIER)
+        return;
+    // Keys may have moved: release the grabs under the old mapping and take them again.
+    for (auto &[ref, grab] : grabs)
+        ungrab(grab.keycode, grab.mask);
+    if (symbols)
+        xcb_refresh_keyboard_mapping(symbols, event);
+    readModifierMapping();
+    for (auto &[ref, grab] : grabs) {
+        const std::vector<xcb_keycode_t> keycodes = keycodesFor(keysymTable().at(grab.keyCode));
+        if (keycodes.empty())
+            continue;
+        grab.keycode = keycodes.front();
+        grab.mask = xMask(grab.modifiers);
+        this->grab(grab.keycode, grab.mask);
+    }
+    scheduleDrain();
+}
+
+X11GlobalHotKey::X11GlobalHotKey(const char *displayName)
+    : d(std::make_unique<Private>())
+{
+    if (displayName) {
+        d->displayName = displayName;
+        d->hasDisplayName = true;
+    }
+}
+
+X11GlobalHotKey::~X11GlobalHotKey() = default;
+
+GlobalHotKey::Registration X11GlobalHotKey::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                                           Identifier identifier)
+{
+    if (!d->ensureConnected())
+        return {statusNoDisplay, std::nullopt};
+    const std::uint32_t keysym = keysymForKeyCode(keyCode);
+    const std::vector<xcb_keycode_t> keycodes = keysym ? d->keycodesFor(keysym) : std::vector<xcb_keycode_t>{};
+    if (keycodes.empty())
+        return {statusUnknownKey, std::nullopt};
+
+    Grab grab{keyCode, modifiers, identifier, keycodes.front(), d->xMask(modifiers)};
+    for (const auto &[ref, existing] : d->grabs) {
+        if (existing.keycode == grab.keycode && existing.mask == grab.mask)
+            return {statusInUse, std::nullopt};
+    }
+    const int status = d->grab(grab.keycode, grab.mask);
+    d->scheduleDrain();
+    if (status != statusNoError)
+        return {status, std::nullopt};
+    const Ref ref = d->nextRef++;
+    d->grabs.emplace(ref, grab);
+    return {statusNoError, ref};
+}
+
+void X11GlobalHotKey::unregisterHotKey(Ref ref)
+{
+    auto it = d->grabs.find(ref);
+    if (it == d->grabs.end())
+        return;
+    d->ungrab(it->second.keycode, it->second.mask);
+    d->grabs.erase(it);
+    d->scheduleDrain();
+}
+
+void X11GlobalHotKey::setPressHandler(std::function<void(Identifier)> handler)
+{
+    d->handler = std::move(handler);
+}
+
+std::uint32_t X11GlobalHotKey::keysymForKeyCode(std::uint32_t keyCode)
+{
+    auto it = keysymTable().find(keyCode);
+    return it == keysymTable().end() ? 0 : it->second;
+}
+
+} // namespace vanto

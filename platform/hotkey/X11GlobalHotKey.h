@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/hotkey/GlobalHotKey.h"
+
+#include <memory>
+
+namespace vanto {
+
+// Global shortcuts as key grabs on the X root window, on a connection of their own. Control is
+// Ctrl, option is Alt, shift is Shift and command is Super; every combination is grabbed with and
+// without NumLock, CapsLock and ScrollLock so that lock states do not matter. A grab that the
+// server refuses because another client holds it is reported as statusInUse.
+// Main thread only; presses are read from the connection by the main event loop.
+class X11GlobalHotKey final : public GlobalHotKey {
+public:
+    // Connects to displayName, or to $DISPLAY when empty, on first registration.
+    explicit X11GlobalHotKey(const char *displayName = nullptr);
+    ~X11GlobalHotKey() override;
+
+    Registration registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                Identifier identifier) override;
+    void unregisterHotKey(Ref ref) override;
+    void setPressHandler(std::function<void(Identifier)> handler) override;
+
+    // The X keysym that a virtual key code stands for on the US layout; 0 when there is none.
+    static std::uint32_t keysymForKeyCode(std::uint32_t keyCode);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vanto

@@ -1,0 +1,80 @@
+#include "platform/session/DBusSingleInstance.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QLoggingCategory>
+
+namespace vanto {
+
+namespace {
+Q_LOGGING_CATEGORY(lcInstance, "vanto.instance")
+}
+
+DBusSingleInstance::DBusSingleInstance(QDBusConnection connection, QObject *parent)
+    : SingleInstance(parent)
+    , m_connection(std::move(connection))
+{
+}
+
+DBusSingleInstance::~DBusSingleInstance()
+{
+    if (m_listening)
+        m_connection.disconnect(QString(), objectPath, interfaceName, showSignal, this, SLOT(handleShow(QDBusMessage)));
+    if (m_ownsName && m_connection.isConnected())
+        m_connection.unregisterService(serviceName);
+}
+
+bool DBusSingleInstance::claimOrForward(bool show)
+{
+    if (m_ownsName)
+        return true;
+    QDBusConnectionInterface *bus = m_connection.isConnected() ? m_connection.interface() : nullptr;
+    if (!bus) {
+        // Without a session bus there is nobody to hand over to: run as the only copy.
+        qCWarning(lcInstance) << "no session bus; running without the single-instance check";
+        return true;
+    }
+
+    // Listen before claiming, so that a show sent right after our claim is not lost.
+    m_listening = m_connection.connect(QString(), objectPath, interfaceName, showSignal, QString(), this,
+                                       SLOT(handleShow(QDBusMessage)));
+
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus->registerService(
+        serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_ownsName = true;
+        return true;
+    }
+
+    if (m_listening) {
+        m_connection.disconnect(QString(), objectPath, interfaceName, showSignal, this, SLOT(handleShow(QDBusMessage)));
+        m_listening = false;
+    }
+    if (!reply.isValid()) {
+        qCWarning(lcInstance) << "cannot claim" << serviceName << reply.error().message();
+        return true;
+    }
+    if (show) {
+        // Addressed to the running copy only, not broadcast to every listener.
+        const QString owner = bus->serviceOwner(serviceName);
+        QDBusMessage message = owner.isEmpty()
+            ? QDBusMessage::createSignal(objectPath, interfaceName, showSignal)
+            : QDBusMessage::createTargetedSignal(owner, objectPath, interfaceName, showSignal);
+        m_connection.send(message);
+        // A round trip to the bus flushes the signal before this process exits.
+        m_connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                         QStringLiteral("/org/freedesktop/DBus"),
+                                                         QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                         QStringLiteral("Ping")));
+    }
+    return false;
+}
+
+void DBusSingleInstance::handleShow(const QDBusMessage &message)
+{
+    // The request carries no data; anything else under the same name is not ours.
+    if (m_ownsName && message.signature().isEmpty())
+        emit showRequested();
+}
+
+} // namespace vanto

@@ -1,0 +1,86 @@
+#include "platform/session/TerminationSignalNotifier.h"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vanto {
+
+namespace {
+
+// Written by the handler, which may run on any thread at any moment: only async-signal-safe
+// calls there.
+std::atomic<int> g_writeFd{-1};
+int g_readFd = -1;
+constexpr int handledSignals[] = {SIGTERM, SIGINT};
+
+extern "C" void handleTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const int fd = g_writeFd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const unsigned char byte = static_cast<unsigned char>(signalNumber);
+        // A full pipe already holds a request; losing this one changes nothing.
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+} // namespace
+
+TerminationSignalNotifier::TerminationSignalNotifier(QObject *parent)
+    : QObject(parent)
+{
+    if (g_writeFd.load() >= 0)
+        return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_readFd = fds[0];
+    g_writeFd.store(fds[1]);
+
+    struct sigaction action = {};
+    action.sa_handler = handleTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : handledSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+
+    m_notifier = new QSocketNotifier(g_readFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignalNotifier::readPending);
+    m_installed = true;
+}
+
+TerminationSignalNotifier::~TerminationSignalNotifier()
+{
+    if (!m_installed)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : handledSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+    delete m_notifier;
+    const int writeFd = g_writeFd.exchange(-1);
+    ::close(writeFd);
+    ::close(g_readFd);
+    g_readFd = -1;
+}
+
+void TerminationSignalNotifier::readPending()
+{
+    unsigned char bytes[16];
+    for (;;) {
+        const ssize_t count = ::read(g_readFd, bytes, sizeof bytes);
+        if (count <= 0)
+            return;
+        for (ssize_t i = 0; i < count; ++i)
+            emit terminationRequested(int(bytes[i]));
+    }
+}
+
+} // namespace vanto

@@ -1,0 +1,234 @@
+#include "platform/workspace/WorkspaceDesktopEntries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vanto {
+
+namespace {
+
+constexpr qint64 maximumEntrySize = 256 * 1024;
+
+QString unescape(const QString &value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value.at(++i);
+            switch (next.unicode()) {
+            case 's': result += QLatin1Char(' '); break;
+            case 'n': result += QLatin1Char('\n'); break;
+            case 't': result += QLatin1Char('\t'); break;
+            case 'r': result += QLatin1Char('\r'); break;
+            default: result += next; break;
+            }
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString withoutDesktopSuffix(QString id)
+{
+    const int slash = id.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        id = id.mid(slash + 1);
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    return id;
+}
+
+} // namespace
+
+QStringList WorkspaceDesktopEntries::standardDirectories()
+{
+    QStringList roots;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QLatin1String("/.local/share");
+    roots << dataHome;
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    roots << dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList directories;
+    for (const QString &root : std::as_const(roots))
+        directories << QDir(root).filePath(QStringLiteral("applications"));
+    return directories;
+}
+
+WorkspaceDesktopEntries::WorkspaceDesktopEntries(const QStringList &directories)
+    : m_directories(directories)
+{
+}
+
+std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::parse(const QByteArray &contents,
+                                                                             const QString &id)
+{
+    Entry entry;
+    entry.id = id;
+    bool inMainGroup = false;
+    bool sawMainGroup = false;
+    QString type;
+    bool hidden = false;
+    for (const QByteArray &rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            sawMainGroup = sawMainGroup || inMainGroup;
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = unescape(line.mid(equals + 1).trimmed());
+        if (key == QLatin1String("Name"))
+            entry.name = value;
+        else if (key == QLatin1String("StartupWMClass"))
+            entry.startupWMClass = value;
+        else if (key == QLatin1String("Type"))
+            type = value;
+        else if (key == QLatin1String("Hidden"))
+            hidden = value == QLatin1String("true");
+    }
+    if (!sawMainGroup || hidden || type != QLatin1String("Application") || entry.name.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+void WorkspaceDesktopEntries::load()
+{
+    m_entries.clear();
+    m_byId.clear();
+    for (const QString &directory : std::as_const(m_directories)) {
+        const QDir base(directory);
+        QDirIterator it(directory, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // Entries in sub-folders get the folder names in their id: kde/foo.desktop is kde-foo.
+            QString id = base.relativeFilePath(path);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            id.chop(8);
+            if (m_byId.contains(id))
+                continue; // an earlier folder wins
+            QFile file(path);
+            if (file.size() > maximumEntrySize || !file.open(QIODevice::ReadOnly))
+                continue;
+            if (std::optional<Entry> entry = parse(file.read(maximumEntrySize), id)) {
+                m_byId.insert(id, int(m_entries.size()));
+                m_entries.append(*entry);
+            } else {
+                m_byId.insert(id, -1);
+            }
+        }
+    }
+    m_loaded = true;
+}
+
+QList<QDateTime> WorkspaceDesktopEntries::directoryTimes() const
+{
+    QList<QDateTime> times;
+    for (const QString &directory : m_directories)
+        times << QFileInfo(directory).lastModified();
+    return times;
+}
+
+void WorkspaceDesktopEntries::ensureLoaded(bool afterMiss)
+{
+    // After a miss the folders are read again only when an entry was added or removed since.
+    if (!m_loaded || (afterMiss && directoryTimes() != m_loadedTimes)) {
+        m_loadedTimes = directoryTimes();
+        load();
+    }
+}
+
+std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::entry(const QString &id)
+{
+    for (bool afterMiss : {false, true}) {
+        ensureLoaded(afterMiss);
+        const int index = m_byId.value(id, -1);
+        if (index >= 0)
+            return m_entries.at(index);
+    }
+    return std::nullopt;
+}
+
+std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::entryForWindowClass(const QString &instanceName,
+                                                                                           const QString &className)
+{
+    QStringList names;
+    for (const QString &name : {className, instanceName}) {
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    for (bool afterMiss : {false, true}) {
+        ensureLoaded(afterMiss);
+        for (const QString &name : std::as_const(names)) {
+            for (const Entry &entry : std::as_const(m_entries)) {
+                if (entry.startupWMClass == name)
+                    return entry;
+            }
+        }
+        for (const QString &name : std::as_const(names)) {
+            for (const Entry &entry : std::as_const(m_entries)) {
+                if (entry.id.compare(name, Qt::CaseInsensitive) == 0)
+                    return entry;
+            }
+        }
+        for (const QString &name : std::as_const(names)) {
+            for (const Entry &entry : std::as_const(m_entries)) {
+                const QString last = entry.id.section(QLatin1Char('.'), -1);
+                if (last.compare(name, Qt::CaseInsensitive) == 0)
+                    return entry;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> WorkspaceDesktopEntries::application(const WindowProperties &window)
+{
+    RunningApplication application;
+    application.processIdentifier = window.processIdentifier;
+    application.windowId = window.windowId;
+    for (const QString &declared : {window.gtkApplicationId, window.kdeDesktopFile}) {
+        const QString id = withoutDesktopSuffix(declared.trimmed());
+        if (id.isEmpty())
+            continue;
+        application.bundleIdentifier = id;
+        if (std::optional<Entry> found = entry(id))
+            application.localizedName = found->name;
+        else if (!window.className.isEmpty())
+            application.localizedName = window.className;
+        return application;
+    }
+    if (std::optional<Entry> found = entryForWindowClass(window.instanceName, window.className)) {
+        application.bundleIdentifier = found->id;
+        application.localizedName = found->name;
+        return application;
+    }
+    const QString className = window.className.isEmpty() ? window.instanceName : window.className;
+    if (className.isEmpty()) {
+        if (window.processIdentifier == 0)
+            return std::nullopt;
+        return application; // a process without a name
+    }
+    application.bundleIdentifier = className;
+    application.localizedName = className;
+    return application;
+}
+
+} // namespace vanto

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/workspace/Workspace.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vanto {
+
+// The installed desktop entries, and how a window's properties name its application: the
+// desktop-entry id from _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE, else an entry whose
+// StartupWMClass or id matches WM_CLASS, else the WM_CLASS class itself.
+class WorkspaceDesktopEntries {
+public:
+    struct Entry {
+        QString id; // without ".desktop"
+        QString name;
+        QString startupWMClass;
+    };
+    // What a window says about its application.
+    struct WindowProperties {
+        QString gtkApplicationId;
+        QString kdeDesktopFile;
+        QString instanceName; // WM_CLASS, first part
+        QString className;    // WM_CLASS, second part
+        qint64 processIdentifier = 0;
+        quint64 windowId = 0;
+    };
+
+    // The "applications" folders of XDG_DATA_HOME and XDG_DATA_DIRS, most important first.
+    static QStringList standardDirectories();
+
+    explicit WorkspaceDesktopEntries(const QStringList &directories = standardDirectories());
+
+    std::optional<Entry> entry(const QString &id);
+    std::optional<Entry> entryForWindowClass(const QString &instanceName, const QString &className);
+    // None when the window carries no identity at all.
+    std::optional<RunningApplication> application(const WindowProperties &window);
+
+    // Parses one desktop file; none when it is not a visible application entry.
+    static std::optional<Entry> parse(const QByteArray &contents, const QString &id);
+
+private:
+    void ensureLoaded(bool afterMiss);
+    void load();
+    QList<QDateTime> directoryTimes() const;
+
+    QStringList m_directories;
+    QList<Entry> m_entries;
+    QHash<QString, int> m_byId;
+    bool m_loaded = false;
+    QList<QDateTime> m_loadedTimes;
+};
+
+} // namespace vanto

@@ -1,0 +1,236 @@
+#include "platform/workspace/X11Workspace.h"
+
+#include "platform/clipboard/X11EventConnection.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vanto {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { free(p); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
+
+constexpr quint32 maximumTextUnits = 1024; // 4 KiB is plenty for a class or an id
+
+QByteArray propertyBytes(const PropertyReply &reply)
+{
+    if (!reply || reply->type == XCB_NONE || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+std::optional<quint32> propertyCardinal(const PropertyReply &reply)
+{
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    quint32 value = 0;
+    std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
+    return value;
+}
+
+} // namespace
+
+X11Workspace::X11Workspace(X11EventConnection *connection, std::unique_ptr<WorkspaceDesktopEntries> entries)
+    : m_connection(connection && connection->isValid() ? connection : nullptr)
+    , m_entries(entries ? std::move(entries) : std::make_unique<WorkspaceDesktopEntries>())
+{
+    if (!m_connection)
+        return;
+    m_connection->onActiveWindowChanged = [this] { handleActiveWindowChanged(); };
+    const quint32 window = activeWindow();
+    if (window)
+        m_lastActivated = applicationForWindow(window);
+}
+
+X11Workspace::~X11Workspace()
+{
+    if (m_connection)
+        m_connection->onActiveWindowChanged = nullptr;
+}
+
+X11Workspace &X11Workspace::shared()
+{
+    // Never destroyed, like the event connection it listens on.
+    static X11Workspace *instance = new X11Workspace(X11EventConnection::shared());
+    return *instance;
+}
+
+Workspace &Workspace::shared()
+{
+    return X11Workspace::shared();
+}
+
+quint32 X11Workspace::activeWindow()
+{
+    xcb_connection_t *c = m_connection->connection();
+    PropertyReply reply(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, false, m_connection->rootWindow(), m_connection->atom("_NET_ACTIVE_WINDOW"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return propertyCardinal(reply).value_or(0);
+}
+
+std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 window)
+{
+    if (!m_connection || window == 0)
+        return std::nullopt;
+    m_connection->scheduleEventHandling();
+    xcb_connection_t *c = m_connection->connection();
+    // All requests first, then the replies: one round trip.
+    auto pid = xcb_get_property(c, false, window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1);
+    auto gtk = xcb_get_property(c, false, window, m_connection->atom("_GTK_APPLICATION_ID"),
+                                XCB_GET_PROPERTY_TYPE_ANY, 0, maximumTextUnits);
+    auto kde = xcb_get_property(c, false, window, m_connection->atom("_KDE_NET_WM_DESKTOP_FILE"),
+                                XCB_GET_PROPERTY_TYPE_ANY, 0, maximumTextUnits);
+    auto wmClass = xcb_get_property(c, false, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, maximumTextUnits);
+    PropertyReply pidReply(xcb_get_property_reply(c, pid, nullptr));
+    PropertyReply gtkReply(xcb_get_property_reply(c, gtk, nullptr));
+    PropertyReply kdeReply(xcb_get_property_reply(c, kde, nullptr));
+    PropertyReply classReply(xcb_get_property_reply(c, wmClass, nullptr));
+
+    WorkspaceDesktopEntries::WindowProperties properties;
+    properties.windowId = window;
+    properties.processIdentifier = propertyCardinal(pidReply).value_or(0);
+    properties.gtkApplicationId = QString::fromUtf8(propertyBytes(gtkReply));
+    properties.kdeDesktopFile = QString::fromUtf8(propertyBytes(kdeReply));
+    const QList<QByteArray> classParts = propertyBytes(classReply).split('\0');
+    if (!classParts.isEmpty())
+        properties.instanceName = QString::fromLocal8Bit(classParts.value(0));
+    if (classParts.size() > 1)
+        properties.className = QString::fromLocal8Bit(classParts.value(1));
+    // Qt leaves the desktop-file properties unset; our own windows carry the application's id.
+    if (properties.gtkApplicationId.isEmpty() && properties.kdeDesktopFile.isEmpty()
+        && m_connection->isApplicationWindow(window))
+        properties.kdeDesktopFile = QGuiApplication::desktopFileName();
+    return m_entries->application(properties);
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication()
+{
+    if (!m_connection)
+        return std::nullopt;
+    m_connection->scheduleEventHandling();
+    return applicationForWindow(activeWindow());
+}
+
+void X11Workspace::handleActiveWindowChanged()
+{
+    const quint32 window = activeWindow();
+    if (window == 0)
+        return;
+    std::optional<RunningApplication> application = applicationForWindow(window);
+    if (!application)
+        return;
+    // Another window of the same application is no activation.
+    if (m_lastActivated && m_lastActivated->bundleIdentifier == application->bundleIdentifier
+        && m_lastActivated->processIdentifier == application->processIdentifier)
+        return;
+    m_lastActivated = application;
+    notifyActivation(*application);
+}
+
+QList<quint32> X11Workspace::clientWindows()
+{
+    xcb_connection_t *c = m_connection->connection();
+    QList<quint32> windows;
+    PropertyReply list(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, false, m_connection->rootWindow(), m_connection->atom("_NET_CLIENT_LIST"),
+                         XCB_ATOM_WINDOW, 0, 16384),
+        nullptr));
+    if (list && list->format == 32 && xcb_get_property_value_length(list.get()) > 0) {
+        const int count = xcb_get_property_value_length(list.get()) / 4;
+        const auto *values = static_cast<const quint32 *>(xcb_get_property_value(list.get()));
+        for (int i = 0; i < count; ++i)
+            windows << values[i];
+        return windows;
+    }
+    // Without a window manager the clients are the root's children.
+    std::unique_ptr<xcb_query_tree_reply_t, FreeDeleter> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->rootWindow()), nullptr));
+    if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            windows << children[i];
+    }
+    return windows;
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(qint64 processIdentifier)
+{
+    if (!m_connection || processIdentifier <= 0)
+        return std::nullopt;
+    m_connection->scheduleEventHandling();
+    xcb_connection_t *c = m_connection->connection();
+    const quint32 pidAtom = m_connection->atom("_NET_WM_PID");
+    const QList<quint32> windows = clientWindows();
+    QList<xcb_get_property_cookie_t> cookies;
+    for (quint32 window : windows)
+        cookies << xcb_get_property(c, false, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+    quint32 found = 0;
+    for (int i = 0; i < cookies.size(); ++i) {
+        PropertyReply reply(xcb_get_property_reply(c, cookies[i], nullptr));
+        if (!found && propertyCardinal(reply) == quint32(processIdentifier))
+            found = windows[i];
+    }
+    return applicationForWindow(found);
+}
+
+bool X11Workspace::hasWindowManager()
+{
+    xcb_connection_t *c = m_connection->connection();
+    PropertyReply check(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, false, m_connection->rootWindow(), m_connection->atom("_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return propertyCardinal(check).value_or(0) != 0;
+}
+
+bool X11Workspace::activate(const RunningApplication &application)
+{
+    if (!m_connection)
+        return false;
+    quint32 window = quint32(application.windowId);
+    if (window == 0) {
+        if (std::optional<RunningApplication> running = runningApplication(application.processIdentifier))
+            window = quint32(running->windowId);
+    }
+    if (window == 0)
+        return false;
+    m_connection->sync();
+    m_connection->scheduleEventHandling();
+    xcb_connection_t *c = m_connection->connection();
+    if (hasWindowManager()) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = m_connection->atom("_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // as a pager would ask: no focus-stealing prevention
+        event.data.data32[1] = m_connection->serverTime();
+        event.data.data32[2] = activeWindow();
+        xcb_send_event(c, false, m_connection->rootWindow(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    } else {
+        const quint32 above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, m_connection->serverTime());
+    }
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace vanto

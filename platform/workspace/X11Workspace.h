@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/workspace/Workspace.h"
+#include "platform/workspace/WorkspaceDesktopEntries.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace vanto {
+
+class X11EventConnection;
+
+// Applications and the active window on X11: EWMH _NET_ACTIVE_WINDOW, resolved with
+// _NET_WM_PID and the window's application identity. Activations arrive on the clipboard
+// layer's event connection, in order with the clipboard's owner changes.
+class X11Workspace : public Workspace {
+public:
+    // A null connection gives a workspace without applications.
+    explicit X11Workspace(X11EventConnection *connection,
+                          std::unique_ptr<WorkspaceDesktopEntries> entries = nullptr);
+    ~X11Workspace() override;
+
+    static X11Workspace &shared();
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> runningApplication(qint64 processIdentifier) override;
+    bool activate(const RunningApplication &application) override;
+
+    // The application a window belongs to.
+    std::optional<RunningApplication> applicationForWindow(quint32 window);
+
+private:
+    void handleActiveWindowChanged();
+    quint32 activeWindow();
+    QList<quint32> clientWindows();
+    bool hasWindowManager();
+
+    X11EventConnection *m_connection = nullptr;
+    std::unique_ptr<WorkspaceDesktopEntries> m_entries;
+    std::optional<RunningApplication> m_lastActivated;
+};
+
+} // namespace vanto

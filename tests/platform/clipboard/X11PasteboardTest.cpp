@@ -1,0 +1,452 @@
+#include "platform/clipboard/X11EventConnection.h"
+#include "platform/clipboard/X11Pasteboard.h"
+
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vanto;
+using vanto::test::testDisplay;
+using vanto::test::waitUntil;
+
+namespace {
+
+QByteArray pattern(int size)
+{
+    // The same bytes as the owner client's "#size" values.
+    QByteArray data(size, 'x');
+    for (int i = 0; i < size; ++i)
+        data[i] = char('a' + (qint64(i) * 7 + i / 26) % 26);
+    return data;
+}
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Measures the longest gap between ticks of a fast timer on the GUI thread.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longestGapMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+class X11PasteboardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = testDisplay();
+        ASSERT_NE(display, nullptr);
+        connection = std::make_unique<X11EventConnection>();
+        ASSERT_TRUE(connection->isValid());
+        pasteboard = std::make_unique<X11Pasteboard>(connection.get());
+    }
+
+    void TearDown() override
+    {
+        for (auto &client : clients) {
+            if (client->state() != QProcess::NotRunning) {
+                client->kill();
+                client->waitForFinished(2000);
+            }
+        }
+        pasteboard.reset();
+        connection.reset();
+    }
+
+    bool waitReady(int timeoutMs = 5000)
+    {
+        return waitUntil([&] {
+            pasteboard->changeCount();
+            return pasteboard->isReady();
+        }, timeoutMs);
+    }
+
+    // copyWithXclip() may return before xclip owns the selection when the previous owner offers
+    // the same target: wait for the owner change as well.
+    std::unique_ptr<QProcess> copyAndWait(const QByteArray &data, const QString &target = "UTF8_STRING")
+    {
+        const qint64 before = pasteboard->changeCount();
+        auto owner = display->copyWithXclip(data, target);
+        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 5000) || !waitReady(10000))
+            return nullptr;
+        return owner;
+    }
+
+    // Large data goes to xclip through a file: a large write to its stdin would only finish
+    // while the event loop runs.
+    std::unique_ptr<QProcess> copyLargeWithXclip(const QByteArray &data, const QString &target = "UTF8_STRING")
+    {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open() || file->write(data) != data.size() || !file->flush())
+            return nullptr;
+        const qint64 before = pasteboard->changeCount();
+        auto owner = display->startClient("xclip", {"-quiet", "-selection", "clipboard", "-t", target, "-i",
+                                                    file->fileName()});
+        files.push_back(std::move(file));
+        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 10000) || !waitReady(10000))
+            return nullptr;
+        return owner;
+    }
+
+    // Starts our own owner client and waits until it owns the selection.
+    QProcess *startOwner(const QStringList &arguments)
+    {
+        const QString program = qEnvironmentVariable("VANTO_OWNER_CLIENT");
+        auto process = display->startClient(program, arguments);
+        if (!process)
+            return nullptr;
+        QProcess *raw = process.get();
+        clients.push_back(std::move(process));
+        if (!waitUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; }, 5000))
+            return nullptr;
+        if (raw->readLine().trimmed() != "ready")
+            return nullptr;
+        return raw;
+    }
+
+    static QStringList requestsOf(QProcess *client)
+    {
+        QStringList requests;
+        const QList<QByteArray> lines = client->readAllStandardOutput().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("request "))
+                requests << QString::fromUtf8(line.mid(8));
+        }
+        return requests;
+    }
+
+    // Runs xclip while the event loop serves our own selection.
+    QByteArray readWithXclip(const QStringList &arguments, int *exitCode = nullptr)
+    {
+        auto process = display->startClient(QStringLiteral("xclip"),
+                                            QStringList{"-selection", "clipboard"} + arguments + QStringList{"-o"});
+        if (!process)
+            return {};
+        QProcess *raw = process.get();
+        waitUntil([raw] { return raw->state() == QProcess::NotRunning; }, 10000);
+        if (exitCode)
+            *exitCode = raw->exitCode();
+        return raw->readAllStandardOutput();
+    }
+
+    vanto::test::XvfbServer *display = nullptr;
+    std::unique_ptr<X11EventConnection> connection;
+    std::unique_ptr<X11Pasteboard> pasteboard;
+    std::vector<std::unique_ptr<QProcess>> clients;
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
+};
+
+TEST_F(X11PasteboardTest, TextOfAnotherClientIsReadAndEachOwnerChangeCountsOnce)
+{
+    const qint64 before = pasteboard->changeCount();
+    const QByteArray text = QStringLiteral("Grüße aus X11\n").toUtf8();
+    auto first = display->copyWithXclip(text, "UTF8_STRING");
+    ASSERT_NE(first, nullptr);
+    // No event loop ran since the copy: the count must come from the sync with the server.
+    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(pasteboard->types(), QStringList{PasteboardType::string});
+    EXPECT_EQ(pasteboard->string(), QString::fromUtf8(text));
+
+    auto second = copyAndWait("second copy", "STRING");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pasteboard->changeCount(), before + 2);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("second copy"));
+    // Reading does not move the count.
+    EXPECT_EQ(pasteboard->changeCount(), before + 2);
+}
+
+TEST_F(X11PasteboardTest, PngAndFileListsOfAnotherClientAreRead)
+{
+    const QByteArray png = pngOf(40, 30);
+    auto image = display->copyWithXclip(png, "image/png");
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(waitReady());
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::png));
+    EXPECT_EQ(pasteboard->data(PasteboardType::png), png);
+
+    auto files = display->copyWithXclip("file:///tmp/a%20b.txt\r\nhttps://example.com/\r\nfile:///tmp/c\r\n",
+                                        "text/uri-list");
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(waitReady());
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::fileURL));
+    const auto urls = pasteboard->fileURLs();
+    ASSERT_TRUE(urls.has_value());
+    ASSERT_EQ(urls->size(), 2);
+    EXPECT_EQ(urls->at(0).toLocalFile(), QStringLiteral("/tmp/a b.txt"));
+    EXPECT_EQ(urls->at(1).toLocalFile(), QStringLiteral("/tmp/c"));
+}
+
+TEST_F(X11PasteboardTest, LargeTransfersArriveWhole)
+{
+    // Our own client with small INCR pieces, and xclip with a large selection.
+    QProcess *owner = startOwner({"--chunk", "65536", "UTF8_STRING=#6000000"});
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(waitReady(10000));
+    auto text = pasteboard->data(PasteboardType::string);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->size(), 6000000);
+    EXPECT_TRUE(*text == pattern(6000000));
+
+    const QByteArray big = pattern(9 * 1024 * 1024);
+    auto xclip = copyLargeWithXclip(big);
+    ASSERT_NE(xclip, nullptr);
+    EXPECT_TRUE(pasteboard->data(PasteboardType::string) == big);
+}
+
+TEST_F(X11PasteboardTest, OwnWriteIsServedToOthersWithTheMarkerAndDoesNotMoveTheCount)
+{
+    // Written right after another client's copy, before Qt has seen that copy's events.
+    auto foreign = display->copyWithXclip("foreign");
+    ASSERT_NE(foreign, nullptr);
+    const qint64 before = pasteboard->changeCount();
+    const qint64 cleared = pasteboard->clearContents();
+    EXPECT_EQ(cleared, before + 1);
+    const QByteArray marker = "6A1B3C4D-0000-4000-8000-00000000ABCD";
+    ASSERT_TRUE(pasteboard->setData(marker, PasteboardType::autoGenerated));
+    ASSERT_TRUE(pasteboard->writeRepresentations({{PasteboardType::string, "written by us"},
+                                                  {PasteboardType::html, "<b>us</b>"},
+                                                  {PasteboardType::passwordManagerHint, "secret"}}));
+    EXPECT_EQ(pasteboard->changeCount(), cleared);
+    const QStringList types = pasteboard->types();
+    for (const QString &type : {PasteboardType::autoGenerated, PasteboardType::string, PasteboardType::html,
+                                PasteboardType::concealed})
+        EXPECT_TRUE(types.contains(type)) << qPrintable(type);
+    EXPECT_EQ(pasteboard->data(PasteboardType::autoGenerated), marker);
+
+    const QByteArray targets = readWithXclip({"-t", "TARGETS"});
+    for (const char *target : {"org.nspasteboard.AutoGeneratedType", "UTF8_STRING", "STRING",
+                               "text/plain;charset=utf-8", "text/html", "x-kde-passwordManagerHint"})
+        EXPECT_TRUE(targets.contains(target)) << target << " missing in " << targets.constData();
+    EXPECT_EQ(readWithXclip({}), QByteArray("written by us"));
+    EXPECT_EQ(readWithXclip({"-t", "org.nspasteboard.AutoGeneratedType"}), marker);
+    EXPECT_EQ(readWithXclip({"-t", "x-kde-passwordManagerHint"}), QByteArray("secret"));
+    EXPECT_EQ(pasteboard->changeCount(), cleared);
+
+    // The next copy of another client ends our own contents.
+    ASSERT_NE(startOwner({"UTF8_STRING=after us"}), nullptr);
+    EXPECT_EQ(pasteboard->changeCount(), cleared + 1);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("after us"));
+    EXPECT_FALSE(pasteboard->data(PasteboardType::autoGenerated).has_value());
+}
+
+TEST_F(X11PasteboardTest, ImagesFilesAndColoursAreWrittenUnderTheirTargets)
+{
+    const QByteArray png = pngOf(16, 16);
+    const QColor colour(0x33, 0x66, 0x99);
+    pasteboard->clearContents();
+    QList<PasteboardRepresentation> representations = {{PasteboardType::png, png},
+                                                       {PasteboardType::color, Pasteboard::encodeColor(colour)}};
+    representations += Pasteboard::fileURLRepresentations({QUrl::fromLocalFile("/tmp/one file")});
+    ASSERT_TRUE(pasteboard->writeRepresentations(representations));
+
+    EXPECT_EQ(readWithXclip({"-t", "image/png"}), png);
+    EXPECT_EQ(readWithXclip({"-t", "text/uri-list"}).trimmed(), QByteArray("file:///tmp/one%20file"));
+    EXPECT_EQ(Pasteboard::decodeColor(readWithXclip({"-t", "application/x-color"})), colour);
+    EXPECT_EQ(pasteboard->fileURLs(), QList<QUrl>{QUrl::fromLocalFile("/tmp/one file")});
+    // Types that cannot be written are refused.
+    EXPECT_FALSE(pasteboard->setData("x", QStringLiteral("MULTIPLE")));
+    EXPECT_FALSE(pasteboard->setData("bad", PasteboardType::color));
+}
+
+TEST_F(X11PasteboardTest, WriteAfterAnotherClientCopiedIsRefused)
+{
+    const qint64 cleared = pasteboard->clearContents();
+    auto newer = display->copyWithXclip("newer");
+    ASSERT_NE(newer, nullptr);
+    EXPECT_FALSE(pasteboard->setString(QStringLiteral("too late")));
+    EXPECT_EQ(pasteboard->changeCount(), cleared + 1);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("newer"));
+}
+
+TEST_F(X11PasteboardTest, TargetsAreFoldedAndProtocolTargetsNeverRequested)
+{
+    QProcess *owner = startOwner({"UTF8_STRING=hello", "STRING=hello", "text/plain=hello",
+                                  "text/plain;charset=utf-8=hello", "text/html=<i>hello</i>",
+                                  "application/rtf={\\rtf1 hello}", "image/svg+xml=<svg/>",
+                                  "image/x-vanto-unknown=zz", "application/x-color=12345678"});
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(waitReady());
+    const QStringList types = pasteboard->types();
+    EXPECT_EQ(types.count(PasteboardType::string), 1);
+    for (const QString &type : {PasteboardType::html, PasteboardType::rtf, PasteboardType::color})
+        EXPECT_TRUE(types.contains(type)) << qPrintable(type);
+    for (const char *name : {"TARGETS", "TIMESTAMP", "MULTIPLE", "DELETE", "SAVE_TARGETS", "INSERT_SELECTION",
+                             "UTF8_STRING", "text/plain", "application/rtf"})
+        EXPECT_FALSE(types.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("hello"));
+    EXPECT_EQ(pasteboard->data(PasteboardType::rtf), QByteArray("{\\rtf1 hello}"));
+    EXPECT_EQ(pasteboard->data(PasteboardType::html), QByteArray("<i>hello</i>"));
+    EXPECT_EQ(pasteboard->data(PasteboardType::color), QByteArray("12345678"));
+    // SVG and unknown image types are no images: never fetched.
+    EXPECT_FALSE(pasteboard->data(QStringLiteral("image/svg+xml")).has_value());
+
+    const QStringList requests = requestsOf(owner);
+    EXPECT_TRUE(requests.contains("TARGETS"));
+    for (const QString &request : requests) {
+        EXPECT_FALSE(request != "TARGETS" && PasteboardType::isProtocolTarget(request)) << qPrintable(request);
+        EXPECT_FALSE(request.startsWith("image/")) << qPrintable(request);
+    }
+}
+
+TEST_F(X11PasteboardTest, PasswordManagerCopiesAreConcealedAndTheirContentIsLeftAlone)
+{
+    QProcess *owner = startOwner({"UTF8_STRING=hunter2", "x-kde-passwordManagerHint=secret"});
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(waitReady());
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::concealed));
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::string));
+    EXPECT_FALSE(pasteboard->data(PasteboardType::string).has_value());
+    EXPECT_FALSE(requestsOf(owner).contains("UTF8_STRING"));
+
+    pasteboard->setFetchesMarkedContent(true);
+    QProcess *second = startOwner({"UTF8_STRING=hunter3", "org.nspasteboard.TransientType=", "x-kde-passwordManagerHint=no"});
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitReady());
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::transient));
+    EXPECT_FALSE(pasteboard->types().contains(PasteboardType::concealed));
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("hunter3"));
+}
+
+// A blocked GUI thread shows as a long gap on every try; a busy machine only now and then. So a
+// scenario is tried up to three times and its shortest longest-gap counts.
+constexpr int stallTries = 3;
+constexpr qint64 allowedStallMs = 50;
+
+TEST_F(X11PasteboardTest, StallingOwnerCostsABoundedWaitOffTheGuiThread)
+{
+    pasteboard->setReadTimeout(300);
+    struct Case {
+        QStringList arguments;
+        bool typesListed;
+    };
+    const Case cases[] = {
+        {{"--stall", "TARGETS", "UTF8_STRING=never"}, false},
+        {{"--stall", "UTF8_STRING", "UTF8_STRING=never"}, true},
+        {{"--chunk", "4096", "--stall-mid-incr", "UTF8_STRING", "UTF8_STRING=#200000"}, true},
+    };
+    for (const Case &c : cases) {
+        qint64 shortestStall = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < stallTries && shortestStall >= allowedStallMs; ++attempt) {
+            QProcess *owner = startOwner(c.arguments);
+            ASSERT_NE(owner, nullptr);
+            QElapsedTimer elapsed;
+            elapsed.start();
+            {
+                // Only our own waiting is measured: the test's xclip runs block the GUI thread.
+                StallMeter meter;
+                ASSERT_TRUE(waitReady(5000)) << qPrintable(c.arguments.join(' '));
+                shortestStall = std::min(shortestStall, meter.longestGapMs());
+            }
+            EXPECT_LT(elapsed.elapsed(), 4000);
+            EXPECT_EQ(pasteboard->types().contains(PasteboardType::string), c.typesListed);
+            EXPECT_FALSE(pasteboard->data(PasteboardType::string).has_value());
+        }
+        EXPECT_LT(shortestStall, allowedStallMs) << qPrintable(c.arguments.join(' '));
+
+        auto next = copyAndWait("after the stall");
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(pasteboard->string(), QStringLiteral("after the stall"));
+    }
+}
+
+TEST_F(X11PasteboardTest, OwnerDyingMidTransferEndsTheReadAndTheNextCopyIsRead)
+{
+    qint64 shortestStall = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < stallTries && shortestStall >= allowedStallMs; ++attempt) {
+        const qint64 before = pasteboard->changeCount();
+        QProcess *owner = startOwner({"--chunk", "4096", "--die-mid-incr", "UTF8_STRING", "UTF8_STRING=#200000"});
+        ASSERT_NE(owner, nullptr);
+        {
+            StallMeter meter;
+            ASSERT_TRUE(waitUntil([owner] { return owner->state() == QProcess::NotRunning; }, 5000));
+            // The owner's death empties the clipboard: one more change, with nothing in it.
+            ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() == before + 2; }, 2000));
+            ASSERT_TRUE(waitReady());
+            shortestStall = std::min(shortestStall, meter.longestGapMs());
+        }
+        EXPECT_TRUE(pasteboard->types().isEmpty());
+    }
+    EXPECT_LT(shortestStall, allowedStallMs);
+
+    auto next = copyAndWait("after the death");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("after the death"));
+}
+
+TEST_F(X11PasteboardTest, DataBeyondTheByteLimitIsCutAtTheLimit)
+{
+    pasteboard->setByteLimit(10000);
+    auto plain = copyLargeWithXclip(pattern(50000));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(pasteboard->data(PasteboardType::string)->size(), 10000);
+
+    QProcess *owner = startOwner({"--chunk", "4096", "UTF8_STRING=#50000"});
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(pasteboard->data(PasteboardType::string)->size(), 10000);
+
+    auto small = copyAndWait("fits");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("fits"));
+}
+
+TEST_F(X11PasteboardTest, CopyInsideTheApplicationIsAChange)
+{
+    // A text field copies after a key press, which leaves Qt with a fresh server time; the
+    // events of the earlier tests' clients are handled first the same way.
+    QTest::qWait(100);
+    const qint64 before = pasteboard->changeCount();
+    QGuiApplication::clipboard()->setText(QStringLiteral("from a text field"));
+    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+    EXPECT_EQ(pasteboard->types(), QStringList{PasteboardType::string});
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("from a text field"));
+
+    // Our own write afterwards is ours again, and does not count.
+    const qint64 cleared = pasteboard->clearContents();
+    ASSERT_TRUE(pasteboard->setString(QStringLiteral("ours")));
+    EXPECT_EQ(pasteboard->changeCount(), cleared);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("ours"));
+}

@@ -1,0 +1,255 @@
+#include "core/Services/HotKeyManager.h"
+#include "platform/hotkey/X11GlobalHotKey.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+using namespace vanto;
+
+namespace {
+
+constexpr std::uint32_t V = 9;
+constexpr std::uint32_t K = 40;
+constexpr std::uint32_t controlShift = 0x1200;
+constexpr std::uint32_t controlOption = 0x1800;
+
+QByteArray displayName()
+{
+    return test::testDisplay()->display().toLocal8Bit();
+}
+
+void xdotool(const QStringList &arguments)
+{
+    ASSERT_EQ(test::testDisplay()->run("xdotool", arguments), 0) << arguments.join(' ').toStdString();
+}
+
+// Serves the event loop for a while, for events that must not arrive.
+void settle(int ms = 200)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Another X client on the same display, holding grabs of its own.
+class OtherClient {
+public:
+    OtherClient()
+    {
+        m_connection = xcb_connect(displayName().constData(), nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+    }
+    ~OtherClient()
+    {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    bool isConnected() const { return !xcb_connection_has_error(m_connection); }
+
+    xcb_keycode_t keycode(xcb_keysym_t keysym) const
+    {
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        return code;
+    }
+    // Returns the X error code, 0 on success.
+    int grab(xcb_keysym_t keysym, std::uint16_t mask)
+    {
+        xcb_generic_error_t *error = xcb_request_check(
+            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, mask, keycode(keysym),
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const int code = error ? error->error_code : 0;
+        std::free(error);
+        return code;
+    }
+    void ungrab(xcb_keysym_t keysym, std::uint16_t mask)
+    {
+        xcb_ungrab_key(m_connection, keycode(keysym), m_root, mask);
+        // A round trip, so that the server has done it before anyone else asks.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    // Counts the key presses delivered to this client so far.
+    int pressesReceived()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++m_presses;
+            std::free(event);
+        }
+        return m_presses;
+    }
+    std::uint16_t modifierState()
+    {
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        const std::uint16_t mask = reply ? reply->mask : 0;
+        std::free(reply);
+        return mask;
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_key_symbols_t *m_symbols = nullptr;
+    int m_presses = 0;
+};
+
+constexpr xcb_keysym_t keysymV = 'v';
+constexpr xcb_keysym_t keysymK = 'k';
+
+struct X11GlobalHotKeyTest : ::testing::Test {
+    void SetUp() override { ASSERT_NE(test::testDisplay(), nullptr); }
+    // A failed test must not leave a lock key on for the next one.
+    void TearDown() override
+    {
+        if (other.modifierState() & XCB_MOD_MASK_2)
+            test::testDisplay()->run("xdotool", {"key", "Num_Lock"});
+        if (other.modifierState() & XCB_MOD_MASK_LOCK)
+            test::testDisplay()->run("xdotool", {"key", "Caps_Lock"});
+    }
+
+    X11GlobalHotKey service{displayName().constData()};
+    HotKeyManager manager{service};
+    OtherClient other;
+    int presses = 0;
+
+    void countPresses()
+    {
+        manager.onHotKeyPressed = [this] { ++presses; };
+    }
+    bool pressAndWait(const QString &keys, int expected)
+    {
+        [&] { xdotool({"key", keys}); }();
+        return test::waitUntil([&] { return presses == expected; });
+    }
+};
+
+} // namespace
+
+TEST_F(X11GlobalHotKeyTest, DefaultShortcutFiresWhateverTheLockKeys)
+{
+    ASSERT_TRUE(other.isConnected());
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    countPresses();
+
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 1));
+
+    // Other combinations of the same key are not ours; the next real press proves they were seen.
+    xdotool({"key", "ctrl+v"});
+    xdotool({"key", "shift+v"});
+    xdotool({"key", "ctrl+alt+shift+v"});
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
+    settle(100);
+    EXPECT_EQ(presses, 2);
+
+    for (const char *lock : {"Num_Lock", "Caps_Lock"}) {
+        const std::uint16_t before = other.modifierState();
+        xdotool({"key", lock});
+        ASSERT_TRUE(test::waitUntil([&] { return other.modifierState() != before; })) << lock << " did not lock";
+        ASSERT_TRUE(pressAndWait("ctrl+shift+v", presses + 1)) << lock;
+        xdotool({"key", lock});
+        ASSERT_TRUE(test::waitUntil([&] { return other.modifierState() == before; }));
+    }
+}
+
+TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutCountsOnce)
+{
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    countPresses();
+    xdotool({"keydown", "ctrl+shift+v"});
+    settle(1200); // longer than the server's auto-repeat delay
+    xdotool({"keyup", "ctrl+shift+v"});
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
+    settle(100);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
+{
+    ASSERT_TRUE(manager.registerHotKey(K, 0x900));
+    countPresses();
+    ASSERT_TRUE(pressAndWait("alt+super+k", 1));
+    xdotool({"key", "alt+k"});
+    xdotool({"key", "ctrl+alt+super+k"});
+    ASSERT_TRUE(pressAndWait("super+alt+k", 2));
+    settle(100);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST_F(X11GlobalHotKeyTest, CombinationHeldByAnotherClientIsInUse)
+{
+    ASSERT_EQ(other.grab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1), 0);
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    countPresses();
+
+    const HotKeyResult check = manager.checkCanRegister(K, controlOption);
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error(), HotKeyError::inUse());
+    EXPECT_EQ(manager.currentKeyCode(), V);
+    EXPECT_EQ(manager.currentModifiers(), controlShift);
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 1)) << "the previous shortcut works after the check";
+
+    // Our refused attempt left the other client's grab alone.
+    const int before = other.pressesReceived();
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(test::waitUntil([&] { return other.pressesReceived() > before; }));
+
+    const HotKeyResult taken = manager.registerHotKey(K, controlOption);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), HotKeyError::inUse());
+    EXPECT_FALSE(manager.currentKeyCode());
+    // And our variants of it were all released: the other client can take them.
+    EXPECT_EQ(other.grab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2), 0);
+
+    // Once the other client lets go, it can be had.
+    other.ungrab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    other.ungrab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2);
+    EXPECT_TRUE(manager.checkCanRegister(K, controlOption));
+    EXPECT_TRUE(manager.registerHotKey(K, controlOption));
+}
+
+TEST_F(X11GlobalHotKeyTest, UnregisterReleasesEveryVariant)
+{
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    const std::uint16_t mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+    EXPECT_EQ(other.grab(keysymV, mask), 10) << "held by us: BadAccess";
+    manager.unregister();
+    for (int lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2})
+        EXPECT_EQ(other.grab(keysymV, std::uint16_t(mask | lock)), 0) << lock;
+}
+
+TEST_F(X11GlobalHotKeyTest, KeysWithoutAnXKeyAndMissingDisplaysFail)
+{
+    const HotKeyResult unknown = manager.registerHotKey(10, controlShift);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), HotKeyError::registrationFailed(GlobalHotKey::statusUnknownKey));
+
+    X11GlobalHotKey nowhere(":4711");
+    HotKeyManager unreachable(nowhere);
+    const HotKeyResult result = unreachable.registerHotKey(V, controlShift);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), HotKeyError::registrationFailed(GlobalHotKey::statusNoDisplay));
+}
+
+TEST(X11GlobalHotKeyTable, CoversEveryLabelledKey)
+{
+    for (std::uint32_t code : {0u, 9u, 36u, 49u, 50u, 96u, 122u, 109u, 48u, 53u, 123u, 126u, 103u, 111u})
+        EXPECT_NE(X11GlobalHotKey::keysymForKeyCode(code), 0u) << code;
+    EXPECT_EQ(X11GlobalHotKey::keysymForKeyCode(9), std::uint32_t('v'));
+    EXPECT_EQ(X11GlobalHotKey::keysymForKeyCode(36), 0xff0du);
+    EXPECT_EQ(X11GlobalHotKey::keysymForKeyCode(10), 0u);
+    EXPECT_EQ(X11GlobalHotKey::keysymForKeyCode(200), 0u);
+}

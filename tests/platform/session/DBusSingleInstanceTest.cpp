@@ -1,0 +1,96 @@
+#include "platform/session/DBusSingleInstance.h"
+
+#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/Wait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using test::BusPeer;
+
+namespace {
+
+void serveEvents(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QDBusMessage showSignal()
+{
+    return QDBusMessage::createSignal(DBusSingleInstance::objectPath, DBusSingleInstance::interfaceName,
+                                      DBusSingleInstance::showSignal);
+}
+
+} // namespace
+
+TEST(DBusSingleInstanceTest, SecondStartHandsShowToTheRunningCopy)
+{
+    BusPeer firstBus(QStringLiteral("first-start"));
+    BusPeer secondBus(QStringLiteral("second-start"));
+    DBusSingleInstance first(firstBus.connection());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+
+    ASSERT_TRUE(first.claimOrForward(false));
+    EXPECT_TRUE(first.ownsName());
+
+    {
+        // A start without "--show" only learns that it must exit.
+        DBusSingleInstance second(secondBus.connection());
+        EXPECT_FALSE(second.claimOrForward(false));
+        EXPECT_FALSE(second.ownsName());
+    }
+    serveEvents(200);
+    EXPECT_EQ(shown.count(), 0);
+
+    {
+        DBusSingleInstance second(secondBus.connection());
+        QSignalSpy secondShown(&second, &SingleInstance::showRequested);
+        EXPECT_FALSE(second.claimOrForward(true));
+        ASSERT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
+        EXPECT_EQ(secondShown.count(), 0);
+    }
+    serveEvents(100);
+    EXPECT_EQ(shown.count(), 1);
+}
+
+TEST(DBusSingleInstanceTest, AcceptsOnlyTheArgumentLessShowSignal)
+{
+    BusPeer runningBus(QStringLiteral("running"));
+    BusPeer otherBus(QStringLiteral("other-process"));
+    DBusSingleInstance running(runningBus.connection());
+    ASSERT_TRUE(running.claimOrForward(false));
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+
+    QDBusMessage withData = showSignal();
+    withData << QStringLiteral("--settings");
+    otherBus.sendAndFlush(withData);
+    otherBus.sendAndFlush(QDBusMessage::createSignal(DBusSingleInstance::objectPath, DBusSingleInstance::interfaceName,
+                                                     QStringLiteral("hide")));
+    otherBus.sendAndFlush(QDBusMessage::createSignal(QStringLiteral("/elsewhere"), DBusSingleInstance::interfaceName,
+                                                     DBusSingleInstance::showSignal));
+    // The designed signal, from any process of the session (as "dbus-send" would send it).
+    otherBus.sendAndFlush(showSignal());
+
+    ASSERT_TRUE(test::waitUntil([&] { return shown.count() >= 1; }));
+    serveEvents(100);
+    EXPECT_EQ(shown.count(), 1);
+}
+
+TEST(DBusSingleInstanceTest, NameIsFreeAgainOnceTheRunningCopyIsGone)
+{
+    BusPeer firstBus(QStringLiteral("gone-first"));
+    BusPeer laterBus(QStringLiteral("gone-later"));
+    {
+        DBusSingleInstance first(firstBus.connection());
+        ASSERT_TRUE(first.claimOrForward(false));
+    }
+    DBusSingleInstance later(laterBus.connection());
+    EXPECT_TRUE(later.claimOrForward(true));
+    EXPECT_TRUE(later.ownsName());
+}

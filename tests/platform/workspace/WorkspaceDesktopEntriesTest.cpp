@@ -1,0 +1,110 @@
+#include "platform/workspace/WorkspaceDesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+using namespace vanto;
+
+namespace {
+
+void writeEntry(const QString &directory, const QString &relativePath, const QByteArray &contents)
+{
+    const QString path = QDir(directory).filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray entry(const QByteArray &name, const QByteArray &extra = {})
+{
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n" + extra;
+}
+
+} // namespace
+
+TEST(WorkspaceDesktopEntriesTest, ParsesOnlyVisibleApplicationEntries)
+{
+    auto parsed = WorkspaceDesktopEntries::parse(
+        "# comment\n[Desktop Entry]\nType=Application\nName=Text\\sEditor\nName[de]=Texteditor\n"
+        "StartupWMClass=Gedit\n[Desktop Action new]\nName=Other\n",
+        "org.example.Editor");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->id, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(parsed->name, QStringLiteral("Text Editor"));
+    EXPECT_EQ(parsed->startupWMClass, QStringLiteral("Gedit"));
+
+    EXPECT_FALSE(WorkspaceDesktopEntries::parse(entry("Gone", "Hidden=true\n"), "a").has_value());
+    EXPECT_FALSE(WorkspaceDesktopEntries::parse("[Desktop Entry]\nType=Link\nName=L\n", "b").has_value());
+    EXPECT_FALSE(WorkspaceDesktopEntries::parse("Name=No group\n", "c").has_value());
+    EXPECT_FALSE(WorkspaceDesktopEntries::parse(QByteArray("\xff\xfe\x00garbage", 10), "d").has_value());
+}
+
+TEST(WorkspaceDesktopEntriesTest, IdsComeFromPathsAndEarlierFoldersWin)
+{
+    QTemporaryDir home, system;
+    writeEntry(home.path(), "org.example.Editor.desktop", entry("Mine"));
+    writeEntry(system.path(), "org.example.Editor.desktop", entry("System"));
+    writeEntry(system.path(), "kde/konsole.desktop", entry("Konsole"));
+    WorkspaceDesktopEntries entries({home.path(), system.path()});
+    EXPECT_EQ(entries.entry("org.example.Editor")->name, QStringLiteral("Mine"));
+    EXPECT_EQ(entries.entry("kde-konsole")->name, QStringLiteral("Konsole"));
+    EXPECT_FALSE(entries.entry("konsole").has_value());
+}
+
+TEST(WorkspaceDesktopEntriesTest, WindowsAreNamedByDeclaredIdThenWindowClass)
+{
+    QTemporaryDir directory;
+    writeEntry(directory.path(), "org.example.Editor.desktop", entry("Example Editor", "StartupWMClass=ExEdit\n"));
+    writeEntry(directory.path(), "org.gnome.Nautilus.desktop", entry("Files"));
+    writeEntry(directory.path(), "firefox-esr.desktop", entry("Firefox ESR"));
+    WorkspaceDesktopEntries entries({directory.path()});
+
+    struct Case {
+        WorkspaceDesktopEntries::WindowProperties window;
+        std::optional<QString> bundleIdentifier;
+        std::optional<QString> name;
+    };
+    const Case cases[] = {
+        // Declared ids win, with or without ".desktop"; a declared id without an entry stays.
+        {{"org.gnome.Nautilus", {}, "nautilus", "Nautilus", 10, 1}, "org.gnome.Nautilus", "Files"},
+        {{{}, "org.example.Editor.desktop", "x", "X", 11, 2}, "org.example.Editor", "Example Editor"},
+        {{"org.example.Unknown", {}, "unknown", "Unknown", 12, 3}, "org.example.Unknown", "Unknown"},
+        // StartupWMClass, then the id, then the id's last part.
+        {{{}, {}, "exedit", "ExEdit", 13, 4}, "org.example.Editor", "Example Editor"},
+        {{{}, {}, "firefox-esr", "Firefox-esr", 14, 5}, "firefox-esr", "Firefox ESR"},
+        {{{}, {}, "nautilus", "Nautilus", 15, 6}, "org.gnome.Nautilus", "Files"},
+        // Nothing installed: the class names the application.
+        {{{}, {}, "xterm", "XTerm", 16, 7}, "XTerm", "XTerm"},
+        {{{}, {}, {}, {}, 17, 8}, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        auto application = entries.application(c.window);
+        ASSERT_TRUE(application.has_value());
+        EXPECT_EQ(application->bundleIdentifier, c.bundleIdentifier) << c.window.windowId;
+        EXPECT_EQ(application->localizedName, c.name) << c.window.windowId;
+        EXPECT_EQ(application->processIdentifier, c.window.processIdentifier);
+        EXPECT_EQ(application->windowId, c.window.windowId);
+    }
+    EXPECT_FALSE(entries.application({}).has_value());
+}
+
+TEST(WorkspaceDesktopEntriesTest, EntriesInstalledLaterAreFoundAfterAMiss)
+{
+    QTemporaryDir directory;
+    writeEntry(directory.path(), "first.desktop", entry("First"));
+    // An old folder time, so that the later addition changes it whatever the time resolution.
+    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(QFile::encodeName(directory.path()).constData(), old), 0);
+    WorkspaceDesktopEntries entries({directory.path()});
+    EXPECT_TRUE(entries.entry("first").has_value());
+    EXPECT_FALSE(entries.entry("second").has_value());
+    writeEntry(directory.path(), "second.desktop", entry("Second", "StartupWMClass=Late\n"));
+    EXPECT_EQ(entries.entry("second")->name, QStringLiteral("Second"));
+    EXPECT_EQ(entries.entryForWindowClass("late", "Late")->id, QStringLiteral("second"));
+}
