@@ -1,0 +1,24 @@
+# The tooltip engine's values, timing and placement: plain values and geometry, free of windows.
+vanto_library(vanto_tooltip_models
+  SOURCES
+    core/Views/TooltipSide.h
+    core/Views/TooltipContent.cpp
+    core/Views/TooltipFeedback.cpp
+    core/Views/TooltipConfiguration.cpp
+    core/Views/DynamicColor.cpp
+    core/Views/ViewAppearance.cpp
+    core/Views/TooltipStyle.cpp
+    core/Views/TooltipRenderContext.h
+    core/Views/TooltipSurface.cpp
+    core/Views/TooltipScheduler.cpp
+    core/Views/TooltipTimingController.cpp
+    core/Views/TooltipPlacement.cpp
+  DEPS vanto_core_kit Qt6::Gui Qt6::Widgets)
+
+vanto_test(tooltip_models_tests
+  SOURCES
+    tests/core/Views/TooltipModelsTest.cpp
+    tests/core/Views/TooltipSurfaceTest.cpp
+    tests/core/Views/TooltipTimingControllerTest.cpp
+    tests/core/Views/TooltipPlacementTest.cpp
+  DEPS vanto_tooltip_models)
