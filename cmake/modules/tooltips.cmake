@@ -22,3 +22,17 @@ vanto_test(tooltip_models_tests
     tests/core/Views/TooltipTimingControllerTest.cpp
     tests/core/Views/TooltipPlacementTest.cpp
   DEPS vanto_tooltip_models)
+
+# The desktop's accessibility preferences (reduce motion, increased contrast), with a fake.
+vanto_library(vanto_desktop_preferences
+  SOURCES
+    platform/preferences/DesktopPreferences.h
+    platform/preferences/FakeDesktopPreferences.cpp
+    platform/preferences/PortalDesktopPreferences.cpp
+  DEPS Qt6::Core Qt6::DBus)
+
+vanto_test(desktop_preferences_dbus_tests
+  SOURCES tests/platform/preferences/PortalDesktopPreferencesTest.cpp
+  LABELS dbus
+  MAIN dbus
+  DEPS vanto_desktop_preferences Qt6::DBus)
