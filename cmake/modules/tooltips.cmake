@@ -36,3 +36,36 @@ vanto_test(desktop_preferences_dbus_tests
   LABELS dbus
   MAIN dbus
   DEPS vanto_desktop_preferences Qt6::DBus)
+
+# The engine over Qt Widgets: anchors, hosts, the coordinator and its panel, the default bubble,
+# our own symbol drawings.
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+vanto_library(vanto_tooltips
+  SOURCES
+    core/AppKit/ScreenGeometry.cpp
+    core/Views/SymbolImage.cpp
+    core/Views/TooltipDefaultView.cpp
+    core/Views/TooltipHost.cpp
+    core/Views/TooltipAnchor.cpp
+    core/Views/TooltipPanel.cpp
+    core/Views/TooltipCoordinator.cpp
+  RESOURCES core/Views/Symbols.qrc
+  DEPS vanto_tooltip_models vanto_desktop_preferences vanto_core_kit Qt6::Widgets Qt6::Svg)
+
+vanto_test(tooltip_widgets_tests
+  SOURCES
+    tests/core/Views/TooltipTestWorld.h
+    tests/core/Views/TooltipAnchorTest.cpp
+    tests/core/Views/TooltipCoordinatorTest.cpp
+    tests/core/Views/TooltipDefaultViewTest.cpp
+    tests/core/AppKit/ScreenGeometryTest.cpp
+  LABELS widgets
+  DEPS vanto_tooltips)
+
+vanto_test(tooltip_x11_tests
+  SOURCES
+    tests/core/Views/TooltipTestWorld.h
+    tests/core/Views/TooltipFocusX11Test.cpp
+  LABELS x11
+  WINDOW_MANAGER
+  DEPS vanto_tooltips PkgConfig::XCB)
