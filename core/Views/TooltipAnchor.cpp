@@ -64,7 +64,7 @@ QWidget *TooltipAnchor::control() const
 
 bool TooltipAnchor::isCoordinatorAnchor() const
 {
-    return m_coordinator->anchor() == this;
+    return m_coordinator && m_coordinator->anchor() == this;
 }
 
 std::optional<TooltipPayload> TooltipAnchor::payload() const
@@ -85,7 +85,7 @@ std::optional<TooltipPayload> TooltipAnchor::payload() const
     payload.environment.rightToLeft = widget->isRightToLeft();
     payload.environment.dark = ViewAppearance::isDark(widget);
     payload.environment.locale = widget->locale();
-    if (const DesktopPreferences *preferences = m_coordinator->preferences()) {
+    if (const DesktopPreferences *preferences = m_coordinator ? m_coordinator->preferences() : nullptr) {
         payload.environment.reduceMotion = preferences->reduceMotion();
         payload.environment.increasedContrast = preferences->increasedContrast();
     }
@@ -135,6 +135,8 @@ void TooltipAnchor::update(const TooltipAttachment &next)
     applyFallback();
 
     const std::optional<TooltipPayload> current = payload();
+    if (!m_coordinator)
+        return;
     if (!current) {
         // No host: the engine stays out, and a bubble this control owned ends.
         if (isCoordinatorAnchor())
@@ -160,7 +162,7 @@ void TooltipAnchor::update(const TooltipAttachment &next)
 
 bool TooltipAnchor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != control())
+    if (watched != control() || !m_coordinator)
         return false;
     switch (event->type()) {
     case QEvent::Enter:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Views/TooltipConfiguration.h"
+#include "core/Views/TooltipCoordinator.h"
 #include "core/Views/TooltipContent.h"
 #include "core/Views/TooltipFeedback.h"
 #include "core/Views/TooltipStyle.h"
@@ -17,8 +18,6 @@
 class QWidget;
 
 namespace vanto {
-
-class TooltipCoordinator;
 
 // What a control asks for: its tooltip and, optionally, its own timing, look, identity and a
 // feedback message. Configuration and style, when given, replace the host's whole.
@@ -74,7 +73,7 @@ public:
     QUuid id() const { return m_id; }
     QWidget *control() const;
     const TooltipAttachment &attachment() const { return m_attachment; }
-    TooltipCoordinator &coordinator() const { return *m_coordinator; }
+    TooltipCoordinator *coordinator() const { return m_coordinator; }
     // The payload as of now, with the host resolved up the parent chain; none without a host.
     std::optional<TooltipPayload> payload() const;
     // The control's visible rectangle in screen coordinates (y up), or none when it cannot carry
@@ -93,7 +92,8 @@ private:
     QUuid m_id = QUuid::createUuid();
     TooltipAttachment m_attachment;
     bool m_hasAttachment = false;
-    TooltipCoordinator *m_coordinator;
+    // The anchor never outlives its use of the coordinator: a coordinator that is gone makes it inert.
+    QPointer<TooltipCoordinator> m_coordinator;
 };
 
 // The attach call: `corvoTooltip(button, TooltipContent("Pin"))`; calling it again updates.

@@ -4,7 +4,6 @@
 #include "core/Views/ViewAppearance.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,14 +25,6 @@ TooltipDefaultView::TooltipDefaultView(const TooltipRenderContext &context, QWid
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    const TooltipStyle &style = m_context.style;
-    if (style.shadow.alpha() > 0) {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(style.shadow);
-        shadow->setBlurRadius(std::max(0.0, style.shadowRadius) * 2);
-        shadow->setOffset(style.shadowOffset.width(), style.shadowOffset.height());
-        setGraphicsEffect(shadow);
-    }
 }
 
 QList<TooltipDefaultView::Line> TooltipDefaultView::lines() const
@@ -119,6 +110,27 @@ int TooltipDefaultView::heightForWidth(int width) const
     const double symbol = symbolSide();
     const double textWidth = width - padding.left() - padding.right() - (symbol > 0 ? symbol + symbolSpacing : 0);
     return int(std::ceil(std::max(symbol, textHeight(textWidth)) + padding.top() + padding.bottom()));
+}
+
+void TooltipDefaultView::paintShadow(QPainter &painter, const QPointF &origin) const
+{
+    const TooltipStyle &style = m_context.style;
+    if (style.shadow.alpha() == 0)
+        return;
+    const QPainterPath outline =
+        surface().path(QRectF(rect())).translated(origin + QPointF(style.shadowOffset.width(), style.shadowOffset.height()));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft edge: rings that fade out to the blur radius around the filled outline.
+    const double radius = std::max(0.0, style.shadowRadius);
+    const int rings = int(std::ceil(radius));
+    for (int ring = rings; ring >= 1; --ring) {
+        QColor color = style.shadow;
+        color.setAlphaF(style.shadow.alphaF() * float(rings - ring + 1) / float(rings + 1));
+        painter.strokePath(outline, QPen(color, 2.0 * ring * radius / rings, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    painter.fillPath(outline, style.shadow);
+    painter.restore();
 }
 
 TooltipSurface TooltipDefaultView::surface() const

@@ -32,6 +32,9 @@ public:
     double borderWidth() const;
     // The fill as drawn.
     QColor fillColor() const;
+    // Draws the bubble's shadow with the view's top left at `origin`: the window around the
+    // view paints it, since the shadow reaches beyond the view.
+    void paintShadow(QPainter &painter, const QPointF &origin) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

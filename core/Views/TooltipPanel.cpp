@@ -1,5 +1,8 @@
 #include "core/Views/TooltipPanel.h"
 
+#include "core/Views/TooltipDefaultView.h"
+
+#include <QPainter>
 #include <QWindow>
 
 #include <cmath>
@@ -43,6 +46,14 @@ void TooltipPanel::setOwner(QWidget *ownerWindow)
     create();
     if (QWindow *window = windowHandle())
         window->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
+}
+
+void TooltipPanel::paintEvent(QPaintEvent *)
+{
+    if (const auto *bubble = qobject_cast<const TooltipDefaultView *>(m_content.data())) {
+        QPainter painter(this);
+        bubble->paintShadow(painter, bubble->pos());
+    }
 }
 
 void TooltipPanel::resizeEvent(QResizeEvent *event)

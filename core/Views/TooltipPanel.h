@@ -7,7 +7,8 @@ namespace vanto {
 
 // The window that carries the bubble: frameless, translucent, transparent to the mouse, shown
 // without activation and never taking the keyboard focus; an X11 tooltip window, transient for
-// the owner's window. One panel serves every tooltip of the process.
+// the owner's window. One panel serves every tooltip of the process; it paints the default
+// bubble's shadow in the margin around it.
 class TooltipPanel : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     QWidget *owner() const { return m_owner; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
