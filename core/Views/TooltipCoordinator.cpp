@@ -71,6 +71,11 @@ TooltipCoordinator &TooltipCoordinator::shared()
     return *instance;
 }
 
+TooltipAnchor *TooltipCoordinator::anchor() const
+{
+    return m_anchor;
+}
+
 void TooltipCoordinator::enter(TooltipAnchor *anchor)
 {
     if (!anchor || !anchor->screenAnchor())

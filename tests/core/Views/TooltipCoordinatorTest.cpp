@@ -4,6 +4,7 @@
 #include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -191,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                         menu.addAction("Item");
                         menu.popup(w.mapToGlobal(QPoint(10, 10)));
                         return menu.isVisible();
+                    }},
+        HideTrigger{"ModalWindowShown",
+                    [](auto &, QWidget &w, QWidget &) {
+                        QDialog dialog(&w);
+                        dialog.setModal(true);
+                        dialog.show();
+                        return dialog.isVisible();
                     }},
         HideTrigger{"ScreensChanged",
                     [](auto &, QWidget &, QWidget &) {
