@@ -65,6 +65,16 @@ TEST(TooltipDefaultView, IncreasedContrastStrengthensTheBorder)
     EXPECT_EQ(strong.borderColor(), expected);
 }
 
+TEST(TooltipDefaultView, AMaterialGivesWayToItsFallbackUnderIncreasedContrast)
+{
+    TooltipStyle style;
+    style.background = TooltipBackground::translucent(QColor(255, 255, 255, 100), QColor(250, 250, 250));
+    auto context = contextWith(style);
+    EXPECT_EQ(TooltipDefaultView(context).fillColor(), QColor(255, 255, 255, 100));
+    context.increasedContrast = true;
+    EXPECT_EQ(TooltipDefaultView(context).fillColor(), QColor(250, 250, 250));
+}
+
 TEST(TooltipDefaultView, ASymbolStandsBeforeTheText)
 {
     auto context = contextWith(TooltipStyle());
