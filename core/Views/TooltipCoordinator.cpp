@@ -36,9 +36,17 @@ std::unique_ptr<QWidget> render(const TooltipRenderContext &context, const Toolt
     return view;
 }
 
+// A view's ideal size: its size hint, never below its minimum size (a renderer's plain widget
+// may have only the latter).
+QSize idealSize(const QWidget &view)
+{
+    return view.sizeHint().expandedTo(view.minimumSize()).expandedTo(QSize(0, 0));
+}
+
 int measuredHeight(const QWidget &view, int width)
 {
-    return view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
+    return view.hasHeightForWidth() ? std::max(view.heightForWidth(width), view.minimumHeight())
+                                    : idealSize(view).height();
 }
 
 } // namespace
@@ -273,7 +281,7 @@ void TooltipCoordinator::present(bool animated)
     double m = 1;
     for (int i = 0; i < edgeCount; ++i) {
         const auto view = render(contextFor(kAllEdges[i], widthLimit / 2), environment);
-        m = std::max(m, view->sizeHint().width() + 2 * k);
+        m = std::max(m, idealSize(*view).width() + 2 * k);
     }
     const double w = std::min(widthLimit, m);
     const int innerWidth = std::max(int(std::lround(w - 2 * k)), 1);
