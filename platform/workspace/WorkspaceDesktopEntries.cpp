@@ -96,6 +96,8 @@ std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::parse(con
             entry.name = value;
         else if (key == QLatin1String("StartupWMClass"))
             entry.startupWMClass = value;
+        else if (key == QLatin1String("Icon"))
+            entry.icon = value;
         else if (key == QLatin1String("Type"))
             type = value;
         else if (key == QLatin1String("Hidden"))
@@ -126,6 +128,7 @@ void WorkspaceDesktopEntries::load()
             if (file.size() > maximumEntrySize || !file.open(QIODevice::ReadOnly))
                 continue;
             if (std::optional<Entry> entry = parse(file.read(maximumEntrySize), id)) {
+                entry->path = path;
                 m_byId.insert(id, int(m_entries.size()));
                 m_entries.append(*entry);
             } else {

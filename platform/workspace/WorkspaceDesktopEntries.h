@@ -21,6 +21,8 @@ public:
         QString id; // without ".desktop"
         QString name;
         QString startupWMClass;
+        QString icon; // the Icon= value: an absolute image path or an icon-theme name
+        QString path; // the file the entry was read from (empty for parse())
     };
     // What a window says about its application.
     struct WindowProperties {

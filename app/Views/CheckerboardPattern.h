@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QWidget>
+
+namespace vanto {
+
+// The checkerboard behind transparent images: 8-point cells from the top-left corner, the cells
+// whose row and column add up to an odd number filled with the primary colour at 5 %, over the
+// primary colour at 2 %. The primary colour is dark in a bright window and bright in a dark one.
+class CheckerboardPattern : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double cellSize = 8;
+
+    explicit CheckerboardPattern(QWidget *parent = nullptr);
+
+    // The filled cells for an area of that size (finite, not negative), cut at its edges.
+    static QList<QRectF> filledCells(const QSizeF &size);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace vanto

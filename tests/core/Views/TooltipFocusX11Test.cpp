@@ -1,0 +1,52 @@
+#include "tests/core/Views/TooltipTestWorld.h"
+#include "tests/support/Wait.h"
+
+#include <QLineEdit>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+using namespace vanto;
+
+namespace {
+
+xcb_window_t inputFocus()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return XCB_NONE;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+    free(reply);
+    return focus;
+}
+
+class TooltipFocusX11Test : public test::TooltipTestWorld {};
+
+} // namespace
+
+TEST_F(TooltipFocusX11Test, TheBubbleNeverTakesTheKeyboardFocusFromItsOwner)
+{
+    ASSERT_TRUE(qApp->nativeInterface<QNativeInterface::QX11Application>()) << "needs the private X server";
+    auto *field = new QLineEdit(window.get());
+    window->layout()->addWidget(field);
+    ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle()->isExposed(); }));
+    window->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.get() && field->hasFocus(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return inputFocus() == xcb_window_t(window->winId()); }));
+
+    TooltipAttachment attachment;
+    attachment.tooltip = TooltipContent("Copy");
+    attachment.feedback = TooltipFeedback("Copied", 60);
+    attach(first, attachment);
+    ASSERT_TRUE(bubbleShows());
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator.panel()->windowHandle()->isExposed(); }));
+    // Typing still goes to the field: the owner keeps the focus, in Qt and in the X server.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), window.get());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(inputFocus(), xcb_window_t(window->winId()));
+    EXPECT_EQ(coordinator.panel()->windowHandle()->transientParent(), window->windowHandle());
+}
