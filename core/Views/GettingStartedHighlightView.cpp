@@ -213,7 +213,8 @@ void GettingStartedHighlightView::paintEvent(QPaintEvent *)
 }
 
 GettingStartedHighlightView *gettingStartedHighlight(QWidget *control, bool isActive, double cornerRadius,
-                                                     const DynamicColor &color)
+                                                     const DynamicColor &color, GettingStartedHighlightPulse *pulse,
+                                                     Scheduler *scheduler)
 {
     if (!control)
         return nullptr;
@@ -221,7 +222,7 @@ GettingStartedHighlightView *gettingStartedHighlight(QWidget *control, bool isAc
     if (!view) {
         if (!isActive)
             return nullptr;
-        view = new GettingStartedHighlightView(control);
+        view = new GettingStartedHighlightView(control, pulse, scheduler);
     }
     view->setCornerRadius(cornerRadius);
     view->setColor(color);

@@ -54,8 +54,11 @@ private:
     std::shared_ptr<DelayedWorkItem> m_frame;
 };
 
-// Switches the ring over `control` on or off, laying it there on first use; returns it.
+// Switches the ring over `control` on or off, laying it there on first use; returns it. The
+// pulse and the scheduler default to the shared pulse and the main queue.
 GettingStartedHighlightView *gettingStartedHighlight(QWidget *control, bool isActive, double cornerRadius,
-                                                     const DynamicColor &color);
+                                                     const DynamicColor &color,
+                                                     GettingStartedHighlightPulse *pulse = nullptr,
+                                                     Scheduler *scheduler = nullptr);
 
 } // namespace vanto
