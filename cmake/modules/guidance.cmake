@@ -20,3 +20,13 @@ vanto_test(guidance_views_tests
     tests/core/Views/GettingStartedHighlightViewTest.cpp
   LABELS widgets
   DEPS vanto_guidance)
+
+# The getting-started card as the history window shows it, over the settings and the design tokens.
+vanto_library(vanto_getting_started_card
+  SOURCES app/Views/Components/ClipboardGettingStartedView.cpp
+  DEPS vanto_guidance vanto_design_system vanto_settings vanto_history_model)
+
+vanto_test(getting_started_card_tests
+  SOURCES tests/app/Views/Components/ClipboardGettingStartedViewTest.cpp
+  LABELS widgets
+  DEPS vanto_getting_started_card vanto_platform_defaults vanto_login_item vanto_appearance)

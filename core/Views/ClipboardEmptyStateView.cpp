@@ -8,12 +8,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-// Resources of a static library are only linked in when initialised by name.
-static void initGuidanceSymbols()
-{
-    Q_INIT_RESOURCE(GuidanceSymbols);
-}
-
 namespace vanto {
 
 namespace {
@@ -49,8 +43,7 @@ ClipboardEmptyStateView::ClipboardEmptyStateView(std::optional<QString> title, c
     , m_style(style)
     , m_footer(footer)
 {
-    static const bool symbolsReady = (initGuidanceSymbols(), true);
-    Q_UNUSED(symbolsReady);
+    ClipboardGuidanceStyle::loadSymbols();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

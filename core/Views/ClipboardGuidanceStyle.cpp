@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+// Resources of a static library are only linked in when initialised by name.
+static void initGuidanceSymbols()
+{
+    Q_INIT_RESOURCE(GuidanceSymbols);
+}
+
 namespace vanto {
+
+void ClipboardGuidanceStyle::loadSymbols()
+{
+    static const bool loaded = (initGuidanceSymbols(), true);
+    Q_UNUSED(loaded);
+}
 
 ClipboardGuidanceStyle::ClipboardGuidanceStyle(DynamicColor primary, DynamicColor secondary, DynamicColor accent,
                                                DynamicColor surface, DynamicColor border, double fontScaleOffset,

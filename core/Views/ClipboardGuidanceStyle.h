@@ -27,6 +27,9 @@ struct ClipboardGuidanceStyle {
     // The system font at `size` plus the offset, in points (one point is one device-independent pixel).
     QFont font(double size, QFont::Weight weight = QFont::Normal) const;
 
+    // Makes the guidance symbols ("doc.on.clipboard", "return", ...) known to SymbolImage.
+    static void loadSymbols();
+
     friend bool operator==(const ClipboardGuidanceStyle &, const ClipboardGuidanceStyle &) = default;
 };
 
