@@ -228,9 +228,25 @@ TEST(ShortcutKeycapsViewTest, HintBubbleOnlyWithoutATooltipHost)
     ui.enter();
     EXPECT_TRUE(ui.view->isHintBubbleVisible());
     ASSERT_NE(ui.view->hintBubble(), nullptr);
+    // It fades in with the hover.
+    ui.time.advance(80ms);
     EXPECT_TRUE(ui.view->hintBubble()->isVisible());
+    EXPECT_GT(ui.view->hintBubbleOpacity(), 0.0);
+    EXPECT_LT(ui.view->hintBubbleOpacity(), 1.0);
+    ui.time.advance(80ms);
+    EXPECT_EQ(ui.view->hintBubbleOpacity(), 1.0);
     EXPECT_LT(ui.view->hintBubble()->geometry().center().y(), ui.view->mapTo(&ui.window, QPoint(0, 0)).y())
         << "above the caps";
+    EXPECT_TRUE(ui.view->hintBubble()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ui.leave();
+    EXPECT_FALSE(ui.view->isHintBubbleVisible());
+    ui.time.advance(160ms);
+    EXPECT_FALSE(ui.view->hintBubble()->isVisible());
+
+    // Under reduced motion it comes and goes at once.
+    ui.preferences.setReduceMotion(true);
+    ui.enter();
+    EXPECT_TRUE(ui.view->hintBubble()->isVisible());
     ui.leave();
     EXPECT_FALSE(ui.view->hintBubble()->isVisible());
 
