@@ -31,14 +31,15 @@ constexpr auto kFrameInterval = 16ms;
 constexpr double kCapCornerRadius = 7;
 constexpr double kBelowPadding = 2;
 
-// The press wave of one cap: the wait before each step and the animation of its new phase.
+// The press wave of one cap: the wait before each step (the first waits for the cap's turn
+// instead, kCapStagger per cap) and how long its new phase is animated.
 struct PressStep {
     std::chrono::milliseconds wait;
     ShortcutKeycapsView::KeyPressPhase phase;
     double duration;
 };
 constexpr PressStep kPressSteps[] = {
-    {0ms, ShortcutKeycapsView::KeyPressPhase::pressed, 0.16},
+    {0ms, ShortcutKeycapsView::KeyPressPhase::pressed, 0.16}, // the wait is the cap's turn
     {161ms, ShortcutKeycapsView::KeyPressPhase::settled, 0.14},
     {138ms, ShortcutKeycapsView::KeyPressPhase::idle, 0.16},
 };
@@ -187,7 +188,6 @@ ShortcutKeycapsView::ShortcutKeycapsView(const QStringList &keys, const QString 
 
 ShortcutKeycapsView::~ShortcutKeycapsView()
 {
-    ++m_pressGeneration;
     if (m_frame)
         m_frame->cancel();
     delete m_bubble;
