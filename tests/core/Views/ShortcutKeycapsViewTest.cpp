@@ -289,3 +289,28 @@ TEST(ShortcutKeycapsViewTest, NoKeysDrawNoCapsButStillLift)
 
 } // namespace
 } // namespace vanto
+
+namespace vanto {
+namespace {
+
+// A point on the first cap's face, above its label.
+QColor capFace(KeycapsWindow &ui)
+{
+    const QRectF cap = ui.view->capRect(0);
+    return ui.view->grab().toImage().pixelColor(QPoint(int(cap.center().x()), int(cap.top() + 4)));
+}
+
+TEST(ShortcutKeycapsViewTest, HoveredCapsTakeTheAccentOnlyWithAnAction)
+{
+    for (const bool withAction : {false, true}) {
+        KeycapsWindow ui(withAction);
+        const QColor idle = capFace(ui);
+        EXPECT_EQ(idle, QColor(204, 4, 4)) << "the surface colour";
+        ui.enter();
+        ui.time.advance(1s);
+        EXPECT_EQ(capFace(ui) != idle, withAction);
+    }
+}
+
+} // namespace
+} // namespace vanto
