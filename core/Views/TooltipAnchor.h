@@ -73,7 +73,6 @@ public:
     QUuid id() const { return m_id; }
     QWidget *control() const;
     const TooltipAttachment &attachment() const { return m_attachment; }
-    TooltipCoordinator *coordinator() const { return m_coordinator; }
     // The payload as of now, with the host resolved up the parent chain; none without a host.
     std::optional<TooltipPayload> payload() const;
     // The control's visible rectangle in screen coordinates (y up), or none when it cannot carry

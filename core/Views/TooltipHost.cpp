@@ -35,11 +35,6 @@ void TooltipHost::install(QWidget *container, const TooltipStyle &style, const T
     data->settings = TooltipHostSettings{configuration, style};
 }
 
-void TooltipHost::remove(QWidget *container)
-{
-    delete hostOf(container);
-}
-
 void TooltipHost::setScopeEnabled(QWidget *container, bool enabled)
 {
     container->setProperty(kScopeProperty, enabled);

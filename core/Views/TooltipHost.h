@@ -27,7 +27,6 @@ public:
     };
 
     static void install(QWidget *container, const TooltipStyle &style, const TooltipConfiguration &configuration);
-    static void remove(QWidget *container);
     static void setScopeEnabled(QWidget *container, bool enabled);
 
     // The nearest host at or above the widget, and the scope flag in force for it.

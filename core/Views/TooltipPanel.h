@@ -21,7 +21,6 @@ public:
     void clearContent();
     // Makes the panel transient for the owner's window (the "parent window" of the bubble).
     void setOwner(QWidget *ownerWindow);
-    QWidget *owner() const { return m_owner; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
