@@ -29,3 +29,30 @@ vanto_test(focused_input_tests
 vanto_test(panel_placement_tests
   SOURCES tests/app/AppKit/PanelPlacementTest.cpp
   DEPS vanto_panel_placement)
+
+# The accessibility calls over AT-SPI2 on the accessibility bus.
+vanto_library(vanto_platform_accessibility
+  SOURCES
+    platform/accessibility/AtSpiBus.cpp
+    platform/accessibility/AtSpiFocusEvents.cpp
+    platform/accessibility/AtSpiAccessibilityTable.cpp
+  DEPS vanto_focused_input Qt6::DBus Qt6::Gui)
+
+if(VANTO_BUILD_TESTS)
+  # A small accessible application that also plays the accessibility bus service and registry.
+  add_executable(fake_atspi_application tests/platform/accessibility/FakeAtSpiApplication.cpp)
+  target_link_libraries(fake_atspi_application PRIVATE Qt6::DBus)
+endif()
+
+vanto_test(platform_accessibility_dbus_tests
+  SOURCES
+    tests/platform/accessibility/FakeAtSpiProcess.cpp
+    tests/platform/accessibility/AccessibilityTestBus.cpp
+    tests/platform/accessibility/AtSpiAccessibilityTableTest.cpp
+  LABELS dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_FAKE_ATSPI_APP=$<TARGET_FILE:fake_atspi_application>"
+  DEPS vanto_platform_accessibility)
+if(TARGET platform_accessibility_dbus_tests)
+  add_dependencies(platform_accessibility_dbus_tests fake_atspi_application)
+endif()
