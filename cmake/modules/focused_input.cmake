@@ -56,3 +56,13 @@ vanto_test(platform_accessibility_dbus_tests
 if(TARGET platform_accessibility_dbus_tests)
   add_dependencies(platform_accessibility_dbus_tests fake_atspi_application)
 endif()
+
+# A real GTK text input (zenity) on a private desktop: Xvfb, openbox, a session bus of the
+# test's own with the accessibility bus on it.
+vanto_test(platform_accessibility_desktop_tests
+  SOURCES
+    tests/platform/accessibility/AccessibilityTestBus.cpp
+    tests/platform/accessibility/AtSpiDesktopTest.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  DEPS vanto_platform_accessibility Qt6::Gui)

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <atomic>
+#include <csignal>
+#include <unistd.h>
 
 namespace vanto::test {
 
@@ -22,8 +24,12 @@ AccessibilityTestBus::AccessibilityTestBus()
 AccessibilityTestBus::~AccessibilityTestBus()
 {
     QDBusConnection::disconnectFromBus(m_name);
-    if (m_launcher) {
-        m_launcher->kill();
+    if (m_launcher && m_launcher->processId() > 0) {
+        // The launcher's own bus daemon and the registry it starts share its process group.
+        const pid_t group = static_cast<pid_t>(m_launcher->processId());
+        ::kill(-group, SIGTERM);
+        m_launcher->waitForFinished(5000);
+        ::kill(-group, SIGKILL);
         m_launcher->waitForFinished();
     }
     m_daemon.kill();
@@ -76,6 +82,7 @@ QProcessEnvironment AccessibilityTestBus::environment() const
 {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    environment.remove(QStringLiteral("LD_PRELOAD"));
     return environment;
 }
 
@@ -83,8 +90,10 @@ bool AccessibilityTestBus::startAccessibilityBus(QString *error)
 {
     m_launcher = std::make_unique<QProcess>();
     m_launcher->setProcessEnvironment(environment());
-    m_launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its children must not hold the test's output open after the test ends.
     m_launcher->setStandardOutputFile(QProcess::nullDevice());
+    m_launcher->setStandardErrorFile(QProcess::nullDevice());
+    m_launcher->setChildProcessModifier([] { ::setsid(); });
     m_launcher->start(QString::fromLatin1(launcherPath), {QStringLiteral("--launch-immediately")});
     auto bus = connection();
     const bool serving = waitUntil(
