@@ -246,6 +246,13 @@ AtSpiAccessibilityTable::AtSpiAccessibilityTable(QDBusConnection sessionBus, Map
 
 AtSpiAccessibilityTable::~AtSpiAccessibilityTable() = default;
 
+AtSpiAccessibilityTable &AtSpiAccessibilityTable::shared()
+{
+    // Never destroyed: lookups may still run on the worker while the program ends.
+    static auto *table = new AtSpiAccessibilityTable(QDBusConnection::sessionBus(), primaryScreenMapping());
+    return *table;
+}
+
 AtSpiAccessibilityTable::Mapping AtSpiAccessibilityTable::primaryScreenMapping()
 {
     const auto *screen = QGuiApplication::primaryScreen();

@@ -33,6 +33,9 @@ public:
     AtSpiAccessibilityTable(const AtSpiAccessibilityTable &) = delete;
     AtSpiAccessibilityTable &operator=(const AtSpiAccessibilityTable &) = delete;
 
+    // The program's table on the session bus; created on first use, on the GUI thread.
+    static AtSpiAccessibilityTable &shared();
+
     // The mapping of the primary screen as the GUI knows it.
     static Mapping primaryScreenMapping();
 
