@@ -66,3 +66,12 @@ vanto_test(platform_accessibility_desktop_tests
   LABELS x11 dbus
   WINDOW_MANAGER
   DEPS vanto_platform_accessibility Qt6::Gui)
+
+# The lookup against a real GTK entry beside one Peer.Ping to the same application.
+if(TARGET vanto_test_support)
+  vanto_benchmark(focused_input_lookup_bench
+    SOURCES
+      bench/FocusedInputLookupBenchmark.cpp
+      tests/platform/accessibility/AccessibilityTestBus.cpp
+    DEPS vanto_platform_accessibility vanto_test_support Qt6::Gui)
+endif()

@@ -187,15 +187,20 @@ public:
         QList<QVariant> args;
     };
 
-    Call(QDBusConnection bus, float seconds)
+    Call(QDBusConnection bus, float seconds, std::atomic<quint64> &counter)
         : m_bus(std::move(bus))
+        , m_counter(&counter)
         , m_totalMs(std::max(1, static_cast<int>(std::ceil(double(seconds) * 1000))))
     {
         m_timer.start();
     }
 
     int remainingMs() const { return m_totalMs - static_cast<int>(m_timer.elapsed()); }
-    QDBusConnection &bus() { return m_bus; }
+    QDBusPendingCall asyncInvoke(const QDBusMessage &request, int ms)
+    {
+        ++*m_counter;
+        return m_bus.asyncCall(request, ms);
+    }
 
     QDBusMessage message(const QString &service, const QString &path, const QString &interface, const QString &method,
                          const QList<QVariant> &args = {}) const
@@ -211,6 +216,7 @@ public:
         const int ms = remainingMs();
         if (ms <= 0)
             return {AXError::cannotComplete, {}};
+        ++*m_counter;
         const auto reply = m_bus.call(message(service, path, interface, method, args), QDBus::Block, ms);
         if (reply.type() == QDBusMessage::ErrorMessage)
             return {statusOf(reply), {}};
@@ -233,6 +239,7 @@ public:
 
 private:
     QDBusConnection m_bus;
+    std::atomic<quint64> *m_counter;
     QElapsedTimer m_timer;
     int m_totalMs;
 };
@@ -316,7 +323,7 @@ std::optional<AtSpiAccessibilityTable::Call> AtSpiAccessibilityTable::open(const
     const auto bus = m_bus->connection(std::max(1, static_cast<int>(std::ceil(double(seconds) * 1000))));
     if (!bus)
         return std::nullopt;
-    return Call(*bus, seconds);
+    return Call(*bus, seconds, m_busCalls);
 }
 
 QRectF AtSpiAccessibilityTable::toAccessibility(const QRectF &root) const
@@ -412,7 +419,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::focusedElement(const Acces
         return {AXError::cannotComplete, std::nullopt};
     QList<QDBusPendingCall> pids;
     for (const auto &candidate : *applications) {
-        pids.append(call->bus().asyncCall(call->message(QStringLiteral("org.freedesktop.DBus"),
+        pids.append(call->asyncInvoke(call->message(QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("/org/freedesktop/DBus"),
                                                       QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("GetConnectionUnixProcessID"), {candidate.service}),

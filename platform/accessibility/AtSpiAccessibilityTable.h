@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointF>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     // The production client of the locator: this table, this trust check, off the GUI thread.
     FocusedInputClient client();
 
+    // D-Bus calls made so far, for measurements.
+    quint64 busCalls() const { return m_busCalls.load(); }
+
     // Asks applications to report focus changes, for toolkits whose tree cannot be searched
     // for the focused element. Call once on the GUI thread at start-up.
     bool startFocusTracking();
@@ -66,6 +70,7 @@ private:
     Mapping m_mapping;
     std::mutex m_mutex;
     QHash<QString, float> m_timeouts;
+    std::atomic<quint64> m_busCalls{0};
 };
 
 } // namespace vanto
