@@ -9,8 +9,12 @@ vanto_library(vanto_focused_input
     core/Services/AccessibilityElementSession.cpp
     core/Services/FocusedInputLookup.cpp
     core/Services/FocusedInputLocator.cpp
-    platform/accessibility/FakeAccessibilityTable.cpp
   DEPS vanto_core_kit Qt6::Core)
+
+# An in-memory accessibility tree with error injection and a call log, for tests.
+vanto_library(vanto_accessibility_fake
+  SOURCES platform/accessibility/FakeAccessibilityTable.cpp
+  DEPS vanto_focused_input)
 
 vanto_library(vanto_panel_placement
   SOURCES
@@ -24,7 +28,7 @@ vanto_test(focused_input_tests
     tests/core/Services/FocusedElementResolutionTest.cpp
     tests/core/Services/AccessibilityElementSessionTest.cpp
     tests/core/Services/FocusedInputLocatorTest.cpp
-  DEPS vanto_focused_input)
+  DEPS vanto_focused_input vanto_accessibility_fake)
 
 vanto_test(panel_placement_tests
   SOURCES tests/app/AppKit/PanelPlacementTest.cpp

@@ -49,6 +49,9 @@ void AtSpiFocusEvents::stateChanged(const QDBusMessage &message)
     if (sender.isEmpty() || path.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
+    // Applications that left keep their entry; a bound keeps a busy desktop from growing it.
+    if (m_focused.size() >= maxApplications && !m_focused.contains(sender))
+        m_focused.clear();
     if (args[1].toInt() != 0)
         m_focused.insert(sender, path);
     else if (m_focused.value(sender) == path)

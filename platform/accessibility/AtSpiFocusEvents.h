@@ -17,6 +17,7 @@ class AtSpiFocusEvents : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *eventName = "object:state-changed:focused";
+    static constexpr qsizetype maxApplications = 256;
 
     explicit AtSpiFocusEvents(QObject *parent = nullptr);
 
