@@ -25,7 +25,6 @@ std::optional<T> boxed(const AccessibilityRead &read)
     return std::nullopt;
 }
 
-
 } // namespace
 
 AccessibilityElementSession::AccessibilityElementSession(AccessibilityElement element,

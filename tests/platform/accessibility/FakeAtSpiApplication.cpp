@@ -155,7 +155,8 @@ public:
         if (member == QLatin1String("org.a11y.atspi.Text.GetNSelections") && path == fieldPath)
             return reply({0});
         if (member == QLatin1String("org.a11y.atspi.Text.GetCharacterExtents") && path == fieldPath)
-            return reply({110 + 8 * message.arguments().value(0).toInt() - 24, 220, 8, 18});
+            // Characters 8 wide from x = 86: the one at the caret (offset 3) starts at 110.
+            return reply({86 + 8 * message.arguments().value(0).toInt(), 220, 8, 18});
         return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
     }
 };
