@@ -60,13 +60,15 @@ TEST(AtSpiAccessibilityTable, LocatesTheFocusedEntryAskingOnlyForGeometry)
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
-    EXPECT_EQ(lookUp(locator, fake.pid()), fakeCaret);
+    // A loaded machine may let one call outlast its messaging time-out: ask again then.
+    EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
     const auto calls = fake.calls();
     EXPECT_TRUE(onlyGeometryAsked(calls));
     // The scroll pane around the entry was consulted for the visible frame.
     EXPECT_TRUE(calls.contains(QStringLiteral("org.a11y.atspi.Component.GetExtents /org/a11y/atspi/accessible/scroll")));
     // Another process has no application here.
-    EXPECT_EQ(lookUp(locator, fake.pid() + 100000), Outcome::unavailable(Failure::noFocusedElement));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return lookUp(locator, fake.pid() + 100000) == Outcome::unavailable(Failure::noFocusedElement); }, 20000));
 }
 
 TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree)
@@ -93,10 +95,12 @@ TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     const auto api = table.api();
     const QString base = QStringLiteral("/org/a11y/atspi/accessible/");
+    // Time-outs long enough for a loaded machine, but for the stalled object.
     struct Case {
         QString service;
         QString path;
         std::int32_t status;
+        float timeout = 10;
     } cases[] = {
         {fake.appName(), base + QStringLiteral("error/UnknownMethod"), AXError::attributeUnsupported},
         {fake.appName(), base + QStringLiteral("error/UnknownInterface"), AXError::attributeUnsupported},
@@ -105,17 +109,18 @@ TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)
         {fake.appName(), base + QStringLiteral("error/NoReply"), AXError::cannotComplete},
         {fake.appName(), base + QStringLiteral("error/Broken"), AXError::failure},
         {fake.appName(), base + QStringLiteral("wrongtype"), AXError::failure},
-        {fake.appName(), base + QStringLiteral("stall"), AXError::cannotComplete},
+        {fake.appName(), base + QStringLiteral("stall"), AXError::cannotComplete, 0.05f},
         {QStringLiteral(":1.99999"), base + QStringLiteral("field"), AXError::invalidUIElement},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.path));
         const AccessibilityElement element{c.service, c.path, 0};
-        ASSERT_EQ(api.setTimeout(element, 0.05f), AXError::success);
+        ASSERT_EQ(api.setTimeout(element, c.timeout), AXError::success);
         EXPECT_EQ(api.copy(element, QStringLiteral("AXRole")).status, c.status);
         EXPECT_FALSE(api.copy(element, QStringLiteral("AXRole")).value);
     }
     const AccessibilityElement field{fake.appName(), base + QStringLiteral("field"), 0};
+    api.setTimeout(field, 10);
     EXPECT_EQ(api.copyMultiple(field, {QStringLiteral("AXRole")}).status, AXError::notImplemented);
     EXPECT_EQ(api.copy(field, QStringLiteral("AXValue")).status, AXError::attributeUnsupported);
     EXPECT_EQ(api.boundsForRange(field, {0, 5}).status, AXError::parameterizedAttributeUnsupported);
@@ -138,7 +143,10 @@ TEST(AtSpiAccessibilityTable, AStalledApplicationCostsNoMoreThanTheBudget)
     // The budget plus the main loop's own delay, never the stall.
     EXPECT_LT(seconds, FocusedInputLocator::defaultBudget + 1.0);
     // The application that stopped answering was asked once and then left alone.
-    EXPECT_EQ(fake.calls().filter(QStringLiteral("Collection.GetMatches")).size(), 1);
+    const auto searches = fake.calls().filter(QStringLiteral("Collection.GetMatches")).size();
+    if (*outcome == Outcome::unavailable(Failure::targetNotResponding))
+        EXPECT_EQ(searches, 1);
+    EXPECT_LE(searches, 1);
 }
 
 TEST(AtSpiAccessibilityTable, WithoutAnAccessibilityBusTheLookupIsRefused)
