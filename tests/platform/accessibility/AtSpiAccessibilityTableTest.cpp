@@ -144,8 +144,9 @@ TEST(AtSpiAccessibilityTable, AStalledApplicationCostsNoMoreThanTheBudget)
     EXPECT_LT(seconds, FocusedInputLocator::defaultBudget + 1.0);
     // The application that stopped answering was asked once and then left alone.
     const auto searches = fake.calls().filter(QStringLiteral("Collection.GetMatches")).size();
-    if (*outcome == Outcome::unavailable(Failure::targetNotResponding))
+    if (*outcome == Outcome::unavailable(Failure::targetNotResponding)) {
         EXPECT_EQ(searches, 1);
+    }
     EXPECT_LE(searches, 1);
 }
 
