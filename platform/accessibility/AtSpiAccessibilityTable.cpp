@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -274,10 +276,20 @@ bool AtSpiAccessibilityTable::isTrusted()
     return m_bus->connection(trustTimeoutMs).has_value();
 }
 
-bool AtSpiAccessibilityTable::startFocusTracking()
+void AtSpiAccessibilityTable::startFocusTracking()
 {
-    const auto bus = m_bus->connection(trustTimeoutMs);
-    return bus && m_events->start(*bus);
+    // Asking for the address may start the accessibility bus, which can take a while.
+    const auto request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->sessionBus().asyncCall(request), m_events.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_events.get(), [this, watcher] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QString> address = *watcher;
+        if (!address.isValid())
+            return;
+        if (const auto bus = m_bus->attach(address.value()))
+            m_events->start(*bus);
+    });
 }
 
 FocusedInputClient AtSpiAccessibilityTable::client()

@@ -51,8 +51,9 @@ public:
     quint64 busCalls() const { return m_busCalls.load(); }
 
     // Asks applications to report focus changes, for toolkits whose tree cannot be searched
-    // for the focused element. Call once on the GUI thread at start-up.
-    bool startFocusTracking();
+    // for the focused element, once the accessibility bus's address arrives; never blocks.
+    // Call once on the GUI thread at start-up.
+    void startFocusTracking();
 
 private:
     class Call;

@@ -18,10 +18,16 @@ public:
     AtSpiBus(const AtSpiBus &) = delete;
     AtSpiBus &operator=(const AtSpiBus &) = delete;
 
+    QDBusConnection sessionBus() const { return m_sessionBus; }
     // The connection when the accessibility bus answers within the time-out; none otherwise.
     std::optional<QDBusConnection> connection(int timeoutMs);
+    // The connection, made to this address when there is none yet.
+    std::optional<QDBusConnection> attach(const QString &address);
 
 private:
+    std::optional<QDBusConnection> existing();
+    std::optional<QDBusConnection> connectTo(const QString &address);
+
     QDBusConnection m_sessionBus;
     QString m_name;
     std::mutex m_mutex;

@@ -78,7 +78,7 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
     EXPECT_EQ(lookUp(locator, fake.pid()), Outcome::unavailable(Failure::noFocusedElement));
-    ASSERT_TRUE(table.startFocusTracking());
+    table.startFocusTracking();
     // The application reports its focus once the registry passed the registration on.
     std::optional<Outcome> outcome;
     EXPECT_TRUE(test::waitUntil([&] {
