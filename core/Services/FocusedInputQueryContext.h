@@ -17,8 +17,6 @@ public:
 
     FocusedInputQueryContext(double deadline, std::function<double()> now, std::function<bool()> isPending);
 
-    double deadline() const { return m_deadline; }
-    double now() const { return m_now(); }
     bool isPending() const { return m_isPending(); }
     double remaining() const { return m_deadline - m_now(); }
     // Still wanted and within the deadline.
