@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xdotool x11-utils openbox trayer
   dbus dbus-x11
+  at-spi2-core zenity
   libpam-wrapper
   fonts-dejavu-core
 )

@@ -19,6 +19,7 @@
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/HotKeyManager.h"
 #include "core/Services/Scheduler.h"
+#include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/notifications/FreedesktopNotificationService.h"
 #include "platform/session/LogindSessionBoundaryMonitor.h"
 #include "platform/session/SessionBoundaryMonitor.h"
@@ -73,7 +74,11 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
 {
     Services services;
     services.settings = []() -> AppSettings & { return AppSettings::shared(); };
-    services.startFocusTracking = [] { AppFocusTracker::shared(); };
+    services.startFocusTracking = [] {
+        AppFocusTracker::shared();
+        // Toolkits without a searchable tree report their focus only to listeners registered early.
+        AtSpiAccessibilityTable::shared().startFocusTracking();
+    };
     services.getClipboardManager = []() -> ClipboardManager & { return ClipboardManager::shared(); };
     services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };

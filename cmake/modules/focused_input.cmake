@@ -1,0 +1,81 @@
+# The focused text input of another application, found through the accessibility interface
+# within a short budget, and where the history panel stands.
+vanto_library(vanto_focused_input
+  SOURCES
+    core/Services/FocusedInputQueryContext.cpp
+    core/Services/AccessibilityAttributes.cpp
+    core/Services/FocusedInputGeometryRules.cpp
+    core/Services/FocusedElementResolution.cpp
+    core/Services/AccessibilityElementSession.cpp
+    core/Services/FocusedInputLookup.cpp
+    core/Services/FocusedInputLocator.cpp
+  DEPS vanto_core_kit Qt6::Core)
+
+# An in-memory accessibility tree with error injection and a call log, for tests.
+vanto_library(vanto_accessibility_fake
+  SOURCES platform/accessibility/FakeAccessibilityTable.cpp
+  DEPS vanto_focused_input)
+
+vanto_library(vanto_panel_placement
+  SOURCES
+    app/AppKit/PanelPlacement.cpp
+    app/AppKit/PanelInputSnapshot.cpp
+  DEPS vanto_focused_input)
+
+vanto_test(focused_input_tests
+  SOURCES
+    tests/core/Services/AccessibilityAttributesTest.cpp
+    tests/core/Services/FocusedElementResolutionTest.cpp
+    tests/core/Services/AccessibilityElementSessionTest.cpp
+    tests/core/Services/FocusedInputLocatorTest.cpp
+  DEPS vanto_focused_input vanto_accessibility_fake)
+
+vanto_test(panel_placement_tests
+  SOURCES tests/app/AppKit/PanelPlacementTest.cpp
+  DEPS vanto_panel_placement)
+
+# The accessibility calls over AT-SPI2 on the accessibility bus.
+vanto_library(vanto_platform_accessibility
+  SOURCES
+    platform/accessibility/AtSpiBus.cpp
+    platform/accessibility/AtSpiFocusEvents.cpp
+    platform/accessibility/AtSpiAccessibilityTable.cpp
+  DEPS vanto_focused_input Qt6::DBus Qt6::Gui)
+
+if(VANTO_BUILD_TESTS)
+  # A small accessible application that also plays the accessibility bus service and registry.
+  add_executable(fake_atspi_application tests/platform/accessibility/FakeAtSpiApplication.cpp)
+  target_link_libraries(fake_atspi_application PRIVATE Qt6::DBus)
+endif()
+
+vanto_test(platform_accessibility_dbus_tests
+  SOURCES
+    tests/platform/accessibility/FakeAtSpiProcess.cpp
+    tests/platform/accessibility/AccessibilityTestBus.cpp
+    tests/platform/accessibility/AtSpiAccessibilityTableTest.cpp
+  LABELS dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_FAKE_ATSPI_APP=$<TARGET_FILE:fake_atspi_application>"
+  DEPS vanto_platform_accessibility)
+if(TARGET platform_accessibility_dbus_tests)
+  add_dependencies(platform_accessibility_dbus_tests fake_atspi_application)
+endif()
+
+# A real GTK text input (zenity) on a private desktop: Xvfb, openbox, a session bus of the
+# test's own with the accessibility bus on it.
+vanto_test(platform_accessibility_desktop_tests
+  SOURCES
+    tests/platform/accessibility/AccessibilityTestBus.cpp
+    tests/platform/accessibility/AtSpiDesktopTest.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  DEPS vanto_platform_accessibility Qt6::Gui)
+
+# The lookup against a real GTK entry beside one Peer.Ping to the same application.
+if(TARGET vanto_test_support)
+  vanto_benchmark(focused_input_lookup_bench
+    SOURCES
+      bench/FocusedInputLookupBenchmark.cpp
+      tests/platform/accessibility/AccessibilityTestBus.cpp
+    DEPS vanto_platform_accessibility vanto_test_support Qt6::Gui)
+endif()

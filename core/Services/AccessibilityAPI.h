@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Services/AccessibilityValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vanto {
+
+// The seven accessibility calls the focused-input lookup makes, as a replaceable table: the
+// platform layer fills it for the live desktop, tests fill it with fakes.
+struct AccessibilityAPI {
+    struct CopyResult {
+        std::int32_t status = AXError::success;
+        std::optional<AccessibilityValue> value;
+    };
+    struct CopyMultipleResult {
+        std::int32_t status = AXError::success;
+        std::optional<std::vector<AccessibilityValue>> values;
+    };
+    struct SettableResult {
+        std::int32_t status = AXError::success;
+        bool settable = false;
+    };
+
+    std::function<AccessibilityElement(qint64 pid)> application;
+    // The messaging time-out of every later call on the element, in seconds.
+    std::function<std::int32_t(const AccessibilityElement &, float seconds)> setTimeout;
+    std::function<CopyResult(const AccessibilityElement &, const QString &name)> copy;
+    std::function<CopyMultipleResult(const AccessibilityElement &, const QStringList &names)> copyMultiple;
+    std::function<CopyResult(const AccessibilityElement &, TextRange)> boundsForRange;
+    // Whether the element's value can be set, that is whether the input is editable.
+    std::function<SettableResult(const AccessibilityElement &)> isSettable;
+    std::function<bool(const AccessibilityElement &, const AccessibilityElement &)> equal;
+};
+
+} // namespace vanto

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Services/AccessibilityAPI.h"
+#include "core/Services/FocusedInputLocatorTypes.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QPointF>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vanto {
+
+class AtSpiBus;
+class AtSpiFocusEvents;
+
+// The accessibility calls of the focused-input lookup over AT-SPI2, on a private connection to
+// the accessibility bus. Only roles, states, offsets and extents are read, never text or names.
+// Every reply is untrusted: a reply of the wrong shape reads as a failure.
+class AtSpiAccessibilityTable {
+public:
+    // X root pixels to accessibility coordinates: the primary screen's top-left corner becomes
+    // the origin, and device pixels become points.
+    struct Mapping {
+        QPointF primaryOrigin;
+        double scale = 1;
+    };
+
+    explicit AtSpiAccessibilityTable(QDBusConnection sessionBus, Mapping mapping = Mapping{QPointF(), 1});
+    ~AtSpiAccessibilityTable();
+    AtSpiAccessibilityTable(const AtSpiAccessibilityTable &) = delete;
+    AtSpiAccessibilityTable &operator=(const AtSpiAccessibilityTable &) = delete;
+
+    // The program's table on the session bus; created on first use, on the GUI thread.
+    static AtSpiAccessibilityTable &shared();
+
+    // The mapping of the primary screen as the GUI knows it.
+    static Mapping primaryScreenMapping();
+
+    // Callable from any thread; the table must outlive it.
+    AccessibilityAPI api();
+    // Trusted means the accessibility bus answers.
+    bool isTrusted();
+    // The production client of the locator: this table, this trust check, off the GUI thread.
+    FocusedInputClient client();
+
+    // D-Bus calls made so far, for measurements.
+    quint64 busCalls() const { return m_busCalls.load(); }
+
+    // Asks applications to report focus changes, for toolkits whose tree cannot be searched
+    // for the focused element, once the accessibility bus's address arrives; never blocks.
+    // Call once on the GUI thread at start-up.
+    void startFocusTracking();
+
+private:
+    class Call;
+
+    AccessibilityAPI::CopyResult copy(const AccessibilityElement &element, const QString &name);
+    AccessibilityAPI::CopyResult focusedElement(const AccessibilityElement &application, Call *call);
+    AccessibilityAPI::CopyResult selectedRange(const AccessibilityElement &element, Call *call);
+    AccessibilityAPI::CopyResult boundsForRange(const AccessibilityElement &element, TextRange range);
+    AccessibilityAPI::SettableResult isSettable(const AccessibilityElement &element);
+    QRectF toAccessibility(const QRectF &root) const;
+    std::optional<Call> open(const AccessibilityElement &element);
+
+    std::unique_ptr<AtSpiBus> m_bus;
+    std::unique_ptr<AtSpiFocusEvents> m_events;
+    Mapping m_mapping;
+    std::mutex m_mutex;
+    QHash<QString, float> m_timeouts;
+    std::atomic<quint64> m_busCalls{0};
+};
+
+} // namespace vanto

@@ -1,0 +1,43 @@
+#include "tests/platform/accessibility/FakeAtSpiProcess.h"
+
+#include "tests/support/Wait.h"
+
+namespace vanto::test {
+
+FakeAtSpiProcess::FakeAtSpiProcess(const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(qEnvironmentVariable("VANTO_FAKE_ATSPI_APP"), arguments);
+    waitUntil([this] {
+        readLines();
+        return isReady() || m_process.state() == QProcess::NotRunning;
+    });
+}
+
+FakeAtSpiProcess::~FakeAtSpiProcess()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+void FakeAtSpiProcess::readLines()
+{
+    m_buffer += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_buffer.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_buffer.left(end));
+        m_buffer.remove(0, end + 1);
+        if (line.startsWith(QLatin1String("ready ")))
+            m_appName = line.mid(6);
+        else if (line.startsWith(QLatin1String("call ")))
+            m_calls.append(line.mid(5));
+    }
+}
+
+QStringList FakeAtSpiProcess::calls()
+{
+    readLines();
+    return m_calls;
+}
+
+} // namespace vanto::test

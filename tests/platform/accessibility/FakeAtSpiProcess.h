@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vanto::test {
+
+// Runs the fake accessible application (its path in VANTO_FAKE_ATSPI_APP) on the test's
+// session bus and collects the calls it reports.
+class FakeAtSpiProcess {
+public:
+    explicit FakeAtSpiProcess(const QStringList &arguments = {});
+    ~FakeAtSpiProcess();
+
+    bool isReady() const { return !m_appName.isEmpty(); }
+    qint64 pid() const { return m_process.processId(); }
+    QString appName() const { return m_appName; }
+    // "<interface>.<member> <path>" of every call received so far.
+    QStringList calls();
+
+private:
+    void readLines();
+
+    QProcess m_process;
+    QString m_appName;
+    QStringList m_calls;
+    QByteArray m_buffer;
+};
+
+} // namespace vanto::test
