@@ -1,5 +1,6 @@
 #include "platform/windows/X11ApplicationWindows.h"
 
+#include "platform/clipboard/X11EventConnection.h"
 #include "platform/workspace/X11Workspace.h"
 
 #include <QApplication>
@@ -64,8 +65,12 @@ X11ApplicationWindows::~X11ApplicationWindows()
 
 X11ApplicationWindows &X11ApplicationWindows::shared()
 {
-    // Lives as long as the workspace it asks.
-    static auto *instance = new X11ApplicationWindows(X11Workspace::shared(), qgetenv("DISPLAY"));
+    // Lives as long as the workspace it asks, on the display of the clipboard layer.
+    static auto *instance = [] {
+        X11EventConnection *events = X11EventConnection::shared();
+        return new X11ApplicationWindows(X11Workspace::shared(),
+                                         events ? events->displayName() : qgetenv("DISPLAY"));
+    }();
     return *instance;
 }
 
