@@ -110,21 +110,29 @@ bool X11ApplicationWindows::activate(const RunningApplication &application)
 
 void X11ApplicationWindows::hideApplication()
 {
-    // Widgets are hidden as widgets, so that they know they are hidden.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    // Widgets are hidden as widgets, so that they know they are hidden. The tray icon is a
+    // window of ours embedded in the tray: it stays.
+    QList<QWindow *> kept;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QList<QPointer<QWidget>> widgets;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            widgets << widget;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QSystemTrayIconSys"))
+                kept << widget->windowHandle();
+            else
+                widgets << widget;
+        }
         for (const QPointer<QWidget> &widget : std::as_const(widgets)) {
             if (widget && widget->isVisible())
                 widget->hide();
         }
     }
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
     QList<QPointer<QWindow>> windows;
-    for (QWindow *window : QGuiApplication::topLevelWindows())
-        windows << window;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!kept.contains(window))
+            windows << window;
+    }
     for (const QPointer<QWindow> &window : std::as_const(windows)) {
         if (window && window->isVisible())
             window->hide();

@@ -8,6 +8,14 @@
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
+#include <QApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 using namespace vanto;
@@ -113,9 +121,16 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
     ASSERT_TRUE(target.isReady() && intruder.isReady());
     ASSERT_TRUE(bringForward(target));
 
-    const int before = intruder.lineCount();
-    intruder.takeFocus();
-    ASSERT_TRUE(intruder.waitForLine(QStringLiteral("focus-in"), before));
+    // It takes the focus itself; a window manager would take it back unless asked, so there
+    // it is activated as a pager would.
+    if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
+        ASSERT_TRUE(bringForward(intruder));
+    else
+        intruder.takeFocus();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<RunningApplication> front = windows->activeApplication();
+        return intruder.hasFocus() && front && front->processIdentifier == intruder.processIdentifier();
+    }));
     EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::focusMoved);
 
     // A paste that is meant for the intruder arrives; nothing came before it.
@@ -131,16 +146,67 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
 TEST_F(X11ApplicationWindowsTest, VIsFoundInTheLayoutOrAtItsUsPosition)
 {
     EXPECT_EQ(windows->keyCodeForV(), 55);
-    // A layout that moves "v" elsewhere is followed.
+    // The two keys this case changes, to be put back as they were.
+    QByteArray table;
+    ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")}, {}, &table), 0);
     QByteArray original;
-    ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")}, {}, &original), 0);
-    ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 55 = b B"),
-                                                       QStringLiteral("-e"), QStringLiteral("keycode 56 = v V")}),
-              0);
+    for (const QByteArray &line : table.split('\n')) {
+        if (line.startsWith("keycode  55 =") || line.startsWith("keycode  56 ="))
+            original += line + '\n';
+    }
+    ASSERT_EQ(original.count('\n'), 2);
+    auto remap = [&](const QStringList &expressions) {
+        QStringList arguments;
+        for (const QString &expression : expressions)
+            arguments << QStringLiteral("-e") << expression;
+        return display->run(QStringLiteral("xmodmap"), arguments);
+    };
+
+    // A layout that moves "v" elsewhere is followed.
+    ASSERT_EQ(remap({QStringLiteral("keycode 55 = b B"), QStringLiteral("keycode 56 = v V")}), 0);
     EXPECT_EQ(windows->keyCodeForV(), 56);
     // A layout without "v" at all: the US position.
-    ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 56 = b B")}), 0);
+    ASSERT_EQ(remap({QStringLiteral("keycode 56 = b B")}), 0);
     EXPECT_EQ(windows->keyCodeForV(), 55);
     ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-")}, original), 0);
     EXPECT_EQ(windows->keyCodeForV(), 55);
+}
+
+TEST_F(X11ApplicationWindowsTest, HidingTheApplicationHidesItsWindowsButNotTheTrayIcon)
+{
+    std::unique_ptr<QProcess> tray = display->startClient(
+        QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--SetDockType"),
+                                   QStringLiteral("false")});
+    ASSERT_NE(tray, nullptr);
+    // Qt may replace the icon's embedded window as the tray comes up: look it up each time.
+    auto trayWindow = []() -> QWidget * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    };
+    QWidget panel;
+    panel.show();
+    QWindow plainWindow;
+    plainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plainWindow));
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::black);
+    QSystemTrayIcon icon{QIcon(pixmap)};
+    icon.show();
+    ASSERT_TRUE(waitUntil([&] { return trayWindow() != nullptr; }, 10000));
+
+    QPointer<QWidget> embedded = trayWindow();
+    windows->hideApplication();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(plainWindow.isVisible());
+    ASSERT_FALSE(embedded.isNull());
+    EXPECT_TRUE(embedded->isVisible());
+    EXPECT_TRUE(embedded->windowHandle()->isVisible());
+    icon.hide();
+    tray->kill();
+    tray->waitForFinished(3000);
 }
