@@ -39,8 +39,8 @@ public:
         std::function<double()> now;
     };
 
-    // Takes `permissionRecovery` as a child. With `observeApplicationActivation`, every time
-    // this application becomes active the recovery checks the permission again.
+    // Owns `permissionRecovery`. With `observeApplicationActivation`, every time this
+    // application becomes active the recovery checks the permission again.
     PasteHelper(Environment environment, std::unique_ptr<PermissionRecoveryController> permissionRecovery,
                 bool observeApplicationActivation, QObject *parent = nullptr);
     ~PasteHelper() override;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace vanto {
 
 // The outcome of one paste into the previous application.
@@ -12,17 +10,5 @@ enum class PasteResult {
     targetUnavailable,
     eventCreationFailed,
 };
-
-inline QString pasteResultName(PasteResult result)
-{
-    switch (result) {
-    case PasteResult::completed: return QStringLiteral("completed");
-    case PasteResult::permissionDenied: return QStringLiteral("permissionDenied");
-    case PasteResult::cancelled: return QStringLiteral("cancelled");
-    case PasteResult::targetUnavailable: return QStringLiteral("targetUnavailable");
-    case PasteResult::eventCreationFailed: return QStringLiteral("eventCreationFailed");
-    }
-    return {};
-}
 
 } // namespace vanto

@@ -181,7 +181,6 @@ TEST_F(PasteHelperX11Test, OwnTextReachesAGtkEntryThroughActivationAndCtrlV)
     const QUuid id = pick(text);
     ASSERT_FALSE(id.isNull());
 
-    xcb_connection_t *c = connection->connection();
     QList<quint32> textTargets;
     for (const QByteArray &name : {QByteArray("UTF8_STRING"), QByteArray("text/plain;charset=utf-8"),
                                    QByteArray("STRING"), QByteArray("TEXT"), QByteArray("COMPOUND_TEXT")})
@@ -192,12 +191,11 @@ TEST_F(PasteHelperX11Test, OwnTextReachesAGtkEntryThroughActivationAndCtrlV)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, PasteResult::completed);
     EXPECT_FALSE(panel.isVisible());
-    // zenity asks for the text; once it has been answered, Return accepts the entry.
+    // zenity asks for the text; Qt answers it while the request is handled. One round trip on
+    // Qt's connection puts the answer at the server before Return is pressed.
     ASSERT_TRUE(waitUntil([&] { return watcher.requests > 0; }));
-    QCoreApplication::processEvents();
     if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
         free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     ASSERT_TRUE(waitUntil([&] { return zenity.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(QString::fromUtf8(zenity.readAllStandardOutput()), text + QLatin1Char('\n'));
