@@ -10,7 +10,7 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxtst-dev
   libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip xdotool x11-utils openbox trayer
+  xvfb xauth xclip xdotool x11-utils x11-xserver-utils openbox trayer zenity
   dbus dbus-x11
   at-spi2-core zenity
   libpam-wrapper

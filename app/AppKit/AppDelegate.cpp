@@ -12,6 +12,7 @@
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardMonitor.h"
+#include "app/Services/PasteHelper.h"
 #include "app/Services/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
@@ -82,9 +83,11 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     services.getClipboardManager = []() -> ClipboardManager & { return ClipboardManager::shared(); };
     services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
-    // The update checker, the history panel and the paste permission join here once they
-    // are part of the program: startUpdateChecker, getHistoryPanel, refreshPastePermission.
+    // The update checker and the history panel join here once they are part of the program:
+    // startUpdateChecker, getHistoryPanel.
     services.hotKeys = []() -> HotKeyManager & { return HotKeyManager::shared(); };
+    services.refreshPastePermission = [] { PasteHelper::shared().refresh(); };
+    services.pastePermission = [] { return PasteHelper::shared().refresh(); };
     services.showRequests = [showRequests] { return showRequests; };
     services.sessionBoundaries = []() -> SessionBoundaryMonitor * {
         static auto *monitor = new LogindSessionBoundaryMonitor();
@@ -198,7 +201,9 @@ void AppDelegate::startClipboardFeatures()
         };
     }
 
-    // 13. The paste permission.
+    // 13. The paste permission, also the coordinator's check before a direct paste.
+    if (m_services.pastePermission)
+        manager.coordinator().hasAccessibilityPermission = m_services.pastePermission;
     if (m_services.refreshPastePermission)
         m_services.refreshPastePermission();
 

@@ -50,8 +50,10 @@ public:
         // The history panel; null while there is none.
         std::function<HistoryPanelControl *()> getHistoryPanel;
         std::function<HotKeyManager &()> hotKeys;
-        // Not in the program yet: the paste permission's refresh.
+        // Refreshes the published paste permission.
         std::function<void()> refreshPastePermission;
+        // Reads the paste permission afresh; the coordinator asks it before each direct paste.
+        std::function<bool()> pastePermission;
         // The running copy's "show" requests from other starts.
         std::function<SingleInstance *()> showRequests;
         std::function<SessionBoundaryMonitor *()> sessionBoundaries;

@@ -120,7 +120,39 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     if (!m_connection)
         return std::nullopt;
     m_connection->scheduleEventHandling();
-    return applicationForWindow(activeWindow());
+    const quint32 active = activeWindow();
+    if (active == 0 && !hasWindowManager())
+        return applicationForWindow(focusedTopLevelWindow());
+    return applicationForWindow(active);
+}
+
+quint32 X11Workspace::focusedTopLevelWindow()
+{
+    xcb_connection_t *c = m_connection->connection();
+    std::unique_ptr<xcb_get_input_focus_reply_t, FreeDeleter> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    quint32 window = focus ? focus->focus : XCB_NONE;
+    // None and PointerRoot name no window; otherwise climb to the root's child.
+    while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_connection->rootWindow()) {
+        std::unique_ptr<xcb_query_tree_reply_t, FreeDeleter> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == m_connection->rootWindow())
+            return window;
+        window = tree->parent;
+    }
+    return 0;
+}
+
+bool X11Workspace::isUsableWindow(quint32 window, bool mustBeViewable)
+{
+    if (window == 0)
+        return false;
+    xcb_connection_t *c = m_connection->connection();
+    std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && (!mustBeViewable || attributes->map_state == XCB_MAP_STATE_VIEWABLE);
 }
 
 void X11Workspace::handleActiveWindowChanged()
@@ -177,13 +209,21 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint64 proces
     QList<xcb_get_property_cookie_t> cookies;
     for (quint32 window : windows)
         cookies << xcb_get_property(c, false, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-    quint32 found = 0;
+    // The most recent window: the lists run from the oldest (or lowest) to the newest.
+    QList<quint32> matches;
     for (int i = 0; i < cookies.size(); ++i) {
         PropertyReply reply(xcb_get_property_reply(c, cookies[i], nullptr));
-        if (!found && propertyCardinal(reply) == quint32(processIdentifier))
-            found = windows[i];
+        if (propertyCardinal(reply) == quint32(processIdentifier))
+            matches << windows[i];
     }
-    return applicationForWindow(found);
+    // Without a window manager the root's children include unmapped helper windows, which
+    // cannot take the focus.
+    const bool managed = hasWindowManager();
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        if (managed || isUsableWindow(*it, true))
+            return applicationForWindow(*it);
+    }
+    return std::nullopt;
 }
 
 bool X11Workspace::hasWindowManager()
@@ -201,8 +241,11 @@ bool X11Workspace::activate(const RunningApplication &application)
 {
     if (!m_connection)
         return false;
+    const bool managed = hasWindowManager();
+    // The recorded window while it exists, else the process's most recent one.
     quint32 window = quint32(application.windowId);
-    if (window == 0) {
+    if (!isUsableWindow(window, !managed)) {
+        window = 0;
         if (std::optional<RunningApplication> running = runningApplication(application.processIdentifier))
             window = quint32(running->windowId);
     }
@@ -211,7 +254,7 @@ bool X11Workspace::activate(const RunningApplication &application)
     m_connection->sync();
     m_connection->scheduleEventHandling();
     xcb_connection_t *c = m_connection->connection();
-    if (hasWindowManager()) {
+    if (managed) {
         xcb_client_message_event_t event;
         std::memset(&event, 0, sizeof event);
         event.response_type = XCB_CLIENT_MESSAGE;

@@ -11,9 +11,10 @@ namespace vanto {
 
 class X11EventConnection;
 
-// Applications and the active window on X11: EWMH _NET_ACTIVE_WINDOW, resolved with
-// _NET_WM_PID and the window's application identity. Activations arrive on the clipboard
-// layer's event connection, in order with the clipboard's owner changes.
+// Applications and the active window on X11: EWMH _NET_ACTIVE_WINDOW (without a window
+// manager, the top-level window with the input focus), resolved with _NET_WM_PID and the
+// window's application identity. Activations arrive on the clipboard layer's event
+// connection, in order with the clipboard's owner changes.
 class X11Workspace : public Workspace {
 public:
     // A null connection gives a workspace without applications.
@@ -33,6 +34,10 @@ public:
 private:
     void handleActiveWindowChanged();
     quint32 activeWindow();
+    // Without a window manager: the top-level window that holds the input focus.
+    quint32 focusedTopLevelWindow();
+    // The window exists (and is mapped, when asked).
+    bool isUsableWindow(quint32 window, bool mustBeViewable);
     QList<quint32> clientWindows();
     bool hasWindowManager();
 

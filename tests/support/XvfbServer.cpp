@@ -16,7 +16,7 @@ XvfbServer::~XvfbServer()
     stop();
 }
 
-bool XvfbServer::start(QString *error)
+bool XvfbServer::start(QString *error, const QStringList &extraArguments)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -31,9 +31,10 @@ bool XvfbServer::start(QString *error)
     // The write end must survive exec in the child only.
     m_server->setChildProcessModifier([writeFd] { fcntl(writeFd, F_SETFD, 0); });
     m_server->start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QString::number(writeFd), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                    QStringList{QStringLiteral("-displayfd"), QString::number(writeFd), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp"), QStringLiteral("-noreset")}
+                        + extraArguments);
     close(writeFd);
     if (!m_server->waitForStarted(5000)) {
         close(fds[0]);

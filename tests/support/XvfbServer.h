@@ -15,7 +15,8 @@ public:
     XvfbServer() = default;
     ~XvfbServer();
 
-    bool start(QString *error = nullptr);
+    // `extraArguments` go to Xvfb after ours ("-extension XTEST" leaves XTest out).
+    bool start(QString *error = nullptr, const QStringList &extraArguments = {});
     void stop();
     // ":N", empty until started.
     QString display() const { return m_display; }

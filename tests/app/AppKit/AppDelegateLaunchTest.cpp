@@ -264,3 +264,24 @@ TEST(AppDelegateLaunchTest, WithoutAPanelTheRestStillRuns)
     EXPECT_EQ(world.navigation->mode(), MainViewMode::clipboard());
     EXPECT_TRUE(world.journal.isEmpty());
 }
+
+TEST(AppDelegateLaunchTest, TheCoordinatorAsksThePastePermissionAfreshBeforeADirectPaste)
+{
+    AppShellTestWorld world;
+    bool granted = false;
+    int reads = 0;
+    AppDelegate::Services services = world.services();
+    services.pastePermission = [&] {
+        ++reads;
+        return granted;
+    };
+    world.delegate = std::make_unique<AppDelegate>(services);
+    world.delegate->applicationDidFinishLaunching();
+
+    const std::function<bool()> &check = world.manager->coordinator().hasAccessibilityPermission;
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check());
+    granted = true;
+    EXPECT_TRUE(check());
+    EXPECT_EQ(reads, 2);
+}

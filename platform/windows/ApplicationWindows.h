@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/workspace/Workspace.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vanto {
+
+// The windows of running applications, as a paste into the previous application needs them:
+// who is in front, bringing an application forward, hiding our own windows and typing the
+// paste shortcut into another application. Main thread only.
+class ApplicationWindows {
+public:
+    enum class KeyPress {
+        posted,
+        // The application no longer had the focus: nothing was typed.
+        focusMoved,
+        // No way to make the key events (no XTest, no key for "v").
+        eventCreationFailed,
+    };
+
+    virtual ~ApplicationWindows() = default;
+
+    // The process-wide layer of the display, created on first use.
+    static ApplicationWindows &shared();
+
+    // Whether this process may type into other applications.
+    virtual bool canPostKeyEvents() = 0;
+    // Opens where the user grants that right; nothing where there is no such place.
+    virtual void openPermissionSettings() = 0;
+
+    // The application of the active window; none when no window is active.
+    virtual std::optional<RunningApplication> activeApplication() = 0;
+    // Whether the application's process has ended.
+    virtual bool isTerminated(const RunningApplication &application) = 0;
+    // Asks for the application's window to become active; refused only when it has none left.
+    virtual bool activate(const RunningApplication &application) = 0;
+    // Hides every top-level window of this application.
+    virtual void hideApplication() = 0;
+    // Types Ctrl+V, with no other modifier, into the application, only while it has the focus.
+    virtual KeyPress postPasteKeystroke(const RunningApplication &application) = 0;
+
+    // This application's own identity: it never receives its own paste.
+    virtual std::optional<QString> ownBundleIdentifier() = 0;
+    virtual qint64 ownProcessIdentifier() = 0;
+};
+
+} // namespace vanto

@@ -1,0 +1,21 @@
+#include "platform/windows/FakeApplicationWindows.h"
+
+namespace vanto {
+
+bool FakeApplicationWindows::activate(const RunningApplication &application)
+{
+    activations << application;
+    if (!acceptsActivation)
+        return false;
+    if (activationBringsToFront)
+        active = application;
+    return true;
+}
+
+ApplicationWindows::KeyPress FakeApplicationWindows::postPasteKeystroke(const RunningApplication &application)
+{
+    keystrokes << application;
+    return keyPressResult;
+}
+
+} // namespace vanto

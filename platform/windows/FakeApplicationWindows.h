@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/windows/ApplicationWindows.h"
+
+#include <QList>
+#include <QSet>
+
+namespace vanto {
+
+// Application windows in memory that tests drive.
+class FakeApplicationWindows : public ApplicationWindows {
+public:
+    bool canPostKeyEvents() override { return permission; }
+    void openPermissionSettings() override { ++settingsOpenings; }
+    std::optional<RunningApplication> activeApplication() override { return active; }
+    bool isTerminated(const RunningApplication &application) override
+    {
+        return terminated.contains(application.processIdentifier);
+    }
+    bool activate(const RunningApplication &application) override;
+    void hideApplication() override { ++hides; }
+    KeyPress postPasteKeystroke(const RunningApplication &application) override;
+    std::optional<QString> ownBundleIdentifier() override { return ownBundle; }
+    qint64 ownProcessIdentifier() override { return ownProcess; }
+
+    bool permission = true;
+    std::optional<RunningApplication> active;
+    QSet<qint64> terminated;
+    // Whether an activation is accepted, and whether it brings the application in front at once.
+    bool acceptsActivation = true;
+    bool activationBringsToFront = true;
+    KeyPress keyPressResult = KeyPress::posted;
+    std::optional<QString> ownBundle = QStringLiteral("com.nimbra.vanto");
+    qint64 ownProcess = 1;
+
+    // What happened, in order.
+    QList<RunningApplication> activations;
+    QList<RunningApplication> keystrokes;
+    int hides = 0;
+    int settingsOpenings = 0;
+};
+
+} // namespace vanto

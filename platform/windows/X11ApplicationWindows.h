@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/windows/ApplicationWindows.h"
+
+#include <QByteArray>
+
+struct xcb_connection_t;
+
+namespace vanto {
+
+// Application windows on X11. Who is in front and activation come from the workspace (EWMH
+// _NET_ACTIVE_WINDOW, or the input focus without a window manager). The paste shortcut goes
+// through XTest on a connection of this layer's own, under a server grab, so that no focus
+// change can slip in between the focus check and the key press.
+class X11ApplicationWindows : public ApplicationWindows {
+public:
+    // Connects to `displayName` (the default display when empty) for the key presses.
+    explicit X11ApplicationWindows(Workspace &workspace, const QByteArray &displayName = {});
+    ~X11ApplicationWindows() override;
+
+    static X11ApplicationWindows &shared();
+
+    // The server offers XTest. There is no consent to ask for on X11.
+    bool canPostKeyEvents() override { return m_hasXTest; }
+    // Nothing to open on X11.
+    void openPermissionSettings() override {}
+
+    std::optional<RunningApplication> activeApplication() override;
+    bool isTerminated(const RunningApplication &application) override;
+    bool activate(const RunningApplication &application) override;
+    void hideApplication() override;
+    KeyPress postPasteKeystroke(const RunningApplication &application) override;
+    std::optional<QString> ownBundleIdentifier() override;
+    qint64 ownProcessIdentifier() override;
+
+    // The key code that types "v" in the current layout, else the key at its US position; 0
+    // when the server has neither.
+    quint8 keyCodeForV();
+
+private:
+    qint64 focusedProcess();
+    quint32 atom(const char *name);
+
+    Workspace &m_workspace;
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+    quint32 m_pidAtom = 0;
+    bool m_hasXTest = false;
+};
+
+} // namespace vanto

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace vanto::test {
+
+class XvfbServer;
+
+// Drives one key_recorder_client on the test display and collects what it reports.
+class KeyRecorder {
+public:
+    // Starts the client with this WM_CLASS and waits until its window is mapped.
+    KeyRecorder(const XvfbServer &display, const QString &className);
+    ~KeyRecorder();
+
+    bool isReady() const { return m_window != 0; }
+    qint64 processIdentifier() const { return m_process ? m_process->processId() : 0; }
+    quint32 window() const { return m_window; }
+
+    // Every line so far ("focus-in", "press v 0x4", ...).
+    QStringList lines();
+    // Only the key lines.
+    QStringList keyLines();
+    // Waits until a line equal to `line` arrived after the first `after` lines.
+    bool waitForLine(const QString &line, int after = 0, int timeoutMs = 5000);
+    int lineCount() { return lines().size(); }
+    // Whether the last focus change it reported was a focus-in.
+    bool hasFocus();
+
+    // Makes the client take the input focus itself.
+    void takeFocus();
+    // Ends the client and waits until it is gone.
+    void quit();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QStringList m_lines;
+    QByteArray m_partial;
+    quint32 m_window = 0;
+};
+
+} // namespace vanto::test

@@ -1,0 +1,212 @@
+#include "platform/windows/X11ApplicationWindows.h"
+
+#include "platform/clipboard/X11EventConnection.h"
+#include "platform/workspace/X11Workspace.h"
+
+#include "tests/platform/windows/KeyRecorder.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using vanto::test::KeyRecorder;
+using vanto::test::testDisplay;
+using vanto::test::waitUntil;
+
+// Runs twice: on a bare display and under openbox (the same cases must hold for both).
+class X11ApplicationWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = testDisplay();
+        ASSERT_NE(display, nullptr);
+        connection = std::make_unique<X11EventConnection>();
+        ASSERT_TRUE(connection->isValid());
+        workspace = std::make_unique<X11Workspace>(connection.get());
+        windows = std::make_unique<X11ApplicationWindows>(*workspace, display->display().toLocal8Bit());
+        ASSERT_TRUE(windows->canPostKeyEvents());
+    }
+
+    void TearDown() override
+    {
+        // Whatever a failed case left pressed.
+        display->run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")});
+        windows.reset();
+        workspace.reset();
+        connection.reset();
+    }
+
+    // A window manager lists a new window shortly after it mapped it.
+    RunningApplication applicationOf(KeyRecorder &recorder)
+    {
+        std::optional<RunningApplication> application;
+        waitUntil([&] {
+            application = workspace->runningApplication(recorder.processIdentifier());
+            return application.has_value();
+        });
+        return application.value_or(RunningApplication{});
+    }
+
+    // Activates the recorder's application and waits until it has the focus and is in front
+    // (a window manager may have given it the focus when it was mapped).
+    bool bringForward(KeyRecorder &recorder)
+    {
+        if (!windows->activate(applicationOf(recorder)))
+            return false;
+        return waitUntil([&] {
+            const std::optional<RunningApplication> front = windows->activeApplication();
+            return front && front->processIdentifier == recorder.processIdentifier() && recorder.hasFocus();
+        });
+    }
+
+    test::XvfbServer *display = nullptr;
+    std::unique_ptr<X11EventConnection> connection;
+    std::unique_ptr<X11Workspace> workspace;
+    std::unique_ptr<X11ApplicationWindows> windows;
+};
+
+TEST_F(X11ApplicationWindowsTest, ActivationBringsTheApplicationInFrontUntilItsWindowIsGone)
+{
+    KeyRecorder first(*display, QStringLiteral("FirstRecorder"));
+    KeyRecorder second(*display, QStringLiteral("SecondRecorder"));
+    ASSERT_TRUE(first.isReady() && second.isReady());
+    const RunningApplication firstApplication = applicationOf(first);
+    EXPECT_EQ(firstApplication.bundleIdentifier, QStringLiteral("FirstRecorder"));
+    EXPECT_EQ(firstApplication.windowId, first.window());
+
+    ASSERT_TRUE(bringForward(second));
+    ASSERT_TRUE(bringForward(first));
+    ASSERT_TRUE(bringForward(second));
+    EXPECT_FALSE(windows->isTerminated(firstApplication));
+
+    first.quit();
+    EXPECT_TRUE(waitUntil([&] { return windows->isTerminated(firstApplication); }));
+    EXPECT_FALSE(windows->activate(firstApplication));
+}
+
+TEST_F(X11ApplicationWindowsTest, CtrlVArrivesWithControlAloneWhileShiftIsHeld)
+{
+    KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+    ASSERT_TRUE(target.isReady());
+    ASSERT_TRUE(bringForward(target));
+
+    // The Shift of the hot key, still held down.
+    ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("press Shift_L 0x0")));
+
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::posted);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4")));
+    EXPECT_EQ(target.keyLines(), (QStringList{QStringLiteral("press Shift_L 0x0"),
+                                              QStringLiteral("release Shift_L 0x1"),
+                                              QStringLiteral("press Control_L 0x0"),
+                                              QStringLiteral("press v 0x4"),
+                                              QStringLiteral("release v 0x4"),
+                                              QStringLiteral("release Control_L 0x4")}));
+}
+
+TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothing)
+{
+    KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+    KeyRecorder intruder(*display, QStringLiteral("Intruder"));
+    ASSERT_TRUE(target.isReady() && intruder.isReady());
+    ASSERT_TRUE(bringForward(target));
+
+    // It takes the focus itself; a window manager would take it back unless asked, so there
+    // it is activated as a pager would.
+    if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
+        ASSERT_TRUE(bringForward(intruder));
+    else
+        intruder.takeFocus();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<RunningApplication> front = windows->activeApplication();
+        return intruder.hasFocus() && front && front->processIdentifier == intruder.processIdentifier();
+    }));
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::focusMoved);
+
+    // A paste that is meant for the intruder arrives; nothing came before it.
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder)), ApplicationWindows::KeyPress::posted);
+    ASSERT_TRUE(intruder.waitForLine(QStringLiteral("release Control_L 0x4")));
+    EXPECT_EQ(intruder.keyLines(), (QStringList{QStringLiteral("press Control_L 0x0"),
+                                                QStringLiteral("press v 0x4"),
+                                                QStringLiteral("release v 0x4"),
+                                                QStringLiteral("release Control_L 0x4")}));
+    EXPECT_TRUE(target.keyLines().isEmpty());
+}
+
+TEST_F(X11ApplicationWindowsTest, VIsFoundInTheLayoutOrAtItsUsPosition)
+{
+    EXPECT_EQ(windows->keyCodeForV(), 55);
+    // The two keys this case changes, to be put back as they were.
+    QByteArray table;
+    ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")}, {}, &table), 0);
+    QByteArray original;
+    for (const QByteArray &line : table.split('\n')) {
+        if (line.startsWith("keycode  55 =") || line.startsWith("keycode  56 ="))
+            original += line + '\n';
+    }
+    ASSERT_EQ(original.count('\n'), 2);
+    auto remap = [&](const QStringList &expressions) {
+        QStringList arguments;
+        for (const QString &expression : expressions)
+            arguments << QStringLiteral("-e") << expression;
+        return display->run(QStringLiteral("xmodmap"), arguments);
+    };
+
+    // A layout that moves "v" elsewhere is followed.
+    ASSERT_EQ(remap({QStringLiteral("keycode 55 = b B"), QStringLiteral("keycode 56 = v V")}), 0);
+    EXPECT_EQ(windows->keyCodeForV(), 56);
+    // A layout without "v" at all: the US position.
+    ASSERT_EQ(remap({QStringLiteral("keycode 56 = b B")}), 0);
+    EXPECT_EQ(windows->keyCodeForV(), 55);
+    ASSERT_EQ(display->run(QStringLiteral("xmodmap"), {QStringLiteral("-")}, original), 0);
+    EXPECT_EQ(windows->keyCodeForV(), 55);
+}
+
+TEST_F(X11ApplicationWindowsTest, HidingTheApplicationHidesItsWindowsButNotTheTrayIcon)
+{
+    std::unique_ptr<QProcess> tray = display->startClient(
+        QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--SetDockType"),
+                                   QStringLiteral("false")});
+    ASSERT_NE(tray, nullptr);
+    // Qt may replace the icon's embedded window as the tray comes up: look it up each time.
+    auto trayWindow = []() -> QWidget * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    };
+    QWidget panel;
+    panel.show();
+    QWindow plainWindow;
+    plainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plainWindow));
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::black);
+    QSystemTrayIcon icon{QIcon(pixmap)};
+    icon.show();
+    ASSERT_TRUE(waitUntil([&] { return trayWindow() != nullptr; }, 10000));
+
+    QPointer<QWidget> embedded = trayWindow();
+    windows->hideApplication();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(plainWindow.isVisible());
+    ASSERT_FALSE(embedded.isNull());
+    EXPECT_TRUE(embedded->isVisible());
+    EXPECT_TRUE(embedded->windowHandle()->isVisible());
+    icon.hide();
+    tray->kill();
+    tray->waitForFinished(3000);
+}
