@@ -18,3 +18,8 @@ vanto_test(test_display_tests
   SOURCES tests/support/XvfbServerTest.cpp
   LABELS x11
   DEPS Qt6::Gui)
+
+vanto_test(private_bus_tests
+  SOURCES tests/support/PrivateSessionBusTest.cpp
+  LABELS dbus
+  DEPS Qt6::DBus)

@@ -47,5 +47,5 @@ vanto_test(shell_dbus_tests
 vanto_test(shell_tray_tests
   SOURCES tests/platform/tray/QtStatusItemTest.cpp
   LABELS x11
-  ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vanto-test-session-bus"
+  MAIN gui
   DEPS vanto_shell_platform)

@@ -5,7 +5,7 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,15 +31,6 @@ QByteArray displayName()
 void xdotool(const QStringList &arguments)
 {
     ASSERT_EQ(test::testDisplay()->run("xdotool", arguments), 0) << arguments.join(' ').toStdString();
-}
-
-// Serves the event loop for a while, for events that must not arrive.
-void settle(int ms = 200)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // Another X client on the same display, holding grabs of its own.
@@ -152,8 +143,7 @@ TEST_F(X11GlobalHotKeyTest, DefaultShortcutFiresWhateverTheLockKeys)
     xdotool({"key", "shift+v"});
     xdotool({"key", "ctrl+alt+shift+v"});
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
-    settle(100);
-    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 
     for (const char *lock : {"Num_Lock", "Caps_Lock"}) {
         const std::uint16_t before = other.modifierState();
@@ -170,11 +160,12 @@ TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutCountsOnce)
     ASSERT_TRUE(manager.registerHotKey(V, controlShift));
     countPresses();
     xdotool({"keydown", "ctrl+shift+v"});
-    settle(1200); // longer than the server's auto-repeat delay
+    // Held past the server's auto-repeat delay, it still counts once.
+    ASSERT_TRUE(test::waitUntil([&] { return presses >= 1; }));
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 1; }, 1200));
     xdotool({"keyup", "ctrl+shift+v"});
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
-    settle(100);
-    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 }
 
 TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
@@ -185,8 +176,7 @@ TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
     xdotool({"key", "alt+k"});
     xdotool({"key", "ctrl+alt+super+k"});
     ASSERT_TRUE(pressAndWait("super+alt+k", 2));
-    settle(100);
-    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 }
 
 TEST_F(X11GlobalHotKeyTest, CombinationHeldByAnotherClientIsInUse)
@@ -237,7 +227,10 @@ TEST_F(X11GlobalHotKeyTest, KeysWithoutAnXKeyAndMissingDisplaysFail)
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), HotKeyError::registrationFailed(GlobalHotKey::statusUnknownKey));
 
-    X11GlobalHotKey nowhere(":4711");
+    // A display whose socket cannot exist: no display number is assumed to be free.
+    QTemporaryDir emptyFolder;
+    const QByteArray socket = (emptyFolder.path() + QStringLiteral("/X0")).toLocal8Bit();
+    X11GlobalHotKey nowhere(socket.constData());
     HotKeyManager unreachable(nowhere);
     const HotKeyResult result = unreachable.registerHotKey(V, controlShift);
     ASSERT_FALSE(result);

@@ -1,10 +1,9 @@
 #include "platform/session/DBusSingleInstance.h"
 
-#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/BusPeer.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -13,13 +12,6 @@ using namespace vanto;
 using test::BusPeer;
 
 namespace {
-
-void serveEvents(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QDBusMessage showSignal()
 {
@@ -45,8 +37,7 @@ TEST(DBusSingleInstanceTest, SecondStartHandsShowToTheRunningCopy)
         EXPECT_FALSE(second.claimOrForward(false));
         EXPECT_FALSE(second.ownsName());
     }
-    serveEvents(200);
-    EXPECT_EQ(shown.count(), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 0; }, 500));
 
     {
         DBusSingleInstance second(secondBus.connection());
@@ -55,8 +46,7 @@ TEST(DBusSingleInstanceTest, SecondStartHandsShowToTheRunningCopy)
         ASSERT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
         EXPECT_EQ(secondShown.count(), 0);
     }
-    serveEvents(100);
-    EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 1; }, 500));
 }
 
 TEST(DBusSingleInstanceTest, AcceptsOnlyTheArgumentLessShowSignal)
@@ -78,8 +68,7 @@ TEST(DBusSingleInstanceTest, AcceptsOnlyTheArgumentLessShowSignal)
     otherBus.sendAndFlush(showSignal());
 
     ASSERT_TRUE(test::waitUntil([&] { return shown.count() >= 1; }));
-    serveEvents(100);
-    EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 1; }, 500));
 }
 
 TEST(DBusSingleInstanceTest, NameIsFreeAgainOnceTheRunningCopyIsGone)
