@@ -34,7 +34,10 @@ AppRestartController &AppRestartController::shared()
             static ApplicationRelaunchTask task;
             return prepareRelaunch(task, launchExecutablePath(), qint64(::getpid()));
         };
-        c->terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+        c->terminate = [] {
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            return true;
+        };
         return c;
     }();
     return *controller;
@@ -68,9 +71,12 @@ bool AppRestartController::requestRestart()
         if (prepared) {
             m_isRestartPending = true;
             emit isRestartPendingChanged();
-            if (terminate)
-                terminate();
-            result = true;
+            result = terminate && terminate();
+            if (!result) {
+                // Nothing ends the program: a restart left pending would refuse every later one.
+                m_isRestartPending = false;
+                emit isRestartPendingChanged();
+            }
         } else if (presentFailure) {
             presentFailure();
         }

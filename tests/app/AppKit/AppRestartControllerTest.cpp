@@ -38,7 +38,10 @@ struct RestartHarness {
             return prepareError ? Result<void, RelaunchError>::failure(*prepareError)
                                 : Result<void, RelaunchError>::success();
         };
-        controller.terminate = [this] { ++terminations; };
+        controller.terminate = [this] {
+            ++terminations;
+            return true;
+        };
         controller.presentFailure = [this] { ++failures; };
     }
 };
