@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 using namespace vanto;
 
@@ -200,20 +201,36 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     bus.unregisterService(test::FakeNotificationServer::serviceName);
 }
 
-TEST(VantoProcessTest, WithoutADisplayItSaysSoAndFails)
+// Without a display, or with one that cannot be reached, the program says so in one line and
+// exits with 1 (Qt would abort with its own message).
+TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)
 {
-    ProgramHome home;
-    QProcessEnvironment env = home.environment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(executable());
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.exitCode(), 0);
-    const QByteArray errors = program.readAllStandardError();
-    EXPECT_TRUE(errors.contains("no X11 display")) << errors.toStdString();
-    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    QTemporaryDir noServer;
+    const struct {
+        const char *name;
+        std::optional<QString> display;
+        const char *message;
+    } cases[] = {
+        {"no display", std::nullopt, "no X11 display"},
+        {"unreachable display", noServer.path() + QStringLiteral("/X0"), "cannot reach the X11 display"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home;
+        QProcessEnvironment env = home.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), *c.display);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(executable());
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
+        EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    }
 }
