@@ -2,7 +2,7 @@
 # and sleep, desktop notifications, the relaunch helper and the tray item.
 vanto_library(vanto_shell_platform
   SOURCES
-    platform/session/SingleInstance.h
+    platform/session/SingleInstance.cpp
     platform/session/DBusSingleInstance.cpp
     platform/session/FakeSingleInstance.h
     platform/session/SessionBoundaryMonitor.h

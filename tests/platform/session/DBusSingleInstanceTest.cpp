@@ -83,3 +83,45 @@ TEST(DBusSingleInstanceTest, NameIsFreeAgainOnceTheRunningCopyIsGone)
     EXPECT_TRUE(later.claimOrForward(true));
     EXPECT_TRUE(later.ownsName());
 }
+
+// A show that came between our claim and the delegate's start used to be lost.
+TEST(DBusSingleInstanceTest, AShowBeforeAnyoneListensIsDeliveredToTheFirstListener)
+{
+    BusPeer runningBus(QStringLiteral("early-running"));
+    BusPeer otherBus(QStringLiteral("early-other"));
+    DBusSingleInstance running(runningBus.connection());
+    ASSERT_TRUE(running.claimOrForward(false));
+
+    otherBus.sendAndFlush(showSignal());
+    otherBus.sendAndFlush(showSignal());
+    ASSERT_TRUE(test::waitUntil([&] { return running.hasPendingShow(); }));
+
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+    ASSERT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
+    EXPECT_FALSE(running.hasPendingShow());
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 1; }, 300));
+}
+
+// The running copy ending between our refused claim and the lookup of its name used to make
+// the new start exit too, leaving nothing running.
+TEST(DBusSingleInstanceTest, ARunningCopyThatEndsDuringTheClaimIsSucceededByThisStart)
+{
+    BusPeer endingBus(QStringLiteral("ending-copy"));
+    BusPeer laterBus(QStringLiteral("later-start"));
+    ASSERT_TRUE(endingBus.claim(DBusSingleInstance::serviceName));
+
+    DBusSingleInstance later(laterBus.connection());
+    int lookups = 0;
+    later.beforeOwnerLookup = [&] {
+        ++lookups;
+        endingBus.release(DBusSingleInstance::serviceName);
+    };
+    EXPECT_TRUE(later.claimOrForward(true));
+    EXPECT_TRUE(later.ownsName());
+    EXPECT_EQ(lookups, 1);
+
+    // And it listens like any running copy.
+    QSignalSpy shown(&later, &SingleInstance::showRequested);
+    endingBus.sendAndFlush(showSignal());
+    EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
+}
