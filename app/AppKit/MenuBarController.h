@@ -118,6 +118,10 @@ public:
     // else a small square at the pointer; nothing when there is no status item.
     std::optional<QRect> panelAnchorRect() const;
 
+    // Tints the plain icon afresh with the icon colour: the application's palette changed
+    // (light or dark appearance). Runs by itself on every palette change after setup().
+    void updateIconTint();
+
     // The capture pause whose state the menu and the badge show; its changes are followed.
     void setCapturePauseController(CapturePauseController *controller);
     CapturePauseController *capturePauseController() const { return m_capturePause; }
@@ -142,6 +146,9 @@ public:
     std::function<QColor()> accentColor;
     // The desktop asks for less motion: the ring holds still at full strength.
     std::function<bool()> reduceMotion;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadIcon();

@@ -44,10 +44,7 @@ struct MenuBarHarness {
         controller.togglePanel = [this](std::optional<QRect> anchor) { toggles.push_back(anchor); };
         controller.showPanel = [this](std::optional<QRect> anchor) { shows.push_back(anchor); };
         controller.lockClipboardHistory = [this] { ++locks; };
-        controller.terminate = [this] {
-            ++terminations;
-            return true;
-        };
+        controller.terminate = [this] { ++terminations; };
         controller.iconColor = [] { return QColor(Qt::black); };
         controller.accentColor = [] { return QColor(0, 200, 0); };
         controller.setCapturePauseController(&pause);
