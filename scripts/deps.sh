@@ -9,6 +9,7 @@ packages=(
   libicu-dev libssl-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxtst-dev
   libpam0g-dev
+  libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xdotool x11-utils openbox trayer
   dbus dbus-x11

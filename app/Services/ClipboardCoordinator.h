@@ -46,7 +46,7 @@ struct ClipboardCoordinatorServices {
     // Whether the history is locked behind authentication right now; none: the process-wide
     // history-window lock. While it answers true nothing is pasted or copied.
     std::function<bool()> historyRequiresAuthentication;
-    // Plays the named system sound; none: the display's bell.
+    // Plays the named system sound ("Pop" after a paste); none: the display's bell.
     std::function<void(const QString &name)> playSound;
 };
 

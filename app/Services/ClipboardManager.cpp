@@ -13,6 +13,7 @@
 #include "core/Services/Clock.h"
 #include "core/Services/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/sounds/CanberraSystemSound.h"
 
 #include <QPointer>
 
@@ -32,6 +33,7 @@ ClipboardManager &ClipboardManager::shared()
         services.historyRequiresAuthentication = [] {
             return ClipboardHistoryAccessController::shared().requiresAuthenticationForOpening();
         };
+        services.playSound = [](const QString &name) { CanberraSystemSound::shared().play(name); };
         auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
                                              HiddenItemSecurityManager::shared(), AppNavigationState::shared(),
                                              services);

@@ -15,6 +15,7 @@
 #include "platform/clipboard/FakePasteboard.h"
 #include "platform/appearance/FakeSystemAppearance.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/sounds/FakeSystemSound.h"
 #include "tests/app/Services/FakeImageFileReader.h"
 #include "tests/app/Services/FakeUserPresenceAuthenticator.h"
 #include "tests/support/FakeTime.h"
@@ -71,7 +72,7 @@ struct CoordinatorHarness {
         services.toasts = &toasts;
         services.pasteboard = &pasteboard;
         services.historyRequiresAuthentication = [this] { return historyLock ? historyLock() : historyLocked; };
-        services.playSound = [this](const QString &name) { sounds.append(name); };
+        services.playSound = [this](const QString &name) { systemSound.play(name); };
         manager = std::make_unique<ClipboardManager>(store, monitor, *settings, *hiddenItems, *navigation, services);
         QObject::connect(manager.get(), &ClipboardManager::itemsChanged, [this] { ++publishCount; });
         coordinator().onClipboardCaptured = [this] { ++capturedCount; };
@@ -137,7 +138,7 @@ struct CoordinatorHarness {
     // The history-window lock as the coordinator sees it: `historyLock` when set, else the flag.
     bool historyLocked = false;
     std::function<bool()> historyLock;
-    QStringList sounds;
+    FakeSystemSound systemSound;
     int publishCount = 0;
     int capturedCount = 0;
     int blockedCount = 0;
