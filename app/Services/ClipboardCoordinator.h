@@ -112,6 +112,8 @@ public:
 
     // The serial queue on which copies out of the preview window are built.
     SerialQueue &previewCopyQueue() { return m_previewCopyQueue; }
+    // The serial queue on which reloads take their snapshots.
+    SerialQueue &searchQueue() { return m_searchQueue; }
 
     // Write-back.
     // Writes the entry to the clipboard with a fresh export marker. True only when the write was

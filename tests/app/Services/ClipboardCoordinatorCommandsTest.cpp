@@ -59,7 +59,6 @@ struct CommandHarness : CoordinatorHarness {
     }
 
     // Lets queued replies and reloads run.
-    void settle(int ms = 50) { waitUntil([] { return false; }, ms); }
 
     QString writtenText() const
     {

@@ -22,6 +22,7 @@
 #include "tests/support/Wait.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QColor>
 #include <QImage>
 
@@ -89,6 +90,18 @@ struct CoordinatorHarness {
     ClipboardCoordinator &coordinator() { return manager->coordinator(); }
 
     // Serves the main queue until one more list was published than when called (or `count` in all).
+    // Lets everything already started finish: the coordinator's queues run dry and what they
+    // handed to the main queue is delivered, a few rounds deep. For checks that nothing more
+    // happens.
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            coordinator().searchQueue().sync([] {});
+            coordinator().previewCopyQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
+    }
+
     bool waitForPublish(int count = -1, int timeoutMs = 5000)
     {
         const int target = count >= 0 ? count : publishCount + 1;
