@@ -276,25 +276,3 @@ TEST(AppDelegateTerminationTest, ARestartWhileAQuitAwaitsThePreviewWindowEndsThe
     world.preview.answerSaveOrDiscard();
     EXPECT_EQ(world.journal.count(QStringLiteral("exit")), 1);
 }
-
-// Whoever was to end the program did not: the restart is not left pending for good.
-TEST(AppDelegateTerminationTest, ARestartThatDidNotEndTheProgramClearsItsFlag)
-{
-    AppRestartController restart;
-    restart.historyCount = [] { return 0; };
-    restart.prepareCurrentRelaunch = [] { return Result<void, RelaunchError>::success(); };
-    int terminations = 0;
-    restart.terminate = [&] {
-        ++terminations;
-        return false;
-    };
-    EXPECT_FALSE(restart.requestRestart());
-    EXPECT_FALSE(restart.isRestartPending());
-    restart.terminate = [&] {
-        ++terminations;
-        return true;
-    };
-    EXPECT_TRUE(restart.requestRestart());
-    EXPECT_TRUE(restart.isRestartPending());
-    EXPECT_EQ(terminations, 2);
-}

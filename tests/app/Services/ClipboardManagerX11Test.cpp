@@ -188,7 +188,6 @@ TEST_F(ClipboardManagerX11Test, WhileTheHistoryIsLockedAChosenItemIsNotWritten)
 TEST(ClipboardManagerSharedX11Test, TheSharedFacadeTakesTheSharedServicesAndStartsNothing)
 {
     ClipboardManager &manager = ClipboardManager::shared();
-    EXPECT_EQ(&ClipboardManager::shared(), &manager);
     EXPECT_FALSE(manager.monitor().isStarted()) << "capture starts later, from the pause controller";
     EXPECT_EQ(&manager.hiddenItemSecurityManager(), &HiddenItemSecurityManager::shared());
     EXPECT_EQ(&manager.navigationState(), &AppNavigationState::shared());

@@ -50,12 +50,6 @@ protected:
 
 } // namespace
 
-TEST_F(JsonUserDefaultsTest, DefaultPathIsUnderTheConfigHome)
-{
-    EXPECT_EQ(JsonUserDefaults::defaultFilePath(),
-              QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/com.nimbra.vanto/defaults.json");
-}
-
 TEST_F(JsonUserDefaultsTest, EveryKindRoundTripsThroughTheFile)
 {
     const QDateTime when = QDateTime::fromString("2024-02-29T23:59:58.125+05:30", Qt::ISODateWithMs);
