@@ -58,9 +58,6 @@ signals:
     void isRestartPendingChanged();
 
 private:
-    template <typename F>
-    auto withModalFlag(F &&work);
-
     bool m_isRestartPending = false;
     bool m_isPresenting = false;
 };

@@ -6,6 +6,7 @@ vanto_library(vanto_core_kit
     core/Services/Clock.cpp
     core/Services/DelayedWorkItem.cpp
     core/Services/Scheduler.cpp
+    core/Services/PublishedProperty.h
   DEPS Qt6::Core)
 
 vanto_test(core_kit_tests
