@@ -11,7 +11,7 @@ packages=(
   libpam0g-dev
   libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip xdotool x11-utils openbox trayer
+  xvfb xauth xclip xdotool x11-utils x11-xserver-utils openbox trayer
   dbus dbus-x11
   libpam-wrapper
   fonts-dejavu-core

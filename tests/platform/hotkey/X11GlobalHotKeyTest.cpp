@@ -57,18 +57,20 @@ public:
         return code;
     }
     // Returns the X error code, 0 on success.
-    int grab(xcb_keysym_t keysym, std::uint16_t mask)
+    int grab(xcb_keysym_t keysym, std::uint16_t mask) { return grabKeycode(keycode(keysym), mask); }
+    int grabKeycode(xcb_keycode_t code, std::uint16_t mask)
     {
         xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, mask, keycode(keysym),
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
+            m_connection,
+            xcb_grab_key_checked(m_connection, 1, m_root, mask, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const int result = error ? error->error_code : 0;
         std::free(error);
-        return code;
+        return result;
     }
-    void ungrab(xcb_keysym_t keysym, std::uint16_t mask)
+    void ungrab(xcb_keysym_t keysym, std::uint16_t mask) { ungrabKeycode(keycode(keysym), mask); }
+    void ungrabKeycode(xcb_keycode_t code, std::uint16_t mask)
     {
-        xcb_ungrab_key(m_connection, keycode(keysym), m_root, mask);
+        xcb_ungrab_key(m_connection, code, m_root, mask);
         // A round trip, so that the server has done it before anyone else asks.
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
@@ -153,6 +155,44 @@ TEST_F(X11GlobalHotKeyTest, DefaultShortcutFiresWhateverTheLockKeys)
         xdotool({"key", lock});
         ASSERT_TRUE(test::waitUntil([&] { return other.modifierState() == before; }));
     }
+}
+
+// Every XTest client (xdotool among them) makes the server announce a keyboard mapping; an
+// unchanged mapping used to release and take the grabs again, and a press in between was lost.
+// A key that really moved takes its grab along.
+TEST_F(X11GlobalHotKeyTest, TheGrabFollowsAMovedKeyAndSurvivesUnchangedMappings)
+{
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    countPresses();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(pressAndWait("ctrl+shift+v", i)) << i;
+
+    const xcb_keycode_t original = other.keycode(keysymV);
+    const xcb_keycode_t spare = 200;
+    const std::uint16_t mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+    const auto xmodmap = [](const QString &expression) {
+        return test::testDisplay()->run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), expression});
+    };
+    // The new mapping reaches our connection some time after xmodmap returns: a press before
+    // that goes nowhere, so press until one arrives.
+    const auto pressUntilSeen = [&](int expected) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            xdotool({"key", "ctrl+shift+v"});
+            if (test::waitUntil([&] { return presses == expected; }, 500))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = v V").arg(spare)), 0);
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = NoSymbol").arg(original)), 0);
+    EXPECT_TRUE(pressUntilSeen(6));
+    EXPECT_EQ(other.grabKeycode(spare, mask), 10) << "held by us on the new key";
+    EXPECT_EQ(other.grabKeycode(original, mask), 0) << "the old key was let go";
+    other.ungrabKeycode(original, mask);
+
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = v V").arg(original)), 0);
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = NoSymbol").arg(spare)), 0);
+    EXPECT_TRUE(pressUntilSeen(7));
 }
 
 TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutCountsOnce)
