@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
