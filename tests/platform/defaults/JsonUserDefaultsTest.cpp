@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,13 @@ TEST_F(JsonUserDefaultsTest, APathThatIsNotARegularFileIsNeitherReadNorWritten)
         const QFileInfo before(path());
         warnings = 0;
 
-        auto opened = std::async(std::launch::async, [&] { return std::make_unique<JsonUserDefaults>(path()); });
+        // Opened on a thread of its own, so that a store that waits on the path cannot hang the test.
+        QThread *testThread = QThread::currentThread();
+        auto opened = std::async(std::launch::async, [&] {
+            auto store = std::make_unique<JsonUserDefaults>(path());
+            store->moveToThread(testThread);
+            return store;
+        });
         if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             // Free the blocked reader before failing.
             QFile writer(path());
