@@ -13,7 +13,22 @@
 
 #include <cstdio>
 
+#include <xcb/xcb.h>
+
 using vanto::AppDelegate;
+
+namespace {
+
+// Qt aborts when it cannot open the display; we say so in one line instead.
+bool canReachDisplay()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool reached = connection && !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return reached;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,6 +40,11 @@ int main(int argc, char **argv)
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !canReachDisplay()) {
+        std::fprintf(stderr, "vanto: cannot reach the X11 display %s; Nimbra Vanto needs an X11 session\n",
+                     qgetenv("DISPLAY").constData());
+        return 1;
     }
 
     QApplication app(argc, argv);

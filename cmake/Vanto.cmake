@@ -4,7 +4,8 @@
 #   vanto_test(NAME SOURCES file... [DEPS target...] [LABELS unit|widgets|x11|dbus|pam]
 #              [MAIN core|gui|dbus|none] [WINDOW_MANAGER] [ENVIRONMENT VAR=value...])
 #     x11 tests get a private Xvfb (and openbox with WINDOW_MANAGER) from the gui test main;
-#     see tests/support/TestDisplay.h.
+#     see tests/support/TestDisplay.h. x11 and dbus tests run on a private session bus of their
+#     own (MAIN dbus, the default for them); every other test finds no bus at all.
 #   vanto_benchmark(NAME SOURCES file... [DEPS target...])
 #
 # Paths are relative to the source root, so a module file may gather sources from several folders.
@@ -28,7 +29,10 @@ function(vanto_test name)
   endif()
   if(NOT ARG_MAIN)
     set(ARG_MAIN core)
-    if("widgets" IN_LIST ARG_LABELS OR "x11" IN_LIST ARG_LABELS)
+    if("x11" IN_LIST ARG_LABELS OR "dbus" IN_LIST ARG_LABELS)
+      # Qt's X11 platform reaches for the session bus (portals, accessibility, the tray).
+      set(ARG_MAIN dbus)
+    elseif("widgets" IN_LIST ARG_LABELS)
       set(ARG_MAIN gui)
     endif()
   endif()
@@ -44,7 +48,10 @@ function(vanto_test name)
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "VANTO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    "VANTO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    "VANTO_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # Never the machine's buses: the dbus main replaces the session bus with a private one.
+    "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vanto-test-session-bus"
+    "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/vanto-test-system-bus")
   if("x11" IN_LIST ARG_LABELS)
     list(APPEND env "VANTO_TEST_XVFB=1")
   else()

@@ -9,8 +9,9 @@ packages=(
   libicu-dev libssl-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxtst-dev
   libpam0g-dev
+  libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip xdotool x11-utils x11-xserver-utils openbox trayer zenity
+  xvfb xauth xclip xdotool x11-utils x11-xserver-utils openbox trayer
   dbus dbus-x11
   at-spi2-core zenity
   libpam-wrapper

@@ -294,10 +294,7 @@ void AppDelegate::setUpMenuBar(MenuBarController &menuBar, ClipboardManager &man
         restart->historyCount = [facade]() -> int {
             return facade ? int(qMin<qint64>(facade->store().snapshot().totalCount, INT_MAX)) : 0;
         };
-        restart->terminate = [self] {
-            if (self)
-                self->terminate();
-        };
+        restart->terminate = [self] { return self && self->terminate(); };
         restart->isModalPresented = [facade] { return facade && facade->isModalPresented(); };
         restart->setModalPresented = [facade](bool presented) {
             if (facade)
@@ -382,13 +379,28 @@ bool AppDelegate::scheduleLaunchPresentation()
 
 // --- Termination ------------------------------------------------------------------------------
 
-void AppDelegate::terminate()
+bool AppDelegate::terminate()
 {
-    // One request at a time: the one waiting for the preview window's answer stands.
-    if (m_hasTerminated || m_awaitingReply)
-        return;
-    if (applicationShouldTerminate() == TerminateReply::now)
+    if (m_hasTerminated)
+        return true;
+    if (m_awaitingReply) {
+        // A restart is already relaunching us: it does not wait for the preview window.
+        if (!(m_services.isRestartPending && m_services.isRestartPending()))
+            return true; // the request waiting for the preview window's answer stands
+        m_awaitingReply = false;
         finishTermination();
+        return true;
+    }
+    switch (applicationShouldTerminate()) {
+    case TerminateReply::now:
+        finishTermination();
+        return true;
+    case TerminateReply::later:
+        return true;
+    case TerminateReply::cancel:
+        break;
+    }
+    return false;
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()

@@ -104,8 +104,9 @@ public:
     // to the list.
     void handleSessionBoundary();
 
-    // A request to end the program: the Quit command, a restart, the desktop.
-    void terminate();
+    // A request to end the program: the Quit command, a restart, the desktop. False when it
+    // was refused; true when the program ended or waits for the preview window's answer.
+    bool terminate();
     // The decision of a termination request. After `later` exactly one
     // replyToApplicationShouldTerminate() follows.
     TerminateReply applicationShouldTerminate();

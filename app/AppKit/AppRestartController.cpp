@@ -1,11 +1,10 @@
 #include "app/AppKit/AppRestartController.h"
 
+#include "app/AppKit/ModalAlert.h"
 #include "app/Services/LocalizationManager.h"
 #include "platform/session/ApplicationRelaunchTask.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <unistd.h>
 
@@ -34,7 +33,10 @@ AppRestartController &AppRestartController::shared()
             static ApplicationRelaunchTask task;
             return prepareRelaunch(task, launchExecutablePath(), qint64(::getpid()));
         };
-        c->terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+        c->terminate = [] {
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            return true;
+        };
         return c;
     }();
     return *controller;
@@ -68,9 +70,12 @@ bool AppRestartController::requestRestart()
         if (prepared) {
             m_isRestartPending = true;
             emit isRestartPendingChanged();
-            if (terminate)
-                terminate();
-            result = true;
+            result = terminate && terminate();
+            if (!result) {
+                // Nothing ends the program: a restart left pending would refuse every later one.
+                m_isRestartPending = false;
+                emit isRestartPendingChanged();
+            }
         } else if (presentFailure) {
             presentFailure();
         }
@@ -88,52 +93,23 @@ Result<void, RelaunchError> AppRestartController::prepareRelaunch(RelaunchTask &
     return Result<void, RelaunchError>::success();
 }
 
-template <typename F>
-auto AppRestartController::withModalFlag(F &&work)
-{
-    const bool previous = isModalPresented ? isModalPresented() : false;
-    if (setModalPresented)
-        setModalPresented(true);
-    auto result = work();
-    if (setModalPresented)
-        setModalPresented(previous);
-    return result;
-}
-
 bool AppRestartController::presentConfirmation()
 {
-    return withModalFlag([] {
-        QMessageBox box(QMessageBox::Warning, L10n(QStringLiteral("restart.confirm_title"), QStringLiteral("Restart Nimbra Vanto?")),
-                        L10n(QStringLiteral("restart.confirm_title"), QStringLiteral("Restart Nimbra Vanto?")));
-        box.setInformativeText(L10n(QStringLiteral("restart.confirm_message"),
-                                    QStringLiteral("Restarting will clear your clipboard history. Your settings will be preserved.")));
-        QPushButton *cancel = box.addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")),
-                                            QMessageBox::RejectRole);
-        QPushButton *restart = box.addButton(L10n(QStringLiteral("restart.action"), QStringLiteral("Restart App")),
-                                             QMessageBox::AcceptRole);
-        // Return and Escape both keep the application running.
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.show();
-        box.raise();
-        box.activateWindow();
-        box.exec();
-        return box.clickedButton() == restart;
-    });
+    ModalAlert::Question question;
+    question.title = L10n(QStringLiteral("restart.confirm_title"), QStringLiteral("Restart Nimbra Vanto?"));
+    question.informativeText =
+        L10n(QStringLiteral("restart.confirm_message"),
+             QStringLiteral("Restarting will clear your clipboard history. Your settings will be preserved."));
+    question.confirmTitle = L10n(QStringLiteral("restart.action"), QStringLiteral("Restart App"));
+    return ModalAlert::ask({isModalPresented, setModalPresented}, question).confirmed;
 }
 
 void AppRestartController::presentFailureAlert()
 {
-    withModalFlag([] {
-        QMessageBox box(QMessageBox::Warning, L10n(QStringLiteral("restart.failed_title"), QStringLiteral("Could Not Restart")),
-                        L10n(QStringLiteral("restart.failed_title"), QStringLiteral("Could Not Restart")));
-        box.setInformativeText(L10n(QStringLiteral("restart.failed_message"),
-                                    QStringLiteral("Nimbra Vanto is still running. Quit and reopen the app to apply the permission.")));
-        box.addButton(L10n(QStringLiteral("common.ok"), QStringLiteral("OK")), QMessageBox::AcceptRole);
-        box.exec();
-        return 0;
-    });
+    ModalAlert::inform({isModalPresented, setModalPresented},
+                       L10n(QStringLiteral("restart.failed_title"), QStringLiteral("Could Not Restart")),
+                       L10n(QStringLiteral("restart.failed_message"),
+                            QStringLiteral("Nimbra Vanto is still running. Quit and reopen the app to apply the permission.")));
 }
 
 } // namespace vanto

@@ -46,7 +46,9 @@ public:
     std::function<int()> historyCount;
     std::function<bool()> confirmRestart;
     std::function<Result<void, RelaunchError>()> prepareCurrentRelaunch;
-    std::function<void()> terminate;
+    // Asks the application to terminate; false when it will not end (the restart is then
+    // no longer pending).
+    std::function<bool()> terminate;
     std::function<void()> presentFailure;
     // The list view model's modal flag, raised while an alert is up.
     std::function<bool()> isModalPresented;
@@ -56,9 +58,6 @@ signals:
     void isRestartPendingChanged();
 
 private:
-    template <typename F>
-    auto withModalFlag(F &&work);
-
     bool m_isRestartPending = false;
     bool m_isPresenting = false;
 };

@@ -102,6 +102,30 @@ void MenuBarController::setup()
     buildMenu();
     updateStatusIcon();
     m_statusItem.show();
+    // The artwork is a template: its tint follows the appearance, as the bar's does.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        updateIconTint();
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuBarController::updateIconTint()
+{
+    if (!m_isSetUp)
+        return;
+    // A flash in progress keeps its colour; the plain icon it returns to takes the new tint.
+    const std::optional<QImage> flashImage = isFlashing() ? std::optional<QImage>(m_buttonImage) : std::nullopt;
+    loadIcon();
+    if (m_templateImage.isNull())
+        return; // loadIcon() showed the pictograph in the new colour
+    if (flashImage)
+        m_buttonImage = *flashImage;
+    refreshIcon();
 }
 
 void MenuBarController::loadIcon()

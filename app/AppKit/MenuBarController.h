@@ -119,6 +119,10 @@ public:
     // else a small square at the pointer; nothing when there is no status item.
     std::optional<QRect> panelAnchorRect() const;
 
+    // Tints the plain icon afresh with the icon colour: the application's palette changed
+    // (light or dark appearance). Runs by itself on every palette change after setup().
+    void updateIconTint();
+
     // The capture pause whose state the menu and the badge show; its changes are followed.
     void setCapturePauseController(CapturePauseController *controller);
     CapturePauseController *capturePauseController() const { return m_capturePause; }
@@ -144,6 +148,9 @@ public:
     // The pulse the ring takes its strength from (the one of the rings in the window); without
     // one the ring holds still at full strength. Must outlive the controller.
     void setHighlightPulse(GettingStartedHighlightPulse *pulse);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadIcon();

@@ -4,6 +4,7 @@
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Services/HiddenItemSecurityManager.h"
 #include "app/Services/LocalizationManager.h"
+#include "core/Services/PublishedProperty.h"
 
 #include <QPointer>
 
@@ -54,44 +55,32 @@ AppNavigationState::~AppNavigationState() = default;
 
 void AppNavigationState::setMode(const MainViewMode &mode)
 {
-    emit objectWillChange();
-    m_mode = mode;
-    emit modeChanged(mode);
+    setPublished(*this, m_mode, mode, &AppNavigationState::modeChanged);
 }
 
 void AppNavigationState::setLastSettingsSection(SettingsCategory category)
 {
-    emit objectWillChange();
-    m_lastSettingsSection = category;
-    emit lastSettingsSectionChanged(category);
+    setPublished(*this, m_lastSettingsSection, category, &AppNavigationState::lastSettingsSectionChanged);
 }
 
 void AppNavigationState::setItemPreviewID(const std::optional<QUuid> &id)
 {
-    emit objectWillChange();
-    m_itemPreviewID = id;
-    emit itemPreviewIDChanged(id);
+    setPublished(*this, m_itemPreviewID, id, &AppNavigationState::itemPreviewIDChanged);
 }
 
 void AppNavigationState::setShowingClearAllConfirmation(bool showing)
 {
-    emit objectWillChange();
-    m_isShowingClearAllConfirmation = showing;
-    emit isShowingClearAllConfirmationChanged(showing);
+    setPublished(*this, m_isShowingClearAllConfirmation, showing, &AppNavigationState::isShowingClearAllConfirmationChanged);
 }
 
 void AppNavigationState::setShowingPastePermissionAlert(bool showing)
 {
-    emit objectWillChange();
-    m_isShowingPastePermissionAlert = showing;
-    emit isShowingPastePermissionAlertChanged(showing);
+    setPublished(*this, m_isShowingPastePermissionAlert, showing, &AppNavigationState::isShowingPastePermissionAlertChanged);
 }
 
 void AppNavigationState::setAccessibilitySettingsRequestID(const QUuid &id)
 {
-    emit objectWillChange();
-    m_accessibilitySettingsRequestID = id;
-    emit accessibilitySettingsRequestIDChanged(id);
+    setPublished(*this, m_accessibilitySettingsRequestID, id, &AppNavigationState::accessibilitySettingsRequestIDChanged);
 }
 
 void AppNavigationState::setModalPresented(bool presented) const

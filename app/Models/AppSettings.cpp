@@ -142,7 +142,10 @@ void AppSettings::readSettings(bool syncSystemPreferences)
         systemLaunchAtLogin = m_services.launchAtLogin->syncStatus();
     if (systemLaunchAtLogin) {
         m_launchAtLogin = *systemLaunchAtLogin;
-        m_defaults.setBool(launchAtLoginKey, m_launchAtLogin);
+        // Only a change is written: a store that could not be read stays as it is until the
+        // user changes something.
+        if (m_defaults.boolValue(launchAtLoginKey) != m_launchAtLogin)
+            m_defaults.setBool(launchAtLoginKey, m_launchAtLogin);
     } else {
         m_launchAtLogin = m_defaults.boolValue(launchAtLoginKey);
     }

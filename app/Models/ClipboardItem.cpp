@@ -367,7 +367,9 @@ bool ClipboardItem::supportsPlainTextPaste() const
 
 QString ClipboardItem::computeTextHash(const QString &text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    // Over the bytes the item keeps: QString::toUtf8() writes every lone surrogate as '?', which
+    // would give two different texts one hash. Valid text encodes exactly as toUtf8() does.
+    return QString::fromLatin1(QCryptographicHash::hash(encodeText(QStringView(text)), QCryptographicHash::Sha256).toHex());
 }
 
 QString ClipboardItem::computeImageHash(const QByteArray &data)
@@ -378,7 +380,7 @@ QString ClipboardItem::computeImageHash(const QByteArray &data)
 QString ClipboardItem::computeFormattedTextHash(const QString &text, const ClipboardTextFormats &formats)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    feedFramed(hash, text.toUtf8());
+    feedFramed(hash, encodeText(QStringView(text)));
     feedFramed(hash, formats.rtf);
     feedFramed(hash, formats.html);
     feedFramed(hash, formats.rtfd);

@@ -46,7 +46,7 @@ struct ClipboardCoordinatorServices {
     // Whether the history is locked behind authentication right now; none: the process-wide
     // history-window lock. While it answers true nothing is pasted or copied.
     std::function<bool()> historyRequiresAuthentication;
-    // Plays the named system sound; none: the display's bell.
+    // Plays the named system sound ("Pop" after a paste); none: the display's bell.
     std::function<void(const QString &name)> playSound;
 };
 
@@ -112,6 +112,8 @@ public:
 
     // The serial queue on which copies out of the preview window are built.
     SerialQueue &previewCopyQueue() { return m_previewCopyQueue; }
+    // The serial queue on which reloads take their snapshots.
+    SerialQueue &searchQueue() { return m_searchQueue; }
 
     // Write-back.
     // Writes the entry to the clipboard with a fresh export marker. True only when the write was

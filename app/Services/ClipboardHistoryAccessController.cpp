@@ -4,6 +4,7 @@
 #include "app/Services/LocalizationManager.h"
 #include "app/Services/SystemUserPresenceAuthenticator.h"
 #include "core/Services/MainQueue.h"
+#include "core/Services/PublishedProperty.h"
 
 #include <QPointer>
 
@@ -42,23 +43,17 @@ ClipboardHistoryAccessController::~ClipboardHistoryAccessController() = default;
 
 void ClipboardHistoryAccessController::setLocked(bool locked)
 {
-    emit objectWillChange();
-    m_isLocked = locked;
-    emit isLockedChanged(locked);
+    setPublished(*this, m_isLocked, locked, &ClipboardHistoryAccessController::isLockedChanged);
 }
 
 void ClipboardHistoryAccessController::setAuthenticating(bool authenticating)
 {
-    emit objectWillChange();
-    m_isAuthenticating = authenticating;
-    emit isAuthenticatingChanged(authenticating);
+    setPublished(*this, m_isAuthenticating, authenticating, &ClipboardHistoryAccessController::isAuthenticatingChanged);
 }
 
 void ClipboardHistoryAccessController::setSessionAuthorized(bool authorized)
 {
-    emit objectWillChange();
-    m_isSessionAuthorized = authorized;
-    emit isSessionAuthorizedChanged(authorized);
+    setPublished(*this, m_isSessionAuthorized, authorized, &ClipboardHistoryAccessController::isSessionAuthorizedChanged);
 }
 
 bool ClipboardHistoryAccessController::requiresAuthenticationForOpening() const

@@ -11,8 +11,10 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/Clock.h"
+#include "core/Services/PublishedProperty.h"
 #include "core/Services/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/sounds/CanberraSystemSound.h"
 
 #include <QPointer>
 
@@ -32,6 +34,7 @@ ClipboardManager &ClipboardManager::shared()
         services.historyRequiresAuthentication = [] {
             return ClipboardHistoryAccessController::shared().requiresAuthenticationForOpening();
         };
+        services.playSound = [](const QString &name) { CanberraSystemSound::shared().play(name); };
         auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
                                              HiddenItemSecurityManager::shared(), AppNavigationState::shared(),
                                              services);
@@ -152,51 +155,37 @@ void ClipboardManager::previewDismissed(const std::optional<QUuid> &id)
 
 void ClipboardManager::setItems(const QList<ClipboardItem> &items)
 {
-    emit objectWillChange();
-    m_items = items;
-    emit itemsChanged(m_items);
+    setPublished(*this, m_items, items, &ClipboardManager::itemsChanged);
 }
 
 void ClipboardManager::setTotalItemCount(qint64 count)
 {
-    emit objectWillChange();
-    m_totalItemCount = count;
-    emit totalItemCountChanged(count);
+    setPublished(*this, m_totalItemCount, count, &ClipboardManager::totalItemCountChanged);
 }
 
 void ClipboardManager::setHistoryEstimatedBytes(qint64 bytes)
 {
-    emit objectWillChange();
-    m_historyEstimatedBytes = bytes;
-    emit historyEstimatedBytesChanged(bytes);
+    setPublished(*this, m_historyEstimatedBytes, bytes, &ClipboardManager::historyEstimatedBytesChanged);
 }
 
 void ClipboardManager::setHistoryLimitBytes(qint64 bytes)
 {
-    emit objectWillChange();
-    m_historyLimitBytes = bytes;
-    emit historyLimitBytesChanged(bytes);
+    setPublished(*this, m_historyLimitBytes, bytes, &ClipboardManager::historyLimitBytesChanged);
 }
 
 void ClipboardManager::setHistoryNotice(const std::optional<HistoryNotice> &notice)
 {
-    emit objectWillChange();
-    m_historyNotice = notice;
-    emit historyNoticeChanged(notice);
+    setPublished(*this, m_historyNotice, notice, &ClipboardManager::historyNoticeChanged);
 }
 
 void ClipboardManager::setFileExportNotice(const std::optional<FileExportNotice> &notice)
 {
-    emit objectWillChange();
-    m_fileExportNotice = notice;
-    emit fileExportNoticeChanged(notice);
+    setPublished(*this, m_fileExportNotice, notice, &ClipboardManager::fileExportNoticeChanged);
 }
 
 void ClipboardManager::setNavigatingHistory(bool navigating)
 {
-    emit objectWillChange();
-    m_isNavigatingHistory = navigating;
-    emit isNavigatingHistoryChanged(navigating);
+    setPublished(*this, m_isNavigatingHistory, navigating, &ClipboardManager::isNavigatingHistoryChanged);
 }
 
 std::function<void(qint64, const QByteArray &)> ClipboardManager::onDismissRequested() const

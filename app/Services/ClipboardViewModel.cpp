@@ -1,5 +1,7 @@
 #include "app/Services/ClipboardViewModel.h"
 
+#include "core/Services/PublishedProperty.h"
+
 #include <algorithm>
 
 namespace vanto {
@@ -11,77 +13,57 @@ ClipboardViewModel::ClipboardViewModel(QObject *parent)
 
 void ClipboardViewModel::setSelectedIndex(int index)
 {
-    emit objectWillChange();
-    m_selectedIndex = index;
-    emit selectedIndexChanged(index);
+    setPublished(*this, m_selectedIndex, index, &ClipboardViewModel::selectedIndexChanged);
 }
 
 void ClipboardViewModel::setShouldScrollToSelected(bool value)
 {
-    emit objectWillChange();
-    m_shouldScrollToSelected = value;
-    emit shouldScrollToSelectedChanged(value);
+    setPublished(*this, m_shouldScrollToSelected, value, &ClipboardViewModel::shouldScrollToSelectedChanged);
 }
 
 void ClipboardViewModel::setSearchQuery(const QString &query)
 {
-    emit objectWillChange();
-    m_searchQuery = query;
-    emit searchQueryChanged(m_searchQuery);
+    setPublished(*this, m_searchQuery, query, &ClipboardViewModel::searchQueryChanged);
     filterChanged();
 }
 
 void ClipboardViewModel::setSelectedFilterType(std::optional<ClipboardItemType> type)
 {
-    emit objectWillChange();
-    m_selectedFilterType = type;
-    emit selectedFilterTypeChanged(type);
+    setPublished(*this, m_selectedFilterType, type, &ClipboardViewModel::selectedFilterTypeChanged);
     filterChanged();
 }
 
 void ClipboardViewModel::setSelectedFilterApp(const std::optional<QString> &app)
 {
-    emit objectWillChange();
-    m_selectedFilterApp = app;
-    emit selectedFilterAppChanged(m_selectedFilterApp);
+    setPublished(*this, m_selectedFilterApp, app, &ClipboardViewModel::selectedFilterAppChanged);
     filterChanged();
 }
 
 void ClipboardViewModel::setSelectedFilterPinned(std::optional<bool> pinned)
 {
-    emit objectWillChange();
-    m_selectedFilterPinned = pinned;
-    emit selectedFilterPinnedChanged(pinned);
+    setPublished(*this, m_selectedFilterPinned, pinned, &ClipboardViewModel::selectedFilterPinnedChanged);
     filterChanged();
 }
 
 void ClipboardViewModel::setSelectedFilterHidden(std::optional<bool> hidden)
 {
-    emit objectWillChange();
-    m_selectedFilterHidden = hidden;
-    emit selectedFilterHiddenChanged(hidden);
+    setPublished(*this, m_selectedFilterHidden, hidden, &ClipboardViewModel::selectedFilterHiddenChanged);
     filterChanged();
 }
 
 void ClipboardViewModel::setModalPresented(bool presented)
 {
-    emit objectWillChange();
-    m_isModalPresented = presented;
-    emit isModalPresentedChanged(presented);
+    setPublished(*this, m_isModalPresented, presented, &ClipboardViewModel::isModalPresentedChanged);
 }
 
 void ClipboardViewModel::setEditingNotes(bool editing)
 {
-    emit objectWillChange();
-    m_isEditingNotes = editing;
-    emit isEditingNotesChanged(editing);
+    setPublished(*this, m_isEditingNotes, editing, &ClipboardViewModel::isEditingNotesChanged);
 }
 
 void ClipboardViewModel::setSelectedRowRect(const std::optional<QRectF> &rect)
 {
-    emit objectWillChange();
-    m_selectedRowRect = rect;
-    emit selectedRowRectChanged(m_selectedRowRect);
+    setPublished(*this, m_selectedRowRect, rect, &ClipboardViewModel::selectedRowRectChanged);
 }
 
 void ClipboardViewModel::filterChanged()

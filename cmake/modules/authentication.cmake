@@ -45,6 +45,12 @@ vanto_test(password_dialog_tests
 find_library(VANTO_PAM_WRAPPER_LIBRARY pam_wrapper)
 find_file(VANTO_PAM_MATRIX_MODULE pam_matrix.so PATH_SUFFIXES pam_wrapper
           PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib)
+if(VANTO_BUILD_TESTS AND NOT (VANTO_PAM_WRAPPER_LIBRARY AND VANTO_PAM_MATRIX_MODULE))
+  # The pam label must not pass by running nothing.
+  message(FATAL_ERROR "The PAM tests need pam_wrapper (libpam_wrapper.so and its pam_matrix.so module); "
+                      "install the Debian package libpam-wrapper (scripts/deps.sh does), or configure with "
+                      "-DVANTO_BUILD_TESTS=OFF.")
+endif()
 if(VANTO_PAM_WRAPPER_LIBRARY AND VANTO_PAM_MATRIX_MODULE)
   vanto_test(pam_authentication_tests
     SOURCES

@@ -6,6 +6,7 @@ vanto_library(vanto_core_kit
     core/Services/Clock.cpp
     core/Services/DelayedWorkItem.cpp
     core/Services/Scheduler.cpp
+    core/Services/PublishedProperty.h
   DEPS Qt6::Core)
 
 vanto_test(core_kit_tests
@@ -18,3 +19,8 @@ vanto_test(test_display_tests
   SOURCES tests/support/XvfbServerTest.cpp
   LABELS x11
   DEPS Qt6::Gui)
+
+vanto_test(private_bus_tests
+  SOURCES tests/support/PrivateSessionBusTest.cpp
+  LABELS dbus
+  DEPS Qt6::DBus)

@@ -5,6 +5,7 @@ vanto_library(vanto_shell
     app/AppKit/MenuBarIconRenderer.cpp
     app/AppKit/MenuBarController.cpp
     app/AppKit/CapturePauseNotifier.cpp
+    app/AppKit/ModalAlert.cpp
     app/AppKit/AppRestartController.cpp
   RESOURCES
     app/Resources/menu_bar.qrc

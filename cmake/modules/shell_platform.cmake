@@ -2,7 +2,7 @@
 # and sleep, desktop notifications, the relaunch helper and the tray item.
 vanto_library(vanto_shell_platform
   SOURCES
-    platform/session/SingleInstance.h
+    platform/session/SingleInstance.cpp
     platform/session/DBusSingleInstance.cpp
     platform/session/FakeSingleInstance.h
     platform/session/SessionBoundaryMonitor.h
@@ -47,5 +47,5 @@ vanto_test(shell_dbus_tests
 vanto_test(shell_tray_tests
   SOURCES tests/platform/tray/QtStatusItemTest.cpp
   LABELS x11
-  ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vanto-test-session-bus"
+  MAIN gui
   DEPS vanto_shell_platform)

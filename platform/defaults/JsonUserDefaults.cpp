@@ -9,7 +9,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vanto {
 
@@ -296,28 +303,57 @@ std::optional<QVariantMap> JsonUserDefaults::parsePlainJson(const QByteArray &js
     return value->toMap();
 }
 
-void JsonUserDefaults::load()
+std::optional<QByteArray> JsonUserDefaults::readRegularFile()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. Whatever the path names is read
+    // only once fstat() says it is a regular file.
+    const QByteArray path = QFile::encodeName(m_filePath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        qCWarning(lcDefaults, "Cannot read the settings file: %s", std::strerror(errno));
+        m_loadedCleanly = false;
+        m_keepDamagedFile = true;
+        return std::nullopt;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        qCWarning(lcDefaults, "The settings path is not a regular file; settings are kept in memory only");
+        m_loadedCleanly = false;
+        m_writable = false;
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         qCWarning(lcDefaults, "Cannot read the settings file: %s", qUtf8Printable(file.errorString()));
         m_loadedCleanly = false;
-        return;
+        m_keepDamagedFile = true;
+        return std::nullopt;
     }
-    const QByteArray data = file.read(maxFileBytes + 1);
-    if (data.size() > maxFileBytes) {
+    return file.read(maxFileBytes + 1);
+}
+
+void JsonUserDefaults::load()
+{
+    const std::optional<QByteArray> data = readRegularFile();
+    if (!data)
+        return;
+    if (data->size() > maxFileBytes) {
         qCWarning(lcDefaults, "The settings file is too large; using the defaults");
         m_loadedCleanly = false;
+        m_keepDamagedFile = true;
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     const QJsonValue values = document.object().value(QStringLiteral("values"));
     if (error.error != QJsonParseError::NoError || !document.isObject() || !values.isObject()) {
         qCWarning(lcDefaults, "The settings file is damaged; using the defaults");
         m_loadedCleanly = false;
+        m_keepDamagedFile = true;
         return;
     }
     const QJsonObject entries = values.toObject();
@@ -331,6 +367,21 @@ void JsonUserDefaults::load()
 
 bool JsonUserDefaults::save()
 {
+    if (!m_writable) {
+        m_lastWriteSucceeded = false;
+        return false;
+    }
+    if (m_keepDamagedFile) {
+        // Kept for the user to look at or mend; an older one makes way.
+        const QByteArray from = QFile::encodeName(m_filePath);
+        const QByteArray to = QFile::encodeName(damagedFilePath());
+        if (::rename(from.constData(), to.constData()) != 0 && errno != ENOENT) {
+            qCWarning(lcDefaults, "Cannot keep the damaged settings file aside: %s", std::strerror(errno));
+            m_lastWriteSucceeded = false;
+            return false;
+        }
+        m_keepDamagedFile = false;
+    }
     QJsonObject entries = m_unreadable;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         entries.insert(it.key(), encode(it.value(), 0));

@@ -14,8 +14,11 @@ namespace vanto {
 // back as they went in.
 //
 // The file is untrusted: a missing, unreadable, oversized or corrupt file gives an empty store
-// (the registered defaults show through) and is left as it is until a value is next set; an
-// entry of the wrong shape is skipped (its key reads the default) and written back unchanged.
+// (the registered defaults show through) and is left as it is until a value is next set; that
+// first write keeps the damaged file beside the new one as "defaults.json.damaged". An entry
+// of the wrong shape is skipped (its key reads the default) and written back unchanged. A path
+// that is not a regular file (a FIFO, a device, a folder) is never opened for long, read or
+// written: the values then live in memory only.
 class JsonUserDefaults : public UserDefaults {
     Q_OBJECT
 public:
@@ -40,6 +43,10 @@ public:
 
     // False when the file existed but could not be read as a store.
     bool loadedCleanly() const { return m_loadedCleanly; }
+    // False when the path is something other than a regular file: nothing is written there.
+    bool isWritable() const { return m_writable; }
+    // Where a damaged file is kept at the first write: the path with ".damaged" appended.
+    QString damagedFilePath() const { return m_filePath + QStringLiteral(".damaged"); }
     // False after a failed write (the values stay in memory).
     bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
 
@@ -55,6 +62,8 @@ public:
 private:
     void load();
     bool save();
+    // Reads the whole file when the path names a regular file, never waiting on the path.
+    std::optional<QByteArray> readRegularFile();
 
     QString m_filePath;
     QVariantMap m_values;
@@ -62,6 +71,9 @@ private:
     QJsonObject m_unreadable;
     QVariantMap m_registered;
     bool m_loadedCleanly = true;
+    bool m_writable = true;
+    // Set while a damaged file waits to be kept aside by the first write.
+    bool m_keepDamagedFile = false;
     bool m_lastWriteSucceeded = true;
 };
 

@@ -347,18 +347,24 @@ void X11GlobalHotKey::Private::handleMappingChange(xcb_mapping_notify_event_t *e
 {
     if (event->request != XCB_MAPPING_KEYBOARD && event->request != XCB_MAPPING_MODIFIER)
         return;
-    // Keys may have moved: release the grabs under the old mapping and take them again.
-    for (auto &[ref, grab] : grabs)
-        ungrab(grab.keycode, grab.mask);
     if (symbols)
         xcb_refresh_keyboard_mapping(symbols, event);
+    const std::vector<std::uint16_t> oldLocks = lockVariants();
     readModifierMapping();
+    const bool locksMoved = lockVariants() != oldLocks;
+    // Keys may have moved: a grab is taken again only where its key or modifiers did. Servers
+    // announce a mapping whenever another keyboard device types (xdotool, XTest), and releasing
+    // an unchanged grab would drop a press that comes meanwhile.
     for (auto &[ref, grab] : grabs) {
         const std::vector<xcb_keycode_t> keycodes = keycodesFor(keysymTable().at(grab.keyCode));
-        if (keycodes.empty())
+        const xcb_keycode_t keycode = keycodes.empty() ? grab.keycode : keycodes.front();
+        const std::uint16_t mask = xMask(grab.modifiers);
+        if (!locksMoved && keycode == grab.keycode && mask == grab.mask)
             continue;
-        grab.keycode = keycodes.front();
-        grab.mask = xMask(grab.modifiers);
+        for (std::uint16_t lock : oldLocks)
+            xcb_ungrab_key(connection, grab.keycode, root, grab.mask | lock);
+        grab.keycode = keycode;
+        grab.mask = mask;
         this->grab(grab.keycode, grab.mask);
     }
     scheduleDrain();

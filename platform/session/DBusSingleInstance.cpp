@@ -18,8 +18,7 @@ DBusSingleInstance::DBusSingleInstance(QDBusConnection connection, QObject *pare
 
 DBusSingleInstance::~DBusSingleInstance()
 {
-    if (m_listening)
-        m_connection.disconnect(QString(), objectPath, interfaceName, showSignal, this, SLOT(handleShow(QDBusMessage)));
+    stopListening();
     if (m_ownsName && m_connection.isConnected())
         m_connection.unregisterService(serviceName);
 }
@@ -39,27 +38,43 @@ bool DBusSingleInstance::claimOrForward(bool show)
     m_listening = m_connection.connect(QString(), objectPath, interfaceName, showSignal, QString(), this,
                                        SLOT(handleShow(QDBusMessage)));
 
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus->registerService(
-        serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+    const auto claim = [bus] {
+        return bus->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
+                                    QDBusConnectionInterface::DontAllowReplacement);
+    };
+    const auto claimed = [](const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> &reply) {
+        return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    };
+    QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = claim();
+    if (claimed(reply)) {
         m_ownsName = true;
         return true;
     }
-
-    if (m_listening) {
-        m_connection.disconnect(QString(), objectPath, interfaceName, showSignal, this, SLOT(handleShow(QDBusMessage)));
-        m_listening = false;
-    }
     if (!reply.isValid()) {
+        stopListening();
         qCWarning(lcInstance) << "cannot claim" << serviceName << reply.error().message();
         return true;
     }
+
+    if (beforeOwnerLookup)
+        beforeOwnerLookup();
+    QDBusReply<QString> owner = bus->serviceOwner(serviceName);
+    if (!owner.isValid() || owner.value().isEmpty()) {
+        // The running copy ended between our claim and the lookup: one more try, or nothing
+        // would run at all.
+        reply = claim();
+        if (claimed(reply)) {
+            m_ownsName = true;
+            return true;
+        }
+        owner = bus->serviceOwner(serviceName);
+    }
+    stopListening();
     if (show) {
         // Addressed to the running copy only, not broadcast to every listener.
-        const QString owner = bus->serviceOwner(serviceName);
-        QDBusMessage message = owner.isEmpty()
-            ? QDBusMessage::createSignal(objectPath, interfaceName, showSignal)
-            : QDBusMessage::createTargetedSignal(owner, objectPath, interfaceName, showSignal);
+        QDBusMessage message = owner.isValid() && !owner.value().isEmpty()
+            ? QDBusMessage::createTargetedSignal(owner.value(), objectPath, interfaceName, showSignal)
+            : QDBusMessage::createSignal(objectPath, interfaceName, showSignal);
         m_connection.send(message);
         // A round trip to the bus flushes the signal before this process exits.
         m_connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
@@ -70,11 +85,19 @@ bool DBusSingleInstance::claimOrForward(bool show)
     return false;
 }
 
+void DBusSingleInstance::stopListening()
+{
+    if (!m_listening)
+        return;
+    m_connection.disconnect(QString(), objectPath, interfaceName, showSignal, this, SLOT(handleShow(QDBusMessage)));
+    m_listening = false;
+}
+
 void DBusSingleInstance::handleShow(const QDBusMessage &message)
 {
     // The request carries no data; anything else under the same name is not ours.
     if (m_ownsName && message.signature().isEmpty())
-        emit showRequested();
+        requestShow();
 }
 
 } // namespace vanto

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include <functional>
+
 namespace vanto {
 
 // The application's name on the session bus, and the "show" signal that another start sends.
@@ -24,10 +26,16 @@ public:
 
     bool ownsName() const { return m_ownsName; }
 
+    // Runs between a refused claim and the lookup of the running copy: where a test makes that
+    // copy end.
+    std::function<void()> beforeOwnerLookup;
+
 private slots:
     void handleShow(const QDBusMessage &message);
 
 private:
+    void stopListening();
+
     QDBusConnection m_connection;
     bool m_ownsName = false;
     bool m_listening = false;

@@ -23,7 +23,7 @@ public:
     }
 
     // As if another process had sent "show".
-    void simulateShowRequest() { emit showRequested(); }
+    void simulateShowRequest() { requestShow(); }
 
     bool anotherInstanceRunning = false;
     int claimCount = 0;

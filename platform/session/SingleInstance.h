@@ -16,9 +16,21 @@ public:
     // False when another copy runs: the show request, if asked for, was handed to it.
     virtual bool claimOrForward(bool show) = 0;
 
+    // A show request arrived before anyone listened; it is delivered once someone does.
+    bool hasPendingShow() const { return m_pendingShow; }
+
 signals:
     // Another process asked the running copy to open its panel.
     void showRequested();
+
+protected:
+    // Emits showRequested(), or keeps the request until the first receiver connects: the
+    // claim comes before the application's delegate exists.
+    void requestShow();
+    void connectNotify(const QMetaMethod &signal) override;
+
+private:
+    bool m_pendingShow = false;
 };
 
 } // namespace vanto

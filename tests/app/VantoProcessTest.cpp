@@ -1,7 +1,9 @@
 #include "core/Services/CapturePauseController.h"
 #include "platform/defaults/JsonUserDefaults.h"
+#include "tests/support/FakeNotificationServer.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/TestTray.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
@@ -10,41 +12,16 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 using namespace vanto;
 
 namespace {
-
-// The desktop's notification server on the test's private bus.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        uint id;
-        QString summary;
-        QStringList actions;
-    };
-
-public slots:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &,
-                const QStringList &actions, const QVariantMap &, int)
-    {
-        shown.append({nextId, summary, actions});
-        return nextId++;
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-
-public:
-    QList<Shown> shown;
-    uint nextId = 41;
-};
 
 QString executable()
 {
@@ -167,18 +144,14 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(home.dir.isValid());
     home.saveExpiredPause();
 
-    auto tray = display->startClient(
-        QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                   QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                                   QStringLiteral("false")});
-    ASSERT_TRUE(test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    test::TestTray tray;
+    ASSERT_TRUE(tray.start());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    FakeNotificationServer server;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    test::FakeNotificationServer server;
+    server.nextId = 41;
+    ASSERT_TRUE(bus.registerObject(test::FakeNotificationServer::objectPath, &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(test::FakeNotificationServer::serviceName));
 
     Program first;
     first.start(home.environment());
@@ -208,8 +181,8 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     }
 
     // "Pause again" in the notification pauses capture for the same 300 s, kept in the settings.
-    QDBusMessage action = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                     QStringLiteral("org.freedesktop.Notifications"),
+    QDBusMessage action = QDBusMessage::createSignal(test::FakeNotificationServer::objectPath,
+                                                     test::FakeNotificationServer::serviceName,
                                                      QStringLiteral("ActionInvoked"));
     action << server.shown.first().id << QStringLiteral("capture-pause-again");
     ASSERT_TRUE(bus.send(action));
@@ -225,27 +198,39 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     // The pause outlives the program.
     EXPECT_TRUE(home.holdsRunningPause());
 
-    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    tray->kill();
-    tray->waitForFinished(3000);
+    bus.unregisterService(test::FakeNotificationServer::serviceName);
 }
 
-TEST(VantoProcessTest, WithoutADisplayItSaysSoAndFails)
+// Without a display, or with one that cannot be reached, the program says so in one line and
+// exits with 1 (Qt would abort with its own message).
+TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)
 {
-    ProgramHome home;
-    QProcessEnvironment env = home.environment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(executable());
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.exitCode(), 0);
-    const QByteArray errors = program.readAllStandardError();
-    EXPECT_TRUE(errors.contains("no X11 display")) << errors.toStdString();
-    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    QTemporaryDir noServer;
+    const struct {
+        const char *name;
+        std::optional<QString> display;
+        const char *message;
+    } cases[] = {
+        {"no display", std::nullopt, "no X11 display"},
+        {"unreachable display", noServer.path() + QStringLiteral("/X0"), "cannot reach the X11 display"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home;
+        QProcessEnvironment env = home.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), *c.display);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(executable());
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
+        EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    }
 }
-
-#include "VantoProcessTest.moc"

@@ -20,7 +20,10 @@ void ensurePrivateSessionBus(int argc, char **argv)
     }
     ::setenv("VANTO_PRIVATE_SESSION_BUS", "1", 1);
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vanto-test-system-bus", 1);
-    std::vector<char *> arguments{const_cast<char *>("dbus-run-session"), const_cast<char *>("--"), self};
+    // Our own configuration: no service folders, so nothing installed on the machine starts.
+    std::vector<char *> arguments{const_cast<char *>("dbus-run-session"),
+                                  const_cast<char *>("--config-file=" VANTO_TEST_BUS_CONFIG), const_cast<char *>("--"),
+                                  self};
     for (int i = 1; i < argc; ++i)
         arguments.push_back(argv[i]);
     arguments.push_back(nullptr);

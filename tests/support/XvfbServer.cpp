@@ -177,17 +177,21 @@ std::unique_ptr<QProcess> XvfbServer::copyWithXclip(const QByteArray &data, cons
         return nullptr;
     // xclip owns the selection once it serves our data; the target list alone can match the
     // previous owner's.
-    const QStringList readBack{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target,
-                               QStringLiteral("-o")};
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        QByteArray current;
-        if (run(QStringLiteral("xclip"), readBack, {}, &current, 5000) == 0 && current == data)
-            return owner;
-        QTest::qWait(20);
-    }
-    return nullptr;
+    if (!QTest::qWaitFor([&] { return readClipboard(target) == data; }, 10000))
+        return nullptr;
+    return owner;
+}
+
+std::optional<QByteArray> XvfbServer::readClipboard(const QString &target) const
+{
+    QStringList arguments{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+    if (!target.isEmpty())
+        arguments << QStringLiteral("-t") << target;
+    arguments << QStringLiteral("-o");
+    QByteArray output;
+    if (run(QStringLiteral("xclip"), arguments, {}, &output, 5000) != 0)
+        return std::nullopt;
+    return output;
 }
 
 } // namespace vanto::test

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace vanto::test {
 
@@ -36,6 +37,10 @@ public:
     // selection until the returned process ends) and waits until xclip serves it.
     std::unique_ptr<QProcess> copyWithXclip(const QByteArray &data,
                                             const QString &target = QStringLiteral("UTF8_STRING")) const;
+
+    // What `xclip -o` reads from the CLIPBOARD selection, as `target` when given; nothing when
+    // xclip fails.
+    std::optional<QByteArray> readClipboard(const QString &target = {}) const;
 
 private:
     static void feed(QProcess &process, const QByteArray &input);

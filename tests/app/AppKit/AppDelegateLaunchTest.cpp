@@ -181,6 +181,15 @@ TEST(AppDelegateLaunchTest, AnotherStartsShowRequestOpensThePanel)
     EXPECT_EQ(world.journal, QStringList{QStringLiteral("panel.show")});
 }
 
+TEST(AppDelegateLaunchTest, AShowRequestBeforeLaunchOpensThePanelOnceLaunched)
+{
+    AppShellTestWorld world;
+    world.instance.simulateShowRequest();
+    world.createDelegate().applicationDidFinishLaunching();
+    EXPECT_TRUE(test::waitUntil([&] { return world.journal.contains(QStringLiteral("panel.show")); }));
+    EXPECT_EQ(world.journal.count(QStringLiteral("panel.show")), 1);
+}
+
 TEST(AppDelegateLaunchTest, ScreenLockAndSleepCloseThePanelAndReturnItToTheList)
 {
     AppShellTestWorld world;
@@ -260,9 +269,8 @@ TEST(AppDelegateLaunchTest, WithoutAPanelTheRestStillRuns)
     world.navigation->setMode(MainViewMode::settings(SettingsCategory::general));
     world.sessions.simulateScreenLock();
     world.advance(1s);
-    test::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(test::waitUntil([&] { return !world.journal.isEmpty(); }, 300));
     EXPECT_EQ(world.navigation->mode(), MainViewMode::clipboard());
-    EXPECT_TRUE(world.journal.isEmpty());
 }
 
 TEST(AppDelegateLaunchTest, TheCoordinatorAsksThePastePermissionAfreshBeforeADirectPaste)

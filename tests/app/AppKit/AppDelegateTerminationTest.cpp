@@ -174,7 +174,7 @@ TEST(AppDelegateTerminationTest, CleansUpInOrderAndNothingIsPublishedAfterwards)
                                QStringLiteral("unregisterHotKey"),
                                QStringLiteral("exit")};
     EXPECT_EQ(world.journal, expected);
-    test::waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(test::waitUntil([&] { return world.journal != expected; }, 300));
     world.advance(1s);
     EXPECT_EQ(world.journal, expected);
     EXPECT_TRUE(manager.items().isEmpty());
@@ -251,4 +251,28 @@ TEST(AppDelegateTerminationTest, ARestartAsksItsOwnQuestionAndThenQuitsAtOnce)
     EXPECT_EQ(world.preview.closeRequests, 0);
     EXPECT_TRUE(world.delegate->hasTerminated());
     EXPECT_EQ(world.store->snapshot().totalCount, 0);
+}
+
+// The restart used to set its pending flag while the quit waited for the preview window's
+// answer: the request was dropped, the program kept running and every later restart was refused.
+TEST(AppDelegateTerminationTest, ARestartWhileAQuitAwaitsThePreviewWindowEndsTheProgram)
+{
+    QuitWorld world(1);
+    world.restart.confirmRestart = [] { return true; };
+    world.restart.prepareCurrentRelaunch = [] { return Result<void, RelaunchError>::success(); };
+    world.withPreviewWindow = true;
+    world.preview.owner = QUuid::createUuid();
+    world.preview.unexported = true;
+
+    world.delegate->terminate();
+    ASSERT_TRUE(world.delegate->isAwaitingTerminationReply());
+    EXPECT_TRUE(world.restart.requestRestart());
+    EXPECT_TRUE(world.delegate->hasTerminated());
+    EXPECT_FALSE(world.delegate->isAwaitingTerminationReply());
+    EXPECT_EQ(world.journal.count(QStringLiteral("exit")), 1);
+    EXPECT_EQ(world.questions, 0);
+
+    // The preview window's late answer changes nothing.
+    world.preview.answerSaveOrDiscard();
+    EXPECT_EQ(world.journal.count(QStringLiteral("exit")), 1);
 }

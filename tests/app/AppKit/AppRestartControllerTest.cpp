@@ -38,7 +38,10 @@ struct RestartHarness {
             return prepareError ? Result<void, RelaunchError>::failure(*prepareError)
                                 : Result<void, RelaunchError>::success();
         };
-        controller.terminate = [this] { ++terminations; };
+        controller.terminate = [this] {
+            ++terminations;
+            return true;
+        };
         controller.presentFailure = [this] { ++failures; };
     }
 };
@@ -184,4 +187,26 @@ TEST(AppRestartControllerTest, QuestionCancelsOnReturnAndEscapeAndRaisesTheModal
     EXPECT_TRUE(controller.presentConfirmation());
     EXPECT_EQ(modalWhileAsked, (std::vector<bool>{true, true, true}));
     EXPECT_FALSE(modal) << "the previous value is put back";
+}
+
+// Whoever was to end the program did not: the restart is not left pending for good.
+TEST(AppRestartControllerTest, ARestartThatDidNotEndTheProgramClearsItsFlag)
+{
+    AppRestartController restart;
+    restart.historyCount = [] { return 0; };
+    restart.prepareCurrentRelaunch = [] { return Result<void, RelaunchError>::success(); };
+    int terminations = 0;
+    restart.terminate = [&] {
+        ++terminations;
+        return false;
+    };
+    EXPECT_FALSE(restart.requestRestart());
+    EXPECT_FALSE(restart.isRestartPending());
+    restart.terminate = [&] {
+        ++terminations;
+        return true;
+    };
+    EXPECT_TRUE(restart.requestRestart());
+    EXPECT_TRUE(restart.isRestartPending());
+    EXPECT_EQ(terminations, 2);
 }

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,8 +99,9 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     {
         auto owner = display->copyWithXclip("copied while paused");
         ASSERT_TRUE(owner);
-        QTest::qWait(1200);
-        EXPECT_FALSE(storeHolds(manager, QStringLiteral("copied while paused")));
+        // Several polls' time: the copy must not arrive.
+        EXPECT_FALSE(
+            test::waitUntil([&] { return storeHolds(manager, QStringLiteral("copied while paused")); }, 1200));
     }
 
     // Resume from the tray menu: the next copy is kept again, the one made meanwhile is not.

@@ -3,6 +3,9 @@
 
 #include "tests/app/AppKit/MenuBarTestSupport.h"
 
+#include <QApplication>
+#include <QPalette>
+
 #include <gtest/gtest.h>
 
 using namespace vanto;
@@ -64,6 +67,36 @@ TEST(MenuBarIconFeedbackTest, StoredCopyFlashesBlueOnlyWithTheSettingOn)
     bar.advance(0.001);
     EXPECT_EQ(look(bar), Look::plain);
     EXPECT_FALSE(bar.controller.isFlashing());
+}
+
+// The tint was taken once from the palette at start: a switch to a dark appearance left a
+// black icon on a dark bar.
+TEST(MenuBarIconFeedbackTest, ThePlainIconFollowsTheApplicationsPalette)
+{
+    const QPalette original = QApplication::palette();
+    const auto withWindowText = [&](const QColor &colour) {
+        QPalette palette = original;
+        palette.setColor(QPalette::WindowText, colour);
+        QApplication::setPalette(palette);
+    };
+    withWindowText(Qt::black);
+    MenuBarHarness bar;
+    bar.controller.iconColor = nullptr; // the palette's text colour, as in the program
+    bar.controller.updateIconTint();
+    EXPECT_EQ(bar.controller.currentIcon().pixelColor(glyphPixel).rgb(), QColor(Qt::black).rgb());
+
+    withWindowText(Qt::white);
+    EXPECT_EQ(bar.controller.currentIcon().pixelColor(glyphPixel).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(bar.item.iconImage().pixelColor(glyphPixel).rgb(), QColor(Qt::white).rgb());
+
+    // A flash keeps its colour and ends on the new plain icon.
+    bar.controller.flash(MenuBarController::systemRed(), 0.4);
+    bar.advance(0);
+    withWindowText(QColor(40, 40, 40));
+    EXPECT_EQ(look(bar), Look::red);
+    bar.advance(0.4);
+    EXPECT_EQ(bar.controller.currentIcon().pixelColor(glyphPixel).rgb(), QColor(40, 40, 40).rgb());
+    QApplication::setPalette(original);
 }
 
 TEST(MenuBarIconFeedbackTest, ALaterFlashReplacesTheFirstAndSetsTheEnd)

@@ -132,7 +132,7 @@ TEST(QuitConfirmationControllerTest, RaisesTheModalFlagWhileUpAndPutsTheOldValue
     }
 }
 
-TEST(QuitConfirmationControllerTest, PresentsTheAlertUnlessAnotherQuestionIsInjected)
+TEST(QuitConfirmationControllerTest, PresentsTheAlertByDefault)
 {
     QuitConfirmationController controller;
     EXPECT_FALSE(controller.isPresenting());
@@ -143,7 +143,4 @@ TEST(QuitConfirmationControllerTest, PresentsTheAlertUnlessAnotherQuestionIsInje
     });
     EXPECT_TRUE(controller.presentConfirmation().shouldQuit);
     EXPECT_TRUE(alertShown);
-
-    controller.presentConfirmation = [] { return QuitConfirmationController::Decision{true, true}; };
-    EXPECT_EQ(controller.presentConfirmation(), (QuitConfirmationController::Decision{true, true}));
 }

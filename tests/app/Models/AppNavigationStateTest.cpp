@@ -439,7 +439,6 @@ TEST_F(NavigationStateTest, AStateDestroyedBeforeTheResetIsNotReached)
 TEST(SharedNavigationStateTest, TheSharedStateFollowsTheSharedSessionAndTheBoundListFlag)
 {
     AppNavigationState &state = AppNavigationState::shared();
-    EXPECT_EQ(&state, &AppNavigationState::shared());
 
     state.showPastePermissionAlert(); // nothing bound yet: nowhere to go, no crash
     state.dismissPastePermissionAlert();

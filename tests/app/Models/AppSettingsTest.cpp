@@ -5,6 +5,7 @@
 #include "platform/appearance/FakeApplicationAppearance.h"
 #include "platform/login/FakeLoginItemService.h"
 #include "platform/appearance/FakeSystemAppearance.h"
+#include "platform/defaults/JsonUserDefaults.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
 #include <QCoreApplication>
@@ -319,9 +320,10 @@ TEST(AppSettingsLaunchAtLogin, StartTakesTheSystemStateWhenItIsKnown)
         EXPECT_EQ(h.defaults.writeCount(), 1);
         EXPECT_EQ(h.loginItem.registerCalls, 0);
     }
-    {
+    for (const LoginItemStatus status : {LoginItemStatus::notFound, LoginItemStatus::enabled}) {
+        // Unknown, or already what the store holds: nothing is written.
         Harness h({{"launchAtLogin", true}});
-        h.loginItem.currentStatus = LoginItemStatus::notFound;
+        h.loginItem.currentStatus = status;
         h.create(true);
         EXPECT_TRUE(h.settings->launchAtLogin());
         EXPECT_EQ(h.defaults.writeCount(), 0);
@@ -332,6 +334,47 @@ TEST(AppSettingsLaunchAtLogin, StartTakesTheSystemStateWhenItIsKnown)
         EXPECT_TRUE(h.settings->launchAtLogin());
         EXPECT_EQ(h.loginItem.statusCalls, 0);
     }
+}
+
+// The launch-time sync once saved the whole store: a damaged file became a file holding only
+// "launchAtLogin" before the user changed anything.
+TEST(AppSettingsLaunchAtLogin, StartOverADamagedFileKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    const QByteArray damaged = R"({"version":1,"values":{"vanto.showClipboardOnLaunch":{"type":"bool","value":fal)";
+    const auto start = [&](LoginItemStatus status) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        JsonUserDefaults defaults(path);
+        FakeLoginItemService loginItem;
+        loginItem.currentStatus = status;
+        LaunchAtLoginManager manager(loginItem);
+        FakeSystemAppearance system;
+        FakeApplicationAppearance application;
+        AppSettings::Services services;
+        services.launchAtLogin = &manager;
+        services.systemAppearance = &system;
+        services.applicationAppearance = &application;
+        AppSettings settings(defaults, true, {}, std::move(services));
+        return settings.launchAtLogin();
+    };
+    const auto read = [](const QString &at) {
+        QFile file(at);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // The system agrees with the default: the file is not touched.
+    EXPECT_FALSE(start(LoginItemStatus::notRegistered));
+    EXPECT_EQ(read(path), damaged);
+    EXPECT_FALSE(QFile::exists(path + ".damaged"));
+
+    // The system says otherwise: the new value is written, the damaged file kept beside it.
+    EXPECT_TRUE(start(LoginItemStatus::enabled));
+    EXPECT_EQ(read(path + ".damaged"), damaged);
+    EXPECT_EQ(JsonUserDefaults(path).storedBool("launchAtLogin"), true);
 }
 
 TEST(AppSettingsLaunchAtLogin, FailedRegistrationPutsThePreviousValueBack)

@@ -27,6 +27,19 @@ TEST(ContentHash, TextHashIsLowerCaseSha256OfUtf8)
     EXPECT_EQ(ClipboardItem::computeImageHash(QByteArray("\x89PNG", 4)), sha256(QByteArray("\x89PNG", 4)));
 }
 
+// Texts that differ only in lone surrogates: toUtf8() turns each into '?', and the two became
+// one entry. The hash goes over the bytes the item keeps.
+TEST(ContentHash, TextsWithDifferentLoneSurrogatesHashApart)
+{
+    const QString high = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString low = QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b");
+    ASSERT_EQ(high.toUtf8(), low.toUtf8());
+    EXPECT_NE(ClipboardItem::computeTextHash(high), ClipboardItem::computeTextHash(low));
+    EXPECT_NE(ClipboardItem::computeFormattedTextHash(high, {}), ClipboardItem::computeFormattedTextHash(low, {}));
+    EXPECT_NE(ClipboardItem::computeTextHash(high), ClipboardItem::computeTextHash(QStringLiteral("a?b")));
+    EXPECT_EQ(ClipboardItem::computeTextHash(high), sha256(QByteArray("a\xED\xA0\x80" "b")));
+}
+
 TEST(ContentHash, FormattedHashFramesEachComponentByItsLength)
 {
     EXPECT_EQ(ClipboardItem::computeFormattedTextHash("abc", {}), sha256("3:abc-1:-1:-1:"));

@@ -177,7 +177,7 @@ TEST(ClipboardCoordinatorCaptureTest, RefusedSavesSetTheirNoticeWithoutReloading
     EXPECT_EQ(h.blockedCount, 2);
     EXPECT_EQ(h.capturedCount, 1);
 
-    waitUntil([] { return false; }, 100);
+    h.settle();
     EXPECT_EQ(h.publishCount, published) << "a refused save reloads nothing";
 
     ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("small")}));

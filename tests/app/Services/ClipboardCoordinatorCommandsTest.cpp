@@ -59,7 +59,6 @@ struct CommandHarness : CoordinatorHarness {
     }
 
     // Lets queued replies and reloads run.
-    void settle(int ms = 50) { waitUntil([] { return false; }, ms); }
 
     QString writtenText() const
     {
@@ -269,12 +268,12 @@ TEST(ClipboardCoordinatorCommandsTest, APasteAsksThePanelToCloseOnlyWhenItMayPro
         if (c.dismissed) {
             ASSERT_EQ(h.dismissals.size(), 1);
             EXPECT_EQ(h.dismissals.front(), *h.coordinator().lastExportReceipt());
-            EXPECT_EQ(h.sounds, QStringList{ClipboardCoordinator::pasteSoundName});
+            EXPECT_EQ(h.systemSound.played, QStringList{ClipboardCoordinator::pasteSoundName});
             EXPECT_FALSE(h.navigation->isShowingPastePermissionAlert());
             EXPECT_TRUE(h.settings->hasDismissedAccessibilityBanner());
         } else {
             EXPECT_TRUE(h.dismissals.isEmpty());
-            EXPECT_TRUE(h.sounds.isEmpty());
+            EXPECT_TRUE(h.systemSound.played.isEmpty());
             EXPECT_TRUE(h.navigation->isShowingPastePermissionAlert());
             EXPECT_TRUE(h.manager->isModalPresented());
             EXPECT_FALSE(h.settings->hasDismissedAccessibilityBanner());

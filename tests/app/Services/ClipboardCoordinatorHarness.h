@@ -15,12 +15,14 @@
 #include "platform/clipboard/FakePasteboard.h"
 #include "platform/appearance/FakeSystemAppearance.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/sounds/FakeSystemSound.h"
 #include "tests/app/Services/FakeImageFileReader.h"
 #include "tests/app/Services/FakeUserPresenceAuthenticator.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QColor>
 #include <QImage>
 
@@ -71,7 +73,7 @@ struct CoordinatorHarness {
         services.toasts = &toasts;
         services.pasteboard = &pasteboard;
         services.historyRequiresAuthentication = [this] { return historyLock ? historyLock() : historyLocked; };
-        services.playSound = [this](const QString &name) { sounds.append(name); };
+        services.playSound = [this](const QString &name) { systemSound.play(name); };
         manager = std::make_unique<ClipboardManager>(store, monitor, *settings, *hiddenItems, *navigation, services);
         QObject::connect(manager.get(), &ClipboardManager::itemsChanged, [this] { ++publishCount; });
         coordinator().onClipboardCaptured = [this] { ++capturedCount; };
@@ -88,6 +90,18 @@ struct CoordinatorHarness {
     ClipboardCoordinator &coordinator() { return manager->coordinator(); }
 
     // Serves the main queue until one more list was published than when called (or `count` in all).
+    // Lets everything already started finish: the coordinator's queues run dry and what they
+    // handed to the main queue is delivered, a few rounds deep. For checks that nothing more
+    // happens.
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            coordinator().searchQueue().sync([] {});
+            coordinator().previewCopyQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
+    }
+
     bool waitForPublish(int count = -1, int timeoutMs = 5000)
     {
         const int target = count >= 0 ? count : publishCount + 1;
@@ -137,7 +151,7 @@ struct CoordinatorHarness {
     // The history-window lock as the coordinator sees it: `historyLock` when set, else the flag.
     bool historyLocked = false;
     std::function<bool()> historyLock;
-    QStringList sounds;
+    FakeSystemSound systemSound;
     int publishCount = 0;
     int capturedCount = 0;
     int blockedCount = 0;

@@ -4,7 +4,6 @@
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,11 @@ using Payload = CapturedClipboardPayload;
 
 namespace {
 
-void serveMainQueueFor(int milliseconds)
+// Every search started so far has run, and whatever it handed to the main queue is delivered.
+void drain(CoordinatorHarness &h)
 {
-    waitUntil([] { return false; }, milliseconds);
+    h.coordinator().searchQueue().sync([] {});
+    QCoreApplication::processEvents();
 }
 
 void addTexts(CoordinatorHarness &h, int count)
@@ -81,18 +82,18 @@ TEST(ClipboardCoordinatorReloadTest, ABurstOfTypingReloadsOnceAfterTheLastKeystr
     for (const char *query : {"i", "it", "ite", "item", "item 1"}) {
         h.manager->setSearchQuery(QString::fromLatin1(query));
         h.time.advance(150ms);
-        serveMainQueueFor(20);
+        drain(h);
     }
     EXPECT_EQ(h.publishCount, published) << "no reload while typing goes on";
     EXPECT_EQ(h.coordinator().reloadGeneration(), generation + 5);
     EXPECT_EQ(h.time.pendingCount(), 1);
 
     h.time.advance(49ms);
-    serveMainQueueFor(20);
+    drain(h);
     EXPECT_EQ(h.publishCount, published);
     h.time.advance(1ms);
     ASSERT_TRUE(h.waitForPublish());
-    serveMainQueueFor(50);
+    drain(h);
     EXPECT_EQ(h.publishCount, published + 1);
     ASSERT_EQ(h.manager->items().size(), 1);
     EXPECT_EQ(h.manager->items().front().textContent(), QStringLiteral("item 1"));
@@ -107,11 +108,11 @@ TEST(ClipboardCoordinatorReloadTest, OnlyTheNewestReloadPublishesEvenWhenAnOlder
     const int published = h.publishCount;
     h.coordinator().reloadItems([&] { firstCompleted = true; });
     // The first snapshot finishes and queues its publication while the main queue is busy.
-    QThread::msleep(100);
+    h.coordinator().searchQueue().sync([] {});
     addTexts(h, 1);
     h.coordinator().reloadItems([&] { secondCompleted = true; });
     ASSERT_TRUE(waitUntil([&] { return secondCompleted; }));
-    serveMainQueueFor(50);
+    drain(h);
     EXPECT_FALSE(firstCompleted);
     EXPECT_EQ(h.publishCount, published + 1);
     EXPECT_EQ(h.manager->items().size(), 3);
@@ -130,7 +131,7 @@ TEST(ClipboardCoordinatorReloadTest, AFilterChangeDropsTheCompletionOfACapturesR
     h.manager->setSearchQuery(QString());
     h.time.advance(ClipboardCoordinator::filterReloadDelay);
     ASSERT_TRUE(waitUntil([&] { return h.manager->items().size() == 3; }));
-    serveMainQueueFor(50);
+    drain(h);
     // The capture would have selected "c" at row 0; the reload kept "a" selected instead.
     EXPECT_EQ(h.manager->selectedIndex(), 2);
     EXPECT_EQ(h.manager->selectedItem()->id(), selected);
@@ -208,8 +209,8 @@ TEST(ClipboardCoordinatorReloadTest, DestroyingTheFacadeCancelsAPendingReload)
     h.manager->setSearchQuery(QStringLiteral("x"));
     EXPECT_EQ(h.time.pendingCount(), 1);
     h.coordinator().reloadItems([] { ADD_FAILURE() << "a reload of a destroyed coordinator completed"; });
-    h.manager.reset();
+    h.manager.reset(); // its search queue finished before it went
     EXPECT_EQ(h.time.pendingCount(), 0);
     h.time.advance(1s);
-    serveMainQueueFor(50);
+    QCoreApplication::processEvents();
 }

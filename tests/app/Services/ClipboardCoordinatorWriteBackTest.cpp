@@ -209,7 +209,7 @@ TEST(ClipboardCoordinatorWriteBackTest, OurOwnWriteIsNotCapturedButTheNextCopyIs
     h.monitor->start();
     ASSERT_TRUE(h.coordinator().writeToPasteboard(makeItem(ClipboardItemType::text, QStringLiteral("ours")), false));
     h.time.advance(std::chrono::milliseconds(900));
-    waitUntil([] { return false; }, 50);
+    h.settle();
     EXPECT_TRUE(h.stored().empty());
     EXPECT_EQ(h.blockedCount, 0) << "the marker of our own write is no blocked copy";
 

@@ -50,7 +50,6 @@ struct HiddenHarness : CoordinatorHarness {
         return waitUntil([&] { return authenticator->pendingCount() == count; });
     }
 
-    void settle() { waitUntil([] { return false; }, 50); }
 
     FakePreviewWindow *window = new FakePreviewWindow;
     int willChange = 0;

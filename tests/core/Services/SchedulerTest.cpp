@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <vector>
 
 using namespace vanto;
@@ -19,6 +22,27 @@ TEST(MainQueueScheduler, RunsAfterTheDelayUnlessCancelled)
     ASSERT_TRUE(test::waitUntil([&] { return kept->hasRun(); }));
     EXPECT_EQ(ran, std::vector<int>{1});
     EXPECT_FALSE(dropped->hasRun());
+}
+
+// Qt's default coarse timers fire up to 5% early from 2 s on: a toast meant for 2.0 s went
+// after 1.9 s.
+TEST(MainQueueScheduler, LongDelaysAreNeverCutShort)
+{
+    auto &scheduler = Scheduler::mainQueue();
+    struct Timed {
+        std::chrono::milliseconds delay;
+        qint64 ranAfter = -1;
+    };
+    std::vector<Timed> timers{{2000ms}, {2040ms}, {2130ms}, {2170ms}, {2260ms}, {2310ms}};
+    QElapsedTimer clock;
+    clock.start();
+    for (Timed &timer : timers)
+        scheduler.schedule(timer.delay, [&timer, &clock] { timer.ranAfter = clock.elapsed(); });
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::all_of(timers.begin(), timers.end(), [](const Timed &t) { return t.ranAfter >= 0; }); },
+        30000));
+    for (const Timed &timer : timers)
+        EXPECT_GE(timer.ranAfter, timer.delay.count()) << timer.delay.count();
 }
 
 TEST(FakeTime, RunsDueWorkInOrderAndAdvancesTheClock)

@@ -131,9 +131,8 @@ TEST_F(PamAuthenticationTest, RightPasswordUnlocks)
     EXPECT_EQ(reply.error, std::nullopt);
     EXPECT_TRUE(reply.onMainThread);
     EXPECT_EQ(visiblePrompt(), nullptr);
-    QTest::qWait(50);
-    EXPECT_EQ(reply.calls, 1);
-    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(test::waitUntil([&] { return reply.calls > 1; }, 300));
+    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }));
 }
 
 TEST_F(PamAuthenticationTest, WrongPasswordFailsAndIsNoCancellation)
@@ -185,8 +184,7 @@ TEST_F(PamAuthenticationTest, CancelIsTheUsersAndInvalidateTheApplicationsCancel
     ASSERT_EQ(afterwards.calls, 1);
     EXPECT_FALSE(afterwards.success);
     EXPECT_EQ(visiblePrompt(), nullptr);
-    QTest::qWait(50);
-    EXPECT_EQ(cancelled.calls + dismissed.calls + afterwards.calls, 3);
+    EXPECT_FALSE(test::waitUntil([&] { return cancelled.calls + dismissed.calls + afterwards.calls > 3; }, 300));
 }
 
 TEST_F(PamAuthenticationTest, InvalidatingWhileThePasswordIsCheckedDropsTheLateResult)
@@ -200,8 +198,8 @@ TEST_F(PamAuthenticationTest, InvalidatingWhileThePasswordIsCheckedDropsTheLateR
     context->invalidate(); // before the worker's answer is handled
     ASSERT_EQ(reply.calls, 1);
     EXPECT_EQ(reply.error->code, AuthenticationError::appCancel);
-    QTest::qWait(300);
-    EXPECT_EQ(reply.calls, 1);
+    // The check's late answer must not reach the caller a second time.
+    EXPECT_FALSE(test::waitUntil([&] { return reply.calls > 1; }, 1000));
     EXPECT_FALSE(reply.success);
 }
 

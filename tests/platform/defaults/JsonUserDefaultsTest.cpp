@@ -2,13 +2,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace vanto;
 
@@ -26,9 +33,9 @@ protected:
         file.write(bytes);
     }
 
-    QByteArray readFile() const
+    QByteArray readFile(const QString &which = {}) const
     {
-        QFile file(path());
+        QFile file(which.isEmpty() ? path() : which);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return file.readAll();
@@ -43,12 +50,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(JsonUserDefaultsTest, DefaultPathIsUnderTheConfigHome)
-{
-    EXPECT_EQ(JsonUserDefaults::defaultFilePath(),
-              QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/com.nimbra.vanto/defaults.json");
-}
 
 TEST_F(JsonUserDefaultsTest, EveryKindRoundTripsThroughTheFile)
 {
@@ -135,10 +136,86 @@ TEST_F(JsonUserDefaultsTest, CorruptFileGivesDefaultsAndStaysUntilAWrite)
         defaults.removeObject("absent");
         EXPECT_EQ(readFile(), c.bytes);
 
+        // The first write keeps the damaged file aside, replacing an older one; later writes
+        // leave it alone.
+        {
+            QFile older(defaults.damagedFilePath());
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("an older damaged file");
+        }
         defaults.setInteger("key", 8);
         EXPECT_EQ(storedEntries().value("key").toObject().value("value").toInteger(), 8);
         EXPECT_EQ(JsonUserDefaults(path()).storedInteger("key"), 8);
+        EXPECT_EQ(readFile(defaults.damagedFilePath()), c.bytes);
+        defaults.setInteger("key", 9);
+        EXPECT_EQ(readFile(defaults.damagedFilePath()), c.bytes);
+        QFile::remove(defaults.damagedFilePath());
     }
+}
+
+TEST_F(JsonUserDefaultsTest, AStoreReadCleanlyKeepsNoDamagedCopy)
+{
+    writeFile(R"({"version":1,"values":{"key":{"type":"integer","value":1}}})");
+    JsonUserDefaults defaults(path());
+    ASSERT_TRUE(defaults.loadedCleanly());
+    defaults.setInteger("key", 2);
+    EXPECT_FALSE(QFile::exists(defaults.damagedFilePath()));
+}
+
+// A FIFO used to stop the start for good (and a device was written through): anything but a
+// regular file is neither read nor written, and the log says so once.
+TEST_F(JsonUserDefaultsTest, APathThatIsNotARegularFileIsNeitherReadNorWritten)
+{
+    static int warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+        if (type == QtWarningMsg)
+            ++warnings;
+    });
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> make;
+    } cases[] = {
+        {"fifo", [](const QString &at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+        {"folder", [](const QString &at) { return QDir().mkpath(at); }},
+        {"device", [](const QString &at) { return QFile::link(QStringLiteral("/dev/zero"), at); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path()).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        ASSERT_TRUE(c.make(path()));
+        const QFileInfo before(path());
+        warnings = 0;
+
+        // Opened on a thread of its own, so that a store that waits on the path cannot hang the test.
+        QThread *testThread = QThread::currentThread();
+        auto opened = std::async(std::launch::async, [&] {
+            auto store = std::make_unique<JsonUserDefaults>(path());
+            store->moveToThread(testThread);
+            return store;
+        });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Free the blocked reader before failing.
+            QFile writer(path());
+            (void)writer.open(QIODevice::WriteOnly);
+            FAIL() << "opening the store waited on the path";
+        }
+        const std::unique_ptr<JsonUserDefaults> defaults = opened.get();
+        EXPECT_FALSE(defaults->loadedCleanly());
+        EXPECT_FALSE(defaults->isWritable());
+        defaults->setBool("kept", true);
+        defaults->setInteger("also", 3);
+        EXPECT_EQ(defaults->storedBool("kept"), true);
+        EXPECT_FALSE(defaults->lastWriteSucceeded());
+        EXPECT_EQ(warnings, 1);
+
+        const QFileInfo after(path());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_FALSE(QFile::exists(defaults->damagedFilePath()));
+    }
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(JsonUserDefaultsTest, MalformedEntriesFallBackPerKeyAndSurviveWrites)

@@ -5,7 +5,7 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +33,6 @@ void xdotool(const QStringList &arguments)
     ASSERT_EQ(test::testDisplay()->run("xdotool", arguments), 0) << arguments.join(' ').toStdString();
 }
 
-// Serves the event loop for a while, for events that must not arrive.
-void settle(int ms = 200)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // Another X client on the same display, holding grabs of its own.
 class OtherClient {
 public:
@@ -66,18 +57,20 @@ public:
         return code;
     }
     // Returns the X error code, 0 on success.
-    int grab(xcb_keysym_t keysym, std::uint16_t mask)
+    int grab(xcb_keysym_t keysym, std::uint16_t mask) { return grabKeycode(keycode(keysym), mask); }
+    int grabKeycode(xcb_keycode_t code, std::uint16_t mask)
     {
         xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, mask, keycode(keysym),
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
+            m_connection,
+            xcb_grab_key_checked(m_connection, 1, m_root, mask, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const int result = error ? error->error_code : 0;
         std::free(error);
-        return code;
+        return result;
     }
-    void ungrab(xcb_keysym_t keysym, std::uint16_t mask)
+    void ungrab(xcb_keysym_t keysym, std::uint16_t mask) { ungrabKeycode(keycode(keysym), mask); }
+    void ungrabKeycode(xcb_keycode_t code, std::uint16_t mask)
     {
-        xcb_ungrab_key(m_connection, keycode(keysym), m_root, mask);
+        xcb_ungrab_key(m_connection, code, m_root, mask);
         // A round trip, so that the server has done it before anyone else asks.
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
@@ -152,8 +145,7 @@ TEST_F(X11GlobalHotKeyTest, DefaultShortcutFiresWhateverTheLockKeys)
     xdotool({"key", "shift+v"});
     xdotool({"key", "ctrl+alt+shift+v"});
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
-    settle(100);
-    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 
     for (const char *lock : {"Num_Lock", "Caps_Lock"}) {
         const std::uint16_t before = other.modifierState();
@@ -165,16 +157,55 @@ TEST_F(X11GlobalHotKeyTest, DefaultShortcutFiresWhateverTheLockKeys)
     }
 }
 
+// Every XTest client (xdotool among them) makes the server announce a keyboard mapping; an
+// unchanged mapping used to release and take the grabs again, and a press in between was lost.
+// A key that really moved takes its grab along.
+TEST_F(X11GlobalHotKeyTest, TheGrabFollowsAMovedKeyAndSurvivesUnchangedMappings)
+{
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    countPresses();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(pressAndWait("ctrl+shift+v", i)) << i;
+
+    const xcb_keycode_t original = other.keycode(keysymV);
+    const xcb_keycode_t spare = 200;
+    const std::uint16_t mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+    const auto xmodmap = [](const QString &expression) {
+        return test::testDisplay()->run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), expression});
+    };
+    // The new mapping reaches our connection some time after xmodmap returns: a press before
+    // that goes nowhere, so press until one arrives.
+    const auto pressUntilSeen = [&](int expected) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            xdotool({"key", "ctrl+shift+v"});
+            if (test::waitUntil([&] { return presses == expected; }, 500))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = v V").arg(spare)), 0);
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = NoSymbol").arg(original)), 0);
+    EXPECT_TRUE(pressUntilSeen(6));
+    EXPECT_EQ(other.grabKeycode(spare, mask), 10) << "held by us on the new key";
+    EXPECT_EQ(other.grabKeycode(original, mask), 0) << "the old key was let go";
+    other.ungrabKeycode(original, mask);
+
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = v V").arg(original)), 0);
+    ASSERT_EQ(xmodmap(QStringLiteral("keycode %1 = NoSymbol").arg(spare)), 0);
+    EXPECT_TRUE(pressUntilSeen(7));
+}
+
 TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutCountsOnce)
 {
     ASSERT_TRUE(manager.registerHotKey(V, controlShift));
     countPresses();
     xdotool({"keydown", "ctrl+shift+v"});
-    settle(1200); // longer than the server's auto-repeat delay
+    // Held past the server's auto-repeat delay, it still counts once.
+    ASSERT_TRUE(test::waitUntil([&] { return presses >= 1; }));
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 1; }, 1200));
     xdotool({"keyup", "ctrl+shift+v"});
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
-    settle(100);
-    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 }
 
 TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
@@ -185,8 +216,7 @@ TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
     xdotool({"key", "alt+k"});
     xdotool({"key", "ctrl+alt+super+k"});
     ASSERT_TRUE(pressAndWait("super+alt+k", 2));
-    settle(100);
-    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 }
 
 TEST_F(X11GlobalHotKeyTest, CombinationHeldByAnotherClientIsInUse)
@@ -237,7 +267,10 @@ TEST_F(X11GlobalHotKeyTest, KeysWithoutAnXKeyAndMissingDisplaysFail)
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), HotKeyError::registrationFailed(GlobalHotKey::statusUnknownKey));
 
-    X11GlobalHotKey nowhere(":4711");
+    // A display whose socket cannot exist: no display number is assumed to be free.
+    QTemporaryDir emptyFolder;
+    const QByteArray socket = (emptyFolder.path() + QStringLiteral("/X0")).toLocal8Bit();
+    X11GlobalHotKey nowhere(socket.constData());
     HotKeyManager unreachable(nowhere);
     const HotKeyResult result = unreachable.registerHotKey(V, controlShift);
     ASSERT_FALSE(result);

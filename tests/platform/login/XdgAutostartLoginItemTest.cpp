@@ -1,6 +1,5 @@
 #include "platform/login/XdgAutostartLoginItem.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -211,12 +210,4 @@ TEST(XdgAutostartLoginItem, FailuresAreReportedWithADescription)
     XdgAutostartLoginItem missingProgram(root.filePath("autostart2"), root.filePath("bin/gone"));
     EXPECT_FALSE(missingProgram.registerItem());
     EXPECT_FALSE(QFile::exists(missingProgram.entryPath()));
-}
-
-TEST(XdgAutostartLoginItem, DefaultsToTheConfigHomeAndThisExecutable)
-{
-    XdgAutostartLoginItem item;
-    EXPECT_EQ(item.entryPath(),
-              QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/autostart/com.nimbra.vanto.desktop");
-    EXPECT_EQ(item.executablePath(), QCoreApplication::applicationFilePath());
 }

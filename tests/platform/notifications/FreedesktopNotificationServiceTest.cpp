@@ -1,53 +1,21 @@
 #include "platform/notifications/FreedesktopNotificationService.h"
 
-#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/BusPeer.h"
+#include "tests/support/FakeNotificationServer.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace vanto;
 using test::BusPeer;
+using test::FakeNotificationServer;
 
 namespace {
 
 using Service = FreedesktopNotificationService;
-
-// A notification server: records what it is asked to show and hands out ids.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        QString application;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-
-public slots:
-    uint Notify(const QString &application, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &hints, int)
-    {
-        shown.append({application, summary, body, actions, hints});
-        return nextId++;
-    }
-
-public:
-    QList<Shown> shown;
-    uint nextId = 7;
-};
-
-void serveEvents(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QDBusMessage notificationSignal(const QString &name, uint id, const QVariant &second)
 {
@@ -133,8 +101,7 @@ TEST(FreedesktopNotificationServiceTest, ActionFromTheServerReachesUsOnceWithIts
 
     // A repeated signal does not start the same pause twice.
     bus.server.sendAndFlush(actionInvoked(id));
-    serveEvents(150);
-    EXPECT_EQ(invoked.count(), 1);
+    EXPECT_FALSE(test::waitUntil([&] { return invoked.count() > 1; }, 500));
 }
 
 TEST(FreedesktopNotificationServiceTest, IgnoresOtherSendersUnknownIdsAndMalformedSignals)
@@ -157,7 +124,7 @@ TEST(FreedesktopNotificationServiceTest, IgnoresOtherSendersUnknownIdsAndMalform
     // A real answer for another notification: once it is in, everything before it was handled.
     bus.server.sendAndFlush(actionInvoked(marker));
     ASSERT_TRUE(test::waitUntil([&] { return invoked.count() >= 1; }));
-    serveEvents(100);
+    EXPECT_FALSE(test::waitUntil([&] { return invoked.count() > 1; }, 500));
     ASSERT_EQ(invoked.count(), 1);
     EXPECT_EQ(invoked.first().at(0).toString(), QStringLiteral("capture-resumed-M"));
 
@@ -189,8 +156,7 @@ TEST(FreedesktopNotificationServiceTest, ForgetsIdsThatWereClosedOrBelongToAForm
     ASSERT_TRUE(test::waitUntil([&] { return service.trackedNotificationCount() == 0; }));
     successor.sendAndFlush(actionInvoked(kept));
     bus.server.sendAndFlush(actionInvoked(kept));
-    serveEvents(200);
-    EXPECT_EQ(invoked.count(), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return invoked.count() > 0; }, 500));
 }
 
 TEST(FreedesktopNotificationServiceTest, WithoutAServerNothingIsShownAndNothingBreaks)
@@ -203,5 +169,3 @@ TEST(FreedesktopNotificationServiceTest, WithoutAServerNothingIsShownAndNothingB
     EXPECT_FALSE(finished.first().first().toBool());
     EXPECT_EQ(service.trackedNotificationCount(), 0);
 }
-
-#include "FreedesktopNotificationServiceTest.moc"

@@ -7,13 +7,23 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 using namespace vanto;
 
 namespace {
+
+// The process is gone, or a zombie waiting for its parent: it runs no more.
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype afterName = fields.lastIndexOf(')');
+    return afterName < 0 || fields.mid(afterName + 2, 1) == "Z";
+}
 
 // A copy of the stand-in program under `directory`, as `name`.
 QString installStandIn(const QString &directory, const QString &name)
@@ -116,8 +126,8 @@ TEST(ApplicationRelaunchTaskTest, StartsTheExecutableOnlyAfterTheOldProcessEnded
     ASSERT_TRUE(started.hasValue());
     EXPECT_GT(started.value(), 0);
 
-    QThread::msleep(500);
-    EXPECT_TRUE(recordedStarts(record).isEmpty()) << "started while the old process still ran";
+    EXPECT_FALSE(test::waitUntil([&] { return !recordedStarts(record).isEmpty(); }, 500))
+        << "started while the old process still ran";
 
     old->kill();
     ASSERT_TRUE(old->waitForFinished(5000));
@@ -142,12 +152,12 @@ TEST(ApplicationRelaunchTaskTest, GivesUpWithoutStartingWhenTheOldProcessOutlive
 
     auto old = startOldInstance();
     ApplicationRelaunchTask task;
-    ASSERT_TRUE(task.start(standIn, old->processId(), 2).hasValue());
-    // Two checks 0.1 s apart: the helper has given up well before this.
-    QThread::msleep(800);
+    const auto helper = task.start(standIn, old->processId(), 2);
+    ASSERT_TRUE(helper.hasValue());
+    // Two checks 0.1 s apart, then the helper gives up and ends.
+    ASSERT_TRUE(test::waitUntil([&] { return hasEnded(helper.value()); }, 10000));
     old->kill();
     old->waitForFinished(5000);
-    QThread::msleep(500);
     EXPECT_TRUE(recordedStarts(record).isEmpty());
     qunsetenv("VANTO_RELAUNCH_RECORD");
 }

@@ -1,10 +1,9 @@
 #include "platform/session/DBusSingleInstance.h"
 
-#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/BusPeer.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -13,13 +12,6 @@ using namespace vanto;
 using test::BusPeer;
 
 namespace {
-
-void serveEvents(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QDBusMessage showSignal()
 {
@@ -45,8 +37,7 @@ TEST(DBusSingleInstanceTest, SecondStartHandsShowToTheRunningCopy)
         EXPECT_FALSE(second.claimOrForward(false));
         EXPECT_FALSE(second.ownsName());
     }
-    serveEvents(200);
-    EXPECT_EQ(shown.count(), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 0; }, 500));
 
     {
         DBusSingleInstance second(secondBus.connection());
@@ -55,8 +46,7 @@ TEST(DBusSingleInstanceTest, SecondStartHandsShowToTheRunningCopy)
         ASSERT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
         EXPECT_EQ(secondShown.count(), 0);
     }
-    serveEvents(100);
-    EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 1; }, 500));
 }
 
 TEST(DBusSingleInstanceTest, AcceptsOnlyTheArgumentLessShowSignal)
@@ -78,8 +68,7 @@ TEST(DBusSingleInstanceTest, AcceptsOnlyTheArgumentLessShowSignal)
     otherBus.sendAndFlush(showSignal());
 
     ASSERT_TRUE(test::waitUntil([&] { return shown.count() >= 1; }));
-    serveEvents(100);
-    EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 1; }, 500));
 }
 
 TEST(DBusSingleInstanceTest, NameIsFreeAgainOnceTheRunningCopyIsGone)
@@ -93,4 +82,46 @@ TEST(DBusSingleInstanceTest, NameIsFreeAgainOnceTheRunningCopyIsGone)
     DBusSingleInstance later(laterBus.connection());
     EXPECT_TRUE(later.claimOrForward(true));
     EXPECT_TRUE(later.ownsName());
+}
+
+// A show that came between our claim and the delegate's start used to be lost.
+TEST(DBusSingleInstanceTest, AShowBeforeAnyoneListensIsDeliveredToTheFirstListener)
+{
+    BusPeer runningBus(QStringLiteral("early-running"));
+    BusPeer otherBus(QStringLiteral("early-other"));
+    DBusSingleInstance running(runningBus.connection());
+    ASSERT_TRUE(running.claimOrForward(false));
+
+    otherBus.sendAndFlush(showSignal());
+    otherBus.sendAndFlush(showSignal());
+    ASSERT_TRUE(test::waitUntil([&] { return running.hasPendingShow(); }));
+
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+    ASSERT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
+    EXPECT_FALSE(running.hasPendingShow());
+    EXPECT_FALSE(test::waitUntil([&] { return shown.count() > 1; }, 300));
+}
+
+// The running copy ending between our refused claim and the lookup of its name used to make
+// the new start exit too, leaving nothing running.
+TEST(DBusSingleInstanceTest, ARunningCopyThatEndsDuringTheClaimIsSucceededByThisStart)
+{
+    BusPeer endingBus(QStringLiteral("ending-copy"));
+    BusPeer laterBus(QStringLiteral("later-start"));
+    ASSERT_TRUE(endingBus.claim(DBusSingleInstance::serviceName));
+
+    DBusSingleInstance later(laterBus.connection());
+    int lookups = 0;
+    later.beforeOwnerLookup = [&] {
+        ++lookups;
+        endingBus.release(DBusSingleInstance::serviceName);
+    };
+    EXPECT_TRUE(later.claimOrForward(true));
+    EXPECT_TRUE(later.ownsName());
+    EXPECT_EQ(lookups, 1);
+
+    // And it listens like any running copy.
+    QSignalSpy shown(&later, &SingleInstance::showRequested);
+    endingBus.sendAndFlush(showSignal());
+    EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }));
 }

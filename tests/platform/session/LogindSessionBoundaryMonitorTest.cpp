@@ -1,11 +1,10 @@
 #include "platform/session/LogindSessionBoundaryMonitor.h"
 
-#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/BusPeer.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDBusObjectPath>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -37,13 +36,6 @@ public:
     QString askedForId;
     uint askedForPid = 0;
 };
-
-void serveEvents(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QDBusMessage booleanSignal(const QString &path, const QString &interface, const QString &name, bool value)
 {
@@ -96,9 +88,7 @@ TEST(LogindSessionBoundaryMonitorTest, LockAndSleepSignalsFromTheServicesReachTh
     bus.logind.sendAndFlush(booleanSignal(Monitor::logindPath, Monitor::managerInterface,
                                           QStringLiteral("PrepareForSleep"), true));
     ASSERT_TRUE(test::waitUntil([&] { return sleeping.count() == 1; }));
-    serveEvents(100);
-    EXPECT_EQ(locked.count(), 2);
-    EXPECT_EQ(sleeping.count(), 1);
+    EXPECT_FALSE(test::waitUntil([&] { return locked.count() != 2 || sleeping.count() != 1; }, 500));
 }
 
 TEST(LogindSessionBoundaryMonitorTest, IgnoresImpostorsOtherSessionsAndMalformedSignals)
@@ -132,9 +122,7 @@ TEST(LogindSessionBoundaryMonitorTest, IgnoresImpostorsOtherSessionsAndMalformed
     // Then one real lock, to know that everything before it was handled.
     bus.logind.sendAndFlush(QDBusMessage::createSignal(session, Monitor::sessionInterface, QStringLiteral("Lock")));
     ASSERT_TRUE(test::waitUntil([&] { return locked.count() >= 1; }));
-    serveEvents(100);
-    EXPECT_EQ(locked.count(), 1);
-    EXPECT_EQ(sleeping.count(), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return locked.count() != 1 || sleeping.count() != 0; }, 500));
 }
 
 TEST(LogindSessionBoundaryMonitorTest, FindsTheSessionByProcessWithoutASessionId)

@@ -1,16 +1,21 @@
 #include "platform/tray/QtStatusItem.h"
 
 #include "tests/support/TestDisplay.h"
+#include "tests/support/TestTray.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace vanto;
 
@@ -23,44 +28,75 @@ QIcon squareIcon()
     return QIcon(pixmap);
 }
 
-// A real tray (trayer) on the private display; the item embeds itself into it.
+QStringList xdotool(const QStringList &arguments)
+{
+    QByteArray output;
+    test::testDisplay()->run(QStringLiteral("xdotool"), arguments, {}, &output);
+    return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The innermost window under the pointer, as the X server sees it: none of Qt's bookkeeping.
+QString windowUnderPointer()
+{
+    const QByteArray display = test::testDisplay()->display().toLocal8Bit();
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    QString found;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_window_t window = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        for (;;) {
+            xcb_query_pointer_reply_t *reply =
+                xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr);
+            const xcb_window_t child = reply ? reply->child : XCB_WINDOW_NONE;
+            std::free(reply);
+            if (child == XCB_WINDOW_NONE)
+                break;
+            window = child;
+        }
+        found = QString::number(window);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+// The item in a real tray (trayer) on the private display.
 struct TrayHarness {
-    std::unique_ptr<QProcess> tray;
+    test::TestTray tray;
     QtStatusItem item;
 
+    // Once the item is embedded, the tray may still move it while it lays out its icons: the
+    // item counts as placed when the pointer, moved to the centre the item reports, rests on
+    // one of this process's windows.
     bool start()
     {
-        tray = test::testDisplay()->startClient(
-            QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                       QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                       QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                                       QStringLiteral("false")});
-        if (!test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+        if (!tray.start())
             return false;
         item.setIcon(squareIcon());
         item.show();
-        return test::waitUntil([&] { return item.geometry().isValid() && item.geometry().width() > 0; }, 10000);
-    }
-
-    ~TrayHarness()
-    {
-        if (tray) {
-            tray->kill();
-            tray->waitForFinished(3000);
-        }
+        const QString ourPid = QString::number(QCoreApplication::applicationPid());
+        return test::waitUntil(
+            [&] {
+                const QRect geometry = item.geometry();
+                if (!geometry.isValid() || geometry.width() <= 0)
+                    return false;
+                xdotool({QStringLiteral("mousemove"), QString::number(geometry.center().x()),
+                         QString::number(geometry.center().y())});
+                const QString window = windowUnderPointer();
+                return !window.isEmpty()
+                    && xdotool({QStringLiteral("search"), QStringLiteral("--pid"), ourPid}).contains(window)
+                    && item.geometry() == geometry;
+            },
+            10000);
     }
 
     void click(const QString &button, bool withControl = false)
     {
         const QPoint centre = item.geometry().center();
-        auto *display = test::testDisplay();
-        display->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
-                                                  QString::number(centre.y())});
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
         if (withControl)
-            display->run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl")});
-        display->run(QStringLiteral("xdotool"), {QStringLiteral("click"), button});
+            xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+        xdotool({QStringLiteral("click"), button});
         if (withControl)
-            display->run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
     }
 };
 
@@ -83,7 +119,6 @@ TEST(QtStatusItemTest, ReportsClicksOnTheTrayIcon)
     EXPECT_EQ(click.button, StatusItemClick::Button::right);
     EXPECT_FALSE(click.controlHeld);
 
-    QTest::qWait(600); // not a double click
     harness.click(QStringLiteral("1"), true);
     ASSERT_TRUE(test::waitUntil([&] { return clicked.count() == 1; }));
     click = clicked.takeFirst().first().value<StatusItemClick>();
