@@ -37,7 +37,7 @@ vanto_library(vanto_appearance
     platform/appearance/FakeSystemAppearance.cpp
     platform/appearance/FakeApplicationAppearance.h
     platform/appearance/QtApplicationAppearance.cpp
-  DEPS Qt6::Core Qt6::Gui Qt6::DBus)
+  DEPS vanto_platform_portal Qt6::Core Qt6::Gui Qt6::DBus)
 
 # The settings model.
 vanto_library(vanto_settings

@@ -29,7 +29,7 @@ vanto_library(vanto_desktop_preferences
     platform/preferences/DesktopPreferences.h
     platform/preferences/FakeDesktopPreferences.cpp
     platform/preferences/PortalDesktopPreferences.cpp
-  DEPS Qt6::Core Qt6::DBus)
+  DEPS vanto_platform_portal Qt6::Core Qt6::DBus)
 
 vanto_test(desktop_preferences_dbus_tests
   SOURCES tests/platform/preferences/PortalDesktopPreferencesTest.cpp

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <memory>
-
 namespace vanto {
 
 // The desktop portal's "color-scheme" setting (namespace "org.freedesktop.appearance"): 1 means
@@ -18,7 +16,6 @@ public:
     // An empty connection name means the session bus; otherwise a connection opened with
     // QDBusConnection::connectToBus under that name.
     explicit PortalSystemAppearance(const QString &connectionName = {}, QObject *parent = nullptr);
-    ~PortalSystemAppearance() override;
 
     // The process-wide instance on the session bus, created on first use.
     static PortalSystemAppearance &shared();
@@ -28,13 +25,8 @@ public:
     bool hasAnswer() const { return m_hasAnswer; }
 
 private:
-    class Receiver;
-    friend class Receiver;
-    void readInitialValue(bool useReadOne);
     void takeValue(bool dark);
 
-    std::unique_ptr<Receiver> m_receiver;
-    QString m_connectionName;
     bool m_dark = false;
     bool m_hasAnswer = false;
 };

@@ -1,44 +1,15 @@
 #include "platform/preferences/PortalDesktopPreferences.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
+#include "platform/portal/PortalSettingsReader.h"
 
-#include <array>
+#include <optional>
 
 namespace vanto {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-constexpr int kCallTimeoutMs = 5000;
-
-struct Key {
-    QLatin1String settingNamespace;
-    QLatin1String name;
-};
-// In the order of PortalDesktopPreferences::Setting.
-const std::array<Key, 3> kKeys{{
-    {QLatin1String("org.freedesktop.appearance"), QLatin1String("reduced-motion")},
-    {QLatin1String("org.freedesktop.appearance"), QLatin1String("contrast")},
-    {QLatin1String("org.gnome.desktop.interface"), QLatin1String("enable-animations")},
-}};
-
-QDBusConnection connectionNamed(const QString &name)
-{
-    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
-}
-
-// The value without the variants around it ("Read" wraps it twice).
-QVariant unwrapped(QVariant value)
-{
-    for (int depth = 0; depth < 4 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
+// In this order, the reader's key indices.
+enum Setting { reducedMotion, contrast, animations };
 
 std::optional<quint64> unsignedValue(const QVariant &value)
 {
@@ -59,50 +30,17 @@ std::optional<quint64> unsignedValue(const QVariant &value)
 
 } // namespace
 
-class PortalDesktopPreferences::Receiver : public QObject {
-    Q_OBJECT
-public:
-    explicit Receiver(PortalDesktopPreferences &owner)
-        : m_owner(owner)
-    {
-    }
-
-public slots:
-    void onSettingChanged(const QString &settingNamespace, const QString &key, const QDBusVariant &value)
-    {
-        for (std::size_t i = 0; i < kKeys.size(); ++i) {
-            if (settingNamespace == kKeys[i].settingNamespace && key == kKeys[i].name)
-                m_owner.take(Setting(i), value.variant());
-        }
-    }
-
-private:
-    PortalDesktopPreferences &m_owner;
-};
-
 PortalDesktopPreferences::PortalDesktopPreferences(const QString &connectionName, QObject *parent)
     : DesktopPreferences(parent)
-    , m_receiver(std::make_unique<Receiver>(*this))
-    , m_connectionName(connectionName)
 {
-    QDBusConnection connection = connectionNamed(m_connectionName);
-    if (!connection.isConnected())
-        return;
-    qRegisterMetaType<QDBusVariant>();
-    // Naming the service makes the bus deliver the signal only from the name's owner.
-    connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), m_receiver.get(),
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    for (Setting setting : {Setting::reducedMotion, Setting::contrast, Setting::animations})
-        read(setting, true);
-}
-
-PortalDesktopPreferences::~PortalDesktopPreferences()
-{
-    QDBusConnection connection = connectionNamed(m_connectionName);
-    if (connection.isConnected()) {
-        connection.disconnect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), m_receiver.get(),
-                              SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    }
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    auto *reader = new PortalSettingsReader(connectionName,
+                                            {{appearance, QStringLiteral("reduced-motion")},
+                                             {appearance, QStringLiteral("contrast")},
+                                             {QStringLiteral("org.gnome.desktop.interface"),
+                                              QStringLiteral("enable-animations")}},
+                                            this);
+    connect(reader, &PortalSettingsReader::valueChanged, this, &PortalDesktopPreferences::take);
 }
 
 PortalDesktopPreferences &PortalDesktopPreferences::shared()
@@ -114,44 +52,17 @@ PortalDesktopPreferences &PortalDesktopPreferences::shared()
 
 bool PortalDesktopPreferences::reduceMotion() const
 {
-    return m_reducedMotion.value_or(false) || m_animationsOff.value_or(false);
+    return m_reducedMotion || m_animationsOff;
 }
 
-void PortalDesktopPreferences::read(Setting setting, bool useReadOne)
+void PortalDesktopPreferences::take(int setting, const QVariant &value)
 {
-    const Key &key = kKeys[std::size_t(setting)];
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       useReadOne ? QStringLiteral("ReadOne") : QStringLiteral("Read"));
-    call << QString(key.settingNamespace) << QString(key.name);
-    auto *watcher = new QDBusPendingCallWatcher(connectionNamed(m_connectionName).asyncCall(call, kCallTimeoutMs),
-                                                m_receiver.get());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_receiver.get(), [this, watcher, setting, useReadOne] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            // Portals before version 2 only have "Read".
-            if (useReadOne && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-                read(setting, false);
-            return;
-        }
-        const bool known = setting == Setting::reducedMotion ? m_reducedMotion.has_value()
-            : setting == Setting::contrast                   ? m_contrast.has_value()
-                                                             : m_animationsOff.has_value();
-        // A change signal that came first is newer than this answer.
-        if (!known && !reply.arguments().isEmpty())
-            take(setting, reply.arguments().constFirst());
-    });
-}
-
-void PortalDesktopPreferences::take(Setting setting, const QVariant &raw)
-{
-    const QVariant value = unwrapped(raw);
     const bool reducedBefore = reduceMotion();
     const bool contrastBefore = increasedContrast();
     switch (setting) {
-    case Setting::reducedMotion: m_reducedMotion = unsignedValue(value) == 1u; break;
-    case Setting::contrast: m_contrast = unsignedValue(value) == 1u; break;
-    case Setting::animations: m_animationsOff = value.typeId() == QMetaType::Bool && !value.toBool(); break;
+    case reducedMotion: m_reducedMotion = unsignedValue(value) == 1u; break;
+    case contrast: m_contrast = unsignedValue(value) == 1u; break;
+    case animations: m_animationsOff = value.typeId() == QMetaType::Bool && !value.toBool(); break;
     }
     if (reduceMotion() != reducedBefore)
         emit reduceMotionChanged(reduceMotion());
@@ -160,5 +71,3 @@ void PortalDesktopPreferences::take(Setting setting, const QVariant &raw)
 }
 
 } // namespace vanto
-
-#include "PortalDesktopPreferences.moc"

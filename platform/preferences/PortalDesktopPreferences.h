@@ -4,9 +4,6 @@
 
 #include <QString>
 
-#include <memory>
-#include <optional>
-
 namespace vanto {
 
 // The desktop portal's settings: "reduced-motion" and "contrast" of "org.freedesktop.appearance"
@@ -19,26 +16,19 @@ class PortalDesktopPreferences : public DesktopPreferences {
 public:
     // An empty connection name means the session bus.
     explicit PortalDesktopPreferences(const QString &connectionName = {}, QObject *parent = nullptr);
-    ~PortalDesktopPreferences() override;
 
     // The process-wide instance on the session bus, created on first use.
     static PortalDesktopPreferences &shared();
 
     bool reduceMotion() const override;
-    bool increasedContrast() const override { return m_contrast.value_or(false); }
+    bool increasedContrast() const override { return m_contrast; }
 
 private:
-    class Receiver;
-    friend class Receiver;
-    enum class Setting { reducedMotion, contrast, animations };
-    void read(Setting setting, bool useReadOne);
-    void take(Setting setting, const QVariant &value);
+    void take(int setting, const QVariant &value);
 
-    std::unique_ptr<Receiver> m_receiver;
-    QString m_connectionName;
-    std::optional<bool> m_reducedMotion;
-    std::optional<bool> m_contrast;
-    std::optional<bool> m_animationsOff;
+    bool m_reducedMotion = false;
+    bool m_contrast = false;
+    bool m_animationsOff = false;
 };
 
 } // namespace vanto
