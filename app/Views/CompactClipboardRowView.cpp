@@ -5,14 +5,13 @@
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/HiddenLockIcon.h"
+#include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/HistoryListModel.h"
-#include "app/Views/ListSymbols.h"
 #include "app/Views/Row/RowSubtitleHelper.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/Row/RowThumbnailView.h"
 #include "core/Views/Row/AppIconHelper.h"
-#include "core/Views/SymbolImage.h"
 #include "core/Views/ViewAppearance.h"
 
 #include <QFontMetricsF>
@@ -24,33 +23,9 @@
 
 namespace vanto {
 
+using namespace ViewDrawing;
+
 namespace {
-
-const QColor systemGreen(52, 199, 89);
-
-QFont rowFont(double size, QFont::Weight weight, bool monospaced = false)
-{
-    QFont font;
-    if (monospaced)
-        font.setStyleHint(QFont::Monospace);
-    if (monospaced)
-        font.setFamily(QStringLiteral("monospace"));
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(weight);
-    return font;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
-void drawSymbol(QPainter &painter, const QRectF &box, const QString &symbol, const QColor &color)
-{
-    const QPixmap pixmap = SymbolImage::pixmap(symbol, box.width(), color, painter.device()->devicePixelRatioF());
-    painter.drawPixmap(box, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
-}
 
 // Draws one line of text left-aligned (or right-aligned) in `box`, truncated at its end.
 void drawLine(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
@@ -77,7 +52,6 @@ CompactClipboardRowView::CompactClipboardRowView(const HiddenItemSecurityManager
     , m_session(session)
     , m_thumbnails(thumbnails)
 {
-    ensureListSymbols();
 }
 
 double CompactClipboardRowView::rowHeight(double offset)
@@ -237,7 +211,7 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
                 painter->setBrush(token(DesignTokens::hudAccent()));
                 painter->drawRoundedRect(badge, 4, 4);
             }
-            painter->setFont(rowFont(11 + off, selected ? QFont::Bold : QFont::DemiBold, true));
+            painter->setFont(systemFont(11 + off, selected ? QFont::Bold : QFont::DemiBold, true));
             painter->setPen(selected ? QColor(Qt::white) : withAlpha(token(DesignTokens::hudSecondaryText()), 0.8));
             painter->drawText(badge, Qt::AlignCenter, *p.badge);
         }
@@ -259,8 +233,8 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
         right -= 11 + 8;
     }
     if (p.age) {
-        const QFont ageFont = rowFont(11 + off, QFont::Normal);
-        const QFont sourceFont = rowFont(11.5 + off, QFont::Medium);
+        const QFont ageFont = systemFont(11 + off, QFont::Normal);
+        const QFont sourceFont = systemFont(11.5 + off, QFont::Medium);
         const QImage icon = p.sourceName ? appIcon(item.sourceAppBundleId()) : QImage();
         const double iconWidth = icon.isNull() ? 0 : 12 + 4;
         const double nameWidth = p.sourceName ? QFontMetricsF(sourceFont).horizontalAdvance(*p.sourceName) : 0;
@@ -297,8 +271,8 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
 
     // Text column: the title line and the subtitle, at least 8 points clear of the trailing group.
     const QRectF text(x, content.top(), std::max(0.0, right - x), content.height());
-    const QFont titleFont = rowFont(13.5 + off, QFont::Medium);
-    const QFont subtitleFont = rowFont(11.5 + off, QFont::Normal);
+    const QFont titleFont = systemFont(13.5 + off, QFont::Medium);
+    const QFont subtitleFont = systemFont(11.5 + off, QFont::Normal);
     const double titleHeight = QFontMetricsF(titleFont).height();
     const double subtitleHeight = QFontMetricsF(subtitleFont).height();
     const double top = midY - (titleHeight + 3 + subtitleHeight) / 2;
@@ -306,7 +280,7 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
     double titleX = text.left();
     if (p.lockClosed) {
         HiddenLockIcon::paint(*painter, QRectF(titleX, titleMid - 6, 12, 12), *p.lockClosed,
-                              *p.lockClosed ? token(DesignTokens::hudSecurity()) : systemGreen);
+                              *p.lockClosed ? token(DesignTokens::hudSecurity()) : SystemColors::green);
         titleX += 12 + 5;
     }
     if (p.titleIsNote) {

@@ -5,6 +5,9 @@ vanto_library(vanto_history_list
   SOURCES
     app/Views/Components/AdvancedClipboardLayout.cpp
     app/Views/Components/HiddenLockIcon.cpp
+    app/Views/Components/ViewDrawing.cpp
+    app/Views/Components/PaintedButton.cpp
+    app/Views/Components/QuickSearchBarView.cpp
     app/Views/Row/RowSubtitleHelper.cpp
     app/Views/Row/RowThumbnailView.cpp
     app/Views/Row/RowThumbnailCache.cpp
@@ -13,6 +16,7 @@ vanto_library(vanto_history_list
     app/Views/HistoryListModel.cpp
     app/Views/HistoryListView.cpp
     app/AppKit/ClipboardRowMouseTarget.cpp
+    app/AppKit/FilterMenuCoordinator.cpp
   RESOURCES app/Views/ListSymbols.qrc
   DEPS vanto_coordinator vanto_design_system vanto_app_icons vanto_tooltips Qt6::Widgets)
 
@@ -30,5 +34,7 @@ vanto_test(history_list_view_tests
   SOURCES
     tests/app/Views/Row/RowThumbnailTest.cpp
     tests/app/Views/HistoryListViewTest.cpp
+    tests/app/Views/Components/QuickSearchBarViewTest.cpp
+    tests/app/AppKit/FilterMenuCoordinatorTest.cpp
   LABELS widgets
   DEPS vanto_history_list vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)

@@ -5,28 +5,18 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/CheckerboardPattern.h"
 #include "app/Views/Components/HiddenLockIcon.h"
+#include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
 #include "core/Services/ColorDetectionHelper.h"
-#include "core/Views/SymbolImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace vanto {
 
+using namespace ViewDrawing;
+
 namespace {
-
-// The platform's standard named colours.
-const QColor systemPurple(175, 82, 222);
-const QColor systemOrange(255, 149, 0);
-const QColor systemPink(255, 45, 85);
-const QColor systemGreen(52, 199, 89);
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
 
 QPainterPath roundedSquare(const QRectF &square, double radius)
 {
@@ -43,13 +33,6 @@ void drawTile(QPainter &painter, const QRectF &square, const QColor &color)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(withAlpha(color, 0.28), 0.8));
     painter.drawRoundedRect(square, RowThumbnailView::cornerRadius, RowThumbnailView::cornerRadius);
-}
-
-void drawSymbol(QPainter &painter, const QRectF &square, const QString &symbol, double size, const QColor &color)
-{
-    const QPixmap pixmap = SymbolImage::pixmap(symbol, size, color, painter.device()->devicePixelRatioF());
-    const QRectF target(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
-    painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
 }
 
 } // namespace
@@ -71,7 +54,7 @@ RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, b
             result.kind = Kind::image;
         } else {
             result.symbol = QStringLiteral("photo.fill");
-            result.color = systemPurple;
+            result.color = SystemColors::purple;
         }
         break;
     case ClipboardItemType::link:
@@ -80,7 +63,7 @@ RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, b
         break;
     case ClipboardItemType::file:
         result.symbol = item.isFileBatch() ? QStringLiteral("doc.on.doc.fill") : QStringLiteral("doc.fill");
-        result.color = systemOrange;
+        result.color = SystemColors::orange;
         break;
     case ClipboardItemType::color:
         if (const auto color = item.colorHex() ? ColorDetectionHelper::qColor(*item.colorHex()) : std::nullopt) {
@@ -88,7 +71,7 @@ RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, b
             result.color = *color;
         } else {
             result.symbol = QStringLiteral("paintpalette.fill");
-            result.color = systemPink;
+            result.color = SystemColors::pink;
         }
         break;
     }
@@ -133,7 +116,7 @@ void RowThumbnailView::paint(QPainter &painter, const QRectF &square, const Cont
     }
     case Kind::typeTile:
         drawTile(painter, square, color);
-        drawSymbol(painter, square, content.symbol, iconSize, color);
+        drawSymbol(painter, centredSquare(square.center(), iconSize), content.symbol, color);
         break;
     case Kind::image: {
         painter.setClipPath(roundedSquare(square, cornerRadius));
@@ -162,7 +145,7 @@ void RowThumbnailView::paint(QPainter &painter, const QRectF &square, const Cont
     if (content.showsUnlockedBadge) {
         const QRectF badge = unlockedBadgeRect(square);
         painter.setPen(QPen(QColor(0, 0, 0, 38), 0.5));
-        painter.setBrush(systemGreen);
+        painter.setBrush(SystemColors::green);
         painter.drawEllipse(badge);
         const QRectF lock(badge.center().x() - 4.5, badge.center().y() - 4.5, 9, 9);
         HiddenLockIcon::paint(painter, lock, false, Qt::white);
