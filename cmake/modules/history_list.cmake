@@ -8,6 +8,7 @@ vanto_library(vanto_history_list
     app/Views/Components/ViewDrawing.cpp
     app/Views/Components/PaintedButton.cpp
     app/Views/Components/QuickSearchBarView.cpp
+    app/Views/Components/SimpleTypeFilterBarView.cpp
     app/Views/Row/RowSubtitleHelper.cpp
     app/Views/Row/RowThumbnailView.cpp
     app/Views/Row/RowThumbnailCache.cpp
@@ -35,6 +36,7 @@ vanto_test(history_list_view_tests
     tests/app/Views/Row/RowThumbnailTest.cpp
     tests/app/Views/HistoryListViewTest.cpp
     tests/app/Views/Components/QuickSearchBarViewTest.cpp
+    tests/app/Views/Components/SimpleTypeFilterBarViewTest.cpp
     tests/app/AppKit/FilterMenuCoordinatorTest.cpp
   LABELS widgets
   DEPS vanto_history_list vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)
