@@ -1,9 +1,14 @@
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/AppRestartController.h"
+#include "core/Views/Row/AppIconHelper.h"
+#include "core/Views/TooltipCoordinator.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/session/DBusSingleInstance.h"
 #include "platform/session/TerminationSignalNotifier.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,6 +31,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Nimbra Vanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nimbra Vanto"));
     QApplication::setDesktopFileName(QStringLiteral("com.nimbra.vanto"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(vanto::AppIconHelper::currentAppIcon())));
+    // Tooltips fade unless the desktop asks for less motion, and strengthen their border for contrast.
+    vanto::TooltipCoordinator::shared().setPreferences(&vanto::PortalDesktopPreferences::shared());
     // No main window: closing the last window (a dialog, the panel) never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Once, before anything could replace the file: the restart reopens this executable.

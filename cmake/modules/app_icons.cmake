@@ -7,3 +7,16 @@ vanto_test(app_icons_tests
   SOURCES tests/core/Views/Row/AppIconHelperTest.cpp
   LABELS widgets
   DEPS vanto_app_icons)
+
+vanto_test(app_own_icon_tests
+  SOURCES
+    tests/core/Views/Row/AppOwnIconTest.cpp
+    app/Resources/app_icon.qrc
+  LABELS widgets
+  DEPS vanto_app_icons)
+
+# The program carries its own icon; start-up sets it as the application's icon.
+if(TARGET vanto)
+  target_sources(vanto PRIVATE ${CMAKE_SOURCE_DIR}/app/Resources/app_icon.qrc)
+  target_link_libraries(vanto PRIVATE vanto_app_icons vanto_tooltips vanto_desktop_preferences)
+endif()

@@ -57,6 +57,13 @@ TooltipAnchor *corvoTooltip(QWidget *control, const TooltipAttachment &attachmen
     return TooltipAnchor::attach(control, attachment, coordinator);
 }
 
+TooltipAnchor *corvoTooltip(QWidget *control, const QString &message, TooltipCoordinator *coordinator)
+{
+    TooltipAttachment attachment;
+    attachment.tooltip = TooltipContent(message);
+    return TooltipAnchor::attach(control, attachment, coordinator);
+}
+
 QWidget *TooltipAnchor::control() const
 {
     return static_cast<QWidget *>(parent());

@@ -96,8 +96,10 @@ private:
     QPointer<TooltipCoordinator> m_coordinator;
 };
 
-// The attach call: `corvoTooltip(button, TooltipContent("Pin"))`; calling it again updates.
+// The attach call; calling it again updates. The coordinator defaults to the shared one.
 TooltipAnchor *corvoTooltip(QWidget *control, const TooltipAttachment &attachment,
                             TooltipCoordinator *coordinator = nullptr);
+// The same for a tooltip that is only a message, with the host's timing and look.
+TooltipAnchor *corvoTooltip(QWidget *control, const QString &message, TooltipCoordinator *coordinator = nullptr);
 
 } // namespace vanto

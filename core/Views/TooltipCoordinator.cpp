@@ -24,20 +24,29 @@ namespace {
 
 const TooltipEdge kAllEdges[] = {TooltipEdge::bottom, TooltipEdge::top, TooltipEdge::leading, TooltipEdge::trailing};
 
-std::unique_ptr<QWidget> render(const TooltipRenderContext &context, bool dark)
+std::unique_ptr<QWidget> render(const TooltipRenderContext &context, const TooltipEnvironment &environment)
 {
     std::unique_ptr<QWidget> view(context.style.renderer ? context.style.renderer(context)
                                                          : new TooltipDefaultView(context));
     if (!view)
         view = std::make_unique<TooltipDefaultView>(context);
-    ViewAppearance::set(view.get(), dark);
+    ViewAppearance::set(view.get(), environment.dark);
+    view->setLocale(environment.locale);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     return view;
 }
 
+// A view's ideal size: its size hint, never below its minimum size (a renderer's plain widget
+// may have only the latter).
+QSize idealSize(const QWidget &view)
+{
+    return view.sizeHint().expandedTo(view.minimumSize()).expandedTo(QSize(0, 0));
+}
+
 int measuredHeight(const QWidget &view, int width)
 {
-    return view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
+    return view.hasHeightForWidth() ? std::max(view.heightForWidth(width), view.minimumHeight())
+                                    : idealSize(view).height();
 }
 
 } // namespace
@@ -69,6 +78,11 @@ TooltipCoordinator &TooltipCoordinator::shared()
     // Never destroyed: anchors anywhere in the process refer to it.
     static auto *instance = new TooltipCoordinator(makeTooltipScheduler(Scheduler::mainQueue()));
     return *instance;
+}
+
+TooltipAnchor *TooltipCoordinator::anchor() const
+{
+    return m_anchor;
 }
 
 void TooltipCoordinator::enter(TooltipAnchor *anchor)
@@ -266,14 +280,14 @@ void TooltipCoordinator::present(bool animated)
     const int edgeCount = allEdges ? 4 : 1;
     double m = 1;
     for (int i = 0; i < edgeCount; ++i) {
-        const auto view = render(contextFor(kAllEdges[i], widthLimit / 2), environment.dark);
-        m = std::max(m, view->sizeHint().width() + 2 * k);
+        const auto view = render(contextFor(kAllEdges[i], widthLimit / 2), environment);
+        m = std::max(m, idealSize(*view).width() + 2 * k);
     }
     const double w = std::min(widthLimit, m);
     const int innerWidth = std::max(int(std::lround(w - 2 * k)), 1);
     double n = 1;
     for (int i = 0; i < edgeCount; ++i) {
-        const auto view = render(contextFor(kAllEdges[i], w / 2), environment.dark);
+        const auto view = render(contextFor(kAllEdges[i], w / 2), environment);
         n = std::max(n, measuredHeight(*view, innerWidth) + 2 * k);
     }
     const double h = std::min(heightLimit, n);
@@ -292,7 +306,7 @@ void TooltipCoordinator::present(bool animated)
         return;
     }
     const double arrowOffset = TooltipPlacement::arrowOffset(placement->side, placement->frame, a, k);
-    auto view = render(contextFor(attachmentEdge(placement->side), arrowOffset), environment.dark);
+    auto view = render(contextFor(attachmentEdge(placement->side), arrowOffset), environment);
     m_panel->setContent(view.release(), k);
     m_panel->setOwner(owner);
     m_panel->setGeometry(ScreenGeometry::toQt(placement->frame).toRect());

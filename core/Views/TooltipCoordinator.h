@@ -53,7 +53,7 @@ public:
     // Measures, places and shows the bubble for the current anchor; any failure cancels.
     void present(bool animated);
 
-    TooltipAnchor *anchor() const { return m_anchor; }
+    TooltipAnchor *anchor() const;
     const std::optional<TooltipFeedback> &activeFeedback() const { return m_activeFeedback; }
     const TooltipTimingController &timing() const { return m_timing; }
     // None before the first presentation.

@@ -165,7 +165,10 @@ double TooltipDefaultView::borderWidth() const
 
 QColor TooltipDefaultView::fillColor() const
 {
-    return m_context.style.background.color.resolved(this);
+    const TooltipBackground &background = m_context.style.background;
+    if (background.kind == TooltipBackground::Kind::material && m_context.increasedContrast)
+        return background.fallback.resolved(this);
+    return background.color.resolved(this);
 }
 
 void TooltipDefaultView::paintEvent(QPaintEvent *)

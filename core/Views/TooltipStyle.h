@@ -19,7 +19,8 @@ enum class TooltipShape { roundedRectangle, capsule, rectangle };
 
 // The bubble's fill: a plain colour, or a translucent material with a plain colour for when
 // transparency is unwanted. Qt has no blurred window material, so a material paints as its
-// translucent colour over whatever lies beneath.
+// translucent colour over whatever lies beneath; the desktops report no wish for less
+// transparency, so the fallback serves where they ask for increased contrast.
 struct TooltipBackground {
     enum class Kind { color, material };
 

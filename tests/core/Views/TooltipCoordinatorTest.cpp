@@ -4,6 +4,7 @@
 #include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -106,6 +107,34 @@ TEST_F(TooltipCoordinatorTest, TheBubbleFollowsTheDarkFlagAndContrastOfTheContro
     EXPECT_EQ(bubble()->fillColor(), TooltipStyle().background.color.dark);
 }
 
+TEST_F(TooltipCoordinatorTest, ARendererIsMeasuredOnEveryEdgeThenDrawnOnThePlacedOne)
+{
+    std::vector<TooltipRenderContext> rendered;
+    TooltipAttachment attachment;
+    attachment.tooltip = TooltipContent("Custom");
+    attachment.style = TooltipStyle();
+    attachment.style->renderer = [&](const TooltipRenderContext &context) {
+        rendered.push_back(context);
+        auto *view = new QWidget;
+        view->setMinimumSize(60, 20);
+        return view;
+    };
+    attach(first, attachment);
+    showTooltipOf(first);
+    ASSERT_TRUE(bubbleShows());
+    // Four edges for the width, four for the height, then the final view.
+    ASSERT_EQ(rendered.size(), 9u);
+    const TooltipEdge order[] = {TooltipEdge::bottom, TooltipEdge::top, TooltipEdge::leading, TooltipEdge::trailing};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rendered[i].attachmentEdge, order[i]);
+        EXPECT_EQ(rendered[i + 4].attachmentEdge, order[i]);
+    }
+    EXPECT_EQ(rendered[8].attachmentEdge, TooltipEdge::bottom);
+    EXPECT_EQ(rendered[8].content.message, "Custom");
+    // The window is the view's size with the shadow margin around it.
+    EXPECT_EQ(coordinator.panel()->size(), QSize(80, 40));
+}
+
 // Every way the bubble is hidden; events that cause it still reach their target.
 struct HideTrigger {
     const char *name;
@@ -191,6 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
                         menu.addAction("Item");
                         menu.popup(w.mapToGlobal(QPoint(10, 10)));
                         return menu.isVisible();
+                    }},
+        HideTrigger{"ModalWindowShown",
+                    [](auto &, QWidget &w, QWidget &) {
+                        QDialog dialog(&w);
+                        dialog.setModal(true);
+                        dialog.show();
+                        return dialog.isVisible();
                     }},
         HideTrigger{"ScreensChanged",
                     [](auto &, QWidget &, QWidget &) {

@@ -1,6 +1,7 @@
 #include "core/Views/TooltipDefaultView.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -62,4 +63,26 @@ TEST(TooltipDefaultView, IncreasedContrastStrengthensTheBorder)
     QColor expected = style.foreground.bright;
     expected.setAlphaF(0.6f);
     EXPECT_EQ(strong.borderColor(), expected);
+}
+
+TEST(TooltipDefaultView, AMaterialGivesWayToItsFallbackUnderIncreasedContrast)
+{
+    TooltipStyle style;
+    style.background = TooltipBackground::translucent(QColor(255, 255, 255, 100), QColor(250, 250, 250));
+    auto context = contextWith(style);
+    EXPECT_EQ(TooltipDefaultView(context).fillColor(), QColor(255, 255, 255, 100));
+    context.increasedContrast = true;
+    EXPECT_EQ(TooltipDefaultView(context).fillColor(), QColor(250, 250, 250));
+}
+
+TEST(TooltipDefaultView, ASymbolStandsBeforeTheText)
+{
+    auto context = contextWith(TooltipStyle());
+    const QSize plain = TooltipDefaultView(context).sizeHint();
+    context.content.systemImage = QString("checkmark");
+    const TooltipDefaultView withSymbol(context);
+    const int side = int(QFontMetricsF(context.style.font).height());
+    EXPECT_NEAR(withSymbol.sizeHint().width(), plain.width() + side + TooltipDefaultView::symbolSpacing, 1);
+    context.content.systemImage = QString("no.such.symbol");
+    EXPECT_EQ(TooltipDefaultView(context).sizeHint(), plain);
 }

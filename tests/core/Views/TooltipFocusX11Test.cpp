@@ -13,7 +13,9 @@ namespace {
 xcb_window_t inputFocus()
 {
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11->connection();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return XCB_NONE;
     xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
     free(reply);
@@ -26,6 +28,7 @@ class TooltipFocusX11Test : public test::TooltipTestWorld {};
 
 TEST_F(TooltipFocusX11Test, TheBubbleNeverTakesTheKeyboardFocusFromItsOwner)
 {
+    ASSERT_TRUE(qApp->nativeInterface<QNativeInterface::QX11Application>()) << "needs the private X server";
     auto *field = new QLineEdit(window.get());
     window->layout()->addWidget(field);
     ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle()->isExposed(); }));

@@ -47,12 +47,7 @@ protected:
     {
         return corvoTooltip(control, attachment, &coordinator);
     }
-    TooltipAnchor *attach(QWidget *control, const QString &text)
-    {
-        TooltipAttachment attachment;
-        attachment.tooltip = TooltipContent(text);
-        return attach(control, attachment);
-    }
+    TooltipAnchor *attach(QWidget *control, const QString &text) { return corvoTooltip(control, text, &coordinator); }
 
     static void hover(QWidget *control)
     {
