@@ -42,3 +42,8 @@ vanto_test(history_list_view_tests
     tests/app/AppKit/FilterMenuCoordinatorTest.cpp
   LABELS widgets
   DEPS vanto_history_list vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)
+
+# A 10,000-item reload painted beside a plain list view, and the thumbnails held while scrolling.
+vanto_benchmark(history_list_bench
+  SOURCES bench/app/Views/HistoryListViewBench.cpp
+  DEPS vanto_history_list vanto_platform_defaults)
