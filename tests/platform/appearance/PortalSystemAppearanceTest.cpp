@@ -1,12 +1,9 @@
 #include "platform/appearance/PortalSystemAppearance.h"
 
+#include "tests/support/FakeSettingsPortal.h"
 #include "tests/support/Wait.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -16,86 +13,14 @@ using namespace vanto;
 
 namespace {
 
-const QString kService = "org.freedesktop.portal.Desktop";
-const QString kPath = "/org/freedesktop/portal/desktop";
-const QString kInterface = "org.freedesktop.portal.Settings";
-
-// A desktop portal that only knows the appearance setting.
-class FakePortal : public QDBusVirtualObject {
-public:
-    QVariant colorScheme = QVariant::fromValue(uint(1));
-    bool hasReadOne = true;
-    // Holds back the answers to reads until release() is called.
-    bool holdReplies = false;
-    int reads = 0;
-
-    QString introspect(const QString &) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.interface() != kInterface)
-            return false;
-        const bool readOne = message.member() == "ReadOne" && hasReadOne;
-        if (!readOne && message.member() != "Read") {
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
-            return true;
-        }
-        ++reads;
-        const QVariantList args = message.arguments();
-        QDBusMessage reply;
-        if (args.value(0) != "org.freedesktop.appearance" || args.value(1) != "color-scheme") {
-            reply = message.createErrorReply("org.freedesktop.portal.Error.NotFound", "not found");
-        } else {
-            // "Read" wraps the value in one variant more.
-            const QDBusVariant value(colorScheme);
-            reply = message.createReply(readOne ? QVariant::fromValue(value)
-                                                : QVariant::fromValue(QDBusVariant(QVariant::fromValue(value))));
-        }
-        if (holdReplies)
-            m_held.append(reply);
-        else
-            connection.send(reply);
-        return true;
-    }
-
-    void release(const QDBusConnection &connection)
-    {
-        for (const QDBusMessage &reply : std::as_const(m_held))
-            connection.send(reply);
-        m_held.clear();
-    }
-
-private:
-    QList<QDBusMessage> m_held;
-};
-
-void sendSettingChanged(const QDBusConnection &connection, const QString &ns, const QString &key, const QVariant &value)
-{
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, "SettingChanged");
-    signal << ns << key << QVariant::fromValue(QDBusVariant(value));
-    connection.send(signal);
-}
+const QString kColorScheme = "org.freedesktop.appearance/color-scheme";
 
 class PortalSystemAppearanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no private session bus";
-    }
-
-    void TearDown() override
-    {
-        QDBusConnection::disconnectFromBus("portal");
-        QDBusConnection::disconnectFromBus("intruder");
-        test::waitUntil([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kService); });
-    }
-
-    QDBusConnection startPortal()
-    {
-        QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "portal");
-        EXPECT_TRUE(connection.registerService(kService));
-        EXPECT_TRUE(connection.registerVirtualObject(kPath, &portal));
-        return connection;
+        portal.values[kColorScheme] = QVariant::fromValue(uint(1));
     }
 
     // Serves events for a while, for things that must not happen.
@@ -107,7 +32,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    FakePortal portal;
+    test::FakeSettingsPortal portal;
 };
 
 } // namespace
@@ -124,22 +49,22 @@ TEST_F(PortalSystemAppearanceTest, WithoutAPortalTheSystemIsBright)
 
 TEST_F(PortalSystemAppearanceTest, ReadsThePreferenceAndFollowsItsChanges)
 {
-    const QDBusConnection bus = startPortal();
+    portal.start();
     PortalSystemAppearance appearance;
     QSignalSpy changed(&appearance, &SystemAppearance::changed);
     // Creation does not wait for the portal.
     EXPECT_FALSE(appearance.isDark());
     ASSERT_TRUE(test::waitUntil([&] { return appearance.isDark(); }));
     EXPECT_EQ(changed.count(), 1);
-    sendSettingChanged(bus, "org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
+    portal.sendSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
     ASSERT_TRUE(test::waitUntil([&] { return !appearance.isDark(); }));
     EXPECT_EQ(changed.count(), 2);
 
     // Other settings, and values of another shape, are not a dark preference.
-    sendSettingChanged(bus, "org.freedesktop.appearance", "accent-color", QVariant::fromValue(uint(1)));
-    sendSettingChanged(bus, "org.gnome.desktop.interface", "color-scheme", QVariant::fromValue(uint(1)));
-    sendSettingChanged(bus, "org.freedesktop.appearance", "color-scheme", QVariant("1"));
-    sendSettingChanged(bus, "org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(1)));
+    portal.sendSettingChanged("org.freedesktop.appearance", "accent-color", QVariant::fromValue(uint(1)));
+    portal.sendSettingChanged("org.gnome.desktop.interface", "color-scheme", QVariant::fromValue(uint(1)));
+    portal.sendSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant("1"));
+    portal.sendSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(1)));
     ASSERT_TRUE(test::waitUntil([&] { return appearance.isDark(); }));
     EXPECT_EQ(changed.count(), 3);
 }
@@ -147,7 +72,7 @@ TEST_F(PortalSystemAppearanceTest, ReadsThePreferenceAndFollowsItsChanges)
 TEST_F(PortalSystemAppearanceTest, OlderPortalIsReadThroughRead)
 {
     portal.hasReadOne = false;
-    startPortal();
+    portal.start();
     PortalSystemAppearance appearance;
     ASSERT_TRUE(test::waitUntil([&] { return appearance.hasAnswer(); }));
     EXPECT_TRUE(appearance.isDark());
@@ -160,39 +85,38 @@ TEST_F(PortalSystemAppearanceTest, UnexpectedValuesCountAsBright)
                                QVariant::fromValue(QStringList{"1"})};
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.typeName());
-        portal.colorScheme = value;
-        startPortal();
+        portal.values[kColorScheme] = value;
+        portal.start();
         PortalSystemAppearance appearance;
         ASSERT_TRUE(test::waitUntil([&] { return appearance.hasAnswer(); }));
         EXPECT_FALSE(appearance.isDark());
-        TearDown();
+        portal.stop();
     }
 }
 
 TEST_F(PortalSystemAppearanceTest, AChangeBeforeTheFirstAnswerWins)
 {
     portal.holdReplies = true;
-    const QDBusConnection bus = startPortal();
+    portal.start();
     PortalSystemAppearance appearance;
     ASSERT_TRUE(test::waitUntil([&] { return portal.reads == 1; }));
-    sendSettingChanged(bus, "org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
+    portal.sendSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
     ASSERT_TRUE(test::waitUntil([&] { return appearance.hasAnswer(); }));
     // The stale answer (dark) arrives after the change and is dropped.
-    portal.release(bus);
+    portal.release();
     settle();
     EXPECT_FALSE(appearance.isDark());
 }
 
 TEST_F(PortalSystemAppearanceTest, SignalsFromOtherSendersAreIgnored)
 {
-    portal.colorScheme = QVariant::fromValue(uint(0));
-    const QDBusConnection bus = startPortal();
+    portal.values[kColorScheme] = QVariant::fromValue(uint(0));
+    portal.start();
     PortalSystemAppearance appearance;
     ASSERT_TRUE(test::waitUntil([&] { return appearance.hasAnswer(); }));
     QSignalSpy changed(&appearance, &SystemAppearance::changed);
 
-    const QDBusConnection intruder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "intruder");
-    sendSettingChanged(intruder, "org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(1)));
+    test::FakeSettingsPortal::sendForgedSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(1)));
     settle();
     EXPECT_FALSE(appearance.isDark());
     EXPECT_EQ(changed.count(), 0);
