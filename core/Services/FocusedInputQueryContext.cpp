@@ -48,20 +48,8 @@ bool FocusedInputQueryContext::prepare(const std::function<bool(float)> &configu
         record(FocusedInputFailure::noUsableGeometry);
         return false;
     }
-    if (m_failure)
-        return false;
-    return stillWanted();
-}
-
-bool FocusedInputQueryContext::stillWanted()
-{
-    if (m_failure)
-        return false;
-    if (!isPending() || remaining() <= 0) {
-        record(FocusedInputFailure::timedOut);
-        return false;
-    }
-    return true;
+    // The time-out may have used up what was left, or ended the lookup.
+    return check();
 }
 
 } // namespace vanto

@@ -37,14 +37,13 @@ public:
         if (!prepare(configure))
             return std::nullopt;
         auto result = read();
-        if (!stillWanted())
+        if (!check())
             return std::nullopt;
         return result;
     }
 
 private:
     bool prepare(const std::function<bool(float)> &configure);
-    bool stillWanted();
 
     double m_deadline;
     std::function<double()> m_now;
