@@ -19,3 +19,17 @@ vanto_test(history_views_tests
     tests/app/Views/Components/QuickFooterBarViewTest.cpp
   LABELS widgets
   DEPS vanto_history_views vanto_user_presence_fake)
+
+# The actions menu of one item.
+vanto_library(vanto_actions_menu
+  SOURCES
+    app/AppKit/HistoryPanelHandle.h
+    app/AppKit/ActionsMenuController.cpp
+  DEPS vanto_coordinator vanto_file_reference_actions vanto_history_model Qt6::Widgets)
+
+vanto_test(actions_menu_tests
+  SOURCES
+    tests/app/Views/FakeHistoryPanel.h
+    tests/app/AppKit/ActionsMenuControllerTest.cpp
+  LABELS widgets
+  DEPS vanto_actions_menu vanto_user_presence_fake)
