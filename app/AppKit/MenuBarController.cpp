@@ -7,6 +7,7 @@
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/KeyHelper.h"
 #include "core/Services/Scheduler.h"
+#include "core/Views/GettingStartedHighlightPulse.h"
 #include "platform/tray/QtStatusItem.h"
 
 #include <QApplication>
@@ -23,8 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The ring is redrawn a few times a second: each new icon travels to the tray.
-constexpr auto ringFrameInterval = 200ms;
+// Each new icon travels to the tray host, so the tray's ring redraws less often than the window's.
+constexpr auto ringFrameInterval = std::chrono::milliseconds(1000 / GettingStartedHighlightPulse::trayFramesPerSecond);
 // A flash longer than this is a caller's mistake, not a wish.
 constexpr double longestFlash = 60.0;
 
@@ -81,6 +82,7 @@ MenuBarController &MenuBarController::shared()
         c->flashMenuBarIconOnCopy = [] { return AppSettings::shared().flashMenuBarIconOnCopy(); };
         c->hotKeyKeyCode = [] { return AppSettings::shared().hotKeyKeyCode(); };
         c->hotKeyModifiers = [] { return AppSettings::shared().hotKeyModifiers(); };
+        c->setHighlightPulse(&GettingStartedHighlightPulse::shared());
         return c;
     }();
     return *controller;
@@ -186,9 +188,21 @@ std::optional<double> MenuBarController::ringLevel() const
 {
     if (!m_guidanceHighlighted)
         return std::nullopt;
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    const double seconds = double(reference.msecsTo(m_clock.now())) / 1000.0;
-    return MenuBarIconRenderer::ringPulseLevel(seconds, reduceMotion && reduceMotion());
+    return m_pulse ? m_pulse->level() : 1.0;
+}
+
+void MenuBarController::setHighlightPulse(GettingStartedHighlightPulse *pulse)
+{
+    if (m_pulse)
+        disconnect(m_pulse, nullptr, this, nullptr);
+    m_pulse = pulse;
+    if (pulse)
+        connect(pulse, &GettingStartedHighlightPulse::reduceMotionChanged, this, [this] {
+            refreshIcon();
+            updateRingAnimation();
+        });
+    refreshIcon();
+    updateRingAnimation();
 }
 
 void MenuBarController::setGuidanceHighlighted(bool highlighted)
@@ -202,7 +216,7 @@ void MenuBarController::setGuidanceHighlighted(bool highlighted)
 
 void MenuBarController::updateRingAnimation()
 {
-    const bool pulse = m_guidanceHighlighted && m_isSetUp && !(reduceMotion && reduceMotion());
+    const bool pulse = m_guidanceHighlighted && m_isSetUp && m_pulse && !m_pulse->reduceMotion();
     if (!pulse) {
         if (m_ringWorkItem) {
             m_ringWorkItem->cancel();

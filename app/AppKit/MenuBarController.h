@@ -26,6 +26,7 @@ namespace vanto {
 
 class Clock;
 class DelayedWorkItem;
+class GettingStartedHighlightPulse;
 class Scheduler;
 
 // The application's item in the tray: its icon with the copy flash, the pause badge and the
@@ -140,8 +141,9 @@ public:
     // The colour of the plain icon and of the ring.
     std::function<QColor()> iconColor;
     std::function<QColor()> accentColor;
-    // The desktop asks for less motion: the ring holds still at full strength.
-    std::function<bool()> reduceMotion;
+    // The pulse the ring takes its strength from (the one of the rings in the window); without
+    // one the ring holds still at full strength. Must outlive the controller.
+    void setHighlightPulse(GettingStartedHighlightPulse *pulse);
 
 private:
     void loadIcon();
@@ -158,6 +160,7 @@ private:
     void showMenu();
 
     QPointer<CapturePauseController> m_capturePause;
+    QPointer<GettingStartedHighlightPulse> m_pulse;
     StatusItem &m_statusItem;
     Clock &m_clock;
     Scheduler &m_scheduler;

@@ -1,5 +1,7 @@
 #include "app/AppKit/MenuBarIconRenderer.h"
 
+#include "core/Views/GettingStartedHighlightPulse.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QPainter>
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 // Resources of a static library are only linked in when initialised by name.
 static void initMenuBarResources()
@@ -128,26 +129,22 @@ QImage compose(const QImage &icon, bool badge, std::optional<double> ringLevel, 
         painter.drawRoundedRect(QRectF(centre.x() + gap / 2, centre.y() - barHeight / 2, barWidth, barHeight), 0.6, 0.6);
     }
     if (ringLevel && size.width() >= 6 && size.height() >= 6) {
-        const double p = std::clamp(*ringLevel, 0.0, 1.0);
+        using Pulse = GettingStartedHighlightPulse;
+        const auto opacities = Pulse::opacities(std::clamp(*ringLevel, 0.0, 1.0));
         const QRectF bounds(QPointF(0, 0), size);
         painter.setBrush(Qt::NoBrush);
+        // Unlike the ring in the window, the tray's is not blurred.
         QColor outer = ringColor;
-        outer.setAlphaF(float(0.57 * p + 0.03));
-        painter.setPen(QPen(outer, 6));
+        outer.setAlphaF(float(opacities.outer));
+        painter.setPen(QPen(outer, Pulse::outerLineWidth));
         painter.drawRoundedRect(bounds.adjusted(3, 3, -3, -3), 4, 4);
         QColor inner = ringColor;
-        inner.setAlphaF(float(0.8 * p + 0.2));
-        painter.setPen(QPen(inner, 2));
+        inner.setAlphaF(float(opacities.inner));
+        painter.setPen(QPen(inner, Pulse::innerLineWidth));
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 5, 5);
     }
     return result;
 }
 
-double ringPulseLevel(double secondsSinceReference, bool reduceMotion)
-{
-    if (reduceMotion)
-        return 1.0;
-    return 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * secondsSinceReference / 2.8);
-}
 
 } // namespace vanto::MenuBarIconRenderer

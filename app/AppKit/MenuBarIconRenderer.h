@@ -28,13 +28,9 @@ QImage titleImage(const QColor &color);
 
 // Every opaque pixel of `image` takes `color`; transparent pixels stay transparent.
 QImage tintedImage(const QImage &image, const QColor &color);
-// The icon as shown: the pause badge at the bottom trailing corner when `badge`, the ring at
-// pulse level `ringLevel` (0 to 1) when given.
+// The icon as shown: the pause badge at the bottom trailing corner when `badge`, the
+// getting-started rings at pulse level `ringLevel` (0 to 1, GettingStartedHighlightPulse) when given.
 QImage compose(const QImage &icon, bool badge, std::optional<double> ringLevel, const QColor &ringColor);
-
-// Pulse level of the ring at `secondsSinceReference` (seconds since 2001-01-01 UTC): one
-// cycle every 2.8 s, 0 at whole cycles.
-double ringPulseLevel(double secondsSinceReference, bool reduceMotion);
 
 } // namespace MenuBarIconRenderer
 } // namespace vanto

@@ -162,16 +162,24 @@ TEST(MenuBarIconFeedbackTest, GuidanceRingPulsesWhileHighlighted)
     EXPECT_GT(faint, plainAlpha);
     EXPECT_GT(strong, faint + 60);
 
+    // Every frame is a new icon for the tray host: at most ten a second.
+    const int changes = bar.item.iconChanges;
+    bar.advance(1.0);
+    EXPECT_EQ(bar.item.iconChanges - changes, 10);
+
     bar.controller.setGuidanceHighlighted(false);
     EXPECT_EQ(bar.controller.currentIcon().pixelColor(ringPixel).alpha(), plainAlpha);
     EXPECT_EQ(bar.time.pendingCount(), 0) << "no redraws once the ring is off";
 
-    // Reduced motion: the ring holds still at full strength.
-    bar.controller.reduceMotion = [] { return true; };
+    // Reduced motion: the ring holds still at full strength, also when it is asked for mid-pulse.
     bar.time.setNow(reference);
     bar.controller.setGuidanceHighlighted(true);
+    ASSERT_GT(bar.time.pendingCount(), 0);
+    bar.preferences.setReduceMotion(true);
     EXPECT_EQ(bar.controller.currentIcon().pixelColor(ringPixel).alpha(), strong);
     EXPECT_EQ(bar.time.pendingCount(), 0);
+    bar.preferences.setReduceMotion(false);
+    EXPECT_GT(bar.time.pendingCount(), 0) << "pulsing again";
 }
 
 TEST(MenuBarIconFeedbackTest, TintKeepsTransparentPixelsAndBadgeSitsAtTheTrailingEdge)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Views/GettingStartedHighlightPulse.h"
+#include "platform/preferences/FakeDesktopPreferences.h"
 #include "app/AppKit/MenuBarController.h"
 #include "core/Services/CapturePauseController.h"
 #include "platform/tray/FakeStatusItem.h"
@@ -21,6 +23,8 @@ struct MenuBarHarness {
     FakeStatusItem item;
     MemoryUserDefaults defaults;
     CapturePauseController pause{defaults, [] {}, [] {}, time, time};
+    FakeDesktopPreferences preferences;
+    GettingStartedHighlightPulse pulse{time, &preferences};
     MenuBarController controller{item, time, time};
 
     MenuBarController::ClickAction leftClick = MenuBarController::ClickAction::showMenu;
@@ -45,6 +49,7 @@ struct MenuBarHarness {
         controller.showPanel = [this](std::optional<QRect> anchor) { shows.push_back(anchor); };
         controller.lockClipboardHistory = [this] { ++locks; };
         controller.terminate = [this] { ++terminations; };
+        controller.setHighlightPulse(&pulse);
         controller.iconColor = [] { return QColor(Qt::black); };
         controller.accentColor = [] { return QColor(0, 200, 0); };
         controller.setCapturePauseController(&pause);
