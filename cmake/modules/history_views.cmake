@@ -7,7 +7,12 @@ vanto_library(vanto_history_views
     app/Views/Components/TrafficLightCloseButton.cpp
     app/Views/Components/WindowTitleBarView.cpp
     app/Views/Components/QuickFooterBarView.cpp
-  DEPS vanto_coordinator vanto_file_reference_actions vanto_tooltip_style vanto_design_system vanto_tooltips
+    app/Views/PanelSymbols.cpp
+    app/Views/ItemInspectorFactory.h
+    app/AppKit/PastePermissionStatus.h
+    app/Views/QuickClipboardView.cpp
+  RESOURCES app/Views/PanelSymbols.qrc
+  DEPS vanto_history_list vanto_getting_started_card vanto_guidance vanto_coordinator vanto_file_reference_actions vanto_tooltip_style vanto_design_system vanto_tooltips
        vanto_settings vanto_navigation vanto_history_model Qt6::Widgets)
 
 vanto_test(history_views_tests
@@ -17,6 +22,7 @@ vanto_test(history_views_tests
     tests/app/Views/Overlays/ClearAllConfirmationOverlayTest.cpp
     tests/app/Views/Components/WindowTitleBarViewTest.cpp
     tests/app/Views/Components/QuickFooterBarViewTest.cpp
+    tests/app/Views/QuickClipboardViewTest.cpp
   LABELS widgets
   DEPS vanto_history_views vanto_user_presence_fake)
 

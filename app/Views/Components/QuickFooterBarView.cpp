@@ -4,7 +4,9 @@
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/LocalizationManager.h"
 #include "app/Services/MemorySizeFormatter.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/DesignTokens.h"
+#include "app/Views/PanelSymbols.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 
@@ -29,6 +31,7 @@ QuickFooterBarView::QuickFooterBarView(AppSettings &settings, ClipboardManager &
     , m_showsClipboardControls(showsClipboardControls)
     , m_highlightsPresentation(highlightsPresentation)
 {
+    ensurePanelSymbols();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
@@ -82,11 +85,6 @@ double QuickFooterBarView::textSize(double fontScaleOffset)
     return fontScaleOffset < 2 ? 11 + fontScaleOffset : 13;
 }
 
-double QuickFooterBarView::fixedHeight(double fontScaleOffset)
-{
-    return fontScaleOffset < 2 ? 38 + fontScaleOffset : 40;
-}
-
 void QuickFooterBarView::refresh()
 {
     const double offset = m_settings.fontScaleOffset();
@@ -122,7 +120,8 @@ void QuickFooterBarView::refresh()
     m_presentationButton->setVisible(m_showsClipboardControls);
 
     if (m_showsClipboardControls && !simple) {
-        setFixedHeight(int(std::lround(fixedHeight(offset))));
+        // The advanced panel height counts this same height.
+        setFixedHeight(int(std::lround(AdvancedClipboardLayout::footerHeight(offset))));
     } else {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);

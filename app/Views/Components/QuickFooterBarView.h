@@ -28,8 +28,6 @@ public:
     static QString statisticsText(qint64 totalItemCount, qint64 estimatedBytes, qint64 limitBytes);
     // 11 + offset below an offset of 2, else 13.
     static double textSize(double fontScaleOffset);
-    // The fixed height of the advanced presentation: 38 + offset below an offset of 2, else 40.
-    static double fixedHeight(double fontScaleOffset);
 
     QLabel *statistics() const { return m_statistics; }
     QToolButton *presentationButton() const { return m_presentationButton; }

@@ -3,6 +3,7 @@
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/LocalizationManager.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/TrafficLightCloseButton.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
@@ -108,7 +109,9 @@ int WindowTitleBarView::barHeight() const
 {
     if (!m_showsClipboardControls)
         return settingsModeHeight;
-    return m_settings.clipboardPresentation() == ClipboardPresentation::simple ? simpleHeight : advancedHeight;
+    return m_settings.clipboardPresentation() == ClipboardPresentation::simple
+        ? simpleHeight
+        : int(AdvancedClipboardLayout::titleBarHeight);
 }
 
 void WindowTitleBarView::resizeEvent(QResizeEvent *event)

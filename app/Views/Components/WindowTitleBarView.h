@@ -21,7 +21,6 @@ class WindowTitleBarView : public QWidget {
 public:
     static constexpr int settingsModeHeight = 28;
     static constexpr int simpleHeight = 34;
-    static constexpr int advancedHeight = 38;
 
     WindowTitleBarView(const QString &title, std::function<void()> onClose, bool showsClipboardControls,
                        AppSettings &settings, AppNavigationState &navigation, bool highlightsSettings = false,

@@ -2,6 +2,7 @@
 
 #include "app/Models/AppSettings.h"
 #include "app/Services/LocalizationManager.h"
+#include "app/Views/PanelSymbols.h"
 #include "core/Services/DelayedWorkItem.h"
 #include "core/Services/Scheduler.h"
 #include "core/Views/SymbolImage.h"
@@ -90,6 +91,7 @@ ClearAllConfirmationOverlay::ClearAllConfirmationOverlay(AppSettings &settings, 
     , m_onCancel(std::move(onCancel))
     , m_scheduler(scheduler)
 {
+    ensurePanelSymbols();
     auto *card = new OverlayCard(this);
     m_card = card;
     card->setMaximumWidth(maximumCardWidth + 2 * OverlayCard::shadowMargin);

@@ -20,14 +20,19 @@ TEST(QuickFooterBarViewTest, StatisticsAreAlwaysPlural)
 
 TEST(QuickFooterBarViewTest, SizesFollowTheTextSize)
 {
+    CoordinatorHarness h;
+    h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    QuickFooterBarView footer(*h.settings, *h.manager, true);
     struct Case {
-        double offset;
-        double text;
-        double height;
+        const char *scale;
+        int text;
+        int height;
     };
-    for (const Case &c : {Case{-1, 10, 37}, Case{0, 11, 38}, Case{2, 13, 40}, Case{4, 13, 40}}) {
-        EXPECT_EQ(QuickFooterBarView::textSize(c.offset), c.text);
-        EXPECT_EQ(QuickFooterBarView::fixedHeight(c.offset), c.height);
+    for (const Case &c : {Case{"Small", 10, 37}, Case{"Normal", 11, 38}, Case{"Large", 13, 40}, Case{"Huge", 13, 40}}) {
+        h.settings->setFontSizeScale(QString::fromUtf8(c.scale));
+        EXPECT_EQ(footer.statistics()->font().pixelSize(), c.text) << c.scale;
+        EXPECT_EQ(footer.presentationButton()->font().pixelSize(), c.text) << c.scale;
+        EXPECT_EQ(footer.height(), c.height) << c.scale;
     }
 }
 
