@@ -7,6 +7,7 @@
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/PanelSymbols.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 
@@ -118,6 +119,8 @@ void QuickFooterBarView::refresh()
                                QStringLiteral("Show preview, details and actions (⌘M)"))
                         : L10n(QStringLiteral("panel.view_simple_help"), QStringLiteral("Show a compact clipboard list (⌘M)")));
     m_presentationButton->setVisible(m_showsClipboardControls);
+    gettingStartedHighlight(m_presentationButton, m_highlightsPresentation && m_showsClipboardControls, 5,
+                            DesignTokens::hudAccent());
 
     if (m_showsClipboardControls && !simple) {
         // The advanced panel height counts this same height.

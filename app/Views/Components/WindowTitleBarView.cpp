@@ -5,6 +5,8 @@
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/TrafficLightCloseButton.h"
+#include "app/Views/DesignTokens.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 
@@ -127,6 +129,8 @@ void WindowTitleBarView::refresh()
     m_settingsButton->setVisible(m_showsClipboardControls);
     m_settingsButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("gearshape"), 14,
                                                         palette().color(QPalette::WindowText), devicePixelRatioF())));
+    gettingStartedHighlight(m_settingsButton, m_highlightsSettings && m_showsClipboardControls, 6,
+                            DesignTokens::hudAccent());
     setFixedHeight(barHeight());
 }
 

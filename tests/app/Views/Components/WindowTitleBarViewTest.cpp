@@ -1,6 +1,7 @@
 #include "app/Views/Components/WindowTitleBarView.h"
 
 #include "app/Views/Components/TrafficLightCloseButton.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 
 #include <QAccessible>
@@ -60,9 +61,17 @@ TEST(WindowTitleBarViewTest, HeightAndTitlePlacementFollowModeAndPresentation)
     }
 }
 
-TEST(WindowTitleBarViewTest, TheSettingsButtonOpensTheCategoryShownLast)
+TEST(WindowTitleBarViewTest, TheSettingsButtonOpensTheCategoryShownLastAndWearsTheTipsRing)
 {
     TitleBarWorld world;
+    EXPECT_FALSE(GettingStartedHighlightView::find(world.bar->settingsButton())
+                 && GettingStartedHighlightView::find(world.bar->settingsButton())->isHighlighted());
+    world.bar->setHighlightsSettings(true);
+    ASSERT_NE(GettingStartedHighlightView::find(world.bar->settingsButton()), nullptr);
+    EXPECT_TRUE(GettingStartedHighlightView::find(world.bar->settingsButton())->isHighlighted());
+    world.bar->setHighlightsSettings(false);
+    EXPECT_FALSE(GettingStartedHighlightView::find(world.bar->settingsButton())->isHighlighted());
+
     world.h.navigation->setLastSettingsSection(SettingsCategory::appearance);
     world.bar->settingsButton()->click();
     EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::appearance));
