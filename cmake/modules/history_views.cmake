@@ -11,9 +11,10 @@ vanto_library(vanto_history_views
     app/Views/ItemInspectorFactory.h
     app/AppKit/PastePermissionStatus.h
     app/Views/QuickClipboardView.cpp
+    app/Views/RootContainerView.cpp
   RESOURCES app/Views/PanelSymbols.qrc
   DEPS vanto_history_list vanto_getting_started_card vanto_guidance vanto_coordinator vanto_file_reference_actions vanto_tooltip_style vanto_design_system vanto_tooltips
-       vanto_settings vanto_navigation vanto_history_model Qt6::Widgets)
+       vanto_settings vanto_navigation vanto_history_access vanto_history_model Qt6::Widgets)
 
 vanto_test(history_views_tests
   SOURCES
@@ -23,6 +24,7 @@ vanto_test(history_views_tests
     tests/app/Views/Components/WindowTitleBarViewTest.cpp
     tests/app/Views/Components/QuickFooterBarViewTest.cpp
     tests/app/Views/QuickClipboardViewTest.cpp
+    tests/app/Views/RootContainerViewTest.cpp
   LABELS widgets
   DEPS vanto_history_views vanto_user_presence_fake)
 
