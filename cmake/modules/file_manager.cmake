@@ -21,3 +21,9 @@ vanto_test(file_reference_actions_tests
   SOURCES tests/app/Services/FileReferenceActionsTest.cpp
   LABELS unit
   DEPS vanto_file_reference_actions)
+
+vanto_test(file_reference_actions_dbus_tests
+  SOURCES tests/app/Services/FileReferenceActionsDBusTest.cpp
+  LABELS dbus
+  MAIN dbus
+  DEPS vanto_file_reference_actions Qt6::DBus)

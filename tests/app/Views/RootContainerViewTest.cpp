@@ -231,3 +231,18 @@ TEST(RootContainerViewTest, TheCloseControlAsksThePanelToClose)
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     EXPECT_EQ(world.panel.closes, QList<bool>{false});
 }
+
+TEST(RootContainerViewTest, AnOpenPreviewOfAHiddenItemClosesWhenTheSessionIsReset)
+{
+    RootWorld world;
+    world.authorize();
+    ASSERT_TRUE(world.h.capture(Payload::Text{QStringLiteral("secret")}));
+    const ClipboardItem item = world.h.manager->items().first();
+    world.h.store->updateItemHidden(item.id(), true);
+    world.h.hiddenItems->markItemUnlockedInSession(item.id(), QStringLiteral("secret"));
+    world.h.navigation->showItemPreview(item.id(), [&](const QUuid &id) { return world.h.store->item(id); });
+    ASSERT_TRUE(world.h.navigation->hasPreview());
+
+    world.h.hiddenItems->lockItemInSession(item.id());
+    ASSERT_TRUE(waitUntil([&] { return !world.h.navigation->hasPreview(); }));
+}
