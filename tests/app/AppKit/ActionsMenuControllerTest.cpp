@@ -111,19 +111,19 @@ TEST(ActionsMenuControllerTest, EntriesFollowTheItemsKindAndState)
         {"text", makeItem(),
          {"Paste [Return]", "Paste as Plain Text [Shift+Return]", "Copy to Clipboard [Ctrl+C]", "-", "Quick View",
           "Save Text As…", "-", "Pin Item [Alt+P]", "Hide Item [Alt+H]", "-", "Delete Item [Ctrl+Backspace]"}},
-        {"pinned text", makeItem(ItemSpec().isPinned()),
+        {"pinned text", makeItem(ItemTraits().isPinned()),
          {"Paste [Return]", "Paste as Plain Text [Shift+Return]", "Copy to Clipboard [Ctrl+C]", "-", "Quick View",
           "Save Text As…", "-", "Unpin Item [Alt+P]", "Hide Item [Alt+H]", "-", "Delete Item [Ctrl+Backspace]"}},
-        {"file", makeItem(ItemSpec().ofType(ClipboardItemType::file).withText(std::nullopt).withFilePath(files)),
+        {"file", makeItem(ItemTraits().ofType(ClipboardItemType::file).withText(std::nullopt).withFilePath(files)),
          {"Paste [Return]", "Copy to Clipboard [Ctrl+C]", "-", "Quick Look", "Open", "Open With…", "Reveal in Finder",
           "-", "Pin Item [Alt+P]", "Hide Item [Alt+H]", "-", "Delete Item [Ctrl+Backspace]"}},
         {"image copied from a file",
-         makeItem(ItemSpec().ofType(ClipboardItemType::image).withText(std::nullopt).withFilePath(path)),
+         makeItem(ItemTraits().ofType(ClipboardItemType::image).withText(std::nullopt).withFilePath(path)),
          {"Paste [Return]", "Paste as Plain Text [Shift+Return]", "Copy to Clipboard [Ctrl+C]", "-", "Enlarge Preview",
           "Save Image As…", "-", "Pin Item [Alt+P]", "Hide Item [Alt+H]", "Reveal in Finder [Ctrl+R]", "-",
           "Delete Item [Ctrl+Backspace]"}},
         {"hidden image copied from a file",
-         makeItem(ItemSpec().ofType(ClipboardItemType::image).withText(std::nullopt).withFilePath(path).isHidden()),
+         makeItem(ItemTraits().ofType(ClipboardItemType::image).withText(std::nullopt).withFilePath(path).isHidden()),
          {"Paste [Return]", "Paste as Plain Text [Shift+Return]", "Copy to Clipboard [Ctrl+C]", "-", "Enlarge Preview",
           "Save Image As…", "-", "Pin Item [Alt+P]", "Unhide Item [Alt+U]", "-", "Delete Item [Ctrl+Backspace]"}},
     };
@@ -136,7 +136,7 @@ TEST(ActionsMenuControllerTest, EntriesFollowTheItemsKindAndState)
 TEST(ActionsMenuControllerTest, PreviewEntriesShowTheirReasonOrTitleAsTooltip)
 {
     MenuWorld world;
-    std::unique_ptr<QMenu> menu(world.controller->makeMenu(makeItem(ItemSpec().isHidden())));
+    std::unique_ptr<QMenu> menu(world.controller->makeMenu(makeItem(ItemTraits().isHidden())));
     EXPECT_TRUE(menu->toolTipsVisible());
     EXPECT_EQ(menu->title(), QStringLiteral("Actions"));
     QAction *quickView = world.entryTitled(*menu, QStringLiteral("Quick View"));
@@ -216,7 +216,7 @@ TEST(ActionsMenuControllerTest, EntriesActOnTheirItem)
     world.choose(first, QStringLiteral("Pin Item"));
     EXPECT_TRUE(world.h.store->item(first.id())->isPinned());
 
-    const ClipboardItem withFile = makeItem(ItemSpec().ofType(ClipboardItemType::image).withFilePath(QStringLiteral("/tmp/x.png")));
+    const ClipboardItem withFile = makeItem(ItemTraits().ofType(ClipboardItemType::image).withFilePath(QStringLiteral("/tmp/x.png")));
     world.choose(withFile, QStringLiteral("Reveal in Finder"));
     EXPECT_EQ(world.revealed, QList<QUuid>{withFile.id()});
 

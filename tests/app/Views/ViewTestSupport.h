@@ -14,7 +14,7 @@
 namespace vanto::test {
 
 // What a test item differs in; set with the chained setters.
-struct ItemSpec {
+struct ItemTraits {
     ClipboardItemType type = ClipboardItemType::text;
     std::optional<QString> text = QStringLiteral("hello");
     bool pinned = false;
@@ -22,20 +22,20 @@ struct ItemSpec {
     std::optional<QString> notes;
     std::optional<QString> filePath;
 
-    ItemSpec &ofType(ClipboardItemType t) { type = t; return *this; }
-    ItemSpec &withText(std::optional<QString> t) { text = std::move(t); return *this; }
-    ItemSpec &isPinned(bool p = true) { pinned = p; return *this; }
-    ItemSpec &isHidden(bool h = true) { hidden = h; return *this; }
-    ItemSpec &withNotes(QString n) { notes = std::move(n); return *this; }
-    ItemSpec &withFilePath(QString p) { filePath = std::move(p); return *this; }
+    ItemTraits &ofType(ClipboardItemType t) { type = t; return *this; }
+    ItemTraits &withText(std::optional<QString> t) { text = std::move(t); return *this; }
+    ItemTraits &isPinned(bool p = true) { pinned = p; return *this; }
+    ItemTraits &isHidden(bool h = true) { hidden = h; return *this; }
+    ItemTraits &withNotes(QString n) { notes = std::move(n); return *this; }
+    ItemTraits &withFilePath(QString p) { filePath = std::move(p); return *this; }
 };
 
-inline ClipboardItem makeItem(const ItemSpec &spec = ItemSpec())
+inline ClipboardItem makeItem(const ItemTraits &traits = ItemTraits())
 {
-    return ClipboardItem(QUuid::createUuid(), spec.type, spec.text, std::nullopt,
-                         ClipboardItem::computeTextHash(spec.text.value_or(QStringLiteral("-"))),
-                         QDateTime::currentDateTimeUtc(), 5, spec.pinned, std::nullopt, std::nullopt, std::nullopt,
-                         spec.filePath, std::nullopt, spec.notes, spec.hidden, std::nullopt);
+    return ClipboardItem(QUuid::createUuid(), traits.type, traits.text, std::nullopt,
+                         ClipboardItem::computeTextHash(traits.text.value_or(QStringLiteral("-"))),
+                         QDateTime::currentDateTimeUtc(), 5, traits.pinned, std::nullopt, std::nullopt, std::nullopt,
+                         traits.filePath, std::nullopt, traits.notes, traits.hidden, std::nullopt);
 }
 
 // The message boxes open over the given window (any window when none).

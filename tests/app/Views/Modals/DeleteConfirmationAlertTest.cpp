@@ -14,23 +14,23 @@ using namespace vanto::test;
 TEST(DeleteConfirmationAlertTest, TitleAndMessageFollowPinAndHiddenState)
 {
     struct Case {
-        ItemSpec spec;
+        ItemTraits traits;
         const char *title;
         const char *message;
     };
     const Case cases[] = {
-        {ItemSpec().withText(QStringLiteral("hello")), "Delete Item?",
+        {ItemTraits().withText(QStringLiteral("hello")), "Delete Item?",
          "Are you sure you want to permanently delete “hello”? This action cannot be undone."},
-        {ItemSpec().withText(QStringLiteral("hello")).isPinned(), "Delete Pinned Item?",
+        {ItemTraits().withText(QStringLiteral("hello")).isPinned(), "Delete Pinned Item?",
          "“hello” is pinned. Are you sure you want to permanently delete it?"},
-        {ItemSpec().withText(QStringLiteral("secret")).isHidden(), "Delete Locked Item?",
+        {ItemTraits().withText(QStringLiteral("secret")).isHidden(), "Delete Locked Item?",
          "“Hidden Item” is hidden. Are you sure you want to permanently delete it?"},
-        {ItemSpec().withText(QStringLiteral("secret")).isPinned().isHidden().withNotes(QStringLiteral("  bank pin \n")),
+        {ItemTraits().withText(QStringLiteral("secret")).isPinned().isHidden().withNotes(QStringLiteral("  bank pin \n")),
          "Delete Pinned & Locked Item?",
          "“bank pin” is pinned and hidden. Are you sure you want to permanently delete it?"},
     };
     for (const Case &c : cases) {
-        const ClipboardItem item = makeItem(c.spec);
+        const ClipboardItem item = makeItem(c.traits);
         EXPECT_EQ(DeleteConfirmationAlert::dialogTitle(item), QString::fromUtf8(c.title));
         EXPECT_EQ(DeleteConfirmationAlert::dialogMessage(item), QString::fromUtf8(c.message));
     }
@@ -63,7 +63,7 @@ struct AlertWorld {
 TEST(DeleteConfirmationAlertTest, DeleteDeletesThePendingItemAndCancelNeverDoes)
 {
     AlertWorld world;
-    const ClipboardItem item = makeItem(ItemSpec().isPinned());
+    const ClipboardItem item = makeItem(ItemTraits().isPinned());
 
     QMessageBox *box = world.present(item);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
