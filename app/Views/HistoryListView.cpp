@@ -8,6 +8,8 @@
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
+#include "app/Views/DesignTokens.h"
+#include "core/Views/GettingStartedHighlightView.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -22,7 +24,13 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
     , m_thumbnails(std::make_unique<RowThumbnailCache>(manager.store(), manager.hiddenItemSecurityManager()))
     , m_model(new HistoryListModel(manager.hiddenItemSecurityManager(), this))
     , m_delegate(new CompactClipboardRowView(manager.hiddenItemSecurityManager(), *m_thumbnails, this))
+    , m_rowRing(new QWidget(viewport()))
+    , m_actionsRing(new QWidget(viewport()))
 {
+    for (QWidget *anchor : {m_rowRing, m_actionsRing}) {
+        anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        anchor->hide();
+    }
     onPasteRow = [this](int row) { m_manager.coordinator().selectItem(row, false); };
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -199,14 +207,14 @@ void HistoryListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     refreshVisibleThumbnails();
-    reportSelectedRowFrame();
+    selectedRowMoved();
 }
 
 void HistoryListView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
     refreshVisibleThumbnails();
-    reportSelectedRowFrame();
+    selectedRowMoved();
 }
 
 void HistoryListView::selectByClick(int row)
@@ -249,7 +257,7 @@ void HistoryListView::reload()
             verticalScrollBar()->setValue(*row * std::max(1, sizeHintForRow(0)) + anchorOffset);
     }
     refreshVisibleThumbnails();
-    reportSelectedRowFrame();
+    selectedRowMoved();
     viewport()->update();
 }
 
@@ -270,7 +278,7 @@ void HistoryListView::applySettings()
     if (presentationChanged && selected >= 0 && selected < m_model->rowCount())
         scrollTo(m_model->index(selected));
     refreshVisibleThumbnails();
-    reportSelectedRowFrame();
+    selectedRowMoved();
     viewport()->update();
 }
 
@@ -283,18 +291,37 @@ void HistoryListView::selectionChanged(int row)
         if (row >= 0 && row < m_model->rowCount())
             scrollTo(m_model->index(row));
     }
-    reportSelectedRowFrame();
+    selectedRowMoved();
     viewport()->update();
 }
 
-void HistoryListView::reportSelectedRowFrame()
+void HistoryListView::setHighlightedTip(std::optional<GettingStartedTip> tip)
+{
+    m_highlightedTip = tip;
+    selectedRowMoved();
+}
+
+void HistoryListView::selectedRowMoved()
 {
     const int selected = m_delegate->context().selectedRow;
-    const std::optional<QRectF> frame = rowFrame(selected);
-    if (!frame || !frame->intersects(QRectF(viewport()->rect()).translated(viewport()->mapTo(window(), QPoint(0, 0)))))
-        return;
-    if (m_manager.viewModel().selectedRowRect() != frame)
-        m_manager.viewModel().setSelectedRowRect(frame);
+    const auto &c = m_delegate->context();
+    std::optional<QRectF> row;
+    if (selected >= 0 && selected < m_model->rowCount())
+        row = CompactClipboardRowView::rowRect(visualRect(m_model->index(selected)), c.isSimple, c.fontOffset);
+    const bool onScreen = row && row->intersects(QRectF(viewport()->rect()));
+    if (onScreen) {
+        const QRectF frame = row->translated(viewport()->mapTo(window(), QPoint(0, 0)));
+        if (m_manager.viewModel().selectedRowRect() != frame)
+            m_manager.viewModel().setSelectedRowRect(frame);
+        m_rowRing->setGeometry(row->toAlignedRect());
+        m_actionsRing->setGeometry(CompactClipboardRowView::actionsButtonRect(*row).toAlignedRect());
+    }
+    m_rowRing->setVisible(onScreen);
+    m_actionsRing->setVisible(onScreen);
+    gettingStartedHighlight(m_rowRing, onScreen && m_highlightedTip == GettingStartedTip::paste,
+                            CompactClipboardRowView::cornerRadius, DesignTokens::hudAccent());
+    gettingStartedHighlight(m_actionsRing, onScreen && m_highlightedTip == GettingStartedTip::itemActions, 5,
+                            DesignTokens::hudAccent());
 }
 
 void HistoryListView::setHover(int row, bool onButton)

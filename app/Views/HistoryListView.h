@@ -2,6 +2,7 @@
 
 #include "app/AppKit/ClipboardRowMouseTarget.h"
 #include "app/Models/ClipboardItem.h"
+#include "core/Services/GettingStartedTip.h"
 
 #include <QListView>
 #include <QRectF>
@@ -40,6 +41,13 @@ public:
     // The paste of a row; by default the coordinator's paste of that row, not as plain text.
     std::function<void(int row)> onPasteRow;
 
+    // The getting-started tip whose highlights show now: the paste tip rings the selected row,
+    // the item-actions tip its actions button.
+    void setHighlightedTip(std::optional<GettingStartedTip> tip);
+    // The rings' anchors over the selected row and its actions button.
+    QWidget *selectedRowRingAnchor() const { return m_rowRing; }
+    QWidget *actionsButtonRingAnchor() const { return m_actionsRing; }
+
     // The row's frame in the window's coordinates, while the row lies in the list.
     std::optional<QRectF> rowFrame(int row) const;
     // The rows between the top and the bottom of the viewport.
@@ -73,7 +81,8 @@ private:
     void reload();
     void applySettings();
     void selectionChanged(int row);
-    void reportSelectedRowFrame();
+    // Reports the selected row's frame and moves the tip rings with it.
+    void selectedRowMoved();
     void setHover(int row, bool onButton);
 
     ClipboardManager &m_manager;
@@ -82,6 +91,9 @@ private:
     CompactClipboardRowView *m_delegate; // child
     ClipboardRowMouseTarget m_mouseTarget;
     QUuid m_pressedActionsRow;
+    std::optional<GettingStartedTip> m_highlightedTip;
+    QWidget *m_rowRing;     // child of the viewport
+    QWidget *m_actionsRing; // child of the viewport
 };
 
 } // namespace vanto

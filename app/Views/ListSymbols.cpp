@@ -1,5 +1,7 @@
 #include "app/Views/ListSymbols.h"
 
+#include "core/Views/ClipboardGuidanceStyle.h"
+
 #include <QtGlobal>
 
 static void initListSymbolResources()
@@ -13,6 +15,8 @@ void ensureListSymbols()
 {
     static const bool initialised = [] {
         initListSymbolResources();
+        // The search and Filters symbols are the guidance views' own.
+        ClipboardGuidanceStyle::loadSymbols();
         return true;
     }();
     Q_UNUSED(initialised);

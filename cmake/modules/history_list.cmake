@@ -9,6 +9,7 @@ vanto_library(vanto_history_list
     app/Views/Components/PaintedButton.cpp
     app/Views/Components/QuickSearchBarView.cpp
     app/Views/Components/SimpleTypeFilterBarView.cpp
+    app/Views/Components/QuickEmptyStateView.cpp
     app/Views/Row/RowSubtitleHelper.cpp
     app/Views/Row/RowThumbnailView.cpp
     app/Views/Row/RowThumbnailCache.cpp
@@ -19,7 +20,7 @@ vanto_library(vanto_history_list
     app/AppKit/ClipboardRowMouseTarget.cpp
     app/AppKit/FilterMenuCoordinator.cpp
   RESOURCES app/Views/ListSymbols.qrc
-  DEPS vanto_coordinator vanto_design_system vanto_app_icons vanto_tooltips Qt6::Widgets)
+  DEPS vanto_coordinator vanto_design_system vanto_guidance vanto_app_icons vanto_tooltips Qt6::Widgets)
 
 vanto_test(history_list_tests
   SOURCES
@@ -37,6 +38,12 @@ vanto_test(history_list_view_tests
     tests/app/Views/HistoryListViewTest.cpp
     tests/app/Views/Components/QuickSearchBarViewTest.cpp
     tests/app/Views/Components/SimpleTypeFilterBarViewTest.cpp
+    tests/app/Views/Components/QuickEmptyStateViewTest.cpp
     tests/app/AppKit/FilterMenuCoordinatorTest.cpp
   LABELS widgets
   DEPS vanto_history_list vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)
+
+# A 10,000-item reload painted beside a plain list view, and the thumbnails held while scrolling.
+vanto_benchmark(history_list_bench
+  SOURCES bench/app/Views/HistoryListViewBench.cpp
+  DEPS vanto_history_list vanto_platform_defaults)

@@ -8,6 +8,7 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/ViewAppearance.h"
 
 #include <QEvent>
@@ -158,7 +159,13 @@ void QuickSearchBarView::setSimple(bool isSimple)
 void QuickSearchBarView::setHighlightedTip(std::optional<GettingStartedTip> tip)
 {
     m_highlightedTip = tip;
-    update();
+    applyHighlights();
+}
+
+void QuickSearchBarView::applyHighlights()
+{
+    gettingStartedHighlight(m_searchBox, isSearchHighlighted(), 8, DesignTokens::hudAccent());
+    gettingStartedHighlight(m_filtersButton, isFiltersHighlighted(), 8, DesignTokens::hudAccent());
 }
 
 bool QuickSearchBarView::isSearchHighlighted() const
@@ -219,6 +226,7 @@ void QuickSearchBarView::refresh()
     m_filtersButton->setAccessibleName(look.accessibleName);
     attachTooltip(m_filtersButton, look.tooltip);
     applyFonts();
+    applyHighlights();
     update();
     m_filtersButton->update();
 }

@@ -58,6 +58,8 @@ public:
     PaintedButton *clearButton() const { return m_clearButton; }
     PaintedButton *filtersButton() const { return m_filtersButton; }
     PaintedButton *settingsButton() const { return m_settingsButton; }
+    // The box around the field and its icon, which the search tip rings.
+    QWidget *searchBox() const { return m_searchBox; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,6 +68,7 @@ protected:
 private:
     void refresh();
     void applyFonts();
+    void applyHighlights();
     QRectF searchBoxRect() const;
 
     ClipboardManager &m_manager;

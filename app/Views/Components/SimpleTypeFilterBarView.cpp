@@ -7,6 +7,7 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/ViewAppearance.h"
 
 #include <QHBoxLayout>
@@ -24,8 +25,12 @@ SimpleTypeFilterBarView::SimpleTypeFilterBarView(ClipboardManager &clipboardMana
     , m_manager(clipboardManager)
     , m_isGuidanceHighlighted(isGuidanceHighlighted)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
+    auto *bar = new QHBoxLayout(this);
+    bar->setContentsMargins(10, 8, 10, 8);
+    m_stack = new QWidget(this);
+    bar->addWidget(m_stack);
+    auto *row = new QHBoxLayout(m_stack);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(filterButton(std::nullopt), 1);
     for (ClipboardItemType type : types)
@@ -33,12 +38,13 @@ SimpleTypeFilterBarView::SimpleTypeFilterBarView(ClipboardManager &clipboardMana
     connect(&m_manager.viewModel(), &ClipboardViewModel::selectedFilterTypeChanged, this, [this] { refresh(); });
     connect(&m_manager.settings(), &AppSettings::changed, this, [this] { refresh(); });
     refresh();
+    setGuidanceHighlighted(isGuidanceHighlighted);
 }
 
 void SimpleTypeFilterBarView::setGuidanceHighlighted(bool highlighted)
 {
     m_isGuidanceHighlighted = highlighted;
-    update();
+    gettingStartedHighlight(m_stack, highlighted, 8, DesignTokens::hudAccent());
 }
 
 QString SimpleTypeFilterBarView::symbol(std::optional<ClipboardItemType> type)
@@ -106,7 +112,7 @@ PaintedButton *SimpleTypeFilterBarView::filterButton(std::optional<ClipboardItem
             drawSymbol(painter, centredSquare(box.center(), side), symbol(type),
                        selected ? accent : DesignTokens::hudSecondaryText().resolved(dark));
         },
-        this);
+        m_stack);
     // Checked is the selected state, which assistive technologies read as "selected".
     button->setCheckable(true);
     button->setAccessibleName(label(type));
@@ -128,6 +134,7 @@ void SimpleTypeFilterBarView::refresh()
 {
     const std::optional<ClipboardItemType> current = m_manager.viewModel().selectedFilterType();
     const int height = int(std::ceil(buttonHeight(m_manager.settings().fontScaleOffset())));
+    m_stack->setFixedHeight(height);
     for (int i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->setChecked(m_types[i] == current);
         m_buttons[i]->setFixedHeight(height);

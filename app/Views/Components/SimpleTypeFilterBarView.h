@@ -33,6 +33,8 @@ public:
 
     // The "All Types" button first, then one per type, in order.
     const QList<PaintedButton *> &buttons() const { return m_buttons; }
+    // The row of buttons, which the filters tip rings.
+    QWidget *buttonRow() const { return m_stack; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +45,7 @@ private:
 
     ClipboardManager &m_manager;
     bool m_isGuidanceHighlighted;
+    QWidget *m_stack;
     QList<PaintedButton *> m_buttons;
     QList<std::optional<ClipboardItemType>> m_types;
 };

@@ -22,7 +22,7 @@ TEST(CompactClipboardRowViewTest, AgesCountWholeUnitsThenShowTheDate)
         QString age;
     };
     const double day = 86400;
-    for (const Case c : {Case{-3, "now"}, Case{0, "now"}, Case{4.9, "now"}, Case{5, "5s ago"}, Case{12.7, "12s ago"},
+    for (const Case &c : {Case{-3, "now"}, Case{0, "now"}, Case{4.9, "now"}, Case{5, "5s ago"}, Case{12.7, "12s ago"},
                          Case{59.9, "59s ago"}, Case{60, "1m ago"}, Case{3599, "59m ago"}, Case{3600, "1h ago"},
                          Case{6 * day + 23 * 3600, "6d ago"}, Case{7 * day, "Mar 5"}, Case{400 * day, "Mar 5"}}) {
         SCOPED_TRACE(c.seconds);
@@ -95,7 +95,7 @@ TEST_F(RowPresentationTest, AdvancedRowsShowBadgeSourceAndAge)
 TEST_F(RowPresentationTest, ALockedHiddenRowShowsNoContentSizeSourceOrThumbnail)
 {
     row.context().isSimple = false;
-    ListItem secret{ClipboardItemType::image, std::nullopt, true, {}, QStringLiteral("img")};
+    ListItem secret = ListItem::of(ClipboardItemType::image).with(&ListItem::hidden, true).with(&ListItem::imageID, "img");
     secret.sourceName = QStringLiteral("Vault");
     const ClipboardItem item = secret.make();
 

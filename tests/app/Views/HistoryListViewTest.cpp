@@ -4,6 +4,7 @@
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
 
@@ -16,6 +17,13 @@
 
 namespace vanto {
 namespace {
+
+// A tip ring is laid over the control and shows.
+bool ringed(const QWidget *control)
+{
+    const GettingStartedHighlightView *ring = GettingStartedHighlightView::find(control);
+    return ring && ring->isHighlighted();
+}
 
 using test::ListItem;
 using test::waitUntil;
@@ -246,13 +254,37 @@ TEST_F(HistoryListViewTest, RowsFollowThePresentationAndTextSize)
     EXPECT_EQ(view.sizeHintForRow(0), 72 + 4);
 }
 
+TEST_F(HistoryListViewTest, TipsRingTheSelectedRowOrItsActionsButton)
+{
+    publish(30);
+    show();
+    harness.manager->viewModel().setSelectedIndex(2);
+    view.setHighlightedTip(GettingStartedTip::paste);
+    const QRectF row = *view.rowFrame(2);
+    QWidget *rowRing = view.selectedRowRingAnchor();
+    EXPECT_EQ(QRectF(rowRing->geometry()).translated(view.viewport()->mapTo(&view, QPoint(0, 0))), row);
+    EXPECT_TRUE(ringed(rowRing));
+    EXPECT_FALSE(ringed(view.actionsButtonRingAnchor()));
+
+    view.setHighlightedTip(GettingStartedTip::itemActions);
+    EXPECT_FALSE(ringed(rowRing));
+    EXPECT_TRUE(ringed(view.actionsButtonRingAnchor()));
+    EXPECT_EQ(view.actionsButtonRingAnchor()->size(), QSize(22, 22));
+
+    // The ring follows the selection and leaves with it.
+    harness.manager->viewModel().setSelectedIndex(29);
+    EXPECT_FALSE(ringed(view.actionsButtonRingAnchor()));
+}
+
 class HistoryListThumbnailTest : public HistoryListViewTest {
 protected:
     QList<ClipboardItem> storeImages(int count, bool hidden = false)
     {
         QList<ClipboardItem> items;
         for (int i = 0; i < count; ++i) {
-            ListItem image{ClipboardItemType::image, std::nullopt, hidden, {}, QStringLiteral("image-%1").arg(i)};
+            const ListItem image = ListItem::of(ClipboardItemType::image)
+                                      .with(&ListItem::hidden, hidden)
+                                      .with(&ListItem::imageID, QStringLiteral("image-%1").arg(i));
             const QByteArray data = test::encodedImage("PNG", QSize(30, 20));
             items.append(harness.store->saveOrUpdate(image.make(), data, data).value());
         }

@@ -26,6 +26,23 @@ struct ListItem {
     bool pinned = false;
     QDateTime createdAt = QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
 
+    static ListItem of(ClipboardItemType type, std::optional<QString> text = std::nullopt)
+    {
+        ListItem item;
+        item.type = type;
+        item.text = std::move(text);
+        return item;
+    }
+
+    // A copy with one field changed: `image.with(&ListItem::hidden, true)`.
+    template <typename T, typename V>
+    ListItem with(T ListItem::*field, V value) const
+    {
+        ListItem copy = *this;
+        copy.*field = T(std::move(value));
+        return copy;
+    }
+
     ClipboardItem make() const
     {
         return ClipboardItem(QUuid::createUuid(), type, text, imageID, QStringLiteral("hash-") + QUuid::createUuid().toString(),

@@ -3,6 +3,7 @@
 #include "app/AppKit/FilterMenuCoordinator.h"
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Views/Components/PaintedButton.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 
@@ -14,6 +15,13 @@
 
 namespace vanto {
 namespace {
+
+// A tip ring is laid over the control and shows.
+bool ringed(const QWidget *control)
+{
+    const GettingStartedHighlightView *ring = GettingStartedHighlightView::find(control);
+    return ring && ring->isHighlighted();
+}
 
 using Look = QuickSearchBarView::FiltersButtonLook;
 
@@ -125,8 +133,13 @@ TEST_F(QuickSearchBarViewTest, TheFiltersHighlightBelongsToTheAdvancedButton)
     bar.setSimple(false);
     EXPECT_TRUE(bar.isFiltersHighlighted());
     EXPECT_FALSE(bar.isSearchHighlighted());
+    EXPECT_TRUE(ringed(bar.filtersButton()));
+    EXPECT_FALSE(ringed(bar.searchBox()));
     bar.setHighlightedTip(GettingStartedTip::search);
     EXPECT_TRUE(bar.isSearchHighlighted());
+    EXPECT_TRUE(ringed(bar.searchBox()));
+    EXPECT_EQ(GettingStartedHighlightView::find(bar.searchBox())->cornerRadius(), 8);
+    EXPECT_FALSE(ringed(bar.filtersButton()));
 }
 
 TEST_F(QuickSearchBarViewTest, TheFiltersButtonOpensTheMenuForThisFacade)

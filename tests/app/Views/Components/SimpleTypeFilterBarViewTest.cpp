@@ -2,6 +2,7 @@
 
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Views/Components/PaintedButton.h"
+#include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 
@@ -12,6 +13,13 @@
 
 namespace vanto {
 namespace {
+
+// A tip ring is laid over the control and shows.
+bool ringed(const QWidget *control)
+{
+    const GettingStartedHighlightView *ring = GettingStartedHighlightView::find(control);
+    return ring && ring->isHighlighted();
+}
 
 class SimpleTypeFilterBarViewTest : public testing::Test {
 protected:
@@ -81,6 +89,14 @@ TEST_F(SimpleTypeFilterBarViewTest, TooltipsAndAccessibleTexts)
     }
     EXPECT_EQ(SimpleTypeFilterBarView::symbol(std::nullopt), "square.grid.2x2");
     EXPECT_EQ(SimpleTypeFilterBarView::symbol(ClipboardItemType::color), "paintpalette");
+}
+
+TEST_F(SimpleTypeFilterBarViewTest, TheFiltersTipRingsTheButtons)
+{
+    EXPECT_FALSE(ringed(bar.buttonRow()));
+    bar.setGuidanceHighlighted(true);
+    EXPECT_TRUE(ringed(bar.buttonRow()));
+    EXPECT_EQ(GettingStartedHighlightView::find(bar.buttonRow())->cornerRadius(), 8);
 }
 
 TEST_F(SimpleTypeFilterBarViewTest, HeightsFollowThePositiveTextSize)

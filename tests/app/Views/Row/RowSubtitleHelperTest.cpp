@@ -42,34 +42,28 @@ ListItem hidden(ListItem item, std::optional<QString> notes = std::nullopt)
 }
 
 const ListItem text{};
-const ListItem image{Type::image, std::nullopt, false, {}, QStringLiteral("img"), {}, {}, {}, {}, {}, 1536};
-const ListItem link{Type::link, QStringLiteral(" https://example.org/a "), false, {}, {}, QStringLiteral("example.org")};
-const ListItem file{Type::file, std::nullopt, false, {}, {}, {}, QStringLiteral("/tmp/report.pdf")};
-const ListItem files{Type::file, std::nullopt, false, {}, {}, {}, QStringLiteral("/tmp/a.txt\n/tmp/b.png")};
-const ListItem color{Type::color, QStringLiteral("#ff0000"), false, {}, {}, {}, {}, QStringLiteral("#FF0000")};
-
-ListItem with(ListItem item, auto ListItem::*field, auto value)
-{
-    item.*field = value;
-    return item;
-}
+const ListItem image = ListItem::of(Type::image).with(&ListItem::imageID, "img").with(&ListItem::byteSize, 1536);
+const ListItem link = ListItem::of(Type::link, " https://example.org/a ").with(&ListItem::urlDomain, "example.org");
+const ListItem file = ListItem::of(Type::file).with(&ListItem::filePath, "/tmp/report.pdf");
+const ListItem files = ListItem::of(Type::file).with(&ListItem::filePath, "/tmp/a.txt\n/tmp/b.png");
+const ListItem color = ListItem::of(Type::color, "#ff0000").with(&ListItem::colorHex, "#FF0000");
 
 INSTANTIATE_TEST_SUITE_P(
     Items, RowSubtitleHelperTest,
     testing::Values(
         TextsCase{"text", text, false, "hello", "Text · 5 chars"},
-        TextsCase{"one_character", with(text, &ListItem::text, std::optional<QString>("x")), false, "x",
+        TextsCase{"one_character", text.with(&ListItem::text, std::optional<QString>("x")), false, "x",
                   "Text · 1 chars"},
         TextsCase{"image", image, false, "Image", "Image · 1.5 KB"},
         TextsCase{"link", link, false, "https://example.org/a", "example.org"},
-        TextsCase{"link_empty_domain", with(link, &ListItem::urlDomain, std::optional<QString>("")), false,
+        TextsCase{"link_empty_domain", link.with(&ListItem::urlDomain, std::optional<QString>("")), false,
                   "https://example.org/a", ""},
-        TextsCase{"link_without_domain", with(link, &ListItem::urlDomain, std::optional<QString>()), false,
+        TextsCase{"link_without_domain", link.with(&ListItem::urlDomain, std::optional<QString>()), false,
                   "https://example.org/a", "Web Link"},
         TextsCase{"file", file, false, "report.pdf", "PDF · 2 KB"},
         TextsCase{"files", files, false, "2 files (a.txt, b.png)", "2 files · 2 KB"},
         TextsCase{"color", color, false, "#FF0000", "Color · #FF0000"},
-        TextsCase{"color_without_hex", with(color, &ListItem::colorHex, std::optional<QString>()), false, "#ff0000",
+        TextsCase{"color_without_hex", color.with(&ListItem::colorHex, std::optional<QString>()), false, "#ff0000",
                   "Color · "},
         // Locked hidden items: the note or "Hidden Item", never content or size.
         TextsCase{"locked_text", hidden(text), false, "Hidden Item", "Hidden · Authentication required"},

@@ -39,16 +39,16 @@ TEST(RowThumbnailViewTest, TheSquareFollowsTheTypeAndTheLock)
         QString symbol;
         bool badge;
     };
-    ListItem image{ClipboardItemType::image, std::nullopt, false, {}, QStringLiteral("img")};
-    ListItem file{ClipboardItemType::file, std::nullopt, false, {}, {}, {}, QStringLiteral("/tmp/a.txt")};
+    const ListItem image = ListItem::of(ClipboardItemType::image).with(&ListItem::imageID, "img");
+    const ListItem file = ListItem::of(ClipboardItemType::file).with(&ListItem::filePath, "/tmp/a.txt");
     ListItem files = file;
     files.filePath = QStringLiteral("/tmp/a.txt\n/tmp/b.txt");
-    ListItem color{ClipboardItemType::color, QStringLiteral("x"), false, {}, {}, {}, {}, QStringLiteral("#00FF00")};
+    const ListItem color = ListItem::of(ClipboardItemType::color, "x").with(&ListItem::colorHex, "#00FF00");
     ListItem badColor = color;
     badColor.colorHex = QStringLiteral("#GG0000");
     ListItem hiddenImage = image;
     hiddenImage.hidden = true;
-    ListItem link{ClipboardItemType::link};
+    const ListItem link = ListItem::of(ClipboardItemType::link);
     for (const Case &c : {Case{"text", ListItem{}, false, false, Kind::typeTile, "doc.text.fill", false},
                           Case{"image", image, false, true, Kind::image, "", false},
                           Case{"image_without_thumbnail", image, false, false, Kind::typeTile, "photo.fill", false},
@@ -78,7 +78,8 @@ class RowThumbnailCacheTest : public testing::Test {
 protected:
     ClipboardItem storeImage(const QString &imageID, const std::optional<QByteArray> &thumbnail, bool hidden = false)
     {
-        ListItem image{ClipboardItemType::image, std::nullopt, hidden, {}, imageID};
+        const ListItem image =
+            ListItem::of(ClipboardItemType::image).with(&ListItem::hidden, hidden).with(&ListItem::imageID, imageID);
         const auto saved = store.saveOrUpdate(image.make(), png(QSize(4, 4)), thumbnail);
         EXPECT_TRUE(saved.hasValue());
         return saved.value();
