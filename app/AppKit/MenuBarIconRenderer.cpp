@@ -146,5 +146,4 @@ QImage compose(const QImage &icon, bool badge, std::optional<double> ringLevel, 
     return result;
 }
 
-
 } // namespace vanto::MenuBarIconRenderer

@@ -210,8 +210,7 @@ void GettingStartedTipView::paintEvent(QPaintEvent *)
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     painter.fillPath(outline, m_style.surface.resolved(this));
-    // The line is centred on the edge: its outer half is clipped away with the card.
-    painter.setClipPath(outline);
+    // The outline is centred on the card's edge.
     painter.strokePath(outline, QPen(m_style.border.resolved(this), 1));
 }
 

@@ -6,7 +6,7 @@
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
-#include "platform/preferences/DesktopPreferences.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -31,14 +31,15 @@ constexpr auto kFrameInterval = 16ms;
 constexpr double kCapCornerRadius = 7;
 constexpr double kBelowPadding = 2;
 
-// The press wave of one cap: the wait before each step and the animation of its new phase.
+// The press wave of one cap: the wait before each step (the first waits for the cap's turn
+// instead, kCapStagger per cap) and how long its new phase is animated.
 struct PressStep {
     std::chrono::milliseconds wait;
     ShortcutKeycapsView::KeyPressPhase phase;
     double duration;
 };
 constexpr PressStep kPressSteps[] = {
-    {0ms, ShortcutKeycapsView::KeyPressPhase::pressed, 0.16},
+    {0ms, ShortcutKeycapsView::KeyPressPhase::pressed, 0.16}, // the wait is the cap's turn
     {161ms, ShortcutKeycapsView::KeyPressPhase::settled, 0.14},
     {138ms, ShortcutKeycapsView::KeyPressPhase::idle, 0.16},
 };
@@ -118,11 +119,20 @@ public:
         update();
     }
 
+    void setOpacity(double opacity)
+    {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_opacity);
         const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -6);
         QPainterPath outline;
         outline.addRoundedRect(box, 7, 7);
@@ -142,6 +152,7 @@ protected:
 private:
     QString m_text;
     ClipboardGuidanceStyle m_style{{}, {}, {}, {}, {}, 0};
+    double m_opacity = 0;
 };
 
 double ShortcutKeycapsView::Animation::valueAt(const QDateTime &now) const
@@ -177,7 +188,6 @@ ShortcutKeycapsView::ShortcutKeycapsView(const QStringList &keys, const QString 
 
 ShortcutKeycapsView::~ShortcutKeycapsView()
 {
-    ++m_pressGeneration;
     if (m_frame)
         m_frame->cancel();
     delete m_bubble;
@@ -191,6 +201,7 @@ void ShortcutKeycapsView::setTiming(Clock &clock, Scheduler &scheduler)
 
 void ShortcutKeycapsView::setPreferences(DesktopPreferences *preferences)
 {
+    m_preferencesChosen = true;
     if (m_preferences)
         disconnect(m_preferences, nullptr, this, nullptr);
     m_preferences = preferences;
@@ -255,6 +266,11 @@ bool ShortcutKeycapsView::isHintBubbleVisible() const
     return m_isHovered && m_actionTooltip && !m_actionTooltip->isEmpty() && !TooltipHost::resolve(this).host;
 }
 
+double ShortcutKeycapsView::hintBubbleOpacity() const
+{
+    return m_bubbleFade.valueAt(m_clock->now());
+}
+
 QRectF ShortcutKeycapsView::capRect(int index) const
 {
     const double side = capSize();
@@ -301,6 +317,13 @@ void ShortcutKeycapsView::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     setHovered(false);
+}
+
+void ShortcutKeycapsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_preferencesChosen)
+        setPreferences(&PortalDesktopPreferences::shared());
 }
 
 void ShortcutKeycapsView::hideEvent(QHideEvent *event)
@@ -410,8 +433,9 @@ void ShortcutKeycapsView::setPhase(int index, KeyPressPhase phase, double durati
 void ShortcutKeycapsView::requestFrame()
 {
     update();
+    syncBubble();
     const QDateTime now = m_clock->now();
-    bool running = m_hover.isRunning(now);
+    bool running = m_hover.isRunning(now) || m_bubbleFade.isRunning(now);
     for (const auto &[index, motion] : m_motions)
         running = running || motion.offset.isRunning(now);
     if (!running || (m_frame && !m_frame->isCancelled() && !m_frame->hasRun()))
@@ -459,11 +483,15 @@ void ShortcutKeycapsView::updateTooltip()
 
 void ShortcutKeycapsView::updateBubble()
 {
-    if (!isHintBubbleVisible()) {
-        if (m_bubble)
-            m_bubble->hide();
-        return;
+    const bool visible = isHintBubbleVisible();
+    const QDateTime now = m_clock->now();
+    if (visible != (m_bubbleFade.to > 0)) {
+        m_bubbleFade = Animation{m_bubbleFade.valueAt(now), visible ? 1.0 : 0.0, now,
+                                 reduceMotion() ? 0.0 : kHoverDuration, TimingCurve::easeInOut()};
+        requestFrame();
     }
+    if (!visible)
+        return;
     if (!m_bubble || m_bubble->parentWidget() != window()) {
         delete m_bubble;
         m_bubble = new HintBubble(window());
@@ -472,8 +500,21 @@ void ShortcutKeycapsView::updateBubble()
     // Centred over the row's top edge, 38 points up, above the caps.
     const QPoint topCentre = mapTo(window(), QPoint(width() / 2, overflow));
     m_bubble->move(topCentre.x() - m_bubble->width() / 2, topCentre.y() - 38 - m_bubble->height() / 2);
-    m_bubble->raise();
-    m_bubble->show();
+    syncBubble();
+}
+
+void ShortcutKeycapsView::syncBubble()
+{
+    if (!m_bubble)
+        return;
+    const double opacity = hintBubbleOpacity();
+    static_cast<HintBubble *>(m_bubble.data())->setOpacity(opacity);
+    if (opacity > 0 && !m_bubble->isVisible()) {
+        m_bubble->raise();
+        m_bubble->show();
+    } else if (opacity <= 0 && m_bubble->isVisible()) {
+        m_bubble->hide();
+    }
 }
 
 void ShortcutKeycapsView::resizeEvent(QResizeEvent *event)

@@ -40,7 +40,8 @@ public:
     ~ShortcutKeycapsView() override;
 
     // Collaborators: time for the press wave and the animations, and the desktop's reduce-motion
-    // preference (none: motion allowed). Defaults: the system clock and the main queue.
+    // preference (none: motion allowed). Defaults: the system clock, the main queue and, unless
+    // preferences were set before the view is first shown, the desktop's own.
     void setTiming(Clock &clock, Scheduler &scheduler);
     void setPreferences(DesktopPreferences *preferences);
 
@@ -59,7 +60,9 @@ public:
     bool isHovered() const { return m_isHovered; }
     KeyPressPhase phase(int index) const;
     int pressGeneration() const { return m_pressGeneration; }
+    // The bubble is wanted (it fades in and out).
     bool isHintBubbleVisible() const;
+    double hintBubbleOpacity() const;
     QWidget *hintBubble() const { return m_bubble; }
     // The cap's square before the press and the lift, in the view's coordinates.
     QRectF capRect(int index) const;
@@ -79,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -111,6 +115,7 @@ private:
     void rebuildButtons();
     void updateTooltip();
     void updateBubble();
+    void syncBubble();
     void paintCap(QPainter &painter, int index, double hover);
 
     QStringList m_keys;
@@ -121,12 +126,14 @@ private:
     Clock *m_clock;
     Scheduler *m_scheduler;
     QPointer<DesktopPreferences> m_preferences;
+    bool m_preferencesChosen = false;
 
     bool m_isHovered = false;
     std::map<int, KeyPressPhase> m_pressPhases;
     int m_pressGeneration = 0;
     std::map<int, CapMotion> m_motions;
     Animation m_hover;
+    Animation m_bubbleFade;
     std::shared_ptr<DelayedWorkItem> m_frame;
     std::vector<CapButton *> m_buttons;
     QPointer<QWidget> m_bubble; // a HintBubble in the window

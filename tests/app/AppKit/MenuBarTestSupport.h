@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Views/GettingStartedHighlightPulse.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
 #include "app/AppKit/MenuBarController.h"
 #include "core/Services/CapturePauseController.h"
+#include "core/Views/GettingStartedHighlightPulse.h"
+#include "platform/preferences/FakeDesktopPreferences.h"
 #include "platform/tray/FakeStatusItem.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "tests/support/FakeTime.h"

@@ -2,6 +2,7 @@
 
 #include "tests/core/Views/GuidanceTestStyle.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -75,8 +76,7 @@ TEST(GettingStartedTipViewTest, ButtonsTakeTwoLinesWhenOneRowDoesNotFit)
     EXPECT_EQ(card.buttonArrangement(), GettingStartedTipView::ButtonArrangement::oneRow);
     card.resize(oneRow - 1, 300);
     EXPECT_EQ(card.buttonArrangement(), GettingStartedTipView::ButtonArrangement::twoLines);
-    QTest::qWaitForWindowExposed(&card);
-    card.grab();
+    QCoreApplication::sendPostedEvents(&card, QEvent::LayoutRequest); // lays the moved buttons out
     EXPECT_EQ(card.previousButton()->y(), card.advanceButton()->y());
     EXPECT_GT(card.skipButton()->y(), card.advanceButton()->y()) << "skip goes below previous and next";
     EXPECT_LT(card.previousButton()->x(), card.advanceButton()->x());

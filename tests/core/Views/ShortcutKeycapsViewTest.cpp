@@ -228,9 +228,25 @@ TEST(ShortcutKeycapsViewTest, HintBubbleOnlyWithoutATooltipHost)
     ui.enter();
     EXPECT_TRUE(ui.view->isHintBubbleVisible());
     ASSERT_NE(ui.view->hintBubble(), nullptr);
+    // It fades in with the hover.
+    ui.time.advance(80ms);
     EXPECT_TRUE(ui.view->hintBubble()->isVisible());
+    EXPECT_GT(ui.view->hintBubbleOpacity(), 0.0);
+    EXPECT_LT(ui.view->hintBubbleOpacity(), 1.0);
+    ui.time.advance(80ms);
+    EXPECT_EQ(ui.view->hintBubbleOpacity(), 1.0);
     EXPECT_LT(ui.view->hintBubble()->geometry().center().y(), ui.view->mapTo(&ui.window, QPoint(0, 0)).y())
         << "above the caps";
+    EXPECT_TRUE(ui.view->hintBubble()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ui.leave();
+    EXPECT_FALSE(ui.view->isHintBubbleVisible());
+    ui.time.advance(160ms);
+    EXPECT_FALSE(ui.view->hintBubble()->isVisible());
+
+    // Under reduced motion it comes and goes at once.
+    ui.preferences.setReduceMotion(true);
+    ui.enter();
+    EXPECT_TRUE(ui.view->hintBubble()->isVisible());
     ui.leave();
     EXPECT_FALSE(ui.view->hintBubble()->isVisible());
 
@@ -269,6 +285,31 @@ TEST(ShortcutKeycapsViewTest, NoKeysDrawNoCapsButStillLift)
     EXPECT_EQ(ui.view->rowScale(), 1.05);
     EXPECT_EQ(ui.time.pendingCount(), 0) << "no wave";
     EXPECT_TRUE(ui.view->capButtons().empty());
+}
+
+} // namespace
+} // namespace vanto
+
+namespace vanto {
+namespace {
+
+// A point on the first cap's face, above its label.
+QColor capFace(KeycapsWindow &ui)
+{
+    const QRectF cap = ui.view->capRect(0);
+    return ui.view->grab().toImage().pixelColor(QPoint(int(cap.center().x()), int(cap.top() + 4)));
+}
+
+TEST(ShortcutKeycapsViewTest, HoveredCapsTakeTheAccentOnlyWithAnAction)
+{
+    for (const bool withAction : {false, true}) {
+        KeycapsWindow ui(withAction);
+        const QColor idle = capFace(ui);
+        EXPECT_EQ(idle, QColor(204, 4, 4)) << "the surface colour";
+        ui.enter();
+        ui.time.advance(1s);
+        EXPECT_EQ(capFace(ui) != idle, withAction);
+    }
 }
 
 } // namespace
