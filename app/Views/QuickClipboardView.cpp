@@ -9,6 +9,7 @@
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/ClipboardGettingStartedView.h"
+#include "app/Views/Components/QuickEmptyStateView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "app/Views/DesignTokens.h"
@@ -124,11 +125,12 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     m_listArea = new QStackedWidget;
     m_listView = new HistoryListView(m_manager);
     m_listArea->addWidget(m_listView);
-    m_emptyState = m_services.makeEmptyState ? m_services.makeEmptyState(m_manager, nullptr) : new QWidget;
+    ClipboardViewModel &viewModel = m_manager.viewModel();
+    m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,
+                                           [this] { m_manager.viewModel().resetFilters(); });
     m_listArea->addWidget(m_emptyState);
     listColumn->addWidget(m_listArea, 1);
 
-    ClipboardViewModel &viewModel = m_manager.viewModel();
     GettingStartedController &tips = m_settings.gettingStarted();
     connect(&m_manager, &ClipboardManager::quickClipboardRequestDeleteSelected, this,
             [this](const std::optional<ClipboardItem> &item) {
@@ -153,6 +155,12 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
         rebuildInspector();
     });
     connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, &QuickClipboardView::rebuildInspector);
+    // The empty state's wording follows the search and the filters.
+    connect(&viewModel, &ClipboardViewModel::searchQueryChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterTypeChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterAppChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterPinnedChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterHiddenChanged, this, &QuickClipboardView::refreshListArea);
 
     refreshPresentation();
     refreshNotice();
@@ -382,6 +390,7 @@ void QuickClipboardView::refreshGettingStarted()
     }
     const std::optional<GettingStartedTip> highlighted = highlightedTip();
     m_searchBar->setHighlightedTip(highlighted);
+    m_listView->setHighlightedTip(highlighted);
     m_typeFilterBar->setGuidanceHighlighted(highlighted == GettingStartedTip::filters);
 }
 
@@ -403,6 +412,8 @@ void QuickClipboardView::refreshPresentation()
 
 void QuickClipboardView::refreshListArea()
 {
+    const ClipboardViewModel &viewModel = m_manager.viewModel();
+    m_emptyState->setState(viewModel.searchQuery(), viewModel.isFiltered());
     m_listArea->setCurrentWidget(m_manager.items().isEmpty() ? m_emptyState : static_cast<QWidget *>(m_listView));
 }
 

@@ -29,6 +29,7 @@ class DelayedWorkItem;
 class HistoryListView;
 class HistoryPanelHandle;
 class PastePermissionStatus;
+class QuickEmptyStateView;
 class QuickSearchBarView;
 class Scheduler;
 class SimpleTypeFilterBarView;
@@ -51,8 +52,6 @@ public:
         HistoryPanelHandle *panel = nullptr;
         // The inspector of the advanced presentation; none: an empty pane.
         ItemInspectorFactory makeInspector;
-        // The view of an empty list; none: an empty page.
-        std::function<QWidget *(ClipboardManager &, QWidget *parent)> makeEmptyState;
         // The delayed search focus; none: the main queue.
         Scheduler *scheduler = nullptr;
         // The system beep after a failed hide or unhide; none: the desktop's bell.
@@ -88,7 +87,7 @@ public:
     QToolButton *noticeDismissButton() const { return m_noticeDismissButton; }
     ClipboardGettingStartedView *gettingStartedCard() const { return m_gettingStartedCard; }
     HistoryListView *listView() const { return m_listView; }
-    QWidget *emptyState() const { return m_emptyState; }
+    QuickEmptyStateView *emptyState() const { return m_emptyState; }
     SimpleTypeFilterBarView *typeFilterBar() const { return m_typeFilterBar; }
     QWidget *inspector() const { return m_inspector; }
     // The delete question while it is up.
@@ -130,7 +129,7 @@ private:
     ClipboardGettingStartedView *m_gettingStartedCard = nullptr;
     QStackedWidget *m_listArea = nullptr;
     HistoryListView *m_listView = nullptr;
-    QWidget *m_emptyState = nullptr;
+    QuickEmptyStateView *m_emptyState = nullptr;
     QWidget *m_inspectorDivider = nullptr;
     QBoxLayout *m_contentRow = nullptr;
     QWidget *m_inspectorPane = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/AppKit/PastePermissionStatus.h"
 #include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/QuickEmptyStateView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/HistoryListView.h"
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
@@ -241,11 +242,17 @@ TEST(QuickClipboardViewTest, EachPresentationShowsItsOwnParts)
     world.h.settings->setFontSizeScale(QStringLiteral("Huge"));
     EXPECT_EQ(world.view->inspector()->parentWidget()->width(), 330);
 
-    // An empty list shows the empty state.
-    world.h.manager->clearAll();
-    ASSERT_TRUE(waitUntil([&] { return world.h.manager->items().isEmpty(); }));
+    // An empty list shows the empty state, which tells a search without matches from a first use.
+    world.h.manager->setSearchQuery(QStringLiteral("nothing like it"));
+    ASSERT_TRUE(waitUntil([&] {
+        world.h.time.advance(std::chrono::milliseconds(200));
+        return world.h.manager->items().isEmpty();
+    }));
     EXPECT_TRUE(world.view->emptyState()->isVisibleTo(world.view));
     EXPECT_FALSE(world.view->listView()->isVisibleTo(world.view));
+    EXPECT_TRUE(world.view->emptyState()->isShowingNoResults());
+    world.h.manager->resetFilters();
+    EXPECT_FALSE(world.view->emptyState()->isShowingNoResults());
 }
 
 TEST(QuickClipboardViewTest, TheInspectorActsOnTheSelectedItem)
