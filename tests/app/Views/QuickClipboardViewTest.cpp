@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -315,4 +317,42 @@ TEST(QuickClipboardViewTest, TheInspectorActsOnTheSelectedItem)
     world.h.settings->setConfirmDeletePinnedItem(false);
     world.inspector.onDelete();
     EXPECT_FALSE(world.stored(selected));
+}
+
+TEST(QuickClipboardViewTest, KeyboardSelectionScrollsTheRowIntoViewAndAClickNeverScrolls)
+{
+    ViewWorld world;
+    for (int i = 0; i < 40; ++i)
+        world.capture(QStringLiteral("item %1").arg(i));
+    HistoryListView *list = world.view->listView();
+    ClipboardViewModel &viewModel = world.h.manager->viewModel();
+    const auto fullyShown = [list](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        return rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+    };
+    world.h.manager->setSelectedIndex(0);
+    ASSERT_FALSE(fullyShown(30));
+
+    // The keyboard moves the selection and asks the list to follow it.
+    for (int i = 0; i < 30; ++i)
+        viewModel.navigateDown();
+    ASSERT_EQ(viewModel.selectedIndex(), 30);
+    ASSERT_TRUE(waitUntil([&] { return fullyShown(30); }));
+
+    // A click on a row half out of view selects it where it is.
+    list->verticalScrollBar()->setValue(0);
+    const auto [first, last] = list->visibleRows();
+    const QRect partial = list->visualRect(list->model()->index(last, 0));
+    ASSERT_FALSE(fullyShown(last));
+    const int scrolled = list->verticalScrollBar()->value();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(partial.center().x(), partial.top() + 2));
+    EXPECT_EQ(viewModel.selectedIndex(), last);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    Q_UNUSED(first);
+
+    // A switch of presentation brings the selected row back into view.
+    world.h.manager->setSelectedIndex(35);
+    ASSERT_FALSE(fullyShown(35));
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    EXPECT_TRUE(waitUntil([&] { return fullyShown(35); }));
 }
