@@ -256,13 +256,11 @@ void QuickClipboardView::handleDelete(const ClipboardItem &item)
         m_deleteConfirmation->reject();
     m_itemPendingDeletion = item;
     m_manager.viewModel().setModalPresented(true);
-    m_showingDeleteConfirmation = true;
     m_deleteConfirmation = DeleteConfirmationAlert::present(
         this, [this] { return m_itemPendingDeletion; },
         [this](const ClipboardItem &confirmed) { m_manager.coordinator().deleteItem(confirmed.id()); },
         [this] {
             m_itemPendingDeletion.reset();
-            m_showingDeleteConfirmation = false;
             m_manager.viewModel().setModalPresented(false);
         });
 }
