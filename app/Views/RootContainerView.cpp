@@ -23,6 +23,7 @@
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -141,6 +144,8 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
     , m_panel(services.panel)
     , m_makeSettingsContainer(std::move(services.makeSettingsContainer))
     , m_scheduler(services.scheduler ? *services.scheduler : Scheduler::mainQueue())
+    , m_preferences(services.preferences ? *services.preferences
+                                         : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared()))
 {
     ensurePanelSymbols();
     buildCard();
@@ -335,10 +340,25 @@ void RootContainerView::refreshBanner()
     m_banner->setAccessibleName(m_bannerText->text());
 }
 
+RootContainerView::ToastTransition RootContainerView::toastTransition(bool reduceMotion)
+{
+    if (reduceMotion)
+        return {120, QEasingCurve(QEasingCurve::InOutQuad), false};
+    return {180, QEasingCurve(QEasingCurve::OutQuad), true};
+}
+
 void RootContainerView::refreshToast()
 {
     const std::optional<QString> text = m_toasts.message();
-    m_toast->setVisible(isAuthorized() && text.has_value());
+    const bool wanted = isAuthorized() && text.has_value();
+    if (!isAuthorized()) {
+        if (m_toastAnimation)
+            m_toastAnimation->stop();
+        m_toast->hide();
+    } else if (wanted != m_toastShown) {
+        animateToast(wanted);
+    }
+    m_toastShown = wanted;
     if (!text)
         return;
     const bool dark = m_settings.isEffectiveDark();
@@ -350,7 +370,42 @@ void RootContainerView::refreshToast()
     m_toastText->setPalette(palette);
     m_toastText->setText(*text);
     m_toastCapsule->setAccessibleName(*text);
+}
+
+void RootContainerView::animateToast(bool appearing)
+{
+    if (m_toastAnimation)
+        m_toastAnimation->stop();
+    const ToastTransition transition = toastTransition(m_preferences.reduceMotion());
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_toastCapsule->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(m_toastCapsule);
+        fade->setOpacity(0);
+        m_toastCapsule->setGraphicsEffect(fade);
+    }
+    // A slide runs over the toast's top padding, from above the card's edge and back there.
+    const QPoint hiddenPosition(0, transition.slides ? -toastTopPadding : 0);
+    if (appearing && !m_toast->isVisible())
+        m_toast->move(hiddenPosition);
+    m_toast->show();
     layoutLayers();
+
+    auto *animation = new QParallelAnimationGroup(this);
+    auto *opacity = new QPropertyAnimation(fade, "opacity");
+    opacity->setEndValue(appearing ? 1.0 : 0.0);
+    auto *position = new QPropertyAnimation(m_toast, "pos");
+    position->setEndValue(appearing ? QPoint(0, 0) : hiddenPosition);
+    for (QPropertyAnimation *part : {opacity, position}) {
+        part->setDuration(transition.durationMs);
+        part->setEasingCurve(transition.curve);
+        animation->addAnimation(part);
+    }
+    connect(animation, &QAbstractAnimation::finished, m_toast, [toast = m_toast, appearing] {
+        if (!appearing)
+            toast->hide();
+    });
+    m_toastAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RootContainerView::refreshOverlay()
@@ -412,7 +467,8 @@ void RootContainerView::refreshAlert()
 void RootContainerView::layoutLayers()
 {
     m_card->setGeometry(rect());
-    m_toast->setGeometry(rect());
+    // The toast's place belongs to its animation while one runs.
+    m_toast->resize(size());
     if (m_overlay)
         m_overlay->setGeometry(rect());
     // The toast lies above the card and below the overlay.

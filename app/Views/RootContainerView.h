@@ -2,6 +2,7 @@
 
 #include "app/Views/QuickClipboardView.h"
 
+#include <QEasingCurve>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QAbstractAnimation;
 
 namespace vanto {
 
@@ -18,6 +20,7 @@ class CaptureToastCenter;
 class ClearAllConfirmationOverlay;
 class ClipboardHistoryAccessController;
 class ClipboardManager;
+class DesktopPreferences;
 class HistoryPanelHandle;
 class QuickFooterBarView;
 class Scheduler;
@@ -49,6 +52,8 @@ public:
         std::function<QWidget *(AppSettings &, QWidget *parent)> makeSettingsContainer;
         // The overlay's focus delay; none: the main queue.
         Scheduler *scheduler = nullptr;
+        // Reduce motion; none: the desktop's preference.
+        DesktopPreferences *preferences = nullptr;
         QuickClipboardView::Services clipboardView;
     };
 
@@ -56,6 +61,15 @@ public:
     RootContainerView();
     explicit RootContainerView(Services services, QWidget *parent = nullptr);
     ~RootContainerView() override;
+
+    // How the toast comes and goes: a slide from the top with a fade, or only a fade when the
+    // desktop asks for reduced motion.
+    struct ToastTransition {
+        int durationMs;
+        QEasingCurve curve;
+        bool slides;
+    };
+    static ToastTransition toastTransition(bool reduceMotion);
 
     bool isAuthorized() const;
     bool isClipboardMode() const;
@@ -89,6 +103,7 @@ private:
     void refreshOverlay();
     void refreshAlert();
     void layoutLayers();
+    void animateToast(bool appearing);
 
     AppSettings &m_settings;
     AppNavigationState &m_navigation;
@@ -98,6 +113,7 @@ private:
     HistoryPanelHandle *m_panel;
     std::function<QWidget *(AppSettings &, QWidget *parent)> m_makeSettingsContainer;
     Scheduler &m_scheduler;
+    DesktopPreferences &m_preferences;
 
     VantoTooltipHost *m_tooltipHost = nullptr;
     QWidget *m_card = nullptr;
@@ -113,6 +129,8 @@ private:
     QWidget *m_toastCapsule = nullptr;
     QLabel *m_toastIcon = nullptr;
     QLabel *m_toastText = nullptr;
+    QPointer<QAbstractAnimation> m_toastAnimation;
+    bool m_toastShown = false;
     QPointer<ClearAllConfirmationOverlay> m_overlay;
     QPointer<QMessageBox> m_alert;
 };
