@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vanto {
 
@@ -304,7 +305,12 @@ void RootContainerView::refreshMode()
     m_clipboardView->setAttribute(Qt::WA_TransparentForMouseEvents, !clipboard);
     TooltipHost::setScopeEnabled(m_clipboardView, clipboard);
     if (clipboard) {
-        delete m_settingsContainer;
+        // Deleted later: the settings may be leaving from inside one of their own buttons.
+        if (m_settingsContainer) {
+            m_settingsContainer->hide();
+            m_settingsContainer->deleteLater();
+            m_settingsContainer = nullptr;
+        }
     } else if (!m_settingsContainer) {
         m_settingsContainer = m_makeSettingsContainer ? m_makeSettingsContainer(m_manager.settings(), m_contentArea)
                                                       : new QWidget(m_contentArea);
@@ -412,14 +418,44 @@ void RootContainerView::refreshOverlay()
 {
     const bool shown = isAuthorized() && m_navigation.isShowingClearAllConfirmation();
     if (!shown) {
-        delete m_overlay;
+        if (!m_overlay)
+            return;
+        ClearAllConfirmationOverlay *leaving = m_overlay;
+        m_overlay = nullptr;
+        const bool answered = std::exchange(m_overlayAnswered, false);
+        // An answer fades the overlay out; any other end, and reduced motion, remove it at once.
+        // Deleted later: the overlay may be inside its own button's click.
+        if (!answered || m_preferences.reduceMotion()) {
+            leaving->hide();
+            leaving->deleteLater();
+            return;
+        }
+        leaving->setEnabled(false);
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *fade = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(fade);
+        auto *animation = new QPropertyAnimation(fade, "opacity", leaving);
+        animation->setDuration(overlayAnswerMs);
+        animation->setEasingCurve(QEasingCurve::OutQuad);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+        animation->start();
         return;
     }
     if (m_overlay)
         return;
     m_overlay = new ClearAllConfirmationOverlay(
-        m_settings, [this] { m_navigation.confirmClearAll([this] { m_manager.clearAll(); }); },
-        [this] { m_navigation.dismissClearAllConfirmation(); }, m_scheduler, this);
+        m_settings,
+        [this] {
+            m_overlayAnswered = true;
+            m_navigation.confirmClearAll([this] { m_manager.clearAll(); });
+        },
+        [this] {
+            m_overlayAnswered = true;
+            m_navigation.dismissClearAllConfirmation();
+        },
+        m_scheduler, this);
     layoutLayers();
     m_overlay->show();
 }

@@ -37,6 +37,8 @@ class RootContainerView : public QWidget {
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Nimbra Vanto");
+    // How long an answered clear-all overlay takes to fade out.
+    static constexpr int overlayAnswerMs = 150;
 
     struct Services {
         // The process-wide objects when left out.
@@ -132,6 +134,8 @@ private:
     QPointer<QAbstractAnimation> m_toastAnimation;
     bool m_toastShown = false;
     QPointer<ClearAllConfirmationOverlay> m_overlay;
+    // The overlay's own buttons ended it.
+    bool m_overlayAnswered = false;
     QPointer<QMessageBox> m_alert;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/AppKit/PastePermissionStatus.h"
 #include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/ClipboardGettingStartedView.h"
+#include "core/Views/GettingStartedTipView.h"
 #include "app/Views/Components/QuickEmptyStateView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/HistoryListView.h"
@@ -355,4 +357,22 @@ TEST(QuickClipboardViewTest, KeyboardSelectionScrollsTheRowIntoViewAndAClickNeve
     ASSERT_FALSE(fullyShown(35));
     world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
     EXPECT_TRUE(waitUntil([&] { return fullyShown(35); }));
+}
+
+TEST(QuickClipboardViewTest, TheTipCardFollowsTheCurrentTipAndEndsFromItsOwnButton)
+{
+    ViewWorld world;
+    GettingStartedController &tips = world.h.settings->gettingStarted();
+    tips.restart();
+    ASSERT_TRUE(tips.currentTip());
+    ASSERT_NE(world.view->gettingStartedCard(), nullptr);
+    EXPECT_EQ(world.view->gettingStartedCard()->tip(), *tips.currentTip());
+    tips.advance();
+    EXPECT_EQ(world.view->gettingStartedCard()->tip(), *tips.currentTip());
+
+    QPointer<ClipboardGettingStartedView> card = world.view->gettingStartedCard();
+    card->card()->skipButton()->click();
+    EXPECT_FALSE(tips.currentTip());
+    EXPECT_EQ(world.view->gettingStartedCard(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card.isNull(); }));
 }

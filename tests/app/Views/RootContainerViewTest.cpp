@@ -155,20 +155,27 @@ TEST(RootContainerViewTest, TheToastTakesNoClickAndLiesUnderTheClearAllOverlay)
     const QObjectList layers = world.root->children();
     EXPECT_GT(layers.indexOf(world.root->clearAllOverlay()), layers.indexOf(world.root->toast()));
 
-    // Cancel closes the overlay; confirming with the word clears the history.
-    world.root->clearAllOverlay()->cancelButton()->click();
+    // Cancel closes the overlay, which fades out; confirming with the word clears the history.
+    QPointer<ClearAllConfirmationOverlay> leaving = world.root->clearAllOverlay();
+    leaving->cancelButton()->click();
     EXPECT_FALSE(world.h.navigation->isShowingClearAllConfirmation());
-    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() == nullptr; }));
+    EXPECT_EQ(world.root->clearAllOverlay(), nullptr);
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }));
 
     ASSERT_TRUE(world.h.capture(Payload::Text{QStringLiteral("gone soon")}));
     world.h.navigation->showClearAllConfirmation();
     ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
     ASSERT_TRUE(world.h.authenticator->succeed());
     ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() != nullptr; }));
-    world.root->clearAllOverlay()->field()->setText(QStringLiteral("clear"));
-    world.root->clearAllOverlay()->clearButton()->click();
+    world.preferences.setReduceMotion(true);
+    leaving = world.root->clearAllOverlay();
+    leaving->field()->setText(QStringLiteral("clear"));
+    leaving->clearButton()->click();
     EXPECT_TRUE(world.h.stored().empty());
-    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() == nullptr; }));
+    // Under reduced motion it goes at once.
+    EXPECT_TRUE(leaving.isNull() || !leaving->isVisible());
 }
 
 TEST(RootContainerViewTest, ThePastePermissionAlertLowersItsFlagsOnEveryWayOut)
