@@ -6,6 +6,7 @@ vanto_library(vanto_capture
     core/Models/ProtectedApplicationCatalog.cpp
     app/Services/ClipboardSourceTracker.cpp
     app/Services/ClipboardImageFileReader.cpp
+    app/Services/ClipboardFileListReader.cpp
     app/Services/AppFocusTracker.cpp
     app/Services/ClipboardMonitor.cpp
   DEPS vanto_platform_clipboard vanto_history_model vanto_core_model vanto_core_kit Qt6::Core Qt6::Gui)

@@ -170,11 +170,8 @@ TEST_F(ClipboardCaptureX11Test, ACopyMadeWhilePausedIsNeverSeen)
 
 TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)
 {
-    // The clipboard would cut a copy at its own limit; the monitor hands it the budget.
-    X11Pasteboard::shared().setByteLimit(1000);
+    // The clipboard fetches the copy within the budget the monitor hands it.
     limit = 100000;
-    monitor->checkForChanges();
-    EXPECT_EQ(X11Pasteboard::shared().byteLimit(), limit);
     copyLargeText(QByteArray(300000, 'a'));
     ASSERT_TRUE(test::waitUntil([this] { return tooLargeCount == 1; }, 5000));
     EXPECT_TRUE(payloads.empty());

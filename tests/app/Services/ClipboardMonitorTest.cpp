@@ -5,6 +5,7 @@
 #include "platform/workspace/FakeWorkspace.h"
 #include "tests/app/Services/FakeImageFileReader.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -111,6 +112,8 @@ protected:
         last = nothing;
         const int before = calls;
         monitor->checkForChanges();
+        // A list of files is worked out on a worker; its result comes back through the event loop.
+        EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingFileListRead(); }));
         EXPECT_LE(calls - before, 1) << "one read ends in at most one callback";
         Outcome outcome = last;
         outcome.retry = monitor->pendingReadAttempts() > 0;
