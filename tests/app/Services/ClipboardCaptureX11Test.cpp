@@ -2,13 +2,17 @@
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clipboard/X11Pasteboard.h"
+#include "tests/support/ClipboardOwnerLog.h"
+#include "tests/support/StallMeter.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -37,7 +41,10 @@ protected:
     {
         display = test::testDisplay();
         ASSERT_TRUE(display);
-        monitor = std::make_unique<ClipboardMonitor>(Pasteboard::general(), 50ms);
+        Pasteboard &general = Pasteboard::general();
+        monitor = std::make_unique<ClipboardMonitor>(
+            general, general.changeCount(), 50ms, nullptr, [this] { return frontmost; }, std::nullopt,
+            QStringLiteral("com.nimbra.vanto"), nullptr, nullptr);
         monitor->shouldCapture = [this] { return !paused; };
         monitor->captureByteLimit = [this] { return limit; };
         monitor->privacySettings = [this] { return settings; };
@@ -47,9 +54,9 @@ protected:
         monitor->start();
     }
 
-    std::optional<Payload> waitForPayload()
+    std::optional<Payload> waitForPayload(int timeoutMs = 5000)
     {
-        if (!test::waitUntil([this] { return !payloads.empty(); }, 5000))
+        if (!test::waitUntil([this] { return !payloads.empty(); }, timeoutMs))
             return std::nullopt;
         Payload payload = payloads.front();
         payloads.erase(payloads.begin());
@@ -68,10 +75,36 @@ protected:
     // Owns the clipboard with several targets at once ("TARGET=VALUE").
     void copyTargets(const QStringList &targets)
     {
+        const qint64 before = Pasteboard::general().changeCount();
         owner = display->startClient(qEnvironmentVariable("VANTO_OWNER_CLIENT"), targets);
         ASSERT_TRUE(owner);
-        ASSERT_TRUE(owner->waitForReadyRead(5000)) << owner->readAllStandardError().toStdString();
+        ASSERT_TRUE(owner->waitForReadyRead(10000)) << owner->readAllStandardError().toStdString();
         ASSERT_EQ(owner->readLine().trimmed(), "ready");
+        ASSERT_TRUE(test::waitUntil([&] { return Pasteboard::general().changeCount() > before; }, 5000));
+    }
+
+    // A plain copy that has to be read (kept, or refused where the source application is still
+    // held against it): once it is, every earlier copy has had its chance to be read. Made by
+    // our own owner client, which (unlike a copy through xclip) reads nothing back from the
+    // previous owner.
+    void copyAndSettle(const QString &text)
+    {
+        const int blockedBefore = blockedCount;
+        ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("UTF8_STRING=") + text}));
+        ASSERT_TRUE(test::waitUntil([&] { return blockedCount > blockedBefore || takeText(text); }, 5000))
+            << qPrintable(text);
+    }
+
+    // Whether a text payload came in, passing over others.
+    bool takeText(const QString &text)
+    {
+        while (!payloads.empty()) {
+            const Payload payload = payloads.front();
+            payloads.erase(payloads.begin());
+            if (payload.as<Payload::Text>() && payload.as<Payload::Text>()->text == text)
+                return true;
+        }
+        return false;
     }
 
     // Texts larger than a pipe's buffer are served from a file rather than through xclip's input.
@@ -92,6 +125,7 @@ protected:
     int blockedCount = 0;
     int tooLargeCount = 0;
     bool paused = false;
+    std::optional<ClipboardSourceApplication> frontmost;
     qint64 limit = ClipboardMonitor::defaultCaptureByteLimit;
     ClipboardPrivacySettings settings;
 };
@@ -153,19 +187,84 @@ TEST_F(ClipboardCaptureX11Test, ConcealedCopiesAreBlocked)
     EXPECT_EQ(blockedCount, 2);
 }
 
-TEST_F(ClipboardCaptureX11Test, ACopyMadeWhilePausedIsNeverSeen)
+// What the owner of a copy is asked for: a refused copy gives its type list (and the password
+// hint) and nothing else, a copy made while paused not even that.
+TEST_F(ClipboardCaptureX11Test, RefusedCopiesRequestNothingBeyondTheTypeList)
 {
-    paused = true;
-    copy("made while paused");
-    test::waitUntil([] { return false; }, 600);
-    paused = false;
-    test::waitUntil([] { return false; }, 600);
-    EXPECT_TRUE(payloads.empty());
+    const ClipboardSourceApplication editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
+    const ClipboardSourceApplication keepass{QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC")};
+    const QStringList content = {QStringLiteral("UTF8_STRING=the secret"), QStringLiteral("text/html=<b>the secret</b>")};
+    struct Case {
+        const char *name;
+        QStringList extraTargets;
+        bool paused;
+        std::optional<ClipboardSourceApplication> frontmost;
+        QStringList excluded;
+        QStringList expectedRequests;
+        int blocked;
+    };
+    const Case cases[] = {
+        {"paused", {}, true, std::nullopt, {}, {}, 0},
+        {"excluded application", {}, false, editor, {editor.bundleID.value()}, {"TARGETS"}, 1},
+        {"protected application", {}, false, keepass, {}, {"TARGETS"}, 1},
+        {"marker", {"org.nspasteboard.ConcealedType="}, false, std::nullopt, {}, {"TARGETS"}, 1},
+        {"password hint", {"x-kde-passwordManagerHint=secret"}, false, std::nullopt, {},
+         {"TARGETS", "x-kde-passwordManagerHint"}, 1},
+        {"normal copy", {"x-kde-passwordManagerHint=public"}, false, editor, {},
+         {"TARGETS", "x-kde-passwordManagerHint", "UTF8_STRING", "text/html"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        paused = c.paused;
+        frontmost = c.frontmost;
+        settings.excludedAppBundleIds = c.excluded;
+        blockedCount = 0;
+        payloads.clear();
+        ASSERT_NO_FATAL_FAILURE(copyTargets(c.extraTargets + content));
+        std::unique_ptr<QProcess> tested = std::move(owner);
+        if (c.blocked)
+            ASSERT_TRUE(test::waitUntil([this] { return blockedCount == 1; }, 5000));
+        else if (!c.paused)
+            ASSERT_TRUE(waitForPayload());
 
-    copy("made after the pause");
+        EXPECT_EQ(blockedCount, c.blocked);
+
+        paused = false;
+        frontmost.reset();
+        settings.excludedAppBundleIds.clear();
+        ASSERT_NO_FATAL_FAILURE(copyAndSettle("the next copy"));
+        // The next copy took the clipboard: the tested owner is gone, its log complete.
+        ASSERT_TRUE(tested->waitForFinished(5000));
+        EXPECT_EQ(test::ClipboardOwnerLog(tested.get()).requests(), c.expectedRequests);
+    }
+}
+
+TEST_F(ClipboardCaptureX11Test, AStalledTargetGivesWayToTheNextOneOfItsKind)
+{
+    X11Pasteboard::shared().setReadTimeout(300);
+    copyTargets({QStringLiteral("--stall"), QStringLiteral("text/plain;charset=utf-8"),
+                 QStringLiteral("text/plain;charset=utf-8=never"), QStringLiteral("UTF8_STRING=answered")});
     auto payload = waitForPayload();
+    X11Pasteboard::shared().setReadTimeout(1000);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->as<Payload::Text>()->text, "made after the pause");
+    ASSERT_TRUE(payload->as<Payload::Text>());
+    EXPECT_EQ(payload->as<Payload::Text>()->text, "answered");
+    // The stalled target was asked for once.
+    EXPECT_EQ(test::ClipboardOwnerLog(owner.get()).requests().count("text/plain;charset=utf-8"), 1);
+}
+
+TEST_F(ClipboardCaptureX11Test, AHugeTargetListDoesNotHoldUpTheNextCopy)
+{
+    copyTargets({QStringLiteral("--filler"), QStringLiteral("100000"), QStringLiteral("UTF8_STRING=hostile")});
+    std::unique_ptr<QProcess> hostile = std::move(owner);
+    // The next copy comes while the hostile list is being read.
+    test::ClipboardOwnerLog log(hostile.get());
+    ASSERT_TRUE(test::waitUntil([&] { return log.requests().contains("TARGETS"); }, 5000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("UTF8_STRING=normal copy")}));
+    EXPECT_TRUE(test::waitUntil([this] { return takeText(QStringLiteral("normal copy")); }, 1500));
+    RecordProperty("normal_copy_ms", int(elapsed.elapsed()));
 }
 
 TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)

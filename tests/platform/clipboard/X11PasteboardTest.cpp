@@ -1,6 +1,8 @@
 #include "platform/clipboard/X11EventConnection.h"
 #include "platform/clipboard/X11Pasteboard.h"
 
+#include "tests/support/ClipboardOwnerLog.h"
+#include "tests/support/StallMeter.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -21,6 +23,7 @@
 
 using namespace vanto;
 using vanto::test::testDisplay;
+using vanto::test::StallMeter;
 using vanto::test::waitUntil;
 
 namespace {
@@ -44,29 +47,6 @@ QByteArray pngOf(int width, int height)
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-// Measures the longest gap between ticks of a fast timer on the GUI thread.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longestGapMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 } // namespace
 
@@ -153,20 +133,7 @@ protected:
         return raw;
     }
 
-    // The owner logs a request before it answers it: every request answered so far is already
-    // in the pipe.
-    static QStringList requestsOf(QProcess *client)
-    {
-        while (client->waitForReadyRead(0)) {
-        }
-        QStringList requests;
-        const QList<QByteArray> lines = client->readAllStandardOutput().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("request "))
-                requests << QString::fromUtf8(line.mid(8));
-        }
-        return requests;
-    }
+    static QStringList requestsOf(QProcess *client) { return test::ClipboardOwnerLog(client).requests(); }
 
     // Runs xclip while the event loop serves our own selection.
     QByteArray readWithXclip(const QStringList &arguments, int *exitCode = nullptr)
