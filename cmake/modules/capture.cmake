@@ -23,7 +23,9 @@ vanto_test(capture_tests
 vanto_test(capture_x11_tests
   SOURCES tests/app/Services/ClipboardCaptureX11Test.cpp
   LABELS x11
+  # Freed memory goes back at once, so that the peak of resident memory shows what is held.
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+              "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:quarantine_size_mb=0"
   DEPS vanto_capture)
 if(TARGET capture_x11_tests)
   # The clipboard layer's test client owns the clipboard with several targets at once.

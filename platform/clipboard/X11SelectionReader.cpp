@@ -311,9 +311,10 @@ void *X11SelectionReader::waitForEvent(const Request &request, const std::functi
     }
 }
 
+// Appends the property's value to data, at most byteLimit bytes of it.
 bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 byteLimit, bool *truncated)
 {
-    data->clear();
+    const qsizetype start = data->size();
     *truncated = false;
     quint32 offset = 0;
     for (;;) {
@@ -326,11 +327,11 @@ bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 by
             return false;
         *type = reply->type;
         const int length = xcb_get_property_value_length(reply.get());
-        const qint64 room = byteLimit - data->size();
+        const qint64 room = byteLimit - (data->size() - start);
         const qint64 taken = std::min<qint64>(length, room);
         if (taken > 0)
             data->append(static_cast<const char *>(xcb_get_property_value(reply.get())), taken);
-        if (length > room || (data->size() >= byteLimit && reply->bytes_after > 0)) {
+        if (length > room || (data->size() - start >= byteLimit && reply->bytes_after > 0)) {
             *truncated = true;
             break;
         }
@@ -388,7 +389,14 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
 
     // INCR: the owner sends the data in pieces, each one after we deleted the previous one
     // (readProperty deleted the announcement).
+    // The announcement gives the size (a lower bound): room for all of it at once spares the
+    // copies of a buffer that grows piece by piece.
     QByteArray data;
+    if (result.data.size() >= qsizetype(sizeof(quint32))) {
+        quint32 announced = 0;
+        std::memcpy(&announced, result.data.constData(), sizeof announced);
+        data.reserve(qsizetype(std::min<qint64>(announced, byteLimit)));
+    }
     bool truncated = false;
     const qint64 lastDeadline = started + qint64(request.timeoutMs) * incrTimeoutFactor;
     for (;;) {
@@ -411,19 +419,18 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
             return result;
         }
         free(chunkEvent);
-        QByteArray chunk;
+        const qsizetype before = data.size();
         quint32 chunkType = 0;
         bool chunkTruncated = false;
-        if (!readProperty(&chunk, &chunkType, byteLimit - data.size(), &chunkTruncated)) {
+        if (!readProperty(&data, &chunkType, byteLimit - before, &chunkTruncated)) {
             // The property vanished under us: the owner is not following the protocol.
             result.outcome = Outcome::Failed;
             result.data.clear();
             renewWindow();
             return result;
         }
-        if (chunk.isEmpty() && !chunkTruncated)
+        if (data.size() == before && !chunkTruncated)
             break;
-        data.append(chunk);
         result.type = chunkType;
         if (chunkTruncated || data.size() >= byteLimit) {
             truncated = true;

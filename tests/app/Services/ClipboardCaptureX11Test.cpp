@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace vanto;
@@ -23,6 +25,25 @@ using namespace std::chrono_literals;
 using Payload = CapturedClipboardPayload;
 
 namespace {
+
+// Resident memory of this process in bytes: now, and at its peak since resetPeakMemory().
+qint64 memoryFigure(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
 
 QByteArray pngBytes()
 {
@@ -265,6 +286,45 @@ TEST_F(ClipboardCaptureX11Test, AHugeTargetListDoesNotHoldUpTheNextCopy)
     ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("UTF8_STRING=normal copy")}));
     EXPECT_TRUE(test::waitUntil([this] { return takeText(QStringLiteral("normal copy")); }, 1500));
     RecordProperty("normal_copy_ms", int(elapsed.elapsed()));
+}
+
+// Five image types that do not decode and a text, each of 50 MB, under a 128 MiB budget: at
+// most one image is held at a time beside the one being fetched, and the text is never fetched
+// (capture does not fall through to text when images are listed).
+TEST_F(ClipboardCaptureX11Test, UndecodableImagesCostAboutOneBudget)
+{
+    if (!resetPeakMemory())
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    limit = 128 * 1024 * 1024;
+    const QString size = QStringLiteral("#52428800");
+    QStringList targets;
+    QStringList imageTypes;
+    for (const QByteArray &type : QImageReader::supportedMimeTypes()) {
+        const QString name = QString::fromLatin1(type);
+        if (imageTypes.size() < 5 && PasteboardType::isImage(name)) {
+            imageTypes << name;
+            targets << name + QLatin1Char('=') + size;
+        }
+    }
+    ASSERT_EQ(imageTypes.size(), 5);
+    targets << QStringLiteral("UTF8_STRING=") + size;
+
+    const qint64 before = memoryFigure("VmRSS:");
+    ASSERT_NO_FATAL_FAILURE(copyTargets(targets));
+    std::unique_ptr<QProcess> hostile = std::move(owner);
+    test::ClipboardOwnerLog log(hostile.get());
+    // Every image has been handed over.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::all_of(imageTypes.begin(), imageTypes.end(),
+                           [&](const QString &type) { return log.contains(QStringLiteral("done ") + type); });
+    }, 60000));
+    ASSERT_NO_FATAL_FAILURE(copyAndSettle(QStringLiteral("after the images")));
+    const qint64 growth = memoryFigure("VmHWM:") - before;
+    RecordProperty("peak_growth_mb", int(growth / (1024 * 1024)));
+    EXPECT_LT(growth, limit + limit / 4) << growth / (1024 * 1024) << " MB";
+    EXPECT_FALSE(log.requests().contains(QStringLiteral("UTF8_STRING")));
+    EXPECT_EQ(payloads.size(), 0u);
+    EXPECT_EQ(tooLargeCount, 0);
 }
 
 TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)
