@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,44 @@ TEST_F(ClipboardCaptureX11Test, UndecodableImagesCostAboutOneBudget)
     EXPECT_FALSE(log.requests().contains(QStringLiteral("UTF8_STRING")));
     EXPECT_EQ(payloads.size(), 0u);
     EXPECT_EQ(tooLargeCount, 0);
+}
+
+// Parsing a list of files and looking at each on disk runs off the GUI thread. A blocked GUI
+// thread shows as a long gap on every try, a busy machine only now and then: the shortest
+// longest gap of three tries counts.
+TEST_F(ClipboardCaptureX11Test, AHundredThousandFilesLeaveTheGuiThreadFree)
+{
+    constexpr int fileCount = 100000;
+    QByteArray list;
+    for (int i = 0; i < fileCount; ++i) {
+        const QString path = files.filePath(QStringLiteral("file-%1").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    }
+    QFile listFile(files.filePath(QStringLiteral("list")));
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write(list);
+    listFile.close();
+
+    qint64 shortestStall = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3 && shortestStall >= 50; ++attempt) {
+        // Starting the owner's process is the test's own cost: measured from when it owns the
+        // clipboard. The list goes over in pieces of 256 KiB, as toolkits send large data: one
+        // request of 5 MB would hold up the X server, and with it every round trip of ours.
+        ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("--chunk"), QStringLiteral("262144"),
+                                             QStringLiteral("text/uri-list=@") + listFile.fileName()}));
+        test::StallMeter meter;
+        auto payload = waitForPayload(30000);
+        shortestStall = std::min(shortestStall, meter.longestGapMs());
+        ASSERT_TRUE(payload);
+        ASSERT_TRUE(payload->as<Payload::File>());
+        EXPECT_EQ(payload->as<Payload::File>()->name, QString::fromUtf8("100000 files (file-0, file-1, file-2\u2026)"));
+        EXPECT_EQ(payload->as<Payload::File>()->byteSize, fileCount);
+    }
+    RecordProperty("longest_stall_ms", int(shortestStall));
+    EXPECT_LT(shortestStall, 50);
 }
 
 TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)
