@@ -31,3 +31,11 @@ if(TARGET capture_x11_tests)
   # The clipboard layer's test client owns the clipboard with several targets at once.
   add_dependencies(capture_x11_tests clipboard_owner_client)
 endif()
+
+# From another client taking the clipboard to the item in the facade's published list, beside
+# `xclip -o` reading the same copy.
+if(TARGET vanto_test_support)
+  vanto_benchmark(capture_end_to_end_bench
+    SOURCES bench/CaptureEndToEndBenchmark.cpp
+    DEPS vanto_coordinator vanto_user_presence_fake vanto_test_support Qt6::Widgets PkgConfig::XCB)
+endif()
