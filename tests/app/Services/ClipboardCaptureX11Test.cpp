@@ -100,7 +100,8 @@ protected:
         const qint64 before = Pasteboard::general().changeCount();
         owner = display->startClient(qEnvironmentVariable("VANTO_OWNER_CLIENT"), targets);
         ASSERT_TRUE(owner);
-        ASSERT_TRUE(owner->waitForReadyRead(10000)) << owner->readAllStandardError().toStdString();
+        // A client with large values takes a while to make them.
+        ASSERT_TRUE(owner->waitForReadyRead(30000)) << owner->readAllStandardError().toStdString();
         ASSERT_EQ(owner->readLine().trimmed(), "ready");
         ASSERT_TRUE(test::waitUntil([&] { return Pasteboard::general().changeCount() > before; }, 5000));
     }
@@ -310,6 +311,8 @@ TEST_F(ClipboardCaptureX11Test, UndecodableImagesCostAboutOneBudget)
     ASSERT_EQ(imageTypes.size(), 5);
     targets << QStringLiteral("UTF8_STRING=") + size;
 
+    // Every image is to be handed over whole, however busy the machine.
+    X11Pasteboard::shared().setReadTimeout(20000);
     const qint64 before = memoryFigure("VmRSS:");
     ASSERT_NO_FATAL_FAILURE(copyTargets(targets));
     std::unique_ptr<QProcess> hostile = std::move(owner);
@@ -318,7 +321,8 @@ TEST_F(ClipboardCaptureX11Test, UndecodableImagesCostAboutOneBudget)
     ASSERT_TRUE(test::waitUntil([&] {
         return std::all_of(imageTypes.begin(), imageTypes.end(),
                            [&](const QString &type) { return log.contains(QStringLiteral("done ") + type); });
-    }, 60000));
+    }, 150000));
+    X11Pasteboard::shared().setReadTimeout(1000);
     ASSERT_NO_FATAL_FAILURE(copyAndSettle(QStringLiteral("after the images")));
     const qint64 growth = memoryFigure("VmHWM:") - before;
     RecordProperty("peak_growth_mb", int(growth / (1024 * 1024)));

@@ -64,7 +64,7 @@ std::string atomName(xcb_atom_t atom)
     return name;
 }
 
-std::string valueOf(const std::string &argument)
+std::string makeValue(const std::string &argument)
 {
     if (!argument.empty() && argument[0] == '@') {
         std::ifstream in(argument.substr(1), std::ios::binary);
@@ -87,6 +87,16 @@ size_t nameEnd(const std::string &argument)
     if (split != std::string::npos && split >= 7 && argument.compare(split - 7, 7, "charset") == 0)
         split = argument.find('=', split + 1);
     return split;
+}
+
+// The same value given for several targets is made once.
+std::string valueOf(const std::string &argument)
+{
+    static std::map<std::string, std::string> made;
+    auto found = made.find(argument);
+    if (found == made.end())
+        found = made.emplace(argument, makeValue(argument)).first;
+    return found->second;
 }
 
 void notify(const xcb_selection_request_event_t *request, xcb_atom_t property)
