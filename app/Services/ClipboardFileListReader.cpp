@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace vanto {
@@ -48,6 +49,9 @@ void ClipboardFileListReader::read(QByteArray list, qint64 byteBudget,
         if (!request->isPending())
             return;
         ClipboardFileList result = summarize(list, byteBudget, *request);
+        // The parsed list was short-lived and may have been huge: what the allocator kept of it
+        // goes back to the system.
+        malloc_trim(0);
         MainQueue::async([request, completion, result = std::move(result)] {
             if (request->finish() && completion)
                 completion(result);
