@@ -495,8 +495,6 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &reque
 
     // A longer list is cut at the cap: what follows it is ignored.
     const Conversion targets = convert(request, m_targetsAtom, qint64(maxTargets) * qint64(sizeof(quint32)));
-    if (targets.outcome == Outcome::TimedOut)
-        snapshot.timedOut = true;
     if (targets.outcome == Outcome::TimedOut || targets.outcome == Outcome::Cancelled)
         return snapshot;
     QList<quint32> atoms;
@@ -537,8 +535,6 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &reque
             convert(request, snapshot.atoms.value(PasteboardType::passwordManagerHint), passwordHintLimit);
         if (hint.outcome == Outcome::Cancelled)
             return snapshot;
-        if (hint.outcome == Outcome::TimedOut)
-            snapshot.timedOut = true;
         if (hint.outcome == Outcome::Ok) {
             snapshot.passwordHintIsSecret = hint.data.trimmed() == PasteboardType::passwordManagerHintSecret;
             snapshot.data.insert(PasteboardType::passwordManagerHint, hint.data);
@@ -575,7 +571,6 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
                 return Conversion{};
             }
             if (conversion.outcome == Outcome::TimedOut) {
-                snapshot.timedOut = true;
                 unanswered.insert(name);
                 continue;
             }

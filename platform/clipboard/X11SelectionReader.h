@@ -41,8 +41,6 @@ public:
         QHash<QString, QByteArray> data;
         // The second step ran.
         bool hasContents = false;
-        // A target did not answer in time; what was fetched besides it stays.
-        bool timedOut = false;
     };
 
     explicit X11SelectionReader(const QByteArray &displayName);
