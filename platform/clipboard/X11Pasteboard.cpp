@@ -270,6 +270,8 @@ qint64 X11Pasteboard::clearContents()
     m_connection->sync();
     const qint64 count = m_connection->raiseChangeCount();
     m_inApplication.clear();
+    // Nothing more is asked of the previous owner.
+    m_reader->cancel();
     m_own = QList<PasteboardRepresentation>{};
     if (!publish({}))
         m_own.reset();
