@@ -118,7 +118,7 @@ protected:
             << qPrintable(text);
     }
 
-    // Whether a text payload came in, passing over others.
+    // Whether a text payload came in; others are passed over into `passedOver`.
     bool takeText(const QString &text)
     {
         while (!payloads.empty()) {
@@ -126,6 +126,7 @@ protected:
             payloads.erase(payloads.begin());
             if (payload.as<Payload::Text>() && payload.as<Payload::Text>()->text == text)
                 return true;
+            passedOver.push_back(payload);
         }
         return false;
     }
@@ -145,6 +146,7 @@ protected:
     std::unique_ptr<ClipboardMonitor> monitor;
     std::unique_ptr<QProcess> owner;
     std::vector<Payload> payloads;
+    std::vector<Payload> passedOver;
     int blockedCount = 0;
     int tooLargeCount = 0;
     bool paused = false;
@@ -243,6 +245,7 @@ TEST_F(ClipboardCaptureX11Test, RefusedCopiesRequestNothingBeyondTheTypeList)
         settings.excludedAppBundleIds = c.excluded;
         blockedCount = 0;
         payloads.clear();
+        passedOver.clear();
         ASSERT_NO_FATAL_FAILURE(copyTargets(c.extraTargets + content));
         std::unique_ptr<QProcess> tested = std::move(owner);
         if (c.blocked)
@@ -259,6 +262,8 @@ TEST_F(ClipboardCaptureX11Test, RefusedCopiesRequestNothingBeyondTheTypeList)
         // The next copy took the clipboard: the tested owner is gone, its log complete.
         ASSERT_TRUE(tested->waitForFinished(5000));
         EXPECT_EQ(test::ClipboardOwnerLog(tested.get()).requests(), c.expectedRequests);
+        // Nor was the copy taken once the rule no longer applied.
+        EXPECT_TRUE(passedOver.empty());
     }
 }
 
