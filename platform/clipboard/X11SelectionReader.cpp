@@ -707,7 +707,8 @@ bool X11SelectionReader::listsLocalFile(const Request &request, const QByteArray
         if (end < 0)
             end = list.size();
         const QByteArrayView line = QByteArrayView(list).sliced(start, end - start).trimmed();
-        if (line.startsWith("file:"))
+        // The scheme is case-insensitive.
+        if (line.size() >= 5 && qstrnicmp(line.data(), "file:", 5) == 0)
             return true;
         start = end + 1;
     }
