@@ -1,5 +1,5 @@
 // How long the clipboard layer needs from another client's copy to a finished snapshot of it
-// (type list and data fetched on the reader thread), beside the time `xclip -o` needs to read
+// (the type list, then the data, each fetched on the reader thread), beside the time `xclip -o` needs to read
 // the same selection in the same run. The ratio of the two is the figure; xclip_start_ms is
 // what of xclip's time only goes to starting a process.
 //
@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -92,6 +93,21 @@ std::unique_ptr<QProcess> copyWithXclip(const QString &path, const QString &targ
     return owner;
 }
 
+// Serves the event loop until the pasteboard reports what the condition waits for.
+void waitFor(const std::function<bool()> &ready)
+{
+    if (ready())
+        return;
+    QEventLoop loop;
+    pasteboard->onChange = [&](qint64) {
+        if (ready())
+            loop.quit();
+    };
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    pasteboard->onChange = nullptr;
+}
+
 void readSelection(benchmark::State &state, const QByteArray &data, const QString &target, const QString &type)
 {
     QTemporaryFile file;
@@ -113,17 +129,10 @@ void readSelection(benchmark::State &state, const QByteArray &data, const QStrin
 
         QElapsedTimer timer;
         timer.start();
-        const qint64 count = pasteboard->changeCount();
-        if (!pasteboard->isReady()) {
-            QEventLoop loop;
-            pasteboard->onContentsReady = [&](qint64 ready) {
-                if (ready == count)
-                    loop.quit();
-            };
-            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-            loop.exec();
-            pasteboard->onContentsReady = nullptr;
-        }
+        pasteboard->changeCount();
+        waitFor([] { return pasteboard->isReady(); });
+        pasteboard->requestContents(128 * 1024 * 1024);
+        waitFor([] { return pasteboard->hasContents(); });
         const qint64 ours = timer.nsecsElapsed();
         if (pasteboard->data(type) != data) {
             state.SkipWithError("the snapshot does not hold the copied data");

@@ -157,13 +157,17 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
             position += length;
         }
         const ClusterScan scan = scanClusters(built, kPreviewLimit);
+        // Every item keeps its preview: without the room the chunks above needed.
         if (scan.cutOffset >= 0) {
             built.truncate(scan.cutOffset);
             built.append(QChar(0x2026));
+            built.squeeze();
             return built;
         }
-        if (position >= end)
+        if (position >= end) {
+            built.squeeze();
             return built;
+        }
         chunk *= 2;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/Services/ClipboardMonitor.h"
 
 #include "app/Services/AppFocusTracker.h"
+#include "app/Services/ClipboardFileListReader.h"
 #include "app/Services/ClipboardImageFileReader.h"
 #include "app/Services/LocalizationManager.h"
 #include "core/Models/FileReferenceCodec.h"
@@ -10,11 +11,9 @@
 #include "core/Services/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/workspace/Workspace.h"
-#include "platform/clipboard/X11Pasteboard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -46,12 +45,6 @@ QString pathExtension(const QUrl &url)
     const QString name = url.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
-qint64 fileSize(const QUrl &url)
-{
-    const QFileInfo info(url.toLocalFile());
-    return info.exists() ? info.size() : 0;
 }
 
 // Windows of this process count as this program whatever the window system calls them.
@@ -89,20 +82,6 @@ ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, std::chrono::millisec
           AppFocusTracker::ownBundleIdentifier(), &Workspace::shared(),
           std::make_shared<ClipboardImageFileReader>(ClipboardImageFileReader::defaultTimeout))
 {
-    // The X11 clipboard fetches a copy's contents as soon as its owner changes: it has to know
-    // the budget (or a longer text would come back cut short and be taken as complete) and
-    // whether marked copies may be kept at all. It also says when a slow owner has answered.
-    if (auto *x11 = dynamic_cast<X11Pasteboard *>(&pasteboard)) {
-        m_configurePasteboard = [x11](qint64 byteLimit, bool fetchesMarkedContent) {
-            x11->setByteLimit(byteLimit);
-            x11->setFetchesMarkedContent(fetchesMarkedContent);
-        };
-        std::weak_ptr<int> alive = m_lifetime;
-        x11->onContentsReady = [this, alive](qint64 changeCount) {
-            if (!alive.expired())
-                contentsBecameReady(changeCount);
-        };
-    }
 }
 
 ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, qint64 initialChangeCount,
@@ -137,11 +116,17 @@ ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, qint64 initialChangeC
             m_sourceTracker.applicationActivated(*snapshot, m_pasteboard.changeCount());
         });
     }
+    std::weak_ptr<int> alive = m_lifetime;
+    m_pasteboard.onChange = [this, alive](qint64 changeCount) {
+        if (!alive.expired())
+            changeReported(changeCount);
+    };
 }
 
 ClipboardMonitor::~ClipboardMonitor()
 {
     stop();
+    m_pasteboard.onChange = nullptr;
     if (m_workspace)
         m_workspace->removeActivationObserver(m_activationObserver);
 }
@@ -166,8 +151,7 @@ void ClipboardMonitor::start()
     m_ignoredChangeCount.reset();
     m_awaitingContents = false;
     cancelImageFileRead();
-    if (m_configurePasteboard)
-        m_configurePasteboard(captureByteLimit(), !privacySettings().ignoreSensitiveContent);
+    cancelFileListRead();
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
     ++m_timerGeneration;
@@ -184,6 +168,9 @@ void ClipboardMonitor::stop()
     m_ignoredChangeCount.reset();
     m_awaitingContents = false;
     cancelImageFileRead();
+    cancelFileListRead();
+    // Nothing of a copy is kept, nor fetched any further, while capture is stopped.
+    m_pasteboard.discardContents();
 }
 
 void ClipboardMonitor::scheduleTick()
@@ -204,15 +191,13 @@ void ClipboardMonitor::checkForChanges()
 {
     if (m_isReading)
         return;
-    if (m_configurePasteboard)
-        m_configurePasteboard(captureByteLimit(), !privacySettings().ignoreSensitiveContent);
     const qint64 current = m_pasteboard.changeCount();
 
-    if (m_pendingImageRead) {
-        // A newer copy supersedes the file being read; so does a pause.
-        if (m_pendingImageRead->changeCount != current || !shouldCapture())
-            cancelImageFileRead();
-    }
+    // A newer copy supersedes the file or file list being read; so does a pause.
+    if (m_pendingImageRead && (m_pendingImageRead->changeCount != current || !shouldCapture()))
+        cancelImageFileRead();
+    if (m_pendingFileListRead && (m_pendingFileListRead->changeCount != current || !shouldCapture()))
+        cancelFileListRead();
 
     int attempts = 0;
     if (current != m_lastChangeCount) {
@@ -241,7 +226,22 @@ void ClipboardMonitor::checkForChanges()
         return; // a callback released the monitor
     if (!m_retryIncompleteRead)
         m_pendingReadAttempts = 0;
+    // Once the change is done with (taken, refused, or left for good), what was fetched of it
+    // goes: it would only sit in memory beside the item made from it.
+    if (m_pendingReadAttempts == 0 && !m_awaitingContents)
+        m_pasteboard.discardContents();
     m_isReading = false;
+}
+
+void ClipboardMonitor::changeReported(qint64 changeCount)
+{
+    // Every owner change is reported at once: it is read now rather than at the next tick.
+    if (!isStarted() || m_isReading)
+        return;
+    if (changeCount == m_lastChangeCount)
+        contentsBecameReady(changeCount);
+    else
+        checkForChanges();
 }
 
 void ClipboardMonitor::contentsBecameReady(qint64 changeCount)
@@ -263,6 +263,13 @@ void ClipboardMonitor::cancelImageFileRead()
     if (m_pendingImageRead)
         m_pendingImageRead->request->cancel();
     m_pendingImageRead.reset();
+}
+
+void ClipboardMonitor::cancelFileListRead()
+{
+    if (m_pendingFileListRead)
+        m_pendingFileListRead->request->cancel();
+    m_pendingFileListRead.reset();
 }
 
 // MARK: - One read
@@ -335,22 +342,33 @@ void ClipboardMonitor::extractAndProcessPayload()
         }
     }
 
+    // Every rule passed: only now is the content asked for.
+    if (!m_pasteboard.hasContents()) {
+        m_pasteboard.requestContents(captureByteLimit());
+        m_retryIncompleteRead = true;
+        m_awaitingContents = readCount == m_lastChangeCount;
+        return;
+    }
+
     if (types.contains(PasteboardType::fileURL)) {
-        const auto urls = m_pasteboard.fileURLs();
-        if (urls && !urls->isEmpty()) {
-            readFiles(*urls, readCount, attribution, context.candidates);
+        const auto list = m_pasteboard.data(PasteboardType::fileURL);
+        if (list && !list->isEmpty()) {
+            readFileList(*list, types, readCount, attribution, context.candidates);
             return;
         }
     }
+    readImagesOrText(types, readCount, attribution);
+}
 
+void ClipboardMonitor::readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution)
+{
     QStringList imageTypes;
     if (types.contains(PasteboardType::png))
         imageTypes << PasteboardType::png;
     if (types.contains(PasteboardType::tiff))
         imageTypes << PasteboardType::tiff;
     for (const QString &type : types)
-        if (type != PasteboardType::png && type != PasteboardType::tiff && PasteboardType::isImage(type)
-            && !imageTypes.contains(type))
+        if (type != PasteboardType::png && type != PasteboardType::tiff && PasteboardType::isImage(type))
             imageTypes << type;
     if (!imageTypes.isEmpty()) {
         readImages(imageTypes, readCount, attribution);
@@ -360,35 +378,58 @@ void ClipboardMonitor::extractAndProcessPayload()
     readText(types, readCount, attribution);
 }
 
-void ClipboardMonitor::readFiles(const QList<QUrl> &urls, qint64 readCount, const Attribution &attribution,
-                                 const QSet<QString> &candidates)
+// Parsing the list and looking at every file on disk runs on a worker; the result comes back
+// here and is checked against the count and the privacy rules again, like an image file's.
+void ClipboardMonitor::readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
+                                    const Attribution &attribution, const QSet<QString> &candidates)
 {
+    cancelFileListRead();
     if (m_pasteboard.changeCount() != readCount)
         return;
+    const QUuid id = QUuid::createUuid();
+    auto request = std::make_shared<ClipboardFileReadRequest>();
+    m_pendingFileListRead = PendingRead{id, readCount, request};
+    std::weak_ptr<int> alive = m_lifetime;
+    ClipboardFileListReader::read(
+        list, captureByteLimit(), request,
+        [this, alive, id, types, readCount, attribution, candidates](const ClipboardFileList &files) {
+            if (alive.expired() || !m_pendingFileListRead || m_pendingFileListRead->id != id)
+                return;
+            m_pendingFileListRead.reset();
+            if (!stillAllowed(readCount, attribution, candidates))
+                return;
+            fileListRead(files, types, readCount, attribution, candidates);
+        });
+}
 
-    if (urls.size() == 1) {
-        const QUrl &url = urls.front();
-        if (isImageFileExtension(pathExtension(url).toLower())) {
-            readImageFile(url, readCount, attribution, candidates);
+void ClipboardMonitor::fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
+                                    const Attribution &attribution, const QSet<QString> &candidates)
+{
+    switch (files.kind) {
+    case ClipboardFileList::Kind::NoFiles:
+        readImagesOrText(types, readCount, attribution);
+        return;
+    case ClipboardFileList::Kind::TooLarge:
+        tooLarge();
+        return;
+    case ClipboardFileList::Kind::Files:
+        break;
+    }
+    if (files.count == 1) {
+        if (isImageFileExtension(pathExtension(files.firstURL).toLower())) {
+            readImageFile(files.firstURL, readCount, attribution, candidates);
             return;
         }
-        deliver(fileContent(url, fileSize(url)), attribution, readCount);
+        deliver(CapturedClipboardPayload::File{files.referenceText, files.firstNames.value(0), files.totalSize},
+                attribution, readCount);
         return;
     }
-
-    qint64 total = 0;
-    QStringList names;
-    for (const QUrl &url : urls) {
-        total += fileSize(url);
-        if (names.size() < 3)
-            names << url.fileName();
-    }
-    QString joined = names.join(QStringLiteral(", "));
-    if (urls.size() >= 4)
+    QString joined = files.firstNames.join(QStringLiteral(", "));
+    if (files.count >= 4)
         joined += QChar(0x2026);
     const QString summary =
-        L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), urls.size(), joined);
-    deliver(CapturedClipboardPayload::File{FileReferenceCodec::encode(urls), summary, total}, attribution, readCount);
+        L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), files.count, joined);
+    deliver(CapturedClipboardPayload::File{files.referenceText, summary, files.totalSize}, attribution, readCount);
 }
 
 void ClipboardMonitor::readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution)
@@ -521,7 +562,7 @@ void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const At
         return;
     const QUuid id = QUuid::createUuid();
     auto request = std::make_shared<ClipboardFileReadRequest>();
-    m_pendingImageRead = PendingImageRead{id, readCount, request};
+    m_pendingImageRead = PendingRead{id, readCount, request};
     std::weak_ptr<int> alive = m_lifetime;
     m_imageFileReader->read(url, limit, request,
                             [this, alive, id, readCount, attribution, candidates, url](const ClipboardImageFileResult &result) {
@@ -538,27 +579,7 @@ void ClipboardMonitor::imageFileReadFinished(const QUuid &id, qint64 readCount, 
     if (!m_pendingImageRead || m_pendingImageRead->id != id)
         return; // cancelled or replaced
     m_pendingImageRead.reset();
-    if (m_pasteboard.changeCount() != readCount || !shouldCapture())
-        return;
-
-    // The privacy rules again: the user may have switched applications meanwhile.
-    const ClipboardPrivacySettings settings = privacySettings();
-    const QSet<QString> excluded = excludedBundleIDs(settings);
-    QSet<QString> allCandidates = m_sourceTracker.context(readCount, m_sourceApplication()).candidates;
-    allCandidates.unite(candidates);
-    if (excluded.intersects(allCandidates)) {
-        blocked();
-        return;
-    }
-    if (attribution.bundleID && excluded.contains(*attribution.bundleID)) {
-        blocked();
-        return;
-    }
-    if (settings.ignoreSensitiveContent && carriesPrivacyMarker(m_pasteboard.types())) {
-        blocked();
-        return;
-    }
-    if (m_pasteboard.changeCount() != readCount)
+    if (!stillAllowed(readCount, attribution, candidates))
         return;
 
     switch (result.kind) {
@@ -580,6 +601,24 @@ void ClipboardMonitor::imageFileReadFinished(const QUuid &id, qint64 readCount, 
         tooLarge();
         return;
     }
+}
+
+// The privacy rules again, for a result that comes back later: the user may have switched
+// applications or paused capture meanwhile. Blocks when a rule refuses.
+bool ClipboardMonitor::stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates)
+{
+    if (m_pasteboard.changeCount() != readCount || !shouldCapture())
+        return false;
+    const ClipboardPrivacySettings settings = privacySettings();
+    const QSet<QString> excluded = excludedBundleIDs(settings);
+    QSet<QString> allCandidates = m_sourceTracker.context(readCount, m_sourceApplication()).candidates;
+    allCandidates.unite(candidates);
+    if (excluded.intersects(allCandidates) || (attribution.bundleID && excluded.contains(*attribution.bundleID))
+        || (settings.ignoreSensitiveContent && carriesPrivacyMarker(m_pasteboard.types()))) {
+        blocked();
+        return false;
+    }
+    return m_pasteboard.changeCount() == readCount;
 }
 
 CapturedClipboardPayload::File ClipboardMonitor::fileContent(const QUrl &url, qint64 byteSize)

@@ -18,6 +18,7 @@
 
 namespace vanto {
 
+struct ClipboardFileList;
 class DelayedWorkItem;
 class Pasteboard;
 class Scheduler;
@@ -88,10 +89,11 @@ public:
     int pendingReadAttempts() const { return m_pendingReadAttempts; }
     std::optional<qint64> ignoredChangeCount() const { return m_ignoredChangeCount; }
     bool hasPendingImageRead() const { return m_pendingImageRead.has_value(); }
+    bool hasPendingFileListRead() const { return m_pendingFileListRead.has_value(); }
     const ClipboardSourceTracker &sourceTracker() const { return m_sourceTracker; }
 
 private:
-    struct PendingImageRead {
+    struct PendingRead {
         QUuid id;
         qint64 changeCount;
         std::shared_ptr<ClipboardFileReadRequest> request;
@@ -105,8 +107,14 @@ private:
     void extractAndProcessPayload();
     bool carriesPrivacyMarker(const QStringList &types);
     QSet<QString> excludedBundleIDs(const ClipboardPrivacySettings &settings) const;
-    void readFiles(const QList<QUrl> &urls, qint64 readCount, const Attribution &attribution,
-                   const QSet<QString> &candidates);
+    void changeReported(qint64 changeCount);
+    void cancelFileListRead();
+    void readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
+                      const Attribution &attribution, const QSet<QString> &candidates);
+    void fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
+                      const Attribution &attribution, const QSet<QString> &candidates);
+    void readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    bool stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates);
     void readImages(const QStringList &types, qint64 readCount, const Attribution &attribution);
     void readText(const QStringList &types, qint64 readCount, const Attribution &attribution);
     // True, false, or nothing for data that is no decodable image.
@@ -128,8 +136,6 @@ private:
     ClipboardSourceTracker m_sourceTracker;
     std::shared_ptr<ClipboardImageFileReading> m_imageFileReader;
     Scheduler *m_scheduler;
-    // Passes the budget and the marker setting on to a clipboard that fetches ahead.
-    std::function<void(qint64 byteLimit, bool fetchesMarkedContent)> m_configurePasteboard;
     Workspace *m_workspace = nullptr;
     int m_activationObserver = 0;
 
@@ -142,7 +148,8 @@ private:
     bool m_isReading = false;
     // The last read of lastChangeCount found no contents yet.
     bool m_awaitingContents = false;
-    std::optional<PendingImageRead> m_pendingImageRead;
+    std::optional<PendingRead> m_pendingImageRead;
+    std::optional<PendingRead> m_pendingFileListRead;
     // Late completions hold this weakly, so they find out when the monitor is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

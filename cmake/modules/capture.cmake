@@ -6,6 +6,7 @@ vanto_library(vanto_capture
     core/Models/ProtectedApplicationCatalog.cpp
     app/Services/ClipboardSourceTracker.cpp
     app/Services/ClipboardImageFileReader.cpp
+    app/Services/ClipboardFileListReader.cpp
     app/Services/AppFocusTracker.cpp
     app/Services/ClipboardMonitor.cpp
   DEPS vanto_platform_clipboard vanto_history_model vanto_core_model vanto_core_kit Qt6::Core Qt6::Gui)
@@ -22,9 +23,26 @@ vanto_test(capture_tests
 vanto_test(capture_x11_tests
   SOURCES tests/app/Services/ClipboardCaptureX11Test.cpp
   LABELS x11
+  # Freed memory goes back at once, so that the peak of resident memory shows what is held.
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+              "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:quarantine_size_mb=0"
   DEPS vanto_capture)
 if(TARGET capture_x11_tests)
   # The clipboard layer's test client owns the clipboard with several targets at once.
   add_dependencies(capture_x11_tests clipboard_owner_client)
+endif()
+
+# From another client taking the clipboard to the item in the facade's published list, beside
+# `xclip -o` reading the same copy.
+if(TARGET vanto_test_support)
+  vanto_benchmark(capture_end_to_end_bench
+    SOURCES bench/CaptureEndToEndBenchmark.cpp bench/SelectionOwner.cpp
+    DEPS vanto_coordinator vanto_user_presence_fake vanto_test_support Qt6::Widgets PkgConfig::XCB)
+endif()
+
+# Resident memory under floods of copies (distinct 10 KB texts, 1 MB texts, lists of 200,000 files).
+if(TARGET vanto_test_support)
+  vanto_benchmark(capture_flood_bench
+    SOURCES bench/CaptureFloodBenchmark.cpp bench/SelectionOwner.cpp
+    DEPS vanto_coordinator vanto_user_presence_fake vanto_test_support Qt6::Widgets PkgConfig::XCB)
 endif()

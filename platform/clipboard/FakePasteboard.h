@@ -15,6 +15,9 @@ public:
     qint64 changeCount() override;
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
+    bool hasContents() override { return !m_contentsPending; }
+    void requestContents(qint64 byteBudget) override { m_contentRequests << byteBudget; }
+    void discardContents() override { ++m_discards; }
     qint64 clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;
@@ -26,6 +29,12 @@ public:
     void setTypesWithoutData(const QStringList &types);
     // While set, types() answers the empty list (contents not fetched yet).
     void setNotReady(bool notReady) { m_notReady = notReady; }
+    // While set, hasContents() answers false: the content of another program's copy is still
+    // to be asked for (types are there, data too, for tests that look past the request).
+    void setContentsPending(bool pending) { m_contentsPending = pending; }
+    // Budgets of the requestContents() calls, in order.
+    QList<qint64> contentRequests() const { return m_contentRequests; }
+    int discards() const { return m_discards; }
     // While set, the program's writes are refused.
     void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
     // Runs before every answer of types() or data(): lets a test change the pasteboard
@@ -45,6 +54,9 @@ private:
     QStringList m_typesWithoutData;
     QStringList m_dataRequests;
     int m_changeCountQueries = 0;
+    QList<qint64> m_contentRequests;
+    int m_discards = 0;
+    bool m_contentsPending = false;
     bool m_notReady = false;
     bool m_refusesWrites = false;
     bool m_ownsContents = false;

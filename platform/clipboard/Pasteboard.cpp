@@ -111,23 +111,38 @@ std::optional<QColor> Pasteboard::decodeColor(const QByteArray &data)
 
 QList<QUrl> Pasteboard::parseFileURLs(const QByteArray &data)
 {
-    QList<QByteArray> lines = data.split('\n');
-    // A GNOME file list starts with the operation ("copy" or "cut") on a line of its own.
-    if (!lines.isEmpty()) {
-        const QByteArray first = lines.first().trimmed();
-        if (first == "copy" || first == "cut")
-            lines.removeFirst();
-    }
     QList<QUrl> urls;
-    for (QByteArray line : lines) {
-        line = line.trimmed();
+    forEachFileURL(data, [&urls](const QUrl &url, qsizetype) {
+        urls << url;
+        return true;
+    });
+    return urls;
+}
+
+void Pasteboard::forEachFileURL(const QByteArray &data,
+                                const std::function<bool(const QUrl &url, qsizetype encodedLength)> &visit)
+{
+    const QByteArrayView all(data);
+    qsizetype start = 0;
+    bool first = true;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start).trimmed();
+        start = end + 1;
+        // A GNOME file list starts with the operation ("copy" or "cut") on a line of its own.
+        if (first) {
+            first = false;
+            if (line == "copy" || line == "cut")
+                continue;
+        }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
-            urls << url;
+        const QUrl url = QUrl::fromEncoded(line.toByteArray(), QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty() && !visit(url, line.size()))
+            return;
     }
-    return urls;
 }
 
 } // namespace vanto

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -56,7 +57,8 @@ struct PasteboardRepresentation {
 };
 
 // The general pasteboard (the CLIPBOARD selection). Main thread only; no call blocks on
-// another client: reads answer from what was already fetched.
+// another client: reads answer from what was already fetched. Another program's copy is read in
+// two steps: its types first, its content only once requestContents() asked for it.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
@@ -70,9 +72,20 @@ public:
     // current change count are not fetched yet: read again later.
     virtual QStringList types() = 0;
     // Data of one type of the current contents; none when absent or not fetched. A
-    // representation larger than the byte limit of the implementation comes back cut to
-    // exactly that many bytes, so a `size >= limit` test reports it as too large.
+    // representation beyond the budget of requestContents() comes back cut where the budget
+    // ended, so a test of the sizes against the budget reports it as too large.
     virtual std::optional<QByteArray> data(const QString &type) = 0;
+    // Whether data() answers for the current contents.
+    virtual bool hasContents() { return true; }
+    // Asks for the content of the current contents, all representations within one byte
+    // budget; onChange tells when it is there. Asking again for the same contents does nothing.
+    virtual void requestContents(qint64 byteBudget) { Q_UNUSED(byteBudget); }
+    // Drops what was fetched of the current contents (they were read, refused or abandoned),
+    // and abandons a fetch under way.
+    virtual void discardContents() {}
+    // Called on the main thread, from the event loop, when the contents changed or more of
+    // them can be read now, with the change count they belong to.
+    std::function<void(qint64 changeCount)> onChange;
 
     // Empties the pasteboard and makes the program its owner; returns the new change count.
     virtual qint64 clearContents() = 0;
@@ -96,6 +109,10 @@ public:
     static std::optional<QColor> decodeColor(const QByteArray &data);
     // Parses a text/uri-list or x-special/gnome-copied-files body; file: URIs only.
     static QList<QUrl> parseFileURLs(const QByteArray &data);
+    // The same, one URL at a time with the length of its encoded form, until `visit` answers
+    // false.
+    static void forEachFileURL(const QByteArray &data,
+                               const std::function<bool(const QUrl &url, qsizetype encodedLength)> &visit);
 };
 
 } // namespace vanto

@@ -47,15 +47,7 @@ X11Pasteboard::X11Pasteboard(X11EventConnection *connection, QObject *parent)
         m_connection = nullptr;
         return;
     }
-    m_reader->onFinished = [this](qint64 changeCount) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, changeCount] {
-                if (onContentsReady)
-                    onContentsReady(changeCount);
-            },
-            Qt::QueuedConnection);
-    };
+    m_reader->onFinished = [this](qint64 changeCount) { reportChange(changeCount); };
     m_connection->onForeignSelectionChange = [this](const X11EventConnection::SelectionChange &change) {
         handleForeignChange(change.changeCount, change.owner, change.selectionTime);
     };
@@ -87,49 +79,52 @@ Pasteboard &Pasteboard::general()
     return X11Pasteboard::shared();
 }
 
-void X11Pasteboard::setByteLimit(qint64 bytes)
-{
-    m_options.byteLimit = std::max<qint64>(bytes, 1);
-}
-
 void X11Pasteboard::setReadTimeout(int milliseconds)
 {
-    m_options.timeoutMs = std::max(milliseconds, 1);
+    m_timeoutMs = std::max(milliseconds, 1);
 }
 
-void X11Pasteboard::setFetchesMarkedContent(bool fetches)
+// Observers hear of it from the event loop, never from inside a sync() or a read.
+void X11Pasteboard::reportChange(qint64 changeCount)
 {
-    m_options.fetchMarkedContent = fetches;
+    QMetaObject::invokeMethod(
+        this,
+        [this, changeCount] {
+            if (onChange)
+                onChange(changeCount);
+        },
+        Qt::QueuedConnection);
 }
 
 void X11Pasteboard::handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime)
 {
     m_own.reset();
     m_inApplication.clear();
-    if (owner == 0) {
+    // Whatever was fetched of the previous copy goes at once.
+    m_reader->cancel();
+    m_ownerCount = changeCount;
+    m_selectionTime = selectionTime;
+    if (owner == 0)
         m_emptyCount = changeCount;
-        return;
-    }
-    requestSnapshot(changeCount, selectionTime);
+    reportChange(changeCount);
 }
 
-void X11Pasteboard::requestSnapshot(qint64 changeCount, quint32 selectionTime)
-{
-    m_requestedCount = changeCount;
-    m_reader->request(changeCount, selectionTime, m_options);
-}
-
-std::shared_ptr<const X11SelectionReader::Snapshot> X11Pasteboard::currentSnapshot()
+std::shared_ptr<const X11SelectionReader::Snapshot> X11Pasteboard::currentSnapshot(bool fetch)
 {
     const qint64 count = m_connection->changeCount();
-    if (count == m_emptyCount)
-        return std::make_shared<const X11SelectionReader::Snapshot>();
+    if (count == m_emptyCount) {
+        auto empty = std::make_shared<X11SelectionReader::Snapshot>();
+        empty->changeCount = count;
+        empty->hasContents = true;
+        return empty;
+    }
     std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = m_reader->latest();
     if (snapshot && snapshot->changeCount == count)
         return snapshot;
-    // The contents that were there before we started have not been asked for yet.
-    if (m_requestedCount != count)
-        requestSnapshot(count, 0);
+    if (fetch && m_typesRequestedCount != count) {
+        m_typesRequestedCount = count;
+        m_reader->requestTypes(count, count == m_ownerCount ? m_selectionTime : 0, m_timeoutMs);
+    }
     return nullptr;
 }
 
@@ -145,7 +140,38 @@ bool X11Pasteboard::isReady()
 {
     if (!m_connection)
         return false;
-    return m_own.has_value() || inApplicationData() || currentSnapshot() != nullptr;
+    return m_own.has_value() || inApplicationData() || currentSnapshot(true) != nullptr;
+}
+
+bool X11Pasteboard::hasContents()
+{
+    if (!m_connection)
+        return false;
+    if (m_own || inApplicationData())
+        return true;
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot(false);
+    return snapshot && snapshot->hasContents;
+}
+
+void X11Pasteboard::requestContents(qint64 byteBudget)
+{
+    if (!m_connection || m_own || inApplicationData())
+        return;
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot(false);
+    if (!snapshot || snapshot->hasContents || m_contentsRequestedCount == snapshot->changeCount)
+        return;
+    m_contentsRequestedCount = snapshot->changeCount;
+    m_reader->requestContents(snapshot, byteBudget, m_timeoutMs);
+}
+
+void X11Pasteboard::discardContents()
+{
+    if (!m_connection || m_own || inApplicationData())
+        return;
+    m_reader->discardContents(m_connection->changeCount());
+    // What was under way is abandoned: a later read asks again.
+    m_typesRequestedCount = -1;
+    m_contentsRequestedCount = -1;
 }
 
 void X11Pasteboard::handleApplicationClipboardChange()
@@ -160,7 +186,8 @@ void X11Pasteboard::handleApplicationClipboardChange()
     m_connection->sync();
     m_own.reset();
     m_inApplication = current;
-    m_connection->raiseChangeCount();
+    m_reader->cancel();
+    reportChange(m_connection->raiseChangeCount());
 }
 
 const QMimeData *X11Pasteboard::inApplicationData() const
@@ -194,7 +221,7 @@ QStringList X11Pasteboard::types()
             == PasteboardType::passwordManagerHintSecret;
         return X11SelectionReader::listedTypes(names, secret);
     }
-    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot();
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot(true);
     return snapshot ? snapshot->types : QStringList();
 }
 
@@ -227,7 +254,7 @@ std::optional<QByteArray> X11Pasteboard::data(const QString &type)
             return std::nullopt;
         return mime->data(type);
     }
-    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot();
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot(false);
     if (!snapshot)
         return std::nullopt;
     auto it = snapshot->data.constFind(type);
@@ -243,6 +270,8 @@ qint64 X11Pasteboard::clearContents()
     m_connection->sync();
     const qint64 count = m_connection->raiseChangeCount();
     m_inApplication.clear();
+    // Nothing more is asked of the previous owner.
+    m_reader->cancel();
     m_own = QList<PasteboardRepresentation>{};
     if (!publish({}))
         m_own.reset();

@@ -18,11 +18,13 @@ class X11EventConnection;
 // The general pasteboard on X11: the CLIPBOARD selection.
 //
 // The change count comes from the event connection (owner changes by other clients, plus our
-// own clearContents()). Each owner change starts a fetch on the reader thread; types() and
-// data() answer from the finished snapshot of the current count and list no types while it is
-// not finished. While the program owns the selection, reads answer from its own data. Writes go
-// through QClipboard::setMimeData. A copy made by another part of the application (a text
-// field's Copy) is a change of contents as well, read from its QMimeData.
+// own clearContents()). Another client's copy is read on the reader thread in two steps:
+// types() starts fetching its type list and lists nothing until that is done;
+// requestContents() fetches its content, which data() answers from once it is there. Nothing
+// is asked of the owner before that, so a copy that nobody reads costs the owner nothing. While
+// the program owns the selection, reads answer from its own data. Writes go through
+// QClipboard::setMimeData. A copy made by another part of the application (a text field's
+// Copy) is a change of contents as well, read from its QMimeData.
 class X11Pasteboard : public QObject, public Pasteboard {
     Q_OBJECT
 public:
@@ -35,29 +37,26 @@ public:
     qint64 changeCount() override;
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
+    bool hasContents() override;
+    void requestContents(qint64 byteBudget) override;
+    void discardContents() override;
     qint64 clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;
 
-    // The most a single type is read up to (default 128 MiB); set it to the capture's limit.
-    void setByteLimit(qint64 bytes);
-    qint64 byteLimit() const { return m_options.byteLimit; }
     // How long the owner may take to answer one request (default 1000 ms).
     void setReadTimeout(int milliseconds);
-    // Whether content is fetched from a copy that carries a privacy marker (default false:
-    // only its types are read). Turn it on when such copies may be captured.
-    void setFetchesMarkedContent(bool fetches);
 
-    // Whether the contents of the current change count can be read now (own contents, or a
-    // finished fetch). Does not sync.
+    // Whether the types of the current change count can be read now (own contents, or a
+    // finished first step; starts that step when needed). Does not sync.
     bool isReady();
-    // Called on the main thread when the fetch of a change count has finished.
-    std::function<void(qint64 changeCount)> onContentsReady;
 
 private:
     void handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime);
-    void requestSnapshot(qint64 changeCount, quint32 selectionTime);
-    std::shared_ptr<const X11SelectionReader::Snapshot> currentSnapshot();
+    void reportChange(qint64 changeCount);
+    // The snapshot of the current change count, or null while its types are not fetched (the
+    // fetch is started when `fetch` is set).
+    std::shared_ptr<const X11SelectionReader::Snapshot> currentSnapshot(bool fetch);
     bool publish(const QList<PasteboardRepresentation> &representations);
     QMimeData *mimeDataFor(const QList<PasteboardRepresentation> &representations) const;
     void handleApplicationClipboardChange();
@@ -65,7 +64,7 @@ private:
 
     X11EventConnection *m_connection = nullptr;
     std::unique_ptr<X11SelectionReader> m_reader;
-    X11SelectionReader::Options m_options;
+    int m_timeoutMs = 1000;
     // The program's own contents, valid while it owns the selection.
     std::optional<QList<PasteboardRepresentation>> m_own;
     // What the last publish() handed to QClipboard (owned by it).
@@ -73,7 +72,11 @@ private:
     // Contents that another part of the application put on the clipboard.
     QPointer<QMimeData> m_inApplication;
     bool m_publishing = false;
-    qint64 m_requestedCount = -1;
+    // The change whose owner appeared with the last owner-change event, and its time.
+    qint64 m_ownerCount = -1;
+    quint32 m_selectionTime = 0;
+    qint64 m_typesRequestedCount = -1;
+    qint64 m_contentsRequestedCount = -1;
     // A change that left the selection without owner: nothing to fetch.
     qint64 m_emptyCount = -1;
 };

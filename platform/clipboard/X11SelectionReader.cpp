@@ -3,6 +3,7 @@
 #include "platform/clipboard/Pasteboard.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QImageReader>
 #include <QStringDecoder>
 
@@ -118,15 +119,78 @@ X11SelectionReader::~X11SelectionReader()
     }
 }
 
-void X11SelectionReader::request(qint64 changeCount, quint32 selectionTime, const Options &options)
+void X11SelectionReader::requestTypes(qint64 changeCount, quint32 selectionTime, int timeoutMs)
+{
+    Request request;
+    request.changeCount = changeCount;
+    request.selectionTime = selectionTime;
+    request.timeoutMs = std::max(timeoutMs, 1);
+    post(std::move(request));
+}
+
+void X11SelectionReader::requestContents(const std::shared_ptr<const Snapshot> &types, qint64 byteBudget,
+                                         int timeoutMs)
+{
+    if (!types)
+        return;
+    Request request;
+    request.changeCount = types->changeCount;
+    request.selectionTime = types->selectionTime;
+    request.timeoutMs = std::max(timeoutMs, 1);
+    request.byteBudget = std::max<qint64>(byteBudget, 1);
+    request.types = types;
+    post(std::move(request));
+}
+
+void X11SelectionReader::post(Request request)
 {
     if (!m_connection)
         return;
     {
         std::lock_guard lock(m_mutex);
-        const quint64 serial = ++m_serial;
-        m_pending = Request{serial, changeCount, selectionTime, options};
+        request.serial = ++m_serial;
+        m_pending = std::move(request);
     }
+    wake();
+}
+
+void X11SelectionReader::cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_serial;
+        m_pending.reset();
+        m_latest.reset();
+    }
+    wake();
+}
+
+void X11SelectionReader::discardContents(qint64 changeCount)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_serial;
+        m_pending.reset();
+        discardLatestContents(changeCount);
+    }
+    wake();
+}
+
+void X11SelectionReader::discardLatestContents(qint64 changeCount)
+{
+    if (!m_latest || m_latest->changeCount != changeCount || !m_latest->hasContents)
+        return;
+    auto typesOnly = std::make_shared<Snapshot>(*m_latest);
+    typesOnly->hasContents = false;
+    QHash<QString, QByteArray> kept;
+    if (typesOnly->data.contains(PasteboardType::passwordManagerHint))
+        kept.insert(PasteboardType::passwordManagerHint, typesOnly->data.value(PasteboardType::passwordManagerHint));
+    typesOnly->data = kept;
+    m_latest = typesOnly;
+}
+
+void X11SelectionReader::wake()
+{
     m_condition.notify_all();
     const char byte = 1;
     [[maybe_unused]] ssize_t written = write(m_wakeFds[1], &byte, 1);
@@ -158,12 +222,12 @@ void X11SelectionReader::run()
         char buffer[64];
         while (read(m_wakeFds[0], buffer, sizeof buffer) > 0) {
         }
-        auto snapshot = std::make_shared<Snapshot>(fetch(request));
-        if (cancelled(request))
-            continue;
+        auto snapshot = std::make_shared<Snapshot>(request.types ? fetchContents(request) : fetchTypes(request));
         {
             std::lock_guard lock(m_mutex);
-            m_latest = snapshot;
+            if (cancelled(request))
+                continue;
+            m_latest = std::move(snapshot);
         }
         if (onFinished)
             onFinished(request.changeCount);
@@ -189,7 +253,7 @@ quint32 X11SelectionReader::internAtom(const QByteArray &name)
     return reply ? reply->atom : 0;
 }
 
-QHash<quint32, QString> X11SelectionReader::atomNames(const QList<quint32> &atoms)
+QHash<quint32, QString> X11SelectionReader::atomNames(const Request &request, const QList<quint32> &atoms)
 {
     QHash<quint32, QString> names;
     QList<std::pair<quint32, xcb_get_atom_name_cookie_t>> cookies;
@@ -204,7 +268,13 @@ QHash<quint32, QString> X11SelectionReader::atomNames(const QList<quint32> &atom
         names.insert(atom, QString());
         cookies.append({atom, xcb_get_atom_name(m_connection, atom)});
     }
-    for (const auto &[atom, cookie] : cookies) {
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        const auto &[atom, cookie] = cookies[i];
+        if (cancelled(request)) {
+            for (; i < cookies.size(); ++i)
+                xcb_discard_reply(m_connection, cookies[i].second.sequence);
+            return {};
+        }
         XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
         if (!reply)
             continue;
@@ -241,9 +311,10 @@ void *X11SelectionReader::waitForEvent(const Request &request, const std::functi
     }
 }
 
+// Appends the property's value to data, at most byteLimit bytes of it.
 bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 byteLimit, bool *truncated)
 {
-    data->clear();
+    const qsizetype start = data->size();
     *truncated = false;
     quint32 offset = 0;
     for (;;) {
@@ -256,11 +327,11 @@ bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 by
             return false;
         *type = reply->type;
         const int length = xcb_get_property_value_length(reply.get());
-        const qint64 room = byteLimit - data->size();
+        const qint64 room = byteLimit - (data->size() - start);
         const qint64 taken = std::min<qint64>(length, room);
         if (taken > 0)
             data->append(static_cast<const char *>(xcb_get_property_value(reply.get())), taken);
-        if (length > room || (data->size() >= byteLimit && reply->bytes_after > 0)) {
+        if (length > room || (data->size() - start >= byteLimit && reply->bytes_after > 0)) {
             *truncated = true;
             break;
         }
@@ -292,7 +363,7 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
             const auto *notify = static_cast<const xcb_selection_notify_event_t *>(e);
             return notify->requestor == window && notify->selection == m_clipboardAtom && notify->target == target;
         },
-        started + request.options.timeoutMs);
+        started + request.timeoutMs);
     if (!event) {
         result.outcome = cancelled(request) ? Outcome::Cancelled : Outcome::TimedOut;
         renewWindow();
@@ -318,11 +389,18 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
 
     // INCR: the owner sends the data in pieces, each one after we deleted the previous one
     // (readProperty deleted the announcement).
+    // The announcement gives the size (a lower bound): room for all of it at once spares the
+    // copies of a buffer that grows piece by piece.
     QByteArray data;
+    if (result.data.size() >= qsizetype(sizeof(quint32))) {
+        quint32 announced = 0;
+        std::memcpy(&announced, result.data.constData(), sizeof announced);
+        data.reserve(qsizetype(std::min<qint64>(announced, byteLimit)));
+    }
     bool truncated = false;
-    const qint64 lastDeadline = started + qint64(request.options.timeoutMs) * incrTimeoutFactor;
+    const qint64 lastDeadline = started + qint64(request.timeoutMs) * incrTimeoutFactor;
     for (;;) {
-        const qint64 deadline = std::min(nowMs() + request.options.timeoutMs, lastDeadline);
+        const qint64 deadline = std::min(nowMs() + request.timeoutMs, lastDeadline);
         void *chunkEvent = waitForEvent(
             request,
             [&](const void *e) {
@@ -341,19 +419,18 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
             return result;
         }
         free(chunkEvent);
-        QByteArray chunk;
+        const qsizetype before = data.size();
         quint32 chunkType = 0;
         bool chunkTruncated = false;
-        if (!readProperty(&chunk, &chunkType, byteLimit - data.size(), &chunkTruncated)) {
+        if (!readProperty(&data, &chunkType, byteLimit - before, &chunkTruncated)) {
             // The property vanished under us: the owner is not following the protocol.
             result.outcome = Outcome::Failed;
             result.data.clear();
             renewWindow();
             return result;
         }
-        if (chunk.isEmpty() && !chunkTruncated)
+        if (data.size() == before && !chunkTruncated)
             break;
-        data.append(chunk);
         result.type = chunkType;
         if (chunkTruncated || data.size() >= byteLimit) {
             truncated = true;
@@ -371,9 +448,12 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
 QStringList X11SelectionReader::listedTypes(const QStringList &targets, bool passwordHintIsSecret)
 {
     QStringList types;
-    auto add = [&types](const QString &type) {
-        if (!types.contains(type))
+    QSet<QString> seen;
+    auto add = [&](const QString &type) {
+        if (!seen.contains(type)) {
+            seen.insert(type);
             types << type;
+        }
     };
     for (const QString &name : targets) {
         if (name.isEmpty() || PasteboardType::isProtocolTarget(name))
@@ -407,85 +487,166 @@ bool X11SelectionReader::isRtfTarget(const QString &name)
         || name == QLatin1String("text/richtext");
 }
 
-X11SelectionReader::Snapshot X11SelectionReader::fetch(const Request &request)
+X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &request)
 {
     Snapshot snapshot;
     snapshot.changeCount = request.changeCount;
-    const qint64 byteLimit = std::max<qint64>(request.options.byteLimit, 1);
+    snapshot.selectionTime = request.selectionTime;
 
-    // Ends the fetch when the owner stops answering or a newer change came in.
-    auto givesUp = [&](const Conversion &conversion) {
-        if (conversion.outcome == Outcome::TimedOut)
-            snapshot.timedOut = true;
-        return conversion.outcome == Outcome::TimedOut || conversion.outcome == Outcome::Cancelled;
-    };
-
-    const Conversion targets = convert(request, m_targetsAtom, byteLimit);
-    if (givesUp(targets))
+    // A longer list is cut at the cap: what follows it is ignored.
+    const Conversion targets = convert(request, m_targetsAtom, qint64(maxTargets) * qint64(sizeof(quint32)));
+    if (targets.outcome == Outcome::TimedOut || targets.outcome == Outcome::Cancelled)
         return snapshot;
     QList<quint32> atoms;
-    if (targets.outcome == Outcome::Ok && !targets.truncated) {
-        const int count = int(targets.data.size() / sizeof(quint32));
+    if (targets.outcome == Outcome::Ok) {
+        QSet<quint32> seen;
+        const int count = int(std::min<qsizetype>(targets.data.size() / qsizetype(sizeof(quint32)), maxTargets));
         for (int i = 0; i < count; ++i) {
             quint32 atom = 0;
             std::memcpy(&atom, targets.data.constData() + i * sizeof(quint32), sizeof atom);
-            if (atom != 0 && !atoms.contains(atom))
+            if (atom != 0 && !seen.contains(atom)) {
+                seen.insert(atom);
                 atoms << atom;
-        }
-    }
-    QHash<QString, quint32> atomByName;
-    if (atoms.isEmpty()) {
-        // An owner that cannot list its targets may still hand over text.
-        atomByName.insert(QStringLiteral("UTF8_STRING"), internAtom("UTF8_STRING"));
-        atomByName.insert(QStringLiteral("STRING"), XCB_ATOM_STRING);
-        for (const QString &name : {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")}) {
-            const Conversion text = convert(request, atomByName.value(name), byteLimit);
-            if (givesUp(text))
-                return snapshot;
-            if (text.outcome == Outcome::Ok && !text.data.isEmpty()) {
-                snapshot.targets = {name};
-                snapshot.types = {PasteboardType::string};
-                snapshot.data.insert(PasteboardType::string,
-                                     name == QLatin1String("STRING") && !text.truncated ? utf8FromLatin1(text.data)
-                                                                                          : text.data);
-                break;
             }
         }
+    }
+    if (atoms.isEmpty()) {
+        // An owner that cannot list its targets may still hand over text.
+        snapshot.targets = {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
+        snapshot.atoms.insert(QStringLiteral("UTF8_STRING"), internAtom("UTF8_STRING"));
+        snapshot.atoms.insert(QStringLiteral("STRING"), XCB_ATOM_STRING);
+        snapshot.types = {PasteboardType::string};
         return snapshot;
     }
 
-    const QHash<quint32, QString> names = atomNames(atoms);
-    for (quint32 atom : atoms) {
+    const QHash<quint32, QString> names = atomNames(request, atoms);
+    for (quint32 atom : std::as_const(atoms)) {
+        if (cancelled(request))
+            return snapshot;
         const QString name = names.value(atom);
-        if (name.isEmpty() || PasteboardType::isProtocolTarget(name) || atomByName.contains(name))
+        if (name.isEmpty() || PasteboardType::isProtocolTarget(name) || snapshot.atoms.contains(name))
             continue;
         snapshot.targets << name;
-        atomByName.insert(name, atom);
+        snapshot.atoms.insert(name, atom);
     }
 
-    auto fetchInto = [&](const QString &target, qint64 limit, Conversion *out) {
-        *out = convert(request, atomByName.value(target), limit);
-        return !givesUp(*out);
-    };
-
-    bool hintIsSecret = false;
-    if (atomByName.contains(PasteboardType::passwordManagerHint)) {
-        Conversion hint;
-        if (!fetchInto(PasteboardType::passwordManagerHint, passwordHintLimit, &hint))
+    if (snapshot.atoms.contains(PasteboardType::passwordManagerHint)) {
+        const Conversion hint =
+            convert(request, snapshot.atoms.value(PasteboardType::passwordManagerHint), passwordHintLimit);
+        if (hint.outcome == Outcome::Cancelled)
             return snapshot;
         if (hint.outcome == Outcome::Ok) {
-            hintIsSecret = hint.data.trimmed() == PasteboardType::passwordManagerHintSecret;
+            snapshot.passwordHintIsSecret = hint.data.trimmed() == PasteboardType::passwordManagerHintSecret;
             snapshot.data.insert(PasteboardType::passwordManagerHint, hint.data);
         }
     }
-    snapshot.types = listedTypes(snapshot.targets, hintIsSecret);
+    snapshot.types = listedTypes(snapshot.targets, snapshot.passwordHintIsSecret);
+    return snapshot;
+}
 
-    bool marked = false;
-    for (const QString &type : std::as_const(snapshot.types))
-        marked = marked || PasteboardType::isPrivacyMarker(type);
-    if (marked && !request.options.fetchMarkedContent)
+X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &request)
+{
+    Snapshot snapshot = *request.types;
+    snapshot.hasContents = true;
+    const qint64 budget = request.byteBudget;
+    qint64 used = 0;
+    // Targets whose owner never answered: their types are no longer listed, so that capture
+    // keeps the copy from what did answer.
+    QSet<QString> unanswered;
+    bool abandoned = false;
+
+    // The first of the candidates, in order, that hands over data. A target that times out
+    // costs its time-out once; the next one of the same kind is tried.
+    auto fetchFirst = [&](const QStringList &candidates, qint64 limit, QString *which) {
+        for (const QString &name : candidates) {
+            if (cancelled(request)) {
+                abandoned = true;
+                return Conversion{};
+            }
+            if (!snapshot.atoms.contains(name))
+                continue;
+            Conversion conversion = convert(request, snapshot.atoms.value(name), std::max<qint64>(limit, 1));
+            if (conversion.outcome == Outcome::Cancelled) {
+                abandoned = true;
+                return Conversion{};
+            }
+            if (conversion.outcome == Outcome::TimedOut) {
+                unanswered.insert(name);
+                continue;
+            }
+            if (conversion.outcome == Outcome::Ok && !conversion.data.isEmpty()) {
+                *which = name;
+                return conversion;
+            }
+        }
+        return Conversion{};
+    };
+    auto finish = [&] {
+        if (!unanswered.isEmpty()) {
+            QStringList answered;
+            for (const QString &name : std::as_const(snapshot.targets)) {
+                if (!unanswered.contains(name))
+                    answered << name;
+            }
+            snapshot.types = listedTypes(answered, snapshot.passwordHintIsSecret);
+        }
         return snapshot;
+    };
 
+    // What capture reads, in its order: a list of files first, else images, else text.
+    const QSet<QString> types(snapshot.types.begin(), snapshot.types.end());
+    if (types.contains(PasteboardType::fileURL)) {
+        QString name;
+        const Conversion files =
+            fetchFirst({PasteboardType::fileURL, PasteboardType::gnomeCopiedFiles}, budget, &name);
+        if (abandoned)
+            return snapshot;
+        // A list without a local file is no copy of files: capture goes on to images or text.
+        if (files.outcome == Outcome::Ok && (files.truncated || listsLocalFile(request, files.data))) {
+            snapshot.data.insert(PasteboardType::fileURL, files.data);
+            return finish();
+        }
+        if (abandoned || cancelled(request))
+            return snapshot;
+    }
+
+    QStringList imageTargets;
+    for (const QString &name : {PasteboardType::png, PasteboardType::tiff}) {
+        if (snapshot.atoms.contains(name))
+            imageTargets << name;
+    }
+    for (const QString &name : std::as_const(snapshot.targets)) {
+        if (name != PasteboardType::png && name != PasteboardType::tiff && PasteboardType::isImage(name))
+            imageTargets << name;
+    }
+    if (!imageTargets.isEmpty()) {
+        // One image is kept: the first that decodes, or one that is cut at the budget (too
+        // large); until then at most one candidate that does not decode here.
+        QString candidate;
+        for (const QString &target : std::as_const(imageTargets)) {
+            QString name;
+            const Conversion image = fetchFirst({target}, budget, &name);
+            if (abandoned)
+                return snapshot;
+            if (image.outcome != Outcome::Ok)
+                continue;
+            if (image.truncated || isDecodableImage(image.data)) {
+                if (!candidate.isEmpty())
+                    snapshot.data.remove(candidate);
+                snapshot.data.insert(name, image.data);
+                break;
+            }
+            if (candidate.isEmpty()) {
+                candidate = name;
+                snapshot.data.insert(name, image.data);
+            }
+        }
+        // Capture never falls through to text when images are listed.
+        return finish();
+    }
+
+    if (!types.contains(PasteboardType::string))
+        return finish();
     // Plain text: the UTF-8 targets first, then Latin-1 STRING.
     QStringList textTargets;
     for (const QString &name : std::as_const(snapshot.targets)) {
@@ -493,84 +654,65 @@ X11SelectionReader::Snapshot X11SelectionReader::fetch(const Request &request)
             textTargets << name;
     }
     textTargets << QStringLiteral("UTF8_STRING") << QStringLiteral("text/plain") << QStringLiteral("STRING");
-    for (const QString &name : std::as_const(textTargets)) {
-        if (!atomByName.contains(name))
-            continue;
-        Conversion text;
-        if (!fetchInto(name, byteLimit, &text))
-            return snapshot;
-        if (text.outcome != Outcome::Ok || text.data.isEmpty())
-            continue;
-        QByteArray utf8 = text.data;
-        const bool latin1 = name == QLatin1String("STRING")
-            || (name == QLatin1String("text/plain") && !text.truncated && !isValidUtf8(text.data));
-        if (latin1 && !text.truncated)
-            utf8 = utf8FromLatin1(text.data);
-        snapshot.data.insert(PasteboardType::string, utf8);
-        break;
-    }
+    QString textName;
+    const Conversion text = fetchFirst(textTargets, budget, &textName);
+    if (abandoned)
+        return snapshot;
+    if (text.outcome != Outcome::Ok)
+        return finish();
+    QByteArray utf8 = text.data;
+    const bool latin1 = textName == QLatin1String("STRING")
+        || (textName == QLatin1String("text/plain") && !text.truncated && !isValidUtf8(text.data));
+    if (latin1 && !text.truncated)
+        utf8 = utf8FromLatin1(text.data);
+    snapshot.data.insert(PasteboardType::string, utf8);
+    used += utf8.size();
+    // Cut at the budget: too large, whatever else the copy offers.
+    if (text.truncated)
+        return finish();
 
-    for (const QString &name : {PasteboardType::rtf, QStringLiteral("application/rtf"), QStringLiteral("text/richtext")}) {
-        if (!atomByName.contains(name))
-            continue;
-        Conversion rtf;
-        if (!fetchInto(name, byteLimit, &rtf))
+    // Rich representations share what is left of the budget. When nothing is left, a single
+    // byte is asked for, which shows the copy as too large.
+    if (types.contains(PasteboardType::rtf)) {
+        QString name;
+        const Conversion rtf = fetchFirst({PasteboardType::rtf, QStringLiteral("application/rtf"),
+                                           QStringLiteral("text/richtext")},
+                                          budget - used, &name);
+        if (abandoned)
             return snapshot;
         if (rtf.outcome == Outcome::Ok) {
             snapshot.data.insert(PasteboardType::rtf, rtf.data);
-            break;
+            used += rtf.data.size();
         }
     }
-
-    if (atomByName.contains(PasteboardType::html)) {
-        Conversion html;
-        if (!fetchInto(PasteboardType::html, byteLimit, &html))
+    if (types.contains(PasteboardType::html)) {
+        QString name;
+        const Conversion html = fetchFirst({PasteboardType::html}, budget - used, &name);
+        if (abandoned)
             return snapshot;
         if (html.outcome == Outcome::Ok)
             snapshot.data.insert(PasteboardType::html, html.truncated ? html.data : normalizedHtml(html.data));
     }
+    return finish();
+}
 
-    for (const QString &name : {PasteboardType::fileURL, PasteboardType::gnomeCopiedFiles}) {
-        if (!atomByName.contains(name))
-            continue;
-        Conversion files;
-        if (!fetchInto(name, byteLimit, &files))
-            return snapshot;
-        if (files.outcome == Outcome::Ok && !files.data.isEmpty()) {
-            snapshot.data.insert(PasteboardType::fileURL, files.data);
-            break;
-        }
+bool X11SelectionReader::listsLocalFile(const Request &request, const QByteArray &list) const
+{
+    qsizetype start = 0;
+    int lines = 0;
+    while (start < list.size()) {
+        if (++lines % 4096 == 0 && cancelled(request))
+            return false;
+        qsizetype end = list.indexOf('\n', start);
+        if (end < 0)
+            end = list.size();
+        const QByteArrayView line = QByteArrayView(list).sliced(start, end - start).trimmed();
+        // The scheme is case-insensitive.
+        if (line.size() >= 5 && qstrnicmp(line.data(), "file:", 5) == 0)
+            return true;
+        start = end + 1;
     }
-
-    if (atomByName.contains(PasteboardType::color)) {
-        Conversion color;
-        if (!fetchInto(PasteboardType::color, 64, &color))
-            return snapshot;
-        if (color.outcome == Outcome::Ok)
-            snapshot.data.insert(PasteboardType::color, color.data);
-    }
-
-    // Images in the order capture tries them; the first one that decodes ends the search.
-    QStringList imageTargets;
-    for (const QString &name : {PasteboardType::png, PasteboardType::tiff}) {
-        if (atomByName.contains(name))
-            imageTargets << name;
-    }
-    for (const QString &name : std::as_const(snapshot.targets)) {
-        if (PasteboardType::isImage(name) && !imageTargets.contains(name))
-            imageTargets << name;
-    }
-    for (const QString &name : std::as_const(imageTargets)) {
-        Conversion image;
-        if (!fetchInto(name, byteLimit, &image))
-            return snapshot;
-        if (image.outcome != Outcome::Ok || image.data.isEmpty())
-            continue;
-        snapshot.data.insert(name, image.data);
-        if (image.truncated || isDecodableImage(image.data))
-            break;
-    }
-    return snapshot;
+    return false;
 }
 
 } // namespace vanto

@@ -18,27 +18,29 @@ struct xcb_connection_t;
 namespace vanto {
 
 // Fetches the CLIPBOARD contents of another client on a thread of its own, over its own X
-// connection, into a snapshot: the type list and the data of the types that capture uses.
-// Each conversion has a time-out and a byte cap; a newer request abandons the one under way.
+// connection, in two steps: first the type list (with the value of the password-manager hint
+// when the owner lists one), then, only when asked, the data of the types that capture uses,
+// within one byte budget for the whole copy. Each conversion has a time-out; a newer request
+// abandons the one under way.
 class X11SelectionReader {
 public:
-    struct Options {
-        qint64 byteLimit = 128 * 1024 * 1024;
-        int timeoutMs = 1000;
-        // Whether content is fetched when the copy carries a privacy marker.
-        bool fetchMarkedContent = false;
-    };
+    // Real applications offer fewer than a hundred targets; the rest of a longer list is ignored.
+    static constexpr int maxTargets = 1000;
 
     struct Snapshot {
         qint64 changeCount = 0;
+        quint32 selectionTime = 0;
         // The owner's targets, protocol targets left out, in the owner's order.
         QStringList targets;
+        QHash<QString, quint32> atoms;
         // Type names as the pasteboard lists them.
         QStringList types;
-        // Fetched data by type name.
+        bool passwordHintIsSecret = false;
+        // Fetched data by type name: the password-manager hint after the first step, the
+        // content after the second.
         QHash<QString, QByteArray> data;
-        // The owner did not answer in time; what was fetched before stays.
-        bool timedOut = false;
+        // The second step ran.
+        bool hasContents = false;
     };
 
     explicit X11SelectionReader(const QByteArray &displayName);
@@ -48,9 +50,16 @@ public:
 
     bool isValid() const { return m_connection != nullptr; }
 
-    // Starts fetching the contents of the given change; replaces any request under way.
+    // Starts fetching the type list of the given change; replaces any request under way.
     // selectionTime is the owner's acquisition time (0 for "current").
-    void request(qint64 changeCount, quint32 selectionTime, const Options &options);
+    void requestTypes(qint64 changeCount, quint32 selectionTime, int timeoutMs);
+    // Starts fetching the content of a change whose type list is known, within the budget.
+    void requestContents(const std::shared_ptr<const Snapshot> &types, qint64 byteBudget, int timeoutMs);
+    // Abandons the request under way and forgets the last snapshot.
+    void cancel();
+    // Abandons the request under way and drops the fetched content of the given change,
+    // keeping its type list.
+    void discardContents(qint64 changeCount);
     // The last finished snapshot.
     std::shared_ptr<const Snapshot> latest() const;
 
@@ -67,7 +76,10 @@ private:
         quint64 serial = 0;
         qint64 changeCount = 0;
         quint32 selectionTime = 0;
-        Options options;
+        int timeoutMs = 1000;
+        qint64 byteBudget = 0;
+        // Set for the second step: the type list it fetches the content of.
+        std::shared_ptr<const Snapshot> types;
     };
     enum class Outcome { Ok, Refused, TimedOut, Cancelled, Failed };
     struct Conversion {
@@ -78,7 +90,13 @@ private:
     };
 
     void run();
-    Snapshot fetch(const Request &request);
+    void post(Request request);
+    void wake();
+    void discardLatestContents(qint64 changeCount);
+    // Whether a file list names at least one local file (capture then reads nothing else).
+    bool listsLocalFile(const Request &request, const QByteArray &list) const;
+    Snapshot fetchTypes(const Request &request);
+    Snapshot fetchContents(const Request &request);
     Conversion convert(const Request &request, quint32 target, qint64 byteLimit);
     bool readProperty(QByteArray *data, quint32 *type, qint64 byteLimit, bool *truncated);
     // The first event that matches, to be released with free(); null on time-out or cancellation.
@@ -86,7 +104,8 @@ private:
     bool cancelled(const Request &request) const;
     void renewWindow();
     quint32 internAtom(const QByteArray &name);
-    QHash<quint32, QString> atomNames(const QList<quint32> &atoms);
+    // Names of the atoms; empty when the request was abandoned on the way.
+    QHash<quint32, QString> atomNames(const Request &request, const QList<quint32> &atoms);
 
     xcb_connection_t *m_connection = nullptr;
     quint32 m_root = 0;

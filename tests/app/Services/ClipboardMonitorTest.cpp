@@ -5,6 +5,7 @@
 #include "platform/workspace/FakeWorkspace.h"
 #include "tests/app/Services/FakeImageFileReader.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -111,6 +112,8 @@ protected:
         last = nothing;
         const int before = calls;
         monitor->checkForChanges();
+        // A list of files is worked out on a worker; its result comes back through the event loop.
+        EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingFileListRead(); }));
         EXPECT_LE(calls - before, 1) << "one read ends in at most one callback";
         Outcome outcome = last;
         outcome.retry = monitor->pendingReadAttempts() > 0;
@@ -273,6 +276,81 @@ TEST_F(ClipboardMonitorTest, PrivacyRulesReadNoContent)
     EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
 }
 
+// Content is asked for only once every rule passed; what was fetched goes once the copy is
+// done with.
+TEST_F(ClipboardMonitorTest, ContentIsAskedForOnlyForACopyThatPassesTheRules)
+{
+    pasteboard.setContentsPending(true);
+    struct Case {
+        const char *name;
+        bool paused;
+        RunningApplication frontmost;
+        QList<PasteboardRepresentation> copy;
+        Outcome expected;
+    };
+    const QList<PasteboardRepresentation> text = {{PasteboardType::string, "the secret"}};
+    const Case cases[] = {
+        {"paused", true, editor, text, nothing},
+        {"marker", false, editor, {{PasteboardType::concealed, {}}, text.front()}, blocked},
+        {"protected application", false, keepass, text, blocked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        paused = c.paused;
+        workspace.simulateActivation(c.frontmost);
+        pasteboard.simulateCopy(c.copy);
+        const int discards = pasteboard.discards();
+        EXPECT_EQ(poll(), c.expected);
+        EXPECT_TRUE(pasteboard.contentRequests().isEmpty());
+        EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+        EXPECT_EQ(pasteboard.discards(), discards + 1);
+    }
+
+    paused = false;
+    limit = 5000;
+    workspace.simulateActivation(editor);
+    pasteboard.simulateCopy("kept");
+    const int discards = pasteboard.discards();
+    EXPECT_EQ(poll(), retry);
+    EXPECT_EQ(pasteboard.contentRequests(), QList<qint64>{5000});
+    EXPECT_FALSE(pasteboard.dataRequests().contains(PasteboardType::string));
+    EXPECT_EQ(pasteboard.discards(), discards);
+    pasteboard.setContentsPending(false);
+    EXPECT_EQ(poll(), captured(Payload::Text{"kept"}));
+    EXPECT_EQ(pasteboard.discards(), discards + 1);
+}
+
+TEST_F(ClipboardMonitorTest, AReportedChangeIsReadAtOnceWhileStarted)
+{
+    std::vector<Payload> payloads;
+    monitor->onPayloadCaptured = [&](const Payload &p) { payloads.push_back(p); };
+    pasteboard.simulateCopy("while stopped");
+    ASSERT_TRUE(pasteboard.onChange);
+    pasteboard.onChange(pasteboard.changeCount());
+    EXPECT_TRUE(payloads.empty());
+    EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+
+    monitor->start();
+    pasteboard.simulateCopy("reported");
+    pasteboard.onChange(pasteboard.changeCount());
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].content, Payload::Content(Payload::Text{"reported"}));
+
+    // The content of a change arrives later and is reported as well: read at once again.
+    pasteboard.setContentsPending(true);
+    pasteboard.simulateCopy("slow owner");
+    pasteboard.onChange(pasteboard.changeCount());
+    EXPECT_EQ(payloads.size(), 1u);
+    pasteboard.setContentsPending(false);
+    pasteboard.onChange(pasteboard.changeCount());
+    ASSERT_EQ(payloads.size(), 2u);
+    EXPECT_EQ(payloads[1].content, Payload::Content(Payload::Text{"slow owner"}));
+    // The poll goes on as before.
+    pasteboard.simulateCopy("polled");
+    time.advance(300ms);
+    EXPECT_EQ(payloads.size(), 3u);
+}
+
 TEST_F(ClipboardMonitorTest, OwnWriteBackWithItsMarkerIsBlockedWhenNotAnnounced)
 {
     pasteboard.clearContents();
@@ -321,6 +399,21 @@ TEST_F(ClipboardMonitorTest, SeveralFilesAreSummarised)
 
     pasteboard.simulateCopy({{PasteboardType::fileURL, uriList(urls.mid(3, 2))}});
     EXPECT_EQ(poll(), captured(Payload::File{FileReferenceCodec::encode(urls.mid(3, 2)), "2 files (d, e)", 90}));
+}
+
+TEST_F(ClipboardMonitorTest, AFileListBeyondTheBudgetOnceParsedIsTooLarge)
+{
+    QByteArray list;
+    for (int i = 0; i < 100; ++i)
+        list += "file:///tmp/some-file-" + QByteArray::number(i) + "\r\n";
+    limit = list.size() + 1; // the text alone fits, its parsed form does not
+    pasteboard.simulateCopy({{PasteboardType::fileURL, list}});
+    EXPECT_EQ(poll(), tooLarge);
+
+    // A list without a single local file is no copy of files: the text beside it is taken.
+    limit = ClipboardMonitor::defaultCaptureByteLimit;
+    pasteboard.simulateCopy({{PasteboardType::fileURL, "https://example.org/\r\n"}, {PasteboardType::string, "words"}});
+    EXPECT_EQ(poll(), captured(Payload::Text{"words"}));
 }
 
 TEST_F(ClipboardMonitorTest, TiffIsKeptAsPng)

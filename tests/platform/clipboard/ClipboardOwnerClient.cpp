@@ -3,9 +3,14 @@
 // transfer, and it reports every target it is asked for on stdout ("request NAME").
 //
 //   clipboard_owner_client [--chunk BYTES] [--stall TARGET] [--die-mid-incr TARGET]
-//                          [--stall-mid-incr TARGET] NAME=text | NAME=@file | NAME=#bytes ...
+//                          [--stall-mid-incr TARGET] [--filler COUNT]
+//                          NAME=text | NAME=@file | NAME=#bytes ...
 //
-// It prints "ready" once it owns the selection and exits when it loses it.
+// --filler offers COUNT more targets ("x-vanto-filler-N", each refused when asked for) after
+// the named ones, as a hostile owner would.
+//
+// It prints "ready" once it owns the selection, "done NAME" when it has handed over a target's
+// data, and exits when it loses the selection.
 
 #include <xcb/xcb.h>
 
@@ -59,7 +64,7 @@ std::string atomName(xcb_atom_t atom)
     return name;
 }
 
-std::string valueOf(const std::string &argument)
+std::string makeValue(const std::string &argument)
 {
     if (!argument.empty() && argument[0] == '@') {
         std::ifstream in(argument.substr(1), std::ios::binary);
@@ -73,6 +78,25 @@ std::string valueOf(const std::string &argument)
         return data;
     }
     return argument;
+}
+
+// Where NAME ends in NAME=VALUE; a name may carry a charset ("text/plain;charset=utf-8").
+size_t nameEnd(const std::string &argument)
+{
+    size_t split = argument.find('=');
+    if (split != std::string::npos && split >= 7 && argument.compare(split - 7, 7, "charset") == 0)
+        split = argument.find('=', split + 1);
+    return split;
+}
+
+// The same value given for several targets is made once.
+std::string valueOf(const std::string &argument)
+{
+    static std::map<std::string, std::string> made;
+    auto found = made.find(argument);
+    if (found == made.end())
+        found = made.emplace(argument, makeValue(argument)).first;
+    return found->second;
 }
 
 void notify(const xcb_selection_request_event_t *request, xcb_atom_t property)
@@ -102,20 +126,23 @@ void sendChunk(Transfer &transfer, size_t chunk)
 int main(int argc, char **argv)
 {
     size_t chunk = 0;
+    size_t filler = 0;
     std::set<std::string> stall, dieMidIncr, stallMidIncr;
     std::vector<Target> targets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--chunk" && i + 1 < argc)
             chunk = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--filler" && i + 1 < argc)
+            filler = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--stall" && i + 1 < argc)
             stall.insert(argv[++i]);
         else if (arg == "--die-mid-incr" && i + 1 < argc)
             dieMidIncr.insert(argv[++i]);
         else if (arg == "--stall-mid-incr" && i + 1 < argc)
             stallMidIncr.insert(argv[++i]);
-        else if (arg.find('=') != std::string::npos)
-            targets.push_back({arg.substr(0, arg.find('=')), 0, valueOf(arg.substr(arg.find('=') + 1))});
+        else if (size_t split = nameEnd(arg); split != std::string::npos)
+            targets.push_back({arg.substr(0, split), 0, valueOf(arg.substr(split + 1))});
         else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -143,6 +170,17 @@ int main(int argc, char **argv)
                                        intern("SAVE_TARGETS"), intern("INSERT_SELECTION")};
     for (const Target &target : targets)
         offered.push_back(target.atom);
+    std::vector<xcb_intern_atom_cookie_t> fillerCookies;
+    for (size_t i = 0; i < filler; ++i) {
+        const std::string name = "x-vanto-filler-" + std::to_string(i);
+        fillerCookies.push_back(xcb_intern_atom(connection, 0, name.size(), name.c_str()));
+    }
+    for (xcb_intern_atom_cookie_t cookie : fillerCookies) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (reply)
+            offered.push_back(reply->atom);
+        free(reply);
+    }
 
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -190,6 +228,8 @@ int main(int argc, char **argv)
                     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, found->atom, 8,
                                         found->data.size(), found->data.data());
                     notify(request, property);
+                    std::printf("done %s\n", name.c_str());
+                    std::fflush(stdout);
                 } else {
                     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(connection, request->requestor, XCB_CW_EVENT_MASK, &mask);
@@ -227,6 +267,8 @@ int main(int argc, char **argv)
                     } else {
                         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property,
                                             transfer.type, 8, 0, nullptr);
+                        std::printf("done %s\n", atomName(transfer.type).c_str());
+                        std::fflush(stdout);
                         transfers.erase(transfers.begin() + long(i));
                     }
                     break;

@@ -1,6 +1,8 @@
 #include "platform/clipboard/X11EventConnection.h"
 #include "platform/clipboard/X11Pasteboard.h"
 
+#include "tests/support/ClipboardOwnerLog.h"
+#include "tests/support/StallMeter.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -21,6 +23,7 @@
 
 using namespace vanto;
 using vanto::test::testDisplay;
+using vanto::test::StallMeter;
 using vanto::test::waitUntil;
 
 namespace {
@@ -44,29 +47,6 @@ QByteArray pngOf(int width, int height)
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-// Measures the longest gap between ticks of a fast timer on the GUI thread.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longestGapMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 } // namespace
 
@@ -101,29 +81,38 @@ protected:
         }, timeoutMs);
     }
 
+    // The type list, then the content within the budget.
+    bool waitContents(qint64 budget = 128 * 1024 * 1024, int timeoutMs = 10000)
+    {
+        if (!waitReady(timeoutMs))
+            return false;
+        pasteboard->requestContents(budget);
+        return waitUntil([&] { return pasteboard->hasContents(); }, timeoutMs);
+    }
+
     // copyWithXclip() may return before xclip owns the selection when the previous owner offers
     // the same target: wait for the owner change as well.
     std::unique_ptr<QProcess> copyAndWait(const QByteArray &data, const QString &target = "UTF8_STRING")
     {
         const qint64 before = pasteboard->changeCount();
         auto owner = display->copyWithXclip(data, target);
-        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 5000) || !waitReady(10000))
+        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 5000) || !waitContents())
             return nullptr;
         return owner;
     }
 
     // Large data goes to xclip through a file: a large write to its stdin would only finish
     // while the event loop runs.
-    std::unique_ptr<QProcess> copyLargeWithXclip(const QByteArray &data, const QString &target = "UTF8_STRING")
+    std::unique_ptr<QProcess> copyLargeWithXclip(const QByteArray &data, qint64 budget = 128 * 1024 * 1024)
     {
         auto file = std::make_unique<QTemporaryFile>();
         if (!file->open() || file->write(data) != data.size() || !file->flush())
             return nullptr;
         const qint64 before = pasteboard->changeCount();
-        auto owner = display->startClient("xclip", {"-quiet", "-selection", "clipboard", "-t", target, "-i",
+        auto owner = display->startClient("xclip", {"-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i",
                                                     file->fileName()});
         files.push_back(std::move(file));
-        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 10000) || !waitReady(10000))
+        if (!owner || !waitUntil([&] { return pasteboard->changeCount() > before; }, 10000) || !waitContents(budget))
             return nullptr;
         return owner;
     }
@@ -144,16 +133,7 @@ protected:
         return raw;
     }
 
-    static QStringList requestsOf(QProcess *client)
-    {
-        QStringList requests;
-        const QList<QByteArray> lines = client->readAllStandardOutput().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("request "))
-                requests << QString::fromUtf8(line.mid(8));
-        }
-        return requests;
-    }
+    static QStringList requestsOf(QProcess *client) { return test::ClipboardOwnerLog(client).requests(); }
 
     // Runs xclip while the event loop serves our own selection.
     QByteArray readWithXclip(const QStringList &arguments, int *exitCode = nullptr)
@@ -186,6 +166,10 @@ TEST_F(X11PasteboardTest, TextOfAnotherClientIsReadAndEachOwnerChangeCountsOnce)
     EXPECT_EQ(pasteboard->changeCount(), before + 1);
     ASSERT_TRUE(waitReady());
     EXPECT_EQ(pasteboard->types(), QStringList{PasteboardType::string});
+    // Nothing but the type list until the content is asked for.
+    EXPECT_FALSE(pasteboard->hasContents());
+    EXPECT_FALSE(pasteboard->string().has_value());
+    ASSERT_TRUE(waitContents());
     EXPECT_EQ(pasteboard->string(), QString::fromUtf8(text));
 
     auto second = copyAndWait("second copy", "STRING");
@@ -201,14 +185,14 @@ TEST_F(X11PasteboardTest, PngAndFileListsOfAnotherClientAreRead)
     const QByteArray png = pngOf(40, 30);
     auto image = display->copyWithXclip(png, "image/png");
     ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents());
     EXPECT_TRUE(pasteboard->types().contains(PasteboardType::png));
     EXPECT_EQ(pasteboard->data(PasteboardType::png), png);
 
     auto files = display->copyWithXclip("file:///tmp/a%20b.txt\r\nhttps://example.com/\r\nfile:///tmp/c\r\n",
                                         "text/uri-list");
     ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents());
     EXPECT_TRUE(pasteboard->types().contains(PasteboardType::fileURL));
     const auto urls = pasteboard->fileURLs();
     ASSERT_TRUE(urls.has_value());
@@ -222,7 +206,7 @@ TEST_F(X11PasteboardTest, LargeTransfersArriveWhole)
     // Our own client with small INCR pieces, and xclip with a large selection.
     QProcess *owner = startOwner({"--chunk", "65536", "UTF8_STRING=#6000000"});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(waitReady(10000));
+    ASSERT_TRUE(waitContents());
     auto text = pasteboard->data(PasteboardType::string);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->size(), 6000000);
@@ -266,7 +250,7 @@ TEST_F(X11PasteboardTest, OwnWriteIsServedToOthersWithTheMarkerAndDoesNotMoveThe
     // The next copy of another client ends our own contents.
     ASSERT_NE(startOwner({"UTF8_STRING=after us"}), nullptr);
     EXPECT_EQ(pasteboard->changeCount(), cleared + 1);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents());
     EXPECT_EQ(pasteboard->string(), QStringLiteral("after us"));
     EXPECT_FALSE(pasteboard->data(PasteboardType::autoGenerated).has_value());
 }
@@ -297,7 +281,7 @@ TEST_F(X11PasteboardTest, WriteAfterAnotherClientCopiedIsRefused)
     ASSERT_NE(newer, nullptr);
     EXPECT_FALSE(pasteboard->setString(QStringLiteral("too late")));
     EXPECT_EQ(pasteboard->changeCount(), cleared + 1);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents());
     EXPECT_EQ(pasteboard->string(), QStringLiteral("newer"));
 }
 
@@ -308,7 +292,7 @@ TEST_F(X11PasteboardTest, TargetsAreFoldedAndProtocolTargetsNeverRequested)
                                   "application/rtf={\\rtf1 hello}", "image/svg+xml=<svg/>",
                                   "image/x-vanto-unknown=zz", "application/x-color=12345678"});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents());
     const QStringList types = pasteboard->types();
     EXPECT_EQ(types.count(PasteboardType::string), 1);
     for (const QString &type : {PasteboardType::html, PasteboardType::rtf, PasteboardType::color})
@@ -319,8 +303,9 @@ TEST_F(X11PasteboardTest, TargetsAreFoldedAndProtocolTargetsNeverRequested)
     EXPECT_EQ(pasteboard->string(), QStringLiteral("hello"));
     EXPECT_EQ(pasteboard->data(PasteboardType::rtf), QByteArray("{\\rtf1 hello}"));
     EXPECT_EQ(pasteboard->data(PasteboardType::html), QByteArray("<i>hello</i>"));
-    EXPECT_EQ(pasteboard->data(PasteboardType::color), QByteArray("12345678"));
-    // SVG and unknown image types are no images: never fetched.
+    // Only what capture reads is fetched: no colour data, and SVG and unknown image types are
+    // no images.
+    EXPECT_FALSE(pasteboard->data(PasteboardType::color).has_value());
     EXPECT_FALSE(pasteboard->data(QStringLiteral("image/svg+xml")).has_value());
 
     const QStringList requests = requestsOf(owner);
@@ -328,26 +313,32 @@ TEST_F(X11PasteboardTest, TargetsAreFoldedAndProtocolTargetsNeverRequested)
     for (const QString &request : requests) {
         EXPECT_FALSE(request != "TARGETS" && PasteboardType::isProtocolTarget(request)) << qPrintable(request);
         EXPECT_FALSE(request.startsWith("image/")) << qPrintable(request);
+        EXPECT_NE(request, "application/x-color");
     }
 }
 
-TEST_F(X11PasteboardTest, PasswordManagerCopiesAreConcealedAndTheirContentIsLeftAlone)
+TEST_F(X11PasteboardTest, TheTypeStepReadsTheTargetsAndThePasswordHintAlone)
 {
-    QProcess *owner = startOwner({"UTF8_STRING=hunter2", "x-kde-passwordManagerHint=secret"});
+    QProcess *owner = startOwner({"UTF8_STRING=hunter2", "text/html=<b>hunter2</b>", "x-kde-passwordManagerHint=secret"});
     ASSERT_NE(owner, nullptr);
     ASSERT_TRUE(waitReady());
     EXPECT_TRUE(pasteboard->types().contains(PasteboardType::concealed));
     EXPECT_TRUE(pasteboard->types().contains(PasteboardType::string));
+    EXPECT_EQ(pasteboard->data(PasteboardType::passwordManagerHint), QByteArray("secret"));
     EXPECT_FALSE(pasteboard->data(PasteboardType::string).has_value());
-    EXPECT_FALSE(requestsOf(owner).contains("UTF8_STRING"));
+    // The reader is idle once the types are there: the owner's log is complete.
+    EXPECT_EQ(requestsOf(owner), (QStringList{"TARGETS", "x-kde-passwordManagerHint"}));
 
-    pasteboard->setFetchesMarkedContent(true);
     QProcess *second = startOwner({"UTF8_STRING=hunter3", "org.nspasteboard.TransientType=", "x-kde-passwordManagerHint=no"});
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents());
     EXPECT_TRUE(pasteboard->types().contains(PasteboardType::transient));
     EXPECT_FALSE(pasteboard->types().contains(PasteboardType::concealed));
     EXPECT_EQ(pasteboard->string(), QStringLiteral("hunter3"));
+    // Dropped once read: a later look finds nothing, and nothing is fetched again.
+    pasteboard->discardContents();
+    EXPECT_FALSE(pasteboard->string().has_value());
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::transient));
 }
 
 // A blocked GUI thread shows as a long gap on every try; a busy machine only now and then. So a
@@ -358,33 +349,30 @@ constexpr qint64 allowedStallMs = 50;
 TEST_F(X11PasteboardTest, StallingOwnerCostsABoundedWaitOffTheGuiThread)
 {
     pasteboard->setReadTimeout(300);
-    struct Case {
-        QStringList arguments;
-        bool typesListed;
+    // A target that never answered is no longer listed once the content was asked for.
+    const QStringList cases[] = {
+        {"--stall", "TARGETS", "UTF8_STRING=never"},
+        {"--stall", "UTF8_STRING", "UTF8_STRING=never"},
+        {"--chunk", "4096", "--stall-mid-incr", "UTF8_STRING", "UTF8_STRING=#200000"},
     };
-    const Case cases[] = {
-        {{"--stall", "TARGETS", "UTF8_STRING=never"}, false},
-        {{"--stall", "UTF8_STRING", "UTF8_STRING=never"}, true},
-        {{"--chunk", "4096", "--stall-mid-incr", "UTF8_STRING", "UTF8_STRING=#200000"}, true},
-    };
-    for (const Case &c : cases) {
+    for (const QStringList &arguments : cases) {
         qint64 shortestStall = std::numeric_limits<qint64>::max();
         for (int attempt = 0; attempt < stallTries && shortestStall >= allowedStallMs; ++attempt) {
-            QProcess *owner = startOwner(c.arguments);
+            QProcess *owner = startOwner(arguments);
             ASSERT_NE(owner, nullptr);
             QElapsedTimer elapsed;
             elapsed.start();
             {
                 // Only our own waiting is measured: the test's xclip runs block the GUI thread.
                 StallMeter meter;
-                ASSERT_TRUE(waitReady(5000)) << qPrintable(c.arguments.join(' '));
+                ASSERT_TRUE(waitContents(128 * 1024 * 1024, 5000)) << qPrintable(arguments.join(' '));
                 shortestStall = std::min(shortestStall, meter.longestGapMs());
             }
             EXPECT_LT(elapsed.elapsed(), 4000);
-            EXPECT_EQ(pasteboard->types().contains(PasteboardType::string), c.typesListed);
+            EXPECT_FALSE(pasteboard->types().contains(PasteboardType::string));
             EXPECT_FALSE(pasteboard->data(PasteboardType::string).has_value());
         }
-        EXPECT_LT(shortestStall, allowedStallMs) << qPrintable(c.arguments.join(' '));
+        EXPECT_LT(shortestStall, allowedStallMs) << qPrintable(arguments.join(' '));
 
         auto next = copyAndWait("after the stall");
         ASSERT_NE(next, nullptr);
@@ -401,6 +389,7 @@ TEST_F(X11PasteboardTest, OwnerDyingMidTransferEndsTheReadAndTheNextCopyIsRead)
         ASSERT_NE(owner, nullptr);
         {
             StallMeter meter;
+            waitContents(128 * 1024 * 1024, 5000);
             ASSERT_TRUE(waitUntil([owner] { return owner->state() == QProcess::NotRunning; }, 5000));
             // The owner's death empties the clipboard: one more change, with nothing in it.
             ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() == before + 2; }, 2000));
@@ -418,14 +407,13 @@ TEST_F(X11PasteboardTest, OwnerDyingMidTransferEndsTheReadAndTheNextCopyIsRead)
 
 TEST_F(X11PasteboardTest, DataBeyondTheByteLimitIsCutAtTheLimit)
 {
-    pasteboard->setByteLimit(10000);
-    auto plain = copyLargeWithXclip(pattern(50000));
+    auto plain = copyLargeWithXclip(pattern(50000), 10000);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(pasteboard->data(PasteboardType::string)->size(), 10000);
 
     QProcess *owner = startOwner({"--chunk", "4096", "UTF8_STRING=#50000"});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(waitContents(10000));
     EXPECT_EQ(pasteboard->data(PasteboardType::string)->size(), 10000);
 
     auto small = copyAndWait("fits");

@@ -1,0 +1,201 @@
+// End to end, in process: from another client taking the clipboard until the copy is an item in
+// the facade's published list, with the real X11 clipboard, monitor (0.3 s poll) and
+// coordinator. Beside it, `xclip -o` reads the same copy in the same run.
+//
+// The owner is a thread of this process (SelectionOwner). Sizes: 1 KB of text, 1 MB of text and a 10 MB PNG.
+// Counters: median_ms (our figure), xclip_o_ms (median of xclip reading the same copy).
+
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/ClipboardMonitor.h"
+#include "bench/SelectionOwner.h"
+#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/XvfbServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace vanto {
+namespace {
+
+test::XvfbServer *server = nullptr;
+test::CoordinatorHarness *harness = nullptr;
+
+QByteArray textOfSize(int bytes, int variant)
+{
+    std::mt19937 random(7 + variant);
+    QByteArray text(bytes, ' ');
+    for (int i = 0; i < bytes; ++i)
+        text[i] = (random() % 9 == 0) ? ' ' : char('a' + random() % 26);
+    return text;
+}
+
+// Noise does not compress: a PNG of about 10 MB, different in every variant.
+QByteArray noisePng(int variant)
+{
+    QImage image(1620, 1620, QImage::Format_ARGB32);
+    std::mt19937 random(11 + variant);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100);
+    return bytes;
+}
+
+// Whether the copy is the first item of the published list; an image is known by its hash.
+bool published(const QByteArray &data, const QString &imageHash)
+{
+    const QList<ClipboardItem> &items = harness->manager->items();
+    if (items.isEmpty())
+        return false;
+    const ClipboardItem &first = items.front();
+    if (!imageHash.isEmpty())
+        return first.type() == ClipboardItemType::image && first.contentHash() == imageHash;
+    return first.textContentUtf8() == data;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void captureEndToEnd(benchmark::State &state, const std::vector<QByteArray> &copies, const QByteArray &target,
+                     bool image)
+{
+    std::vector<double> ours;
+    std::vector<double> xclip;
+    std::unique_ptr<bench::SelectionOwner> owner;
+    size_t next = 0;
+    for (auto _ : state) {
+        const QByteArray &data = copies[next++ % copies.size()];
+        const QString hash = image ? ClipboardItem::computeImageHash(data) : QString();
+        // Entries are ordered by the time of their copy.
+        harness->time.advance(std::chrono::seconds(1));
+        auto newer = std::make_unique<bench::SelectionOwner>(target, data);
+        QElapsedTimer timer;
+        newer->take();
+        timer.start();
+        owner = std::move(newer);
+        if (!published(data, hash)) {
+            QEventLoop loop;
+            auto connection = QObject::connect(harness->manager.get(), &ClipboardManager::itemsChanged, &loop,
+                                               [&] {
+                                                   if (published(data, hash))
+                                                       loop.quit();
+                                               });
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+            QObject::disconnect(connection);
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (!published(data, hash)) {
+            state.SkipWithError("the copy did not reach the published list");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        ours.push_back(ms);
+
+        QByteArray out;
+        QElapsedTimer xclipTimer;
+        xclipTimer.start();
+        const int exitCode = server->run(QStringLiteral("xclip"),
+                                         {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QString::fromLatin1(target), QStringLiteral("-o")},
+                                         {}, &out, 60000);
+        xclip.push_back(double(xclipTimer.nsecsElapsed()) / 1e6);
+        if (exitCode != 0 || out != data) {
+            state.SkipWithError("xclip -o did not read the copy");
+            return;
+        }
+    }
+    bench::SelectionOwner::clearClipboard();
+    owner.reset();
+    state.counters["median_ms"] = median(ours);
+    state.counters["xclip_o_ms"] = median(xclip);
+    state.SetBytesProcessed(int64_t(copies.front().size()) * state.iterations());
+}
+
+void BM_Text1KB(benchmark::State &state)
+{
+    static std::vector<QByteArray> copies = [] {
+        std::vector<QByteArray> all;
+        for (int i = 0; i < 40; ++i)
+            all.push_back(textOfSize(1024, i));
+        return all;
+    }();
+    captureEndToEnd(state, copies, "UTF8_STRING", false);
+}
+
+void BM_Text1MB(benchmark::State &state)
+{
+    static std::vector<QByteArray> copies = [] {
+        std::vector<QByteArray> all;
+        for (int i = 0; i < 20; ++i)
+            all.push_back(textOfSize(1024 * 1024, i));
+        return all;
+    }();
+    captureEndToEnd(state, copies, "UTF8_STRING", false);
+}
+
+void BM_Png10MB(benchmark::State &state)
+{
+    static std::vector<QByteArray> copies = [] {
+        std::vector<QByteArray> all;
+        for (int i = 0; i < 10; ++i)
+            all.push_back(noisePng(i));
+        return all;
+    }();
+    state.counters["png_bytes"] = double(copies.front().size());
+    captureEndToEnd(state, copies, "image/png", true);
+}
+
+BENCHMARK(BM_Text1KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Text1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Png10MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    vanto::test::TestEnvironment environment;
+    vanto::test::XvfbServer display;
+    QString error;
+    if (!display.start(&error)) {
+        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", display.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    {
+        // The production poll interval; the pause controller starts the monitor as at launch.
+        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::Pasteboard::general());
+        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::Pasteboard::general(), monitor);
+        harness.manager->capturePauseController().restoreAtLaunch();
+        vanto::server = &display;
+        vanto::harness = &harness;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        monitor->stop();
+    }
+    return 0;
+}
