@@ -178,8 +178,7 @@ TEST(ClipboardImageFileReaderTest, DeliversOnTheMainThreadExactlyOnce)
     EXPECT_EQ(results.front(), Result::fromData("jpeg bytes"));
     EXPECT_FALSE(request->isPending());
     // The time-out that was armed must not deliver a second time.
-    test::waitUntil([] { return false; }, 50);
-    EXPECT_EQ(results.size(), 1u);
+    EXPECT_FALSE(test::waitUntil([&] { return results.size() > 1; }, 50));
 }
 
 TEST(ClipboardImageFileReaderTest, TimeOutWinsOverALateResult)
@@ -207,8 +206,7 @@ TEST(ClipboardImageFileReaderTest, TimeOutWinsOverALateResult)
 
     gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return finished.load(); }));
-    test::waitUntil([] { return false; }, 50);
-    EXPECT_EQ(results.size(), 1u);
+    EXPECT_FALSE(test::waitUntil([&] { return results.size() > 1; }, 50));
 }
 
 TEST(ClipboardImageFileReaderTest, RunsTwoReadsAtOnceAndSkipsACancelledQueuedRead)
@@ -243,7 +241,8 @@ TEST(ClipboardImageFileReaderTest, RunsTwoReadsAtOnceAndSkipsACancelledQueuedRea
 
     gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 3; }));
-    test::waitUntil([] { return false; }, 50);
+    // The cancelled read must not start late.
+    EXPECT_FALSE(test::waitUntil([&] { return started.load() > 3; }, 50));
     EXPECT_EQ(mostRunning.load(), 2);
     EXPECT_EQ(started.load(), 3); // the cancelled read never opened anything
     std::sort(delivered.begin(), delivered.end());
