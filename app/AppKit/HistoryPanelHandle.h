@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/Models/MainViewMode.h"
+
+#include <QSize>
+
+namespace vanto {
+
+class AppSettings;
+
+// What the panel's content asks of the history panel that hosts it. The panel answers it; until
+// the panel is part of the program the content finds none and skips these steps.
+class HistoryPanelHandle {
+public:
+    virtual ~HistoryPanelHandle() = default;
+
+    // Closes the panel; when not forced, the preview window is asked first.
+    virtual void closePanel(bool force) = 0;
+    // Makes the panel key and brings it to the front while the history session is authorized.
+    virtual void makeKeyAndOrderFront() = 0;
+    // The panel's content size for the settings and the mode.
+    virtual QSize currentContentSize(const AppSettings &settings, const MainViewMode &mode) const = 0;
+};
+
+} // namespace vanto

@@ -1,0 +1,454 @@
+#include "app/Views/QuickClipboardView.h"
+
+#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/AppKit/PastePermissionStatus.h"
+#include "app/Models/AppNavigationState.h"
+#include "app/Models/AppSettings.h"
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/LocalizationManager.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/Components/ClipboardGettingStartedView.h"
+#include "app/Views/Components/QuickEmptyStateView.h"
+#include "app/Views/Components/QuickSearchBarView.h"
+#include "app/Views/Components/SimpleTypeFilterBarView.h"
+#include "app/Views/DesignTokens.h"
+#include "app/Views/HistoryListView.h"
+#include "app/Views/Modals/DeleteConfirmationAlert.h"
+#include "app/Views/PanelSymbols.h"
+#include "core/Services/DelayedWorkItem.h"
+#include "core/Services/GettingStartedController.h"
+#include "core/Services/MainQueue.h"
+#include "core/Services/Scheduler.h"
+#include "core/Views/SymbolImage.h"
+#include "core/Views/TooltipAnchor.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vanto {
+
+namespace {
+
+// A hairline in the separator colour at 40 %.
+QWidget *divider(Qt::Orientation orientation)
+{
+    auto *line = new QWidget;
+    line->setObjectName(QStringLiteral("divider"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 102);"));
+    const int side = int(AdvancedClipboardLayout::dividerHeight);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(side);
+    else
+        line->setFixedWidth(side);
+    return line;
+}
+
+int horizontalInset(bool isSimple)
+{
+    return isSimple ? 10 : 14;
+}
+
+} // namespace
+
+QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::function<void()> onOpenSettings,
+                                       Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(clipboardManager)
+    , m_settings(clipboardManager.coordinator().settings())
+    , m_navigation(clipboardManager.navigationState())
+    , m_onOpenSettings(std::move(onOpenSettings))
+    , m_services(std::move(services))
+{
+    ensurePanelSymbols();
+    if (!m_services.scheduler)
+        m_services.scheduler = &Scheduler::mainQueue();
+    if (!m_services.beep)
+        m_services.beep = [] { QApplication::beep(); };
+    if (!m_services.pastePermission)
+        m_ownPastePermission = std::make_unique<PastePermissionStatus>();
+    m_pastePermission = m_services.pastePermission ? m_services.pastePermission : m_ownPastePermission.get();
+
+    const bool isSimple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
+    auto *mainColumn = new QVBoxLayout(this);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_contentRow = new QHBoxLayout;
+    m_contentRow->setSpacing(0);
+    mainColumn->addLayout(m_contentRow, 1);
+    m_typeFilterDivider = divider(Qt::Horizontal);
+    mainColumn->addWidget(m_typeFilterDivider);
+    m_typeFilterBar = new SimpleTypeFilterBarView(
+        m_manager,
+        {ClipboardItemType::image, ClipboardItemType::link, ClipboardItemType::text, ClipboardItemType::color,
+         ClipboardItemType::file});
+    mainColumn->addWidget(m_typeFilterBar);
+
+    auto *listColumn = new QVBoxLayout;
+    listColumn->setSpacing(0);
+    m_contentRow->addLayout(listColumn, 1);
+    m_inspectorDivider = divider(Qt::Vertical);
+    m_contentRow->addWidget(m_inspectorDivider);
+    m_inspectorPane = new QWidget;
+    m_inspectorPane->setObjectName(QStringLiteral("inspectorPane"));
+    m_inspectorPane->setAttribute(Qt::WA_StyledBackground);
+    m_inspectorPane->setStyleSheet(QStringLiteral("#inspectorPane { background: rgba(128, 128, 128, 4); }"));
+    auto *pane = new QVBoxLayout(m_inspectorPane);
+    pane->setContentsMargins(0, 0, 0, 0);
+    m_contentRow->addWidget(m_inspectorPane);
+
+    auto *searchArea = new QWidget;
+    m_searchArea = new QHBoxLayout(searchArea);
+    m_searchBar = new QuickSearchBarView(m_manager, isSimple, m_onOpenSettings);
+    m_searchArea->addWidget(m_searchBar);
+    listColumn->addWidget(searchArea);
+
+    buildNotice();
+    listColumn->addWidget(m_notice);
+
+    auto *cardArea = new QWidget;
+    m_cardArea = new QVBoxLayout(cardArea);
+    listColumn->addWidget(cardArea);
+
+    listColumn->addWidget(divider(Qt::Horizontal));
+    m_listArea = new QStackedWidget;
+    m_listView = new HistoryListView(m_manager);
+    m_listArea->addWidget(m_listView);
+    ClipboardViewModel &viewModel = m_manager.viewModel();
+    m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,
+                                           [this] { m_manager.viewModel().resetFilters(); });
+    m_listArea->addWidget(m_emptyState);
+    listColumn->addWidget(m_listArea, 1);
+
+    GettingStartedController &tips = m_settings.gettingStarted();
+    connect(&m_manager, &ClipboardManager::quickClipboardRequestDeleteSelected, this,
+            [this](const std::optional<ClipboardItem> &item) {
+                if (const std::optional<ClipboardItem> target = item ? item : selectedItem())
+                    handleDelete(*target);
+            });
+    connect(&m_navigation, &AppNavigationState::modeChanged, this, &QuickClipboardView::modeChanged);
+    connect(&m_navigation, &AppNavigationState::itemPreviewIDChanged, this, &QuickClipboardView::refreshGettingStarted);
+    connect(&viewModel, &ClipboardViewModel::isModalPresentedChanged, this, &QuickClipboardView::refreshGettingStarted);
+    connect(&tips, &GettingStartedController::currentTipChanged, this, &QuickClipboardView::refreshGettingStarted);
+    connect(&m_settings, &AppSettings::changed, this, [this] {
+        refreshPresentation();
+        refreshNotice();
+    });
+    connect(m_pastePermission, &PastePermissionStatus::hasPermissionChanged, this, [this] {
+        refreshNotice();
+        if (m_gettingStartedCard)
+            m_gettingStartedCard->pastePermissionDidChange();
+    });
+    connect(&m_manager, &ClipboardManager::itemsChanged, this, [this] {
+        refreshListArea();
+        rebuildInspector();
+    });
+    connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, &QuickClipboardView::rebuildInspector);
+    // The empty state's wording follows the search and the filters.
+    connect(&viewModel, &ClipboardViewModel::searchQueryChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterTypeChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterAppChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterPinnedChanged, this, &QuickClipboardView::refreshListArea);
+    connect(&viewModel, &ClipboardViewModel::selectedFilterHiddenChanged, this, &QuickClipboardView::refreshListArea);
+
+    refreshPresentation();
+    refreshNotice();
+    refreshGettingStarted();
+    refreshListArea();
+}
+
+QuickClipboardView::~QuickClipboardView()
+{
+    if (m_searchFocusWork)
+        m_searchFocusWork->cancel();
+}
+
+void QuickClipboardView::buildNotice()
+{
+    m_notice = new QWidget;
+    m_notice->setObjectName(QStringLiteral("accessibilityNotice"));
+    m_notice->setAttribute(Qt::WA_StyledBackground);
+    m_notice->setStyleSheet(QStringLiteral("#accessibilityNotice { background: rgba(255, 149, 0, 31); }"));
+    auto *row = new QHBoxLayout(m_notice);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto *icon = new QLabel;
+    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 13, QColor(255, 149, 0),
+                                        devicePixelRatioF()));
+    row->addWidget(icon);
+    auto *text = new QLabel(L10n(QStringLiteral("panel.accessibility_notice"),
+                                 QStringLiteral("Enable Accessibility to paste directly into other apps.")));
+    text->setWordWrap(true);
+    QFont font = text->font();
+    font.setPixelSize(12);
+    text->setFont(font);
+    row->addWidget(text, 1);
+    m_noticeSettingsButton = new QPushButton(L10n(QStringLiteral("common.settings"), QStringLiteral("Settings")));
+    m_noticeSettingsButton->setAutoDefault(false);
+    m_noticeSettingsButton->setFocusPolicy(Qt::NoFocus);
+    QFont mini = m_noticeSettingsButton->font();
+    mini.setPixelSize(10);
+    m_noticeSettingsButton->setFont(mini);
+    connect(m_noticeSettingsButton, &QPushButton::clicked, this,
+            [this] { m_navigation.openAccessibilityPermissionSettings(); });
+    row->addWidget(m_noticeSettingsButton);
+    m_noticeDismissButton = new QToolButton;
+    m_noticeDismissButton->setAutoRaise(true);
+    m_noticeDismissButton->setFocusPolicy(Qt::NoFocus);
+    m_noticeDismissButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("xmark"), 10,
+                                                             palette().color(QPalette::PlaceholderText),
+                                                             devicePixelRatioF())));
+    m_noticeDismissButton->setStyleSheet(QStringLiteral("QToolButton { padding: 4px; border: none; }"));
+    const QString dismiss = L10n(QStringLiteral("common.dismiss"), QStringLiteral("Dismiss"));
+    m_noticeDismissButton->setAccessibleName(dismiss);
+    corvoTooltip(m_noticeDismissButton, dismiss);
+    connect(m_noticeDismissButton, &QToolButton::clicked, this, &QuickClipboardView::handleDismissAccessibilityNotice);
+    row->addWidget(m_noticeDismissButton);
+}
+
+std::optional<ClipboardItem> QuickClipboardView::selectedItem() const
+{
+    const QList<ClipboardItem> &items = m_manager.items();
+    const int index = m_manager.viewModel().selectedIndex();
+    if (index < 0 || index >= items.size())
+        return std::nullopt;
+    return items.at(index);
+}
+
+std::optional<GettingStartedTip> QuickClipboardView::highlightedTip() const
+{
+    if (m_navigation.mode().isSettings() || m_navigation.hasPreview() || m_manager.viewModel().isModalPresented())
+        return std::nullopt;
+    return m_settings.gettingStarted().currentTip();
+}
+
+void QuickClipboardView::setSearchFocused(bool focused)
+{
+    m_isSearchFocused = focused;
+    QLineEdit *field = m_searchBar->searchField();
+    if (focused)
+        field->setFocus(Qt::OtherFocusReason);
+    else if (field->hasFocus())
+        field->clearFocus();
+}
+
+void QuickClipboardView::handleDelete(const ClipboardItem &item)
+{
+    const bool isProtected = item.isPinned() || item.isHidden();
+    const bool asks = isProtected ? m_settings.confirmDeletePinnedItem() : m_settings.confirmDeleteAnyItem();
+    if (!asks) {
+        m_manager.coordinator().deleteItem(item.id());
+        return;
+    }
+    // A newer request replaces a question still up.
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->reject();
+    m_itemPendingDeletion = item;
+    m_manager.viewModel().setModalPresented(true);
+    m_showingDeleteConfirmation = true;
+    m_deleteConfirmation = DeleteConfirmationAlert::present(
+        this, [this] { return m_itemPendingDeletion; },
+        [this](const ClipboardItem &confirmed) { m_manager.coordinator().deleteItem(confirmed.id()); },
+        [this] {
+            m_itemPendingDeletion.reset();
+            m_showingDeleteConfirmation = false;
+            m_manager.viewModel().setModalPresented(false);
+        });
+}
+
+void QuickClipboardView::handleDismissAccessibilityNotice()
+{
+    m_settings.setHasDismissedAccessibilityBanner(true);
+}
+
+ItemInspectorCallbacks QuickClipboardView::inspectorCallbacks()
+{
+    const QPointer<QuickClipboardView> self(this);
+    // Brings the panel back before the outcome is told, on the main queue.
+    const auto backToPanel = [self](std::function<void()> then) {
+        MainQueue::async([self, then = std::move(then)] {
+            if (!self)
+                return;
+            if (self->m_services.panel)
+                self->m_services.panel->makeKeyAndOrderFront();
+            then();
+        });
+    };
+    ItemInspectorCallbacks callbacks;
+    callbacks.onPaste = [self] {
+        const std::optional<ClipboardItem> item = self ? self->selectedItem() : std::nullopt;
+        ClipboardManager *manager = item ? self->m_manager.coordinator().manager() : nullptr;
+        if (!manager)
+            return;
+        const QList<ClipboardItem> &items = manager->items();
+        for (int row = 0; row < items.size(); ++row) {
+            if (items.at(row).id() == item->id()) {
+                self->m_manager.coordinator().selectItem(row, false);
+                return;
+            }
+        }
+    };
+    callbacks.onCopy = [self, backToPanel](std::function<void(bool)> completion) {
+        const std::optional<ClipboardItem> item = self ? self->selectedItem() : std::nullopt;
+        if (!item) {
+            completion(false);
+            return;
+        }
+        self->m_manager.copyToPasteboard(*item, false, [backToPanel, completion](bool copied) {
+            backToPanel([completion, copied] { completion(copied); });
+        });
+    };
+    callbacks.onTogglePin = [self] {
+        if (const std::optional<ClipboardItem> item = self ? self->selectedItem() : std::nullopt)
+            self->m_manager.coordinator().togglePin(item->id());
+    };
+    callbacks.onToggleHidden = [self, backToPanel] {
+        const std::optional<ClipboardItem> item = self ? self->selectedItem() : std::nullopt;
+        if (!item)
+            return;
+        self->m_manager.toggleHidden(item->id(), [self, backToPanel](const ClipboardManager::HiddenStateResult &result) {
+            const bool failed = !result.hasValue();
+            backToPanel([self, failed] {
+                if (failed)
+                    self->m_services.beep();
+            });
+        });
+    };
+    // A note belongs to the item the inspector was built for, wherever the selection went since.
+    const std::optional<ClipboardItem> builtFor = selectedItem();
+    callbacks.onUpdateNotes = [self, id = builtFor ? std::optional<QUuid>(builtFor->id()) : std::nullopt](
+                                  const QString &notes) {
+        if (self && id)
+            self->m_manager.updateNotes(*id, notes);
+    };
+    callbacks.onDelete = [self] {
+        if (const std::optional<ClipboardItem> item = self ? self->selectedItem() : std::nullopt)
+            self->handleDelete(*item);
+    };
+    return callbacks;
+}
+
+double QuickClipboardView::inspectorWidth() const
+{
+    return AdvancedClipboardLayout::inspectorWidth(m_settings.fontScaleOffset());
+}
+
+void QuickClipboardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_manager.coordinator().reloadItems();
+    m_pastePermission->refresh();
+    if (!m_navigation.mode().isSettings())
+        setSearchFocused(true);
+}
+
+void QuickClipboardView::paintEvent(QPaintEvent *)
+{
+    const bool dark = m_settings.isEffectiveDark();
+    QPainter painter(this);
+    painter.fillRect(rect(), DesignTokens::hudBackground().resolved(dark));
+    QColor tint = DesignTokens::hudAccent().resolved(dark);
+    tint.setAlphaF(tint.alphaF() * 0.03f);
+    painter.fillRect(rect(), tint);
+}
+
+void QuickClipboardView::refreshNotice()
+{
+    m_notice->setVisible(!m_pastePermission->hasPermission() && !m_settings.hasDismissedAccessibilityBanner());
+}
+
+void QuickClipboardView::refreshGettingStarted()
+{
+    const std::optional<GettingStartedTip> tip = m_settings.gettingStarted().currentTip();
+    if (!tip) {
+        delete m_gettingStartedCard;
+        m_gettingStartedCard = nullptr;
+    } else if (m_gettingStartedCard) {
+        m_gettingStartedCard->setTip(*tip);
+    } else {
+        GettingStartedController &tips = m_settings.gettingStarted();
+        ClipboardGettingStartedView::Actions actions;
+        actions.onAdvance = [&tips] { tips.advance(); };
+        actions.onPrevious = [&tips] { tips.retreat(); };
+        actions.onDismiss = [&tips] { tips.dismiss(); };
+        m_gettingStartedCard = new ClipboardGettingStartedView(
+            *tip, m_settings, [this] { return m_pastePermission->hasPermission(); },
+            m_services.menuBarImage ? m_services.menuBarImage : std::function<QImage()>([] { return QImage(); }),
+            actions);
+        m_cardArea->addWidget(m_gettingStartedCard);
+    }
+    const std::optional<GettingStartedTip> highlighted = highlightedTip();
+    m_searchBar->setHighlightedTip(highlighted);
+    m_listView->setHighlightedTip(highlighted);
+    m_typeFilterBar->setGuidanceHighlighted(highlighted == GettingStartedTip::filters);
+}
+
+void QuickClipboardView::refreshPresentation()
+{
+    const bool isSimple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
+    const double offset = m_settings.fontScaleOffset();
+    const int inset = horizontalInset(isSimple);
+    m_searchArea->setContentsMargins(inset, 0, inset, 0);
+    m_searchArea->parentWidget()->setFixedHeight(int(std::lround(AdvancedClipboardLayout::searchAreaHeight(offset))));
+    m_searchBar->setSimple(isSimple);
+    m_cardArea->setContentsMargins(inset, 0, inset, 8);
+    m_typeFilterDivider->setVisible(isSimple);
+    m_typeFilterBar->setVisible(isSimple);
+    m_inspectorDivider->setVisible(!isSimple);
+    rebuildInspector();
+    update();
+}
+
+void QuickClipboardView::refreshListArea()
+{
+    const ClipboardViewModel &viewModel = m_manager.viewModel();
+    m_emptyState->setState(viewModel.searchQuery(), viewModel.isFiltered());
+    m_listArea->setCurrentWidget(m_manager.items().isEmpty() ? m_emptyState : static_cast<QWidget *>(m_listView));
+}
+
+void QuickClipboardView::rebuildInspector()
+{
+    const bool isSimple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
+    delete m_inspector;
+    m_inspector = nullptr;
+    m_inspectorPane->setVisible(!isSimple);
+    if (isSimple)
+        return;
+    m_inspectorPane->setFixedWidth(int(std::lround(inspectorWidth())));
+    if (m_services.makeInspector) {
+        m_inspector = m_services.makeInspector(selectedItem(), m_manager.store(), inspectorCallbacks(), m_manager,
+                                               m_inspectorPane);
+    } else {
+        m_inspector = new QWidget(m_inspectorPane);
+        m_inspector->setObjectName(QStringLiteral("inspectorStandIn"));
+    }
+    m_inspectorPane->layout()->addWidget(m_inspector);
+}
+
+void QuickClipboardView::modeChanged()
+{
+    if (m_navigation.mode().isSettings()) {
+        setSearchFocused(false);
+        return;
+    }
+    // Only while the list is still shown: a field focused in a hidden view would take the keys.
+    m_searchFocusWork = m_services.scheduler->schedule(std::chrono::milliseconds(searchFocusDelayMs),
+                                                       [self = QPointer<QuickClipboardView>(this)] {
+                                                           if (self && !self->m_navigation.mode().isSettings()
+                                                               && self->isVisible())
+                                                               self->setSearchFocused(true);
+                                                       });
+}
+
+} // namespace vanto

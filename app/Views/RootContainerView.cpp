@@ -1,0 +1,438 @@
+#include "app/Views/RootContainerView.h"
+
+#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/Models/AppNavigationState.h"
+#include "app/Models/AppSettings.h"
+#include "app/Services/ClipboardHistoryAccessController.h"
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/HistoryNotice.h"
+#include "app/Services/LocalizationManager.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/Components/QuickFooterBarView.h"
+#include "app/Views/Components/VantoTooltipHost.h"
+#include "app/Views/Components/WindowTitleBarView.h"
+#include "app/Views/DesignTokens.h"
+#include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
+#include "app/Views/PanelSymbols.h"
+#include "core/Services/CaptureToastCenter.h"
+#include "core/Services/GettingStartedController.h"
+#include "core/Services/Scheduler.h"
+#include "core/Views/SymbolImage.h"
+#include "core/Views/TooltipHost.h"
+#include "core/Views/ViewAppearance.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vanto {
+
+namespace {
+
+constexpr double cardCornerRadius = 12;
+constexpr int toastTopPadding = 54;
+constexpr int toastSidePadding = 24;
+
+// The card's fill and outline; everything inside is clipped to its rounded shape.
+class CardView : public QWidget {
+public:
+    explicit CardView(AppSettings &settings)
+        : m_settings(settings)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const bool dark = m_settings.isEffectiveDark();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+        painter.fillPath(shape, dark ? DesignSystem::backgroundDark() : DesignSystem::backgroundLight());
+        painter.setPen(QPen(DesignTokens::hudBorder().resolved(dark), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(shape);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cardCornerRadius, cardCornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+
+private:
+    AppSettings &m_settings;
+};
+
+// The toast's capsule: surface, outline and a soft shadow below.
+class ToastCapsule : public QWidget {
+public:
+    static constexpr int shadowMargin = 12;
+    explicit ToastCapsule(AppSettings &settings)
+        : m_settings(settings)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const bool dark = m_settings.isEffectiveDark();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 4, -shadowMargin, -shadowMargin - 4);
+        for (int step = shadowMargin; step > 0; step -= 2) {
+            QPainterPath path;
+            path.addRoundedRect(box.adjusted(-step / 2.0, -step / 2.0 + 4, step / 2.0, step / 2.0 + 4), 9 + step / 2.0,
+                                9 + step / 2.0);
+            painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.16 * 2.0 / shadowMargin * (1.0 - double(step) / shadowMargin)));
+        }
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, 9, 9);
+        painter.fillPath(capsule, DesignTokens::hudSurface().resolved(dark));
+        painter.setPen(QPen(DesignTokens::hudBorder().resolved(dark), 1));
+        painter.drawPath(capsule);
+    }
+
+private:
+    AppSettings &m_settings;
+};
+
+QWidget *hairline()
+{
+    auto *line = new QWidget;
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 102);"));
+    line->setFixedHeight(int(AdvancedClipboardLayout::dividerHeight));
+    return line;
+}
+
+QFont sized(const QFont &base, double size, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+RootContainerView::RootContainerView()
+    : RootContainerView(Services())
+{
+}
+
+RootContainerView::RootContainerView(Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(services.settings ? *services.settings : AppSettings::shared())
+    , m_navigation(services.navigation ? *services.navigation : AppNavigationState::shared())
+    , m_manager(services.manager ? *services.manager : ClipboardManager::shared())
+    , m_historyAccess(services.historyAccess ? *services.historyAccess : ClipboardHistoryAccessController::shared())
+    , m_toasts(services.toasts ? *services.toasts : CaptureToastCenter::shared())
+    , m_panel(services.panel)
+    , m_makeSettingsContainer(std::move(services.makeSettingsContainer))
+    , m_scheduler(services.scheduler ? *services.scheduler : Scheduler::mainQueue())
+{
+    ensurePanelSymbols();
+    buildCard();
+    if (!services.clipboardView.panel)
+        services.clipboardView.panel = m_panel;
+    if (!services.clipboardView.scheduler)
+        services.clipboardView.scheduler = &m_scheduler;
+    m_clipboardView = new QuickClipboardView(m_manager, {}, std::move(services.clipboardView));
+    static_cast<QGridLayout *>(m_contentArea->layout())->addWidget(m_clipboardView, 0, 0);
+    buildToast();
+    m_tooltipHost = new VantoTooltipHost(m_settings, this);
+
+    connect(&m_historyAccess, &ClipboardHistoryAccessController::isSessionAuthorizedChanged, this,
+            &RootContainerView::refresh);
+    connect(&m_navigation, &AppNavigationState::modeChanged, this, &RootContainerView::refresh);
+    connect(&m_navigation, &AppNavigationState::itemPreviewIDChanged, this, &RootContainerView::refresh);
+    connect(&m_navigation, &AppNavigationState::isShowingClearAllConfirmationChanged, this, &RootContainerView::refresh);
+    connect(&m_navigation, &AppNavigationState::isShowingPastePermissionAlertChanged, this,
+            &RootContainerView::refreshAlert);
+    connect(&m_manager.viewModel(), &ClipboardViewModel::isModalPresentedChanged, this, &RootContainerView::refresh);
+    connect(&m_settings, &AppSettings::changed, this, &RootContainerView::refresh);
+    connect(&m_settings.gettingStarted(), &GettingStartedController::currentTipChanged, this,
+            &RootContainerView::refresh);
+    connect(&m_manager, &ClipboardManager::historyNoticeChanged, this, &RootContainerView::refreshBanner);
+    connect(&m_toasts, &CaptureToastCenter::messageChanged, this, &RootContainerView::refreshToast);
+    // An open preview whose item went, or was locked again, closes.
+    connect(&m_manager.hiddenItemSecurityManager(), &HiddenItemSecurityManager::hiddenItemSessionChanged, this, [this] {
+        m_navigation.validateFullImageAccess([this](const QUuid &id) { return m_manager.store().item(id); });
+    });
+
+    refresh();
+    refreshBanner();
+    refreshToast();
+    refreshAlert();
+}
+
+RootContainerView::~RootContainerView()
+{
+    if (m_alert)
+        m_alert->disconnect(this);
+}
+
+void RootContainerView::buildCard()
+{
+    m_card = new CardView(m_settings);
+    m_card->setParent(this);
+    auto *column = new QVBoxLayout(m_card);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    m_titleBar = new WindowTitleBarView(
+        title,
+        [this] {
+            if (m_panel)
+                m_panel->closePanel(false);
+        },
+        true, m_settings, m_navigation);
+    column->addWidget(m_titleBar);
+    column->addWidget(hairline());
+
+    m_banner = new QWidget;
+    m_banner->setObjectName(QStringLiteral("historyNoticeBanner"));
+    m_banner->setAttribute(Qt::WA_StyledBackground);
+    auto *banner = new QHBoxLayout(m_banner);
+    banner->setContentsMargins(14, 8, 14, 8);
+    banner->setSpacing(8);
+    m_bannerIcon = new QLabel;
+    banner->addWidget(m_bannerIcon, 0, Qt::AlignTop);
+    m_bannerText = new QLabel;
+    m_bannerText->setWordWrap(true);
+    banner->addWidget(m_bannerText, 1);
+    column->addWidget(m_banner);
+
+    m_contentArea = new QWidget;
+    auto *content = new QGridLayout(m_contentArea);
+    content->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_contentArea, 1);
+    column->addWidget(hairline());
+    m_footer = new QuickFooterBarView(m_settings, m_manager, true);
+    column->addWidget(m_footer);
+}
+
+void RootContainerView::buildToast()
+{
+    m_toast = new QWidget(this);
+    m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = new QVBoxLayout(m_toast);
+    column->setContentsMargins(toastSidePadding - ToastCapsule::shadowMargin, toastTopPadding - ToastCapsule::shadowMargin,
+                               toastSidePadding - ToastCapsule::shadowMargin, 0);
+    m_toastCapsule = new ToastCapsule(m_settings);
+    auto *capsule = new QHBoxLayout(m_toastCapsule);
+    capsule->setContentsMargins(14 + ToastCapsule::shadowMargin, 10 + ToastCapsule::shadowMargin - 4,
+                                14 + ToastCapsule::shadowMargin, 10 + ToastCapsule::shadowMargin + 4);
+    capsule->setSpacing(8);
+    m_toastIcon = new QLabel;
+    capsule->addWidget(m_toastIcon, 0, Qt::AlignVCenter);
+    m_toastText = new QLabel;
+    m_toastText->setWordWrap(true);
+    capsule->addWidget(m_toastText, 1);
+    column->addWidget(m_toastCapsule, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+bool RootContainerView::isAuthorized() const
+{
+    return m_historyAccess.isSessionAuthorized();
+}
+
+bool RootContainerView::isClipboardMode() const
+{
+    return !m_navigation.mode().isSettings();
+}
+
+bool RootContainerView::highlightsSettings() const
+{
+    return m_settings.gettingStarted().currentTip() == GettingStartedTip::settings && isClipboardMode()
+        && !m_manager.viewModel().isModalPresented() && !m_navigation.hasPreview();
+}
+
+bool RootContainerView::highlightsPresentation() const
+{
+    return m_settings.gettingStarted().currentTip() == GettingStartedTip::preview && isClipboardMode()
+        && !m_manager.viewModel().isModalPresented() && !m_navigation.hasPreview();
+}
+
+void RootContainerView::refresh()
+{
+    const bool authorized = isAuthorized();
+    ViewAppearance::set(this, m_settings.isEffectiveDark());
+    if (m_panel)
+        setFixedWidth(m_panel->currentContentSize(m_settings, m_navigation.mode()).width());
+    m_tooltipHost->apply();
+    TooltipHost::setScopeEnabled(this, authorized && !m_navigation.isShowingClearAllConfirmation());
+    TooltipHost::setScopeEnabled(m_card, !m_manager.viewModel().isModalPresented());
+    m_card->setVisible(authorized);
+    refreshMode();
+    m_titleBar->setHighlightsSettings(highlightsSettings());
+    m_footer->setHighlightsPresentation(highlightsPresentation());
+    refreshOverlay();
+    refreshToast();
+    update();
+}
+
+void RootContainerView::refreshMode()
+{
+    const bool clipboard = isClipboardMode();
+    m_titleBar->setShowsClipboardControls(clipboard);
+    m_footer->setShowsClipboardControls(clipboard);
+    // The clipboard view stays in place, unseen and deaf to the mouse, so that its state survives.
+    if (clipboard) {
+        m_clipboardView->setGraphicsEffect(nullptr);
+    } else if (!m_clipboardView->graphicsEffect()) {
+        auto *invisible = new QGraphicsOpacityEffect;
+        invisible->setOpacity(0);
+        m_clipboardView->setGraphicsEffect(invisible);
+    }
+    m_clipboardView->setAttribute(Qt::WA_TransparentForMouseEvents, !clipboard);
+    TooltipHost::setScopeEnabled(m_clipboardView, clipboard);
+    if (clipboard) {
+        delete m_settingsContainer;
+    } else if (!m_settingsContainer) {
+        m_settingsContainer = m_makeSettingsContainer ? m_makeSettingsContainer(m_manager.settings(), m_contentArea)
+                                                      : new QWidget(m_contentArea);
+        if (!m_makeSettingsContainer) {
+            m_settingsContainer->setObjectName(QStringLiteral("settingsStandIn"));
+            m_settingsContainer->setAttribute(Qt::WA_StyledBackground);
+            m_settingsContainer->setStyleSheet(
+                QStringLiteral("#settingsStandIn { background: %1; }")
+                    .arg(DesignTokens::hudBackground().resolved(m_settings.isEffectiveDark()).name(QColor::HexArgb)));
+        }
+        static_cast<QGridLayout *>(m_contentArea->layout())->addWidget(m_settingsContainer, 0, 0);
+        m_settingsContainer->show();
+        m_settingsContainer->raise();
+    }
+}
+
+void RootContainerView::refreshBanner()
+{
+    const std::optional<HistoryNotice> notice = m_manager.historyNotice();
+    m_banner->setVisible(notice.has_value());
+    if (!notice)
+        return;
+    const bool dark = m_settings.isEffectiveDark();
+    const QColor destructive = DesignTokens::hudDestructive().resolved(dark);
+    m_banner->setStyleSheet(QStringLiteral("#historyNoticeBanner { background: rgba(%1, %2, %3, 26); }")
+                                .arg(destructive.red())
+                                .arg(destructive.green())
+                                .arg(destructive.blue()));
+    m_bannerIcon->setPixmap(
+        SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 13, destructive, devicePixelRatioF()));
+    m_bannerText->setFont(sized(font(), 12 + m_settings.fontScaleOffset(), QFont::Normal));
+    m_bannerText->setText(message(*notice));
+    m_banner->setAccessibleName(m_bannerText->text());
+}
+
+void RootContainerView::refreshToast()
+{
+    const std::optional<QString> text = m_toasts.message();
+    m_toast->setVisible(isAuthorized() && text.has_value());
+    if (!text)
+        return;
+    const bool dark = m_settings.isEffectiveDark();
+    m_toastIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("info.circle.fill"), 13,
+                                               DesignTokens::hudAccent().resolved(dark), devicePixelRatioF()));
+    m_toastText->setFont(sized(font(), 12 + m_settings.fontScaleOffset(), QFont::Medium));
+    QPalette palette = m_toastText->palette();
+    palette.setColor(QPalette::WindowText, DesignTokens::hudPrimaryText().resolved(dark));
+    m_toastText->setPalette(palette);
+    m_toastText->setText(*text);
+    m_toastCapsule->setAccessibleName(*text);
+    layoutLayers();
+}
+
+void RootContainerView::refreshOverlay()
+{
+    const bool shown = isAuthorized() && m_navigation.isShowingClearAllConfirmation();
+    if (!shown) {
+        delete m_overlay;
+        return;
+    }
+    if (m_overlay)
+        return;
+    m_overlay = new ClearAllConfirmationOverlay(
+        m_settings, [this] { m_navigation.confirmClearAll([this] { m_manager.clearAll(); }); },
+        [this] { m_navigation.dismissClearAllConfirmation(); }, m_scheduler, this);
+    layoutLayers();
+    m_overlay->show();
+}
+
+void RootContainerView::refreshAlert()
+{
+    if (!m_navigation.isShowingPastePermissionAlert()) {
+        if (m_alert)
+            m_alert->close();
+        return;
+    }
+    if (m_alert)
+        return;
+    auto *alert = new QMessageBox(this);
+    m_alert = alert;
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    const QString alertTitle =
+        L10n(QStringLiteral("paste.permission_required_title"), QStringLiteral("Direct Paste Unavailable"));
+    alert->setWindowTitle(alertTitle);
+    alert->setText(alertTitle);
+    alert->setInformativeText(L10n(
+        QStringLiteral("paste.permission_required_message"),
+        QStringLiteral("The selected item was copied to the clipboard, but Nimbra Vanto cannot paste it into another "
+                       "app without Accessibility permission. Open Settings → General and click Grant Permission to "
+                       "allow Nimbra Vanto in macOS Accessibility settings.")));
+    QPushButton *openSettings = alert->addButton(
+        L10n(QStringLiteral("paste.open_general_settings"), QStringLiteral("Open Settings → General")),
+        QMessageBox::AcceptRole);
+    QPushButton *cancel =
+        alert->addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->setEscapeButton(cancel);
+    alert->setDefaultButton(openSettings);
+    connect(alert, &QMessageBox::finished, this, [this, alert, openSettings] {
+        if (alert->clickedButton() == openSettings)
+            m_navigation.openAccessibilityPermissionSettings();
+        else
+            // Every other way out lowers the alert and the modal flag, once.
+            m_navigation.dismissPastePermissionAlert();
+    });
+    alert->open();
+}
+
+void RootContainerView::layoutLayers()
+{
+    m_card->setGeometry(rect());
+    m_toast->setGeometry(rect());
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+    // The toast lies above the card and below the overlay.
+    m_toast->raise();
+    if (m_overlay)
+        m_overlay->raise();
+}
+
+void RootContainerView::paintEvent(QPaintEvent *)
+{
+    if (isAuthorized())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), DesignTokens::hudBackground().resolved(m_settings.isEffectiveDark()));
+}
+
+void RootContainerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutLayers();
+}
+
+} // namespace vanto

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/Views/QuickClipboardView.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace vanto {
+
+class AppNavigationState;
+class AppSettings;
+class CaptureToastCenter;
+class ClearAllConfirmationOverlay;
+class ClipboardHistoryAccessController;
+class ClipboardManager;
+class HistoryPanelHandle;
+class QuickFooterBarView;
+class Scheduler;
+class VantoTooltipHost;
+class WindowTitleBarView;
+
+// The only content of the history panel. Inside one rounded card it stacks the title bar, the
+// notice banner, the clipboard view (always alive) or the settings, and the footer; over the card
+// lie the toast, which never takes a click, and above it the clear-all overlay. It owns the
+// paste-permission alert and keeps an open preview in step with the hidden-item session. Until
+// the history session is authorized it shows nothing but the panel's background colour. It keeps
+// no state of its own: it follows the objects it was given.
+class RootContainerView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString title = QStringLiteral("Nimbra Vanto");
+
+    struct Services {
+        // The process-wide objects when left out.
+        AppSettings *settings = nullptr;
+        AppNavigationState *navigation = nullptr;
+        ClipboardManager *manager = nullptr;
+        ClipboardHistoryAccessController *historyAccess = nullptr;
+        CaptureToastCenter *toasts = nullptr;
+        // The panel hosting the view; none: the close control does nothing and the width is free.
+        HistoryPanelHandle *panel = nullptr;
+        // The settings screen, built on entering the settings and dropped on leaving; none: an
+        // empty page in the panel's background.
+        std::function<QWidget *(AppSettings &, QWidget *parent)> makeSettingsContainer;
+        // The overlay's focus delay; none: the main queue.
+        Scheduler *scheduler = nullptr;
+        QuickClipboardView::Services clipboardView;
+    };
+
+    // Over the process-wide objects, as the history panel builds it.
+    RootContainerView();
+    explicit RootContainerView(Services services, QWidget *parent = nullptr);
+    ~RootContainerView() override;
+
+    bool isAuthorized() const;
+    bool isClipboardMode() const;
+    // The tips that point at the title bar's settings button and the footer's switch.
+    bool highlightsSettings() const;
+    bool highlightsPresentation() const;
+
+    QWidget *card() const { return m_card; }
+    WindowTitleBarView *titleBar() const { return m_titleBar; }
+    QWidget *banner() const { return m_banner; }
+    QLabel *bannerText() const { return m_bannerText; }
+    QuickClipboardView *clipboardView() const { return m_clipboardView; }
+    QWidget *settingsContainer() const { return m_settingsContainer; }
+    QuickFooterBarView *footer() const { return m_footer; }
+    QWidget *toast() const { return m_toast; }
+    QLabel *toastText() const { return m_toastText; }
+    ClearAllConfirmationOverlay *clearAllOverlay() const { return m_overlay; }
+    QMessageBox *pastePermissionAlert() const { return m_alert; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildCard();
+    void buildToast();
+    void refresh();
+    void refreshMode();
+    void refreshBanner();
+    void refreshToast();
+    void refreshOverlay();
+    void refreshAlert();
+    void layoutLayers();
+
+    AppSettings &m_settings;
+    AppNavigationState &m_navigation;
+    ClipboardManager &m_manager;
+    ClipboardHistoryAccessController &m_historyAccess;
+    CaptureToastCenter &m_toasts;
+    HistoryPanelHandle *m_panel;
+    std::function<QWidget *(AppSettings &, QWidget *parent)> m_makeSettingsContainer;
+    Scheduler &m_scheduler;
+
+    VantoTooltipHost *m_tooltipHost = nullptr;
+    QWidget *m_card = nullptr;
+    WindowTitleBarView *m_titleBar = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+    QLabel *m_bannerIcon = nullptr;
+    QWidget *m_contentArea = nullptr;
+    QuickClipboardView *m_clipboardView = nullptr;
+    QPointer<QWidget> m_settingsContainer;
+    QuickFooterBarView *m_footer = nullptr;
+    QWidget *m_toast = nullptr;
+    QWidget *m_toastCapsule = nullptr;
+    QLabel *m_toastIcon = nullptr;
+    QLabel *m_toastText = nullptr;
+    QPointer<ClearAllConfirmationOverlay> m_overlay;
+    QPointer<QMessageBox> m_alert;
+};
+
+} // namespace vanto

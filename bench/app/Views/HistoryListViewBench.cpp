@@ -1,0 +1,189 @@
+// The history list under a long history:
+//  - a reload of 10,000 items published into the list and one screen of rows painted, beside a
+//    plain QListView over a string model of the same titles in the same run (the ratio of the
+//    two is the figure);
+//  - a scroll through every row of 10,000 image items, counting the decoded thumbnails held
+//    (never more than the rows on screen plus a small margin).
+
+#include "app/Models/AppSettings.h"
+#include "app/Services/ClipboardImageFileReader.h"
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/ClipboardMonitor.h"
+#include "app/Services/LaunchAtLoginManager.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/HistoryListView.h"
+#include "app/Views/Row/RowThumbnailCache.h"
+#include "platform/appearance/FakeApplicationAppearance.h"
+#include "platform/appearance/FakeSystemAppearance.h"
+#include "platform/clipboard/FakePasteboard.h"
+#include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/login/FakeLoginItemService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringListModel>
+
+#include <memory>
+
+namespace vanto {
+namespace {
+
+constexpr int itemCount = 10000;
+const QSize panelSize(360, 480);
+
+// The facade over fakes: settings in memory, a clipboard nobody copies to.
+struct Facade {
+    Facade()
+    {
+        AppSettings::Services services;
+        services.launchAtLogin = &launchAtLogin;
+        services.systemAppearance = &systemAppearance;
+        services.applicationAppearance = &applicationAppearance;
+        settings = std::make_unique<AppSettings>(defaults, false, QString(), services);
+        monitor = std::make_shared<ClipboardMonitor>(
+            pasteboard, pasteboard.changeCount(), std::chrono::milliseconds(300),
+            [] { return ClipboardPrivacySettings(); }, [] { return std::optional<ClipboardSourceApplication>(); },
+            std::nullopt, std::nullopt, nullptr, std::make_shared<ClipboardImageFileReader>());
+        store = std::make_shared<InMemoryClipboardStore>(qint64(512) << 20);
+        manager = std::make_unique<ClipboardManager>(store, monitor, *settings);
+    }
+
+    MemoryUserDefaults defaults;
+    FakeLoginItemService loginItem;
+    LaunchAtLoginManager launchAtLogin{loginItem};
+    FakeSystemAppearance systemAppearance;
+    FakeApplicationAppearance applicationAppearance;
+    FakePasteboard pasteboard;
+    std::unique_ptr<AppSettings> settings;
+    std::shared_ptr<ClipboardMonitor> monitor;
+    std::shared_ptr<InMemoryClipboardStore> store;
+    std::unique_ptr<ClipboardManager> manager;
+};
+
+ClipboardItem textItem(int n)
+{
+    const QString text = QStringLiteral("Copied line %1: the quick brown fox jumps over the lazy dog").arg(n);
+    return ClipboardItem(QUuid::createUuid(), ClipboardItemType::text, text, std::nullopt,
+                         ClipboardItem::computeTextHash(text), QDateTime::currentDateTimeUtc().addSecs(-n),
+                         text.size(), n % 50 == 0, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"),
+                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt);
+}
+
+QList<ClipboardItem> textItems()
+{
+    QList<ClipboardItem> items;
+    items.reserve(itemCount);
+    for (int n = 0; n < itemCount; ++n)
+        items.append(textItem(n));
+    return items;
+}
+
+void paintOneScreen(QWidget &view, QImage &screen)
+{
+    QPainter painter(&screen);
+    view.render(&painter);
+}
+
+void BM_HistoryListReloadAndPaint(benchmark::State &state)
+{
+    Facade facade;
+    facade.settings->setClipboardPresentation(state.range(0) ? ClipboardPresentation::advanced
+                                                             : ClipboardPresentation::simple);
+    HistoryListView view(*facade.manager);
+    view.resize(panelSize);
+    QImage screen(panelSize, QImage::Format_ARGB32_Premultiplied);
+    const QList<ClipboardItem> items = textItems();
+    for (auto _ : state) {
+        facade.manager->setItems(items);
+        paintOneScreen(view, screen);
+    }
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
+BENCHMARK(BM_HistoryListReloadAndPaint)->Arg(0)->Arg(1)->ArgName("advanced")->Unit(benchmark::kMillisecond);
+
+void BM_PlainListViewReloadAndPaint(benchmark::State &state)
+{
+    QStringList titles;
+    for (const ClipboardItem &item : textItems())
+        titles.append(item.displayTitle());
+    QStringListModel model;
+    QListView view;
+    view.setModel(&model);
+    view.setUniformItemSizes(true);
+    view.resize(panelSize);
+    QImage screen(panelSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        model.setStringList(titles);
+        paintOneScreen(view, screen);
+    }
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
+BENCHMARK(BM_PlainListViewReloadAndPaint)->Unit(benchmark::kMillisecond);
+
+QByteArray pngThumbnail()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void BM_ThumbnailsWhileScrolling(benchmark::State &state)
+{
+    Facade facade;
+    const QByteArray thumbnail = pngThumbnail();
+    QList<ClipboardItem> items;
+    for (int n = 0; n < itemCount; ++n) {
+        const QString imageID = QStringLiteral("image-%1").arg(n);
+        ClipboardItem item(QUuid::createUuid(), ClipboardItemType::image, std::nullopt, imageID, imageID,
+                           QDateTime::currentDateTimeUtc(), thumbnail.size(), false, std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt);
+        items.append(facade.store->saveOrUpdate(item, thumbnail, thumbnail).value());
+    }
+    HistoryListView view(*facade.manager);
+    view.resize(panelSize);
+    facade.manager->setItems(items);
+    QImage screen(panelSize, QImage::Format_ARGB32_Premultiplied);
+    const int stride = view.sizeHintForRow(0);
+    int mostHeld = 0;
+    int mostShown = 0;
+    for (auto _ : state) {
+        view.verticalScrollBar()->setValue(0);
+        for (int value = 0; value <= view.verticalScrollBar()->maximum(); value += stride) {
+            view.verticalScrollBar()->setValue(value);
+            const auto [first, last] = view.visibleRows();
+            mostShown = std::max(mostShown, last - first + 1);
+            mostHeld = std::max(mostHeld, view.thumbnails().liveCount());
+        }
+        paintOneScreen(view, screen);
+    }
+    state.counters["rows_shown_max"] = mostShown;
+    state.counters["thumbnails_held_max"] = mostHeld;
+    state.counters["decodes_per_scroll"] =
+        benchmark::Counter(view.thumbnails().decodeCount(), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ThumbnailsWhileScrolling)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

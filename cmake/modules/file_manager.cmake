@@ -1,0 +1,29 @@
+# The desktop's file manager, asked to show files selected, with a fake; and the reveal of an
+# item's files through it.
+vanto_library(vanto_file_manager
+  SOURCES
+    platform/filemanager/FileManager.h
+    platform/filemanager/FreedesktopFileManager.cpp
+    platform/filemanager/FakeFileManager.h
+  DEPS Qt6::Core Qt6::DBus Qt6::Gui)
+
+vanto_library(vanto_file_reference_actions
+  SOURCES app/Services/FileReferenceActions.cpp
+  DEPS vanto_file_manager vanto_history_model vanto_capture_pause vanto_core_model)
+
+vanto_test(file_manager_dbus_tests
+  SOURCES tests/platform/filemanager/FreedesktopFileManagerTest.cpp
+  LABELS dbus
+  MAIN dbus
+  DEPS vanto_file_manager Qt6::DBus)
+
+vanto_test(file_reference_actions_tests
+  SOURCES tests/app/Services/FileReferenceActionsTest.cpp
+  LABELS unit
+  DEPS vanto_file_reference_actions)
+
+vanto_test(file_reference_actions_dbus_tests
+  SOURCES tests/app/Services/FileReferenceActionsDBusTest.cpp
+  LABELS dbus
+  MAIN dbus
+  DEPS vanto_file_reference_actions Qt6::DBus)

@@ -1,0 +1,69 @@
+#include "app/Views/Components/QuickFooterBarView.h"
+
+#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+
+TEST(QuickFooterBarViewTest, StatisticsAreAlwaysPlural)
+{
+    EXPECT_EQ(QuickFooterBarView::statisticsText(0, 0, 134217728), QStringLiteral("0 items ~ 0 B / 128 MB"));
+    EXPECT_EQ(QuickFooterBarView::statisticsText(1, 1536, 134217728), QStringLiteral("1 items ~ 1.5 KB / 128 MB"));
+    EXPECT_EQ(QuickFooterBarView::statisticsText(12345, 10 * 1048576, 1073741824),
+              QStringLiteral("12345 items ~ 10 MB / 1 GB"));
+}
+
+TEST(QuickFooterBarViewTest, SizesFollowTheTextSize)
+{
+    CoordinatorHarness h;
+    h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    QuickFooterBarView footer(*h.settings, *h.manager, true);
+    struct Case {
+        const char *scale;
+        int text;
+        int height;
+    };
+    for (const Case &c : {Case{"Small", 10, 37}, Case{"Normal", 11, 38}, Case{"Large", 13, 40}, Case{"Huge", 13, 40}}) {
+        h.settings->setFontSizeScale(QString::fromUtf8(c.scale));
+        EXPECT_EQ(footer.statistics()->font().pixelSize(), c.text) << c.scale;
+        EXPECT_EQ(footer.presentationButton()->font().pixelSize(), c.text) << c.scale;
+        EXPECT_EQ(footer.height(), c.height) << c.scale;
+    }
+}
+
+TEST(QuickFooterBarViewTest, FollowsTheHistoryAndSwitchesThePresentation)
+{
+    CoordinatorHarness h;
+    QuickFooterBarView footer(*h.settings, *h.manager, true);
+    footer.show();
+    EXPECT_EQ(footer.statistics()->text(), QStringLiteral("0 items ~ 0 B / 128 MB"));
+
+    ASSERT_TRUE(h.capture(CapturedClipboardPayload::Text{QStringLiteral("hello")}));
+    EXPECT_TRUE(footer.statistics()->text().startsWith(QStringLiteral("1 items ~ ")));
+
+    QToolButton *button = footer.presentationButton();
+    EXPECT_EQ(button->text(), QStringLiteral("Advanced"));
+    EXPECT_EQ(button->objectName(), QStringLiteral("sidebar.right"));
+    const int naturalHeight = footer.sizeHint().height();
+    button->click();
+    EXPECT_EQ(h.settings->clipboardPresentation(), ClipboardPresentation::advanced);
+    EXPECT_EQ(button->text(), QStringLiteral("Simple"));
+    EXPECT_EQ(button->objectName(), QStringLiteral("list.bullet"));
+    EXPECT_EQ(footer.height(), 38);
+    EXPECT_EQ(footer.maximumHeight(), 38);
+    button->click();
+    EXPECT_EQ(h.settings->clipboardPresentation(), ClipboardPresentation::simple);
+    EXPECT_EQ(footer.maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(footer.sizeHint().height(), naturalHeight);
+
+    // Settings shown: no switch and no fixed height, whatever the presentation.
+    h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    footer.setShowsClipboardControls(false);
+    EXPECT_FALSE(button->isVisibleTo(&footer));
+    EXPECT_EQ(footer.maximumHeight(), QWIDGETSIZE_MAX);
+}

@@ -1,0 +1,318 @@
+#include "app/Views/QuickClipboardView.h"
+
+#include "app/AppKit/PastePermissionStatus.h"
+#include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/QuickEmptyStateView.h"
+#include "app/Views/Components/QuickSearchBarView.h"
+#include "app/Views/HistoryListView.h"
+#include "app/Views/Components/SimpleTypeFilterBarView.h"
+#include "core/Services/GettingStartedController.h"
+#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Views/FakeHistoryPanel.h"
+#include "tests/app/Views/ViewTestSupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+using Payload = CapturedClipboardPayload;
+
+namespace {
+
+struct ViewWorld {
+    ViewWorld()
+    {
+        QuickClipboardView::Services services;
+        services.pastePermission = &permission;
+        services.panel = &panel;
+        services.scheduler = &h.time;
+        services.beep = [this] { ++beeps; };
+        services.makeInspector = [this](const std::optional<ClipboardItem> &item, InMemoryClipboardStore &,
+                                        ItemInspectorCallbacks callbacks, ClipboardManager &, QWidget *parent) {
+            inspectedItem = item ? std::optional<QUuid>(item->id()) : std::nullopt;
+            inspector = callbacks;
+            ++inspectorsBuilt;
+            return new QWidget(parent);
+        };
+        permission.onRefresh = [this] { ++permissionRefreshes; };
+        view = new QuickClipboardView(*h.manager, {}, services, &window);
+        window.resize(700, 560);
+        view->resize(window.size());
+        window.show();
+        window.activateWindow();
+        waitUntil([&] { return QApplication::activeWindow() == &window; });
+    }
+    ~ViewWorld()
+    {
+        for (QMessageBox *box : openMessageBoxes())
+            box->reject();
+    }
+
+    ClipboardItem capture(const QString &text)
+    {
+        EXPECT_TRUE(h.capture(Payload::Text{text}));
+        return h.manager->items().first();
+    }
+    // Captures an item and gives it the pin and hidden state.
+    ClipboardItem captureWith(const QString &text, bool pinned, bool hidden)
+    {
+        const ClipboardItem item = capture(text);
+        if (pinned)
+            h.store->togglePin(item.id());
+        if (hidden)
+            h.store->updateItemHidden(item.id(), true);
+        EXPECT_TRUE(h.reload());
+        return *h.store->item(item.id());
+    }
+    bool stored(const ClipboardItem &item) const { return h.store->item(item.id()).has_value(); }
+    bool modal() const { return h.manager->viewModel().isModalPresented(); }
+
+    CoordinatorHarness h;
+    PastePermissionStatus permission;
+    FakeHistoryPanel panel;
+    QWidget window;
+    QuickClipboardView *view = nullptr;
+    int beeps = 0;
+    int permissionRefreshes = 0;
+    int inspectorsBuilt = 0;
+    std::optional<QUuid> inspectedItem;
+    ItemInspectorCallbacks inspector;
+};
+
+} // namespace
+
+TEST(QuickClipboardViewTest, DeletionAsksByPinHiddenStateAndTheTwoSettings)
+{
+    struct Case {
+        bool pinned;
+        bool hidden;
+        bool confirmPinned;
+        bool confirmAny;
+        bool asks;
+    };
+    const Case cases[] = {
+        {true, false, true, false, true},   {true, false, false, true, false}, {false, true, true, false, true},
+        {false, true, false, true, false},  {true, true, true, false, true},   {true, true, false, false, false},
+        {false, false, false, true, true},  {false, false, true, false, false}, {false, false, false, false, false},
+    };
+    ViewWorld world;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        world.h.settings->setConfirmDeletePinnedItem(c.confirmPinned);
+        world.h.settings->setConfirmDeleteAnyItem(c.confirmAny);
+        const ClipboardItem item = world.captureWith(QStringLiteral("item %1").arg(n++), c.pinned, c.hidden);
+        world.view->handleDelete(item);
+        EXPECT_EQ(world.view->deleteConfirmation() != nullptr, c.asks);
+        EXPECT_EQ(world.modal(), c.asks);
+        EXPECT_EQ(world.stored(item), c.asks);
+        if (c.asks) {
+            // Confirming deletes the pending item by identifier and lowers the flag.
+            buttonTitled(world.view->deleteConfirmation(), QStringLiteral("Delete"))->click();
+            EXPECT_FALSE(world.stored(item));
+            EXPECT_FALSE(world.modal());
+        }
+    }
+}
+
+TEST(QuickClipboardViewTest, CancelDeletesNothingAndTheQuestionNamesAHiddenItemByItsNote)
+{
+    ViewWorld world;
+    ClipboardItem item = world.captureWith(QStringLiteral("secret content"), false, true);
+    world.h.store->updateItemNotes(item.id(), QStringLiteral("bank"));
+    ASSERT_TRUE(world.h.reload());
+    item = *world.h.store->item(item.id());
+
+    world.view->handleDelete(item);
+    QMessageBox *box = world.view->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete Locked Item?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("“bank” is hidden. Are you sure you want to permanently delete it?"));
+    EXPECT_TRUE(world.modal());
+    buttonTitled(box, QStringLiteral("Cancel"))->click();
+    EXPECT_TRUE(world.stored(item));
+    EXPECT_FALSE(world.modal());
+}
+
+TEST(QuickClipboardViewTest, ADeleteRequestTakesItsItemOrTheSelectedOne)
+{
+    ViewWorld world;
+    world.h.settings->setConfirmDeletePinnedItem(false);
+    const ClipboardItem older = world.capture(QStringLiteral("older"));
+    const ClipboardItem newer = world.capture(QStringLiteral("newer"));
+
+    // The actions menu's request carries its own item, not the selected one.
+    world.h.manager->setSelectedIndex(0);
+    emit world.h.manager->quickClipboardRequestDeleteSelected(older);
+    EXPECT_FALSE(world.stored(older));
+    EXPECT_TRUE(world.stored(newer));
+    ASSERT_TRUE(world.h.reload());
+
+    // Without an item and without a selection nothing happens.
+    world.h.manager->setSelectedIndex(5);
+    emit world.h.manager->quickClipboardRequestDeleteSelected(std::nullopt);
+    EXPECT_TRUE(world.stored(newer));
+    world.h.manager->setSelectedIndex(0);
+    emit world.h.manager->quickClipboardRequestDeleteSelected(std::nullopt);
+    EXPECT_FALSE(world.stored(newer));
+}
+
+TEST(QuickClipboardViewTest, TheNoticeShowsWhileThePermissionIsMissingAndNotDismissed)
+{
+    ViewWorld world;
+    QWidget *notice = world.view->accessibilityNotice();
+    struct Case {
+        bool permission;
+        bool dismissed;
+        bool shown;
+    };
+    for (const Case &c : {Case{true, false, false}, Case{true, true, false}, Case{false, true, false},
+                          Case{false, false, true}}) {
+        world.permission.setHasPermission(c.permission);
+        world.h.settings->setHasDismissedAccessibilityBanner(c.dismissed);
+        EXPECT_EQ(notice->isVisibleTo(world.view), c.shown) << c.permission << c.dismissed;
+    }
+
+    world.view->noticeDismissButton()->click();
+    EXPECT_TRUE(world.h.settings->hasDismissedAccessibilityBanner());
+    EXPECT_FALSE(notice->isVisibleTo(world.view));
+
+    // A refused paste clears the flag: the notice returns. Its Settings button opens General.
+    world.h.settings->setHasDismissedAccessibilityBanner(false);
+    ASSERT_TRUE(notice->isVisibleTo(world.view));
+    const QUuid request = world.h.navigation->accessibilitySettingsRequestID();
+    world.view->noticeSettingsButton()->click();
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::general));
+    EXPECT_NE(world.h.navigation->accessibilitySettingsRequestID(), request);
+}
+
+TEST(QuickClipboardViewTest, AppearingReloadsReadsThePermissionAndFocusesTheSearch)
+{
+    ViewWorld world;
+    EXPECT_GE(world.permissionRefreshes, 1);
+    EXPECT_TRUE(world.view->isSearchFocused());
+    EXPECT_TRUE(world.view->searchBar()->searchField()->hasFocus());
+}
+
+TEST(QuickClipboardViewTest, TheSearchRegainsFocusShortlyAfterLeavingTheSettingsWhileTheListIsShown)
+{
+    ViewWorld world;
+    QLineEdit *field = world.view->searchBar()->searchField();
+    world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::general));
+    EXPECT_FALSE(world.view->isSearchFocused());
+    EXPECT_FALSE(field->hasFocus());
+
+    world.h.navigation->setMode(MainViewMode::clipboard());
+    world.h.time.advance(std::chrono::milliseconds(49));
+    EXPECT_FALSE(world.view->isSearchFocused());
+    world.h.time.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(world.view->isSearchFocused());
+    EXPECT_TRUE(field->hasFocus());
+
+    // Back in the settings before the delay ran out: the field stays unfocused.
+    world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::general));
+    world.h.navigation->setMode(MainViewMode::clipboard());
+    world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::privacy));
+    world.h.time.advance(std::chrono::milliseconds(50));
+    EXPECT_FALSE(world.view->isSearchFocused());
+
+    // Likewise when the list was hidden meanwhile.
+    world.h.navigation->setMode(MainViewMode::clipboard());
+    world.view->hide();
+    world.h.time.advance(std::chrono::milliseconds(50));
+    EXPECT_FALSE(world.view->isSearchFocused());
+}
+
+TEST(QuickClipboardViewTest, EachPresentationShowsItsOwnParts)
+{
+    ViewWorld world;
+    world.capture(QStringLiteral("one"));
+    EXPECT_TRUE(world.view->typeFilterBar()->isVisibleTo(world.view));
+    EXPECT_EQ(world.view->inspector(), nullptr);
+    EXPECT_TRUE(world.view->listView()->isVisibleTo(world.view));
+
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    EXPECT_FALSE(world.view->typeFilterBar()->isVisibleTo(world.view));
+    ASSERT_NE(world.view->inspector(), nullptr);
+    EXPECT_EQ(world.view->inspector()->parentWidget()->width(), 290);
+    world.h.settings->setFontSizeScale(QStringLiteral("Huge"));
+    EXPECT_EQ(world.view->inspector()->parentWidget()->width(), 330);
+
+    // An empty list shows the empty state, which tells a search without matches from a first use.
+    world.h.manager->setSearchQuery(QStringLiteral("nothing like it"));
+    ASSERT_TRUE(waitUntil([&] {
+        world.h.time.advance(std::chrono::milliseconds(200));
+        return world.h.manager->items().isEmpty();
+    }));
+    EXPECT_TRUE(world.view->emptyState()->isVisibleTo(world.view));
+    EXPECT_FALSE(world.view->listView()->isVisibleTo(world.view));
+    EXPECT_TRUE(world.view->emptyState()->isShowingNoResults());
+    world.h.manager->resetFilters();
+    EXPECT_FALSE(world.view->emptyState()->isShowingNoResults());
+}
+
+TEST(QuickClipboardViewTest, TheInspectorActsOnTheSelectedItem)
+{
+    ViewWorld world;
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    world.h.settings->setConfirmDeleteAnyItem(false);
+
+    // Without a selection a copy answers false at once.
+    world.h.manager->setSelectedIndex(3);
+    std::optional<bool> copied;
+    world.inspector.onCopy([&copied](bool ok) { copied = ok; });
+    EXPECT_EQ(copied, false);
+
+    const ClipboardItem first = world.capture(QStringLiteral("first"));
+    const ClipboardItem second = world.capture(QStringLiteral("second"));
+    world.h.manager->setSelectedIndex(1);
+    ASSERT_EQ(world.inspectedItem, first.id());
+
+    // The copy brings the panel back before it tells the inspector.
+    copied.reset();
+    world.inspector.onCopy([&](bool ok) {
+        EXPECT_EQ(world.panel.frontRequests, 1);
+        copied = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return copied.has_value(); }));
+    EXPECT_TRUE(*copied);
+
+    // A note goes to the item the inspector was built for, even after the selection moved.
+    const ItemInspectorCallbacks builtForFirst = world.inspector;
+    world.h.manager->setSelectedIndex(0);
+    builtForFirst.onUpdateNotes(QStringLiteral("remember"));
+    EXPECT_EQ(world.h.store->item(first.id())->userNotes(), QStringLiteral("remember"));
+    EXPECT_FALSE(world.h.store->item(second.id())->userNotes());
+
+    // Pin acts on the item selected when it runs.
+    builtForFirst.onTogglePin();
+    EXPECT_TRUE(world.h.store->item(second.id())->isPinned());
+    ASSERT_TRUE(world.h.reload());
+
+    // A hide that works is silent; one that fails beeps once, after the panel came back.
+    world.h.manager->setSelectedIndex(1);
+    const int front = world.panel.frontRequests;
+    world.inspector.onToggleHidden();
+    ASSERT_TRUE(waitUntil([&] { return world.panel.frontRequests == front + 1; }));
+    EXPECT_EQ(world.beeps, 0);
+    // The selected item left the store before the list was reloaded.
+    ASSERT_TRUE(world.h.reload());
+    world.h.manager->setSelectedIndex(0);
+    ASSERT_FALSE(world.h.manager->items().first().isHidden());
+    world.h.store->deleteItem(world.h.manager->items().first().id());
+    world.inspector.onToggleHidden();
+    ASSERT_TRUE(waitUntil([&] { return world.panel.frontRequests == front + 2; }));
+    EXPECT_EQ(world.beeps, 1);
+
+    // Delete takes the clipboard view's road.
+    ASSERT_TRUE(world.h.reload());
+    world.h.manager->setSelectedIndex(0);
+    const ClipboardItem selected = world.h.manager->items().first();
+    world.h.settings->setConfirmDeletePinnedItem(false);
+    world.inspector.onDelete();
+    EXPECT_FALSE(world.stored(selected));
+}

@@ -1,0 +1,248 @@
+#include "app/Views/RootContainerView.h"
+
+#include "app/Services/ClipboardHistoryAccessController.h"
+#include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/QuickFooterBarView.h"
+#include "app/Views/Components/QuickSearchBarView.h"
+#include "app/Views/Components/TrafficLightCloseButton.h"
+#include "app/Views/Components/WindowTitleBarView.h"
+#include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
+#include "core/Services/GettingStartedController.h"
+#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Views/FakeHistoryPanel.h"
+#include "tests/app/Views/ViewTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+using Payload = CapturedClipboardPayload;
+
+namespace {
+
+struct RootWorld {
+    RootWorld()
+    {
+        panel.contentSize = QSize(360, 480);
+        RootContainerView::Services services;
+        services.settings = h.settings.get();
+        services.navigation = h.navigation.get();
+        services.manager = h.manager.get();
+        services.historyAccess = &access;
+        services.toasts = &h.toasts;
+        services.panel = &panel;
+        services.scheduler = &h.time;
+        root = std::make_unique<RootContainerView>(services);
+        root->resize(360, 480);
+        root->show();
+    }
+    ~RootWorld()
+    {
+        for (QMessageBox *box : openMessageBoxes())
+            box->reject();
+    }
+    void authorize()
+    {
+        access.requestAccess([](bool) {});
+        ASSERT_TRUE(access.isSessionAuthorized());
+    }
+    // The widget that a click at the root's point reaches.
+    QWidget *hit(QPoint point) const { return root->childAt(point); }
+
+    CoordinatorHarness h;
+    std::shared_ptr<FakeUserPresenceAuthenticator> accessAuthenticator = std::make_shared<FakeUserPresenceAuthenticator>();
+    ClipboardHistoryAccessController access{[] { return false; }, accessAuthenticator};
+    FakeHistoryPanel panel;
+    std::unique_ptr<RootContainerView> root;
+};
+
+bool isInside(const QWidget *widget, const QWidget *ancestor)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(RootContainerViewTest, ShowsOnlyTheBackgroundUntilAuthorized)
+{
+    RootWorld world;
+    EXPECT_FALSE(world.root->card()->isVisible());
+    EXPECT_EQ(world.hit(QPoint(20, 20)), nullptr);
+    EXPECT_EQ(world.root->width(), 360);
+    world.h.toasts.show(QStringLiteral("Copied"));
+    EXPECT_FALSE(world.root->toast()->isVisible());
+
+    world.authorize();
+    EXPECT_TRUE(world.root->card()->isVisible());
+    EXPECT_TRUE(world.root->toast()->isVisible());
+    world.access.endSession();
+    EXPECT_FALSE(world.root->card()->isVisible());
+}
+
+TEST(RootContainerViewTest, SettingsModeKeepsTheClipboardViewWithItsSearchText)
+{
+    RootWorld world;
+    world.authorize();
+    QuickClipboardView *view = world.root->clipboardView();
+    view->searchBar()->searchField()->setText(QStringLiteral("needle"));
+    EXPECT_TRUE(world.root->titleBar()->settingsButton()->isVisibleTo(world.root.get()));
+
+    world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::privacy));
+    EXPECT_FALSE(world.root->titleBar()->settingsButton()->isVisibleTo(world.root.get()));
+    EXPECT_EQ(world.root->titleBar()->height(), WindowTitleBarView::settingsModeHeight);
+    EXPECT_FALSE(world.root->footer()->presentationButton()->isVisibleTo(world.root.get()));
+    ASSERT_NE(world.root->settingsContainer(), nullptr);
+    EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_NE(view->graphicsEffect(), nullptr);
+    const QPoint middle = world.root->rect().center();
+    EXPECT_TRUE(isInside(world.hit(middle), world.root->settingsContainer()));
+
+    world.h.navigation->setMode(MainViewMode::clipboard());
+    EXPECT_EQ(world.root->clipboardView(), view);
+    EXPECT_EQ(view->searchBar()->searchField()->text(), QStringLiteral("needle"));
+    EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(view->graphicsEffect(), nullptr);
+    EXPECT_EQ(world.root->settingsContainer(), nullptr);
+}
+
+TEST(RootContainerViewTest, TheBannerFollowsTheHistoryNotice)
+{
+    RootWorld world;
+    world.authorize();
+    EXPECT_FALSE(world.root->banner()->isVisibleTo(world.root.get()));
+    const int contentHeight = world.root->clipboardView()->height();
+
+    world.h.manager->setHistoryNotice(HistoryNotice::itemTooLarge);
+    EXPECT_TRUE(world.root->banner()->isVisibleTo(world.root.get()));
+    EXPECT_EQ(world.root->bannerText()->text(),
+              QStringLiteral("This item is too large for the history memory limit. It was not saved. Your existing "
+                             "history is unchanged."));
+    ASSERT_TRUE(waitUntil([&] { return world.root->clipboardView()->height() < contentHeight; }));
+
+    world.h.manager->setHistoryNotice(std::nullopt);
+    EXPECT_FALSE(world.root->banner()->isVisibleTo(world.root.get()));
+}
+
+TEST(RootContainerViewTest, TheToastTakesNoClickAndLiesUnderTheClearAllOverlay)
+{
+    RootWorld world;
+    world.authorize();
+    world.h.toasts.show(QStringLiteral("These files are missing"));
+    ASSERT_TRUE(world.root->toast()->isVisible());
+    EXPECT_EQ(world.root->toastText()->text(), QStringLiteral("These files are missing"));
+    // A click where the toast lies reaches the card below it.
+    const QPoint onToast = world.root->toastText()->mapTo(world.root.get(), world.root->toastText()->rect().center());
+    EXPECT_TRUE(isInside(world.hit(onToast), world.root->card()));
+
+    world.h.navigation->showClearAllConfirmation();
+    ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
+    ASSERT_TRUE(world.h.authenticator->succeed());
+    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() != nullptr; }));
+    EXPECT_TRUE(isInside(world.hit(onToast), world.root->clearAllOverlay()));
+    const QObjectList layers = world.root->children();
+    EXPECT_GT(layers.indexOf(world.root->clearAllOverlay()), layers.indexOf(world.root->toast()));
+
+    // Cancel closes the overlay; confirming with the word clears the history.
+    world.root->clearAllOverlay()->cancelButton()->click();
+    EXPECT_FALSE(world.h.navigation->isShowingClearAllConfirmation());
+    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() == nullptr; }));
+
+    ASSERT_TRUE(world.h.capture(Payload::Text{QStringLiteral("gone soon")}));
+    world.h.navigation->showClearAllConfirmation();
+    ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
+    ASSERT_TRUE(world.h.authenticator->succeed());
+    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() != nullptr; }));
+    world.root->clearAllOverlay()->field()->setText(QStringLiteral("clear"));
+    world.root->clearAllOverlay()->clearButton()->click();
+    EXPECT_TRUE(world.h.stored().empty());
+    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() == nullptr; }));
+}
+
+TEST(RootContainerViewTest, ThePastePermissionAlertLowersItsFlagsOnEveryWayOut)
+{
+    RootWorld world;
+    world.authorize();
+    world.h.navigation->showPastePermissionAlert();
+    QMessageBox *alert = world.root->pastePermissionAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->text(), QStringLiteral("Direct Paste Unavailable"));
+    EXPECT_TRUE(world.h.manager->viewModel().isModalPresented());
+    buttonTitled(alert, QStringLiteral("Cancel"))->click();
+    EXPECT_FALSE(world.h.navigation->isShowingPastePermissionAlert());
+    EXPECT_FALSE(world.h.manager->viewModel().isModalPresented());
+
+    // A second way out after the flags went down changes nothing.
+    world.h.manager->viewModel().setModalPresented(true);
+    world.h.navigation->dismissPastePermissionAlert();
+    EXPECT_TRUE(world.h.manager->viewModel().isModalPresented());
+    world.h.manager->viewModel().setModalPresented(false);
+
+    world.h.navigation->showPastePermissionAlert();
+    alert = world.root->pastePermissionAlert();
+    ASSERT_NE(alert, nullptr);
+    buttonTitled(alert, QStringLiteral("Open Settings → General"))->click();
+    EXPECT_FALSE(world.h.navigation->isShowingPastePermissionAlert());
+    EXPECT_FALSE(world.h.manager->viewModel().isModalPresented());
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::general));
+}
+
+TEST(RootContainerViewTest, TipsRingTheSettingsButtonAndTheSwitchOnlyOverAQuietList)
+{
+    RootWorld world;
+    world.authorize();
+    GettingStartedController &tips = world.h.settings->gettingStarted();
+    tips.restart();
+    while (tips.currentTip() && tips.currentTip() != GettingStartedTip::preview)
+        tips.advance();
+    ASSERT_EQ(tips.currentTip(), GettingStartedTip::preview);
+    EXPECT_TRUE(world.root->highlightsPresentation());
+    EXPECT_FALSE(world.root->highlightsSettings());
+    EXPECT_TRUE(world.root->footer()->highlightsPresentation());
+
+    tips.advance();
+    ASSERT_EQ(tips.currentTip(), GettingStartedTip::settings);
+    EXPECT_TRUE(world.root->titleBar()->highlightsSettings());
+    world.h.manager->viewModel().setModalPresented(true);
+    EXPECT_FALSE(world.root->titleBar()->highlightsSettings());
+    world.h.manager->viewModel().setModalPresented(false);
+    world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::general));
+    EXPECT_FALSE(world.root->highlightsSettings());
+    world.h.navigation->setMode(MainViewMode::clipboard());
+    tips.dismiss();
+    EXPECT_FALSE(world.root->titleBar()->highlightsSettings());
+}
+
+TEST(RootContainerViewTest, TheCloseControlAsksThePanelToClose)
+{
+    RootWorld world;
+    world.authorize();
+    TrafficLightCloseButton *close = world.root->titleBar()->closeButton();
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(world.panel.closes, QList<bool>{false});
+}
+
+TEST(RootContainerViewTest, AnOpenPreviewOfAHiddenItemClosesWhenTheSessionIsReset)
+{
+    RootWorld world;
+    world.authorize();
+    ASSERT_TRUE(world.h.capture(Payload::Text{QStringLiteral("secret")}));
+    const ClipboardItem item = world.h.manager->items().first();
+    world.h.store->updateItemHidden(item.id(), true);
+    world.h.hiddenItems->markItemUnlockedInSession(item.id(), QStringLiteral("secret"));
+    world.h.navigation->showItemPreview(item.id(), [&](const QUuid &id) { return world.h.store->item(id); });
+    ASSERT_TRUE(world.h.navigation->hasPreview());
+
+    world.h.hiddenItems->lockItemInSession(item.id());
+    ASSERT_TRUE(waitUntil([&] { return !world.h.navigation->hasPreview(); }));
+}
