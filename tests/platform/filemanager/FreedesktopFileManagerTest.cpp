@@ -1,6 +1,6 @@
 #include "platform/filemanager/FreedesktopFileManager.h"
 
-#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/BusPeer.h"
 #include "tests/support/Wait.h"
 
 #include <QSignalSpy>
