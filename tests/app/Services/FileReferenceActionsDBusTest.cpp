@@ -3,7 +3,7 @@
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Services/CaptureToastCenter.h"
 #include "platform/filemanager/FreedesktopFileManager.h"
-#include "tests/platform/DBusTestSupport.h"
+#include "tests/support/BusPeer.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 
