@@ -1,0 +1,37 @@
+# The history panel: its window, opening, keyboard map and the hand-off of a pick to the paste;
+# the settings' layout metrics that give its width; the X11 side of a floating panel.
+vanto_library(vanto_settings_layout
+  SOURCES app/Views/Settings/SettingsLayout.cpp
+  DEPS vanto_history_model Qt6::Gui)
+
+vanto_test(settings_layout_tests
+  SOURCES tests/app/Views/Settings/SettingsLayoutTest.cpp
+  LABELS widgets
+  DEPS vanto_settings_layout)
+
+vanto_library(vanto_panel_platform
+  SOURCES
+    core/Preview/PreviewFocus.cpp
+    platform/keyboard/X11KeyPositions.cpp
+    platform/windows/PanelWindowSystem.h
+    platform/windows/FakePanelWindowSystem.h
+    platform/windows/X11PanelWindowSystem.cpp
+  DEPS PkgConfig::XCB Qt6::Widgets)
+
+vanto_library(vanto_history_panel
+  SOURCES app/AppKit/HistoryPanel.cpp
+  DEPS vanto_history_views vanto_actions_menu vanto_settings_layout vanto_panel_platform vanto_panel_placement
+       vanto_focused_input vanto_platform_accessibility vanto_paste vanto_hotkey vanto_shell vanto_coordinator
+       vanto_file_reference_actions vanto_tooltips Qt6::Widgets)
+
+# Over the facade on fakes, offscreen: sizes, showing and closing, the opening, the keyboard
+# map and the pick's hand-off.
+vanto_test(history_panel_tests
+  SOURCES
+    tests/app/AppKit/HistoryPanelTestSupport.h
+    tests/app/AppKit/HistoryPanelTest.cpp
+    tests/app/AppKit/HistoryPanelOpeningTest.cpp
+    tests/app/AppKit/HistoryPanelKeyMapTest.cpp
+    tests/app/AppKit/HistoryPanelPasteTest.cpp
+  LABELS widgets
+  DEPS vanto_history_panel vanto_user_presence_fake)
