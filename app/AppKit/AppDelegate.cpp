@@ -174,6 +174,7 @@ void AppDelegate::startClipboardFeatures()
     // so nothing is captured before these are in place.
     QPointer<MenuBarController> menu(menuBar);
     manager.coordinator().onClipboardCaptured = [menu] {
+        qCDebug(lcApp) << "stored a copy";
         if (menu)
             menu->flash(MenuBarController::systemBlue(), MenuBarController::flashDuration);
     };

@@ -35,3 +35,18 @@ vanto_test(history_panel_tests
     tests/app/AppKit/HistoryPanelPasteTest.cpp
   LABELS widgets
   DEPS vanto_history_panel vanto_user_presence_fake)
+
+# The road of one paste with the program as its own process: Xvfb, openbox, a private session
+# bus with the accessibility bus, xclip, xdotool and zenity.
+vanto_test(history_panel_road_tests
+  SOURCES
+    tests/platform/accessibility/AccessibilityTestBus.cpp
+    tests/app/HistoryPanelRoadTest.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_accessibility vanto_platform_defaults Qt6::Gui)
+if(TARGET history_panel_road_tests)
+  add_dependencies(history_panel_road_tests vanto)
+endif()
