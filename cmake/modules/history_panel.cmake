@@ -46,7 +46,7 @@ vanto_test(history_panel_road_tests
   WINDOW_MANAGER
   MAIN dbus
   ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
-  DEPS vanto_platform_accessibility vanto_platform_defaults Qt6::Gui)
+  DEPS vanto_platform_accessibility vanto_panel_placement vanto_focused_input vanto_platform_defaults Qt6::Gui)
 if(TARGET history_panel_road_tests)
   add_dependencies(history_panel_road_tests vanto)
 endif()

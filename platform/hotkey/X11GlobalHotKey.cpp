@@ -340,6 +340,11 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
         if (grab.keycode == event->detail && grab.mask == state) {
             const Identifier identifier = grab.identifier;
             lastPressTimestamp = event->time;
+            // The passive grab became an active one that holds the keyboard until every key is
+            // up; meanwhile the focused window counts as unfocused (toolkits then drop the
+            // focused state of their inputs). The press is ours already: let the keyboard go.
+            xcb_ungrab_keyboard(connection, event->time);
+            xcb_flush(connection);
             if (handler)
                 handler(identifier);
             return;

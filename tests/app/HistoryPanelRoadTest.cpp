@@ -1,6 +1,8 @@
 // The road of one paste, with the program as its own process on a private desktop: two copies
 // made with xclip, a zenity entry in front, the shortcut pressed with xdotool, the panel mapped
-// with the keyboard, Down and Return, and the older copy typed into the entry.
+// beside the entry's caret with the keyboard, Down and Return, and the older copy typed into the entry.
+#include "app/AppKit/PanelPlacement.h"
+#include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/defaults/JsonUserDefaults.h"
 #include "tests/platform/accessibility/AccessibilityTestBus.h"
@@ -9,7 +11,9 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -100,11 +104,42 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     ASSERT_TRUE(test::waitUntil([&] { return (entryWindow = visibleWindowOf(*display, zenity.processId())).has_value(); },
                                 20000));
 
-    ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    // Where the caret is, asked the way the program asks; the same answer places the panel.
+    AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
+    table.startFocusTracking();
+    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    const QSizeF screen = QGuiApplication::primaryScreen()->size();
+    const FocusedInputDesktop desktop{QRectF(QPointF(0, 0), screen), {QRectF(QPointF(0, 0), screen)}};
+    std::optional<QRectF> caret;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::optional<FocusedInputOutcome> outcome;
+            auto lookup = locator.locate(zenity.processId(), desktop, [&](const FocusedInputOutcome &o) { outcome = o; });
+            test::waitUntil([&] { return outcome.has_value(); });
+            if (outcome && outcome->geometry())
+                caret = outcome->geometry()->bounds;
+            return caret.has_value();
+        },
+        20000));
+    // y up, as the placement computes it; under openbox here the work area is the whole screen.
+    const QRectF expected = PanelPlacement::frame(QSizeF(360, 480), caret, QRectF(QPointF(0, 0), screen));
+    const QRect expectedInX =
+        QRectF(expected.x(), screen.height() - expected.y() - expected.height(), expected.width(), expected.height())
+            .toRect();
+
+    // The program's lookup has 0.25 s; a slow answer on a loaded machine sends the panel to the
+    // corner, and the next press closes it for another try.
     std::optional<QRect> panel;
-    ASSERT_TRUE(test::waitUntil([&] { return (panel = visibleWindowOf(*display, vanto.process.processId())).has_value(); },
-                                10000));
-    EXPECT_EQ(panel->size(), QSize(360, 480));
+    for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
+        if (panel) {
+            ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+            ASSERT_TRUE(test::waitUntil([&] { return !visibleWindowOf(*display, vanto.process.processId()); }, 10000));
+        }
+        ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (panel = visibleWindowOf(*display, vanto.process.processId())).has_value(); }, 10000));
+    }
+    EXPECT_EQ(panel, expectedInX);
     // A floating panel: on top, out of the task bar and the pager, on every desktop.
     const QString id = outputLines(*display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                               QString::number(vanto.process.processId())})
@@ -127,7 +162,6 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     ASSERT_TRUE(test::waitUntil([&] { return !visibleWindowOf(*display, vanto.process.processId()); }, 10000));
 
     // The text is in once the entry's caret stands after it; then zenity prints it on Return.
-    AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
     AccessibilityAPI api = table.api();
     ASSERT_TRUE(test::waitUntil(
         [&] {
