@@ -50,3 +50,16 @@ vanto_test(history_panel_road_tests
 if(TARGET history_panel_road_tests)
   add_dependencies(history_panel_road_tests vanto)
 endif()
+
+# From the shortcut's press to the panel mapped, beside a reference client grabbing the same key.
+if(TARGET vanto_test_support AND TARGET vanto)
+  vanto_benchmark(panel_opening_bench
+    SOURCES
+      bench/PanelOpeningBenchmark.cpp
+      tests/platform/accessibility/AccessibilityTestBus.cpp
+    DEPS vanto_platform_defaults vanto_test_support PkgConfig::XCB Qt6::Gui Qt6::DBus)
+  if(TARGET panel_opening_bench)
+    target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
+    add_dependencies(panel_opening_bench vanto)
+  endif()
+endif()
