@@ -840,7 +840,7 @@ bool HistoryPanel::handleKeyDown(const PanelKeyEvent &event)
     const std::optional<KeyDecision> decision = decideKey(event);
     if (!decision)
         return false;
-    performKey(*decision, event);
+    performKey(*decision);
     return true;
 }
 
@@ -928,7 +928,7 @@ std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyE
     }
 }
 
-void HistoryPanel::performKey(const KeyDecision &decision, const PanelKeyEvent &)
+void HistoryPanel::performKey(const KeyDecision &decision)
 {
     ClipboardCoordinator &coordinator = m_manager.coordinator();
     const std::optional<ClipboardItem> selected = m_manager.selectedItem();

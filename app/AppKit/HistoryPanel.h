@@ -188,7 +188,7 @@ private:
     };
 
     std::optional<KeyDecision> decideKey(const PanelKeyEvent &event) const;
-    void performKey(const KeyDecision &decision, const PanelKeyEvent &event);
+    void performKey(const KeyDecision &decision);
     void handleEscape();
     void continueOpening(const std::shared_ptr<Opening> &opening, std::optional<QRectF> rect);
     void accessStep(const std::shared_ptr<Opening> &opening, bool granted);
