@@ -264,7 +264,10 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
             drawLine(*painter, name, *p.sourceName, sourceFont, token(DesignTokens::hudSecondaryText()), Qt::AlignRight);
             y += sourceHeight + 2;
         }
-        drawLine(*painter, QRectF(right - widest, y, widest, ageHeight), *p.age, ageFont,
+        // The age may shrink to 0.8 of its size before it is cut.
+        const double shrink = ageWidth > widest ? std::max(0.8, widest / ageWidth) : 1.0;
+        drawLine(*painter, QRectF(right - widest, y, widest, ageHeight), *p.age,
+                 shrink < 1 ? systemFont((11 + off) * shrink, QFont::Normal) : ageFont,
                  withAlpha(token(DesignTokens::hudSecondaryText()), 0.85), Qt::AlignRight);
         right -= widest + 8;
     }

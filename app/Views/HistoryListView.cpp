@@ -6,6 +6,7 @@
 #include "app/Services/HiddenItemSecurityManager.h"
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/CompactClipboardRowView.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/DesignTokens.h"
@@ -272,6 +273,9 @@ void HistoryListView::applySettings()
     const bool presentationChanged = isSimple != c.isSimple;
     c.isSimple = isSimple;
     c.fontOffset = offset;
+    // The advanced list keeps its padding above the first and below the last row outside the scrolling.
+    const int padding = isSimple ? 0 : int(AdvancedClipboardLayout::listVerticalPadding);
+    setViewportMargins(0, padding, 0, padding);
     doItemsLayout();
     // A switch of presentation brings the selected row back into view at once.
     const int selected = m_manager.viewModel().selectedIndex();

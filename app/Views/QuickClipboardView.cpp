@@ -256,13 +256,11 @@ void QuickClipboardView::handleDelete(const ClipboardItem &item)
         m_deleteConfirmation->reject();
     m_itemPendingDeletion = item;
     m_manager.viewModel().setModalPresented(true);
-    m_showingDeleteConfirmation = true;
     m_deleteConfirmation = DeleteConfirmationAlert::present(
         this, [this] { return m_itemPendingDeletion; },
         [this](const ClipboardItem &confirmed) { m_manager.coordinator().deleteItem(confirmed.id()); },
         [this] {
             m_itemPendingDeletion.reset();
-            m_showingDeleteConfirmation = false;
             m_manager.viewModel().setModalPresented(false);
         });
 }
@@ -372,8 +370,12 @@ void QuickClipboardView::refreshGettingStarted()
 {
     const std::optional<GettingStartedTip> tip = m_settings.gettingStarted().currentTip();
     if (!tip) {
-        delete m_gettingStartedCard;
-        m_gettingStartedCard = nullptr;
+        // Deleted later: the last tip ends from inside the card's own buttons.
+        if (m_gettingStartedCard) {
+            m_gettingStartedCard->hide();
+            m_gettingStartedCard->deleteLater();
+            m_gettingStartedCard = nullptr;
+        }
     } else if (m_gettingStartedCard) {
         m_gettingStartedCard->setTip(*tip);
     } else {
@@ -420,8 +422,12 @@ void QuickClipboardView::refreshListArea()
 void QuickClipboardView::rebuildInspector()
 {
     const bool isSimple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
-    delete m_inspector;
-    m_inspector = nullptr;
+    // Deleted later: the rebuild may start inside one of the inspector's own controls.
+    if (m_inspector) {
+        m_inspector->hide();
+        m_inspector->deleteLater();
+        m_inspector = nullptr;
+    }
     m_inspectorPane->setVisible(!isSimple);
     if (isSimple)
         return;

@@ -14,7 +14,6 @@
 #include <optional>
 
 class QBoxLayout;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -116,7 +115,6 @@ private:
 
     bool m_isSearchFocused = false;
     std::optional<ClipboardItem> m_itemPendingDeletion;
-    bool m_showingDeleteConfirmation = false;
     QPointer<QMessageBox> m_deleteConfirmation;
     std::shared_ptr<DelayedWorkItem> m_searchFocusWork;
 

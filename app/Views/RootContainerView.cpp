@@ -23,6 +23,7 @@
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -30,10 +31,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vanto {
 
@@ -141,6 +145,8 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
     , m_panel(services.panel)
     , m_makeSettingsContainer(std::move(services.makeSettingsContainer))
     , m_scheduler(services.scheduler ? *services.scheduler : Scheduler::mainQueue())
+    , m_preferences(services.preferences ? *services.preferences
+                                         : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared()))
 {
     ensurePanelSymbols();
     buildCard();
@@ -299,7 +305,12 @@ void RootContainerView::refreshMode()
     m_clipboardView->setAttribute(Qt::WA_TransparentForMouseEvents, !clipboard);
     TooltipHost::setScopeEnabled(m_clipboardView, clipboard);
     if (clipboard) {
-        delete m_settingsContainer;
+        // Deleted later: the settings may be leaving from inside one of their own buttons.
+        if (m_settingsContainer) {
+            m_settingsContainer->hide();
+            m_settingsContainer->deleteLater();
+            m_settingsContainer = nullptr;
+        }
     } else if (!m_settingsContainer) {
         m_settingsContainer = m_makeSettingsContainer ? m_makeSettingsContainer(m_manager.settings(), m_contentArea)
                                                       : new QWidget(m_contentArea);
@@ -335,10 +346,25 @@ void RootContainerView::refreshBanner()
     m_banner->setAccessibleName(m_bannerText->text());
 }
 
+RootContainerView::ToastTransition RootContainerView::toastTransition(bool reduceMotion)
+{
+    if (reduceMotion)
+        return {120, QEasingCurve(QEasingCurve::InOutQuad), false};
+    return {180, QEasingCurve(QEasingCurve::OutQuad), true};
+}
+
 void RootContainerView::refreshToast()
 {
     const std::optional<QString> text = m_toasts.message();
-    m_toast->setVisible(isAuthorized() && text.has_value());
+    const bool wanted = isAuthorized() && text.has_value();
+    if (!isAuthorized()) {
+        if (m_toastAnimation)
+            m_toastAnimation->stop();
+        m_toast->hide();
+    } else if (wanted != m_toastShown) {
+        animateToast(wanted);
+    }
+    m_toastShown = wanted;
     if (!text)
         return;
     const bool dark = m_settings.isEffectiveDark();
@@ -350,21 +376,86 @@ void RootContainerView::refreshToast()
     m_toastText->setPalette(palette);
     m_toastText->setText(*text);
     m_toastCapsule->setAccessibleName(*text);
+}
+
+void RootContainerView::animateToast(bool appearing)
+{
+    if (m_toastAnimation)
+        m_toastAnimation->stop();
+    const ToastTransition transition = toastTransition(m_preferences.reduceMotion());
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_toastCapsule->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(m_toastCapsule);
+        fade->setOpacity(0);
+        m_toastCapsule->setGraphicsEffect(fade);
+    }
+    // A slide runs over the toast's top padding, from above the card's edge and back there.
+    const QPoint hiddenPosition(0, transition.slides ? -toastTopPadding : 0);
+    if (appearing && !m_toast->isVisible())
+        m_toast->move(hiddenPosition);
+    m_toast->show();
     layoutLayers();
+
+    auto *animation = new QParallelAnimationGroup(this);
+    auto *opacity = new QPropertyAnimation(fade, "opacity");
+    opacity->setEndValue(appearing ? 1.0 : 0.0);
+    auto *position = new QPropertyAnimation(m_toast, "pos");
+    position->setEndValue(appearing ? QPoint(0, 0) : hiddenPosition);
+    for (QPropertyAnimation *part : {opacity, position}) {
+        part->setDuration(transition.durationMs);
+        part->setEasingCurve(transition.curve);
+        animation->addAnimation(part);
+    }
+    connect(animation, &QAbstractAnimation::finished, m_toast, [toast = m_toast, appearing] {
+        if (!appearing)
+            toast->hide();
+    });
+    m_toastAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RootContainerView::refreshOverlay()
 {
     const bool shown = isAuthorized() && m_navigation.isShowingClearAllConfirmation();
     if (!shown) {
-        delete m_overlay;
+        if (!m_overlay)
+            return;
+        ClearAllConfirmationOverlay *leaving = m_overlay;
+        m_overlay = nullptr;
+        const bool answered = std::exchange(m_overlayAnswered, false);
+        // An answer fades the overlay out; any other end, and reduced motion, remove it at once.
+        // Deleted later: the overlay may be inside its own button's click.
+        if (!answered || m_preferences.reduceMotion()) {
+            leaving->hide();
+            leaving->deleteLater();
+            return;
+        }
+        leaving->setEnabled(false);
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *fade = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(fade);
+        auto *animation = new QPropertyAnimation(fade, "opacity", leaving);
+        animation->setDuration(overlayAnswerMs);
+        animation->setEasingCurve(QEasingCurve::OutQuad);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+        animation->start();
         return;
     }
     if (m_overlay)
         return;
     m_overlay = new ClearAllConfirmationOverlay(
-        m_settings, [this] { m_navigation.confirmClearAll([this] { m_manager.clearAll(); }); },
-        [this] { m_navigation.dismissClearAllConfirmation(); }, m_scheduler, this);
+        m_settings,
+        [this] {
+            m_overlayAnswered = true;
+            m_navigation.confirmClearAll([this] { m_manager.clearAll(); });
+        },
+        [this] {
+            m_overlayAnswered = true;
+            m_navigation.dismissClearAllConfirmation();
+        },
+        m_scheduler, this);
     layoutLayers();
     m_overlay->show();
 }
@@ -412,7 +503,8 @@ void RootContainerView::refreshAlert()
 void RootContainerView::layoutLayers()
 {
     m_card->setGeometry(rect());
-    m_toast->setGeometry(rect());
+    // The toast's place belongs to its animation while one runs.
+    m_toast->resize(size());
     if (m_overlay)
         m_overlay->setGeometry(rect());
     // The toast lies above the card and below the overlay.

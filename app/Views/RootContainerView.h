@@ -2,6 +2,7 @@
 
 #include "app/Views/QuickClipboardView.h"
 
+#include <QEasingCurve>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QAbstractAnimation;
 
 namespace vanto {
 
@@ -18,6 +20,7 @@ class CaptureToastCenter;
 class ClearAllConfirmationOverlay;
 class ClipboardHistoryAccessController;
 class ClipboardManager;
+class DesktopPreferences;
 class HistoryPanelHandle;
 class QuickFooterBarView;
 class Scheduler;
@@ -34,6 +37,8 @@ class RootContainerView : public QWidget {
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Nimbra Vanto");
+    // How long an answered clear-all overlay takes to fade out.
+    static constexpr int overlayAnswerMs = 150;
 
     struct Services {
         // The process-wide objects when left out.
@@ -49,6 +54,8 @@ public:
         std::function<QWidget *(AppSettings &, QWidget *parent)> makeSettingsContainer;
         // The overlay's focus delay; none: the main queue.
         Scheduler *scheduler = nullptr;
+        // Reduce motion; none: the desktop's preference.
+        DesktopPreferences *preferences = nullptr;
         QuickClipboardView::Services clipboardView;
     };
 
@@ -56,6 +63,15 @@ public:
     RootContainerView();
     explicit RootContainerView(Services services, QWidget *parent = nullptr);
     ~RootContainerView() override;
+
+    // How the toast comes and goes: a slide from the top with a fade, or only a fade when the
+    // desktop asks for reduced motion.
+    struct ToastTransition {
+        int durationMs;
+        QEasingCurve curve;
+        bool slides;
+    };
+    static ToastTransition toastTransition(bool reduceMotion);
 
     bool isAuthorized() const;
     bool isClipboardMode() const;
@@ -89,6 +105,7 @@ private:
     void refreshOverlay();
     void refreshAlert();
     void layoutLayers();
+    void animateToast(bool appearing);
 
     AppSettings &m_settings;
     AppNavigationState &m_navigation;
@@ -98,6 +115,7 @@ private:
     HistoryPanelHandle *m_panel;
     std::function<QWidget *(AppSettings &, QWidget *parent)> m_makeSettingsContainer;
     Scheduler &m_scheduler;
+    DesktopPreferences &m_preferences;
 
     VantoTooltipHost *m_tooltipHost = nullptr;
     QWidget *m_card = nullptr;
@@ -113,7 +131,11 @@ private:
     QWidget *m_toastCapsule = nullptr;
     QLabel *m_toastIcon = nullptr;
     QLabel *m_toastText = nullptr;
+    QPointer<QAbstractAnimation> m_toastAnimation;
+    bool m_toastShown = false;
     QPointer<ClearAllConfirmationOverlay> m_overlay;
+    // The overlay's own buttons ended it.
+    bool m_overlayAnswered = false;
     QPointer<QMessageBox> m_alert;
 };
 

@@ -246,8 +246,11 @@ TEST_F(HistoryListViewTest, RowsFollowThePresentationAndTextSize)
     publish(3);
     show();
     EXPECT_EQ(view.sizeHintForRow(0), 56 + 4);
+    EXPECT_EQ(view.viewport()->geometry().top(), 0);
     harness.settings->setClipboardPresentation(ClipboardPresentation::advanced);
     EXPECT_EQ(view.sizeHintForRow(0), 52 + 2);
+    EXPECT_EQ(view.viewport()->geometry().top(), 6);
+    EXPECT_EQ(view.height() - view.viewport()->geometry().bottom() - 1, 6);
     harness.settings->setFontSizeScale(QStringLiteral("Huge"));
     EXPECT_EQ(view.sizeHintForRow(0), 62 + 2);
     harness.settings->setClipboardPresentation(ClipboardPresentation::simple);

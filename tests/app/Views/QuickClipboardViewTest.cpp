@@ -2,6 +2,8 @@
 
 #include "app/AppKit/PastePermissionStatus.h"
 #include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/ClipboardGettingStartedView.h"
+#include "core/Views/GettingStartedTipView.h"
 #include "app/Views/Components/QuickEmptyStateView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/HistoryListView.h"
@@ -13,6 +15,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -315,4 +319,60 @@ TEST(QuickClipboardViewTest, TheInspectorActsOnTheSelectedItem)
     world.h.settings->setConfirmDeletePinnedItem(false);
     world.inspector.onDelete();
     EXPECT_FALSE(world.stored(selected));
+}
+
+TEST(QuickClipboardViewTest, KeyboardSelectionScrollsTheRowIntoViewAndAClickNeverScrolls)
+{
+    ViewWorld world;
+    for (int i = 0; i < 40; ++i)
+        world.capture(QStringLiteral("item %1").arg(i));
+    HistoryListView *list = world.view->listView();
+    ClipboardViewModel &viewModel = world.h.manager->viewModel();
+    const auto fullyShown = [list](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        return rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+    };
+    world.h.manager->setSelectedIndex(0);
+    ASSERT_FALSE(fullyShown(30));
+
+    // The keyboard moves the selection and asks the list to follow it.
+    for (int i = 0; i < 30; ++i)
+        viewModel.navigateDown();
+    ASSERT_EQ(viewModel.selectedIndex(), 30);
+    ASSERT_TRUE(waitUntil([&] { return fullyShown(30); }));
+
+    // A click on a row half out of view selects it where it is.
+    list->verticalScrollBar()->setValue(0);
+    const auto [first, last] = list->visibleRows();
+    const QRect partial = list->visualRect(list->model()->index(last, 0));
+    ASSERT_FALSE(fullyShown(last));
+    const int scrolled = list->verticalScrollBar()->value();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(partial.center().x(), partial.top() + 2));
+    EXPECT_EQ(viewModel.selectedIndex(), last);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    Q_UNUSED(first);
+
+    // A switch of presentation brings the selected row back into view.
+    world.h.manager->setSelectedIndex(35);
+    ASSERT_FALSE(fullyShown(35));
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    EXPECT_TRUE(waitUntil([&] { return fullyShown(35); }));
+}
+
+TEST(QuickClipboardViewTest, TheTipCardFollowsTheCurrentTipAndEndsFromItsOwnButton)
+{
+    ViewWorld world;
+    GettingStartedController &tips = world.h.settings->gettingStarted();
+    tips.restart();
+    ASSERT_TRUE(tips.currentTip());
+    ASSERT_NE(world.view->gettingStartedCard(), nullptr);
+    EXPECT_EQ(world.view->gettingStartedCard()->tip(), *tips.currentTip());
+    tips.advance();
+    EXPECT_EQ(world.view->gettingStartedCard()->tip(), *tips.currentTip());
+
+    QPointer<ClipboardGettingStartedView> card = world.view->gettingStartedCard();
+    card->card()->skipButton()->click();
+    EXPECT_FALSE(tips.currentTip());
+    EXPECT_EQ(world.view->gettingStartedCard(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card.isNull(); }));
 }

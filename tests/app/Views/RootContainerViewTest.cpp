@@ -8,6 +8,7 @@
 #include "app/Views/Components/WindowTitleBarView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "core/Services/GettingStartedController.h"
+#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
@@ -38,6 +39,7 @@ struct RootWorld {
         services.toasts = &h.toasts;
         services.panel = &panel;
         services.scheduler = &h.time;
+        services.preferences = &preferences;
         root = std::make_unique<RootContainerView>(services);
         root->resize(360, 480);
         root->show();
@@ -59,6 +61,7 @@ struct RootWorld {
     std::shared_ptr<FakeUserPresenceAuthenticator> accessAuthenticator = std::make_shared<FakeUserPresenceAuthenticator>();
     ClipboardHistoryAccessController access{[] { return false; }, accessAuthenticator};
     FakeHistoryPanel panel;
+    FakeDesktopPreferences preferences;
     std::unique_ptr<RootContainerView> root;
 };
 
@@ -152,20 +155,27 @@ TEST(RootContainerViewTest, TheToastTakesNoClickAndLiesUnderTheClearAllOverlay)
     const QObjectList layers = world.root->children();
     EXPECT_GT(layers.indexOf(world.root->clearAllOverlay()), layers.indexOf(world.root->toast()));
 
-    // Cancel closes the overlay; confirming with the word clears the history.
-    world.root->clearAllOverlay()->cancelButton()->click();
+    // Cancel closes the overlay, which fades out; confirming with the word clears the history.
+    QPointer<ClearAllConfirmationOverlay> leaving = world.root->clearAllOverlay();
+    leaving->cancelButton()->click();
     EXPECT_FALSE(world.h.navigation->isShowingClearAllConfirmation());
-    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() == nullptr; }));
+    EXPECT_EQ(world.root->clearAllOverlay(), nullptr);
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }));
 
     ASSERT_TRUE(world.h.capture(Payload::Text{QStringLiteral("gone soon")}));
     world.h.navigation->showClearAllConfirmation();
     ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
     ASSERT_TRUE(world.h.authenticator->succeed());
     ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() != nullptr; }));
-    world.root->clearAllOverlay()->field()->setText(QStringLiteral("clear"));
-    world.root->clearAllOverlay()->clearButton()->click();
+    world.preferences.setReduceMotion(true);
+    leaving = world.root->clearAllOverlay();
+    leaving->field()->setText(QStringLiteral("clear"));
+    leaving->clearButton()->click();
     EXPECT_TRUE(world.h.stored().empty());
-    ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() == nullptr; }));
+    // Under reduced motion it goes at once.
+    EXPECT_TRUE(leaving.isNull() || !leaving->isVisible());
 }
 
 TEST(RootContainerViewTest, ThePastePermissionAlertLowersItsFlagsOnEveryWayOut)
@@ -245,4 +255,39 @@ TEST(RootContainerViewTest, AnOpenPreviewOfAHiddenItemClosesWhenTheSessionIsRese
 
     world.h.hiddenItems->lockItemInSession(item.id());
     ASSERT_TRUE(waitUntil([&] { return !world.h.navigation->hasPreview(); }));
+}
+
+TEST(RootContainerViewTest, TheToastSlidesAndFadesOrOnlyFadesUnderReducedMotion)
+{
+    const RootContainerView::ToastTransition moving = RootContainerView::toastTransition(false);
+    EXPECT_EQ(moving.durationMs, 180);
+    EXPECT_EQ(moving.curve.type(), QEasingCurve::OutQuad);
+    EXPECT_TRUE(moving.slides);
+    const RootContainerView::ToastTransition still = RootContainerView::toastTransition(true);
+    EXPECT_EQ(still.durationMs, 120);
+    EXPECT_EQ(still.curve.type(), QEasingCurve::InOutQuad);
+    EXPECT_FALSE(still.slides);
+
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        RootWorld world;
+        world.preferences.setReduceMotion(reduce);
+        world.authorize();
+        QWidget *toast = world.root->toast();
+        int highest = 0;
+        int lowest = 0;
+        world.h.toasts.show(QStringLiteral("Copied"));
+        ASSERT_TRUE(toast->isVisible());
+        ASSERT_TRUE(waitUntil([&] {
+            highest = std::max(highest, toast->y());
+            lowest = std::min(lowest, toast->y());
+            return toast->y() == 0 && (lowest < 0) == !reduce;
+        }));
+        // The centre clears the message 2 s after the last show; the toast then leaves.
+        world.h.time.advance(std::chrono::seconds(2));
+        ASSERT_FALSE(world.h.toasts.message());
+        EXPECT_TRUE(toast->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return !toast->isVisible(); }));
+        EXPECT_EQ(highest, 0);
+    }
 }

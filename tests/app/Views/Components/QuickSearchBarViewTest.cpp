@@ -146,6 +146,7 @@ TEST_F(QuickSearchBarViewTest, TheFiltersButtonOpensTheMenuForThisFacade)
 {
     QuickSearchBarView bar(*harness.manager, false);
     FilterMenuCoordinator &menus = FilterMenuCoordinator::shared();
+    const auto present = menus.presentMenu;
     QStringList shown;
     menus.presentMenu = [&](QMenu &menu, QWidget *from) {
         EXPECT_EQ(from, nullptr);
@@ -163,7 +164,7 @@ TEST_F(QuickSearchBarViewTest, TheFiltersButtonOpensTheMenuForThisFacade)
     // The label follows the new filter.
     EXPECT_EQ(bar.filtersButton()->accessibleName(), "Filters: Color");
     EXPECT_FALSE(viewModel().isModalPresented());
-    menus.presentMenu = {};
+    menus.presentMenu = present;
 }
 
 } // namespace
