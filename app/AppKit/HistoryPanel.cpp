@@ -11,7 +11,6 @@
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardMonitor.h"
-#include "app/Services/ClipboardViewModel.h"
 #include "app/Services/FileReferenceActions.h"
 #include "app/Services/HiddenItemSecurityManager.h"
 #include "app/Services/LocalizationManager.h"
