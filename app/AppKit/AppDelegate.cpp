@@ -2,6 +2,7 @@
 
 #include "app/AppKit/AppRestartController.h"
 #include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
@@ -83,8 +84,8 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     services.getClipboardManager = []() -> ClipboardManager & { return ClipboardManager::shared(); };
     services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
-    // The update checker and the history panel join here once they are part of the program:
-    // startUpdateChecker, getHistoryPanel.
+    // The update checker joins here once it is part of the program: startUpdateChecker.
+    services.getHistoryPanel = []() -> HistoryPanelControl * { return &HistoryPanel::shared(); };
     services.hotKeys = []() -> HotKeyManager & { return HotKeyManager::shared(); };
     services.refreshPastePermission = [] { PasteHelper::shared().refresh(); };
     services.pastePermission = [] { return PasteHelper::shared().refresh(); };
@@ -173,6 +174,7 @@ void AppDelegate::startClipboardFeatures()
     // so nothing is captured before these are in place.
     QPointer<MenuBarController> menu(menuBar);
     manager.coordinator().onClipboardCaptured = [menu] {
+        qCDebug(lcApp) << "stored a copy";
         if (menu)
             menu->flash(MenuBarController::systemBlue(), MenuBarController::flashDuration);
     };

@@ -47,7 +47,7 @@ public:
         std::function<MenuBarController &()> menuBar;
         // Not in the program yet: the update checker.
         std::function<void()> startUpdateChecker;
-        // The history panel; null while there is none.
+        // The history panel; null for none.
         std::function<HistoryPanelControl *()> getHistoryPanel;
         std::function<HotKeyManager &()> hotKeys;
         // Refreshes the published paste permission.

@@ -8,8 +8,7 @@ namespace vanto {
 
 // What the application shell asks of the history panel: the hot key, the menu-bar item, the
 // show request of another start, the launch presentation, screen lock and sleep, and
-// termination. The history panel answers it; until the panel is part of the program the
-// shell finds none and skips these steps.
+// termination. The history panel answers it; a shell without one skips these steps.
 //
 // An anchor is the status item's rectangle in global coordinates; none means the focused
 // text input of the frontmost application. Main thread only.

@@ -25,6 +25,8 @@ public:
     static AppFocusTracker &shared();
 
     const std::optional<RunningApplication> &lastActiveApp() const { return m_lastActiveApp; }
+    // The panel names the application a finished opening will paste into.
+    void setLastActiveApp(std::optional<RunningApplication> application) { m_lastActiveApp = std::move(application); }
     // Refreshes lastActiveApp from the window system right now.
     void updateCurrentFrontmost();
 

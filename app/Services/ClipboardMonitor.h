@@ -54,6 +54,9 @@ public:
     ClipboardMonitor(const ClipboardMonitor &) = delete;
     ClipboardMonitor &operator=(const ClipboardMonitor &) = delete;
 
+    // The clipboard it watches; the history panel checks a pick's write against it.
+    Pasteboard &pasteboard() const { return m_pasteboard; }
+
     // Begins polling from the current change count: what was copied while stopped is never
     // captured. Restarts when already started.
     void start();

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@
 namespace vanto {
 
 namespace {
+
+std::atomic<std::uint32_t> lastPressTimestamp{0};
 
 constexpr std::uint32_t controlKey = 0x1000;
 constexpr std::uint32_t optionKey = 0x800;
@@ -336,6 +339,12 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
     for (const auto &[ref, grab] : grabs) {
         if (grab.keycode == event->detail && grab.mask == state) {
             const Identifier identifier = grab.identifier;
+            lastPressTimestamp = event->time;
+            // The passive grab became an active one that holds the keyboard until every key is
+            // up; meanwhile the focused window counts as unfocused (toolkits then drop the
+            // focused state of their inputs). The press is ours already: let the keyboard go.
+            xcb_ungrab_keyboard(connection, event->time);
+            xcb_flush(connection);
             if (handler)
                 handler(identifier);
             return;
@@ -418,6 +427,11 @@ void X11GlobalHotKey::unregisterHotKey(Ref ref)
 void X11GlobalHotKey::setPressHandler(std::function<void(Identifier)> handler)
 {
     d->handler = std::move(handler);
+}
+
+std::uint32_t X11GlobalHotKey::lastPressTime()
+{
+    return lastPressTimestamp;
 }
 
 std::uint32_t X11GlobalHotKey::keysymForKeyCode(std::uint32_t keyCode)

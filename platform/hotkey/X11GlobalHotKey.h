@@ -24,6 +24,9 @@ public:
 
     // The X keysym that a virtual key code stands for on the US layout; 0 when there is none.
     static std::uint32_t keysymForKeyCode(std::uint32_t keyCode);
+    // The server time of the last press delivered to the handler, 0 before the first. A window
+    // opened by the press asks for the focus with it.
+    static std::uint32_t lastPressTime();
 
 private:
     struct Private;

@@ -1,4 +1,5 @@
 #include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppSettings.h"
@@ -121,6 +122,9 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     }
 
     // A timed pause that runs out with the panel closed is announced; "Pause again" repeats it.
+    // The panel opened at launch, as the setting asks by default.
+    ASSERT_TRUE(test::waitUntil([] { return HistoryPanel::shared().isVisible(); }));
+    HistoryPanel::shared().closePanel(true);
     pause.pause(1);
     ASSERT_TRUE(pause.isPaused());
     ASSERT_TRUE(test::waitUntil([&] { return !pause.isPaused(); }, 5000));

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "app/AppKit/HistoryPanelControl.h"
+#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/AppKit/PanelAnchor.h"
+#include "app/Models/AppSettings.h"
+#include "app/Models/ClipboardItem.h"
+#include "app/Models/MainViewMode.h"
+#include "app/Services/PastePanelFocusState.h"
+#include "app/Services/PasteRequestGate.h"
+#include "app/Services/PasteResult.h"
+#include "core/Services/FocusedInputLocatorTypes.h"
+#include "core/Services/FocusedInputLookup.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QPropertyAnimation;
+
+namespace vanto {
+
+class ClipboardHistoryAccessController;
+class ClipboardManager;
+class PanelWindowSystem;
+
+// One key press as the panel's keyboard map sees it: the design's virtual key code of the key's
+// physical position (none for keys the map does not know by position), the characters of the
+// key without modifiers, lower-cased, and the modifiers in the design's flags.
+struct PanelKeyEvent {
+    static constexpr std::uint32_t shift = 0x20000;
+    static constexpr std::uint32_t control = 0x40000;  // Meta
+    static constexpr std::uint32_t option = 0x80000;   // Alt
+    static constexpr std::uint32_t command = 0x100000; // Ctrl
+
+    std::optional<std::uint16_t> keyCode;
+    QString characters;
+    std::uint32_t modifiers = 0;
+    bool isRepeat = false;
+
+    // From a key press or shortcut override that Qt delivers; X key codes are read by position.
+    static PanelKeyEvent from(const QKeyEvent &event);
+};
+
+// The one window of the history: a frameless tool window floating over every other window,
+// showing the history list or the settings. The hot key, the tray item, another start's "show"
+// and the launch option open it, beside the focused text input of the previous application or
+// below the tray item; it handles the keyboard itself, closes when it loses the keyboard unless
+// something still needs it, and hands a picked item to the paste into the previous application.
+//
+// Geometry is in the design's points (origin at the bottom left of the primary screen, y up) and
+// converted to Qt's once, where the frame is set. Main thread only.
+class HistoryPanel : public QWidget, public HistoryPanelControl, public HistoryPanelHandle {
+    Q_OBJECT
+public:
+    // A screen in the design's coordinates.
+    struct Screen {
+        QRectF frame;
+        QRectF visibleFrame;
+    };
+
+    using PasteToTarget = std::function<void(std::optional<RunningApplication> target, bool directPaste, bool hideApp,
+                                             std::function<bool()> maySendPaste,
+                                             std::function<void(PasteResult)> completion)>;
+    using LocateFocusedInput = std::function<std::shared_ptr<FocusedInputLookup>(
+        qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion)>;
+
+    // The panel's collaborators and its seams to the system; systemEnvironment() gives the
+    // program's.
+    struct Environment {
+        ClipboardManager *clipboardManager = nullptr;
+        ClipboardHistoryAccessController *historyAccess = nullptr;
+        // The content, made once at creation; none: an empty widget.
+        std::function<QWidget *(HistoryPanel &)> makeContent;
+        // None: Qt's own show and activation.
+        PanelWindowSystem *windowSystem = nullptr;
+
+        // Which process to ask for its focused input; none for none.
+        std::function<std::optional<qint64>(const std::optional<RunningApplication> &)> focusedInputProcessID;
+        // The application that will receive the paste.
+        std::function<std::optional<RunningApplication>()> capturePasteTarget;
+        // Whether a pending opening may still go on.
+        std::function<bool(const std::optional<RunningApplication> &)> canContinueOpening;
+        // The screen layout now; none without screens.
+        std::function<std::optional<FocusedInputDesktop>()> focusedInputDesktop;
+        PasteToTarget pasteToTarget;
+        LocateFocusedInput locateFocusedInput;
+        // The application the next paste goes to (the focus tracker's last active application).
+        std::function<std::optional<RunningApplication>()> lastActiveApp;
+        std::function<void(const std::optional<RunningApplication> &)> setLastActiveApp;
+        std::function<bool(const RunningApplication &)> isTerminated;
+        // Hands the focus to an application (the explicit step back of a direct paste).
+        std::function<void(const RunningApplication &)> activate;
+        std::function<QList<Screen>()> screens;
+        // Index into screens() of the main screen; none without screens.
+        std::function<std::optional<qsizetype>()> mainScreenIndex;
+        std::function<QPointF()> mouseLocation;
+        // The X timestamp of the last hot-key press.
+        std::function<std::uint32_t()> hotKeyPressTime;
+        std::function<void()> refreshPastePermission;
+        // The modal alert for an opening refused with an error.
+        std::function<void()> showAccessFailedAlert;
+        std::function<void(const ClipboardItem &, const QPoint &, QWidget *)> showActionsMenu;
+        std::function<bool(const ClipboardItem &)> revealFiles;
+        std::function<void()> beep;
+    };
+
+    static Environment systemEnvironment();
+    // The program's panel, made on first use over the shared facade and history lock.
+    static HistoryPanel &shared();
+
+    explicit HistoryPanel(Environment environment, QWidget *parent = nullptr);
+    ~HistoryPanel() override;
+
+    // --- Sizes -----------------------------------------------------------------------------------
+    static double panelWidth(double fontScaleOffset, ClipboardPresentation presentation);
+    static double panelHeight(double fontScaleOffset, ClipboardPresentation presentation);
+    static QSizeF contentSize(const AppSettings &settings, const MainViewMode &mode);
+    QSize currentContentSize(const AppSettings &settings, const MainViewMode &mode) const override;
+    // Resizes to the settings and mode, keeping the top edge and staying 10 points inside the
+    // screen's visible frame.
+    void updateWindowSizeForCurrentSettings(bool animated);
+    // The frame in design points, and the frame a running animation moves to.
+    QRectF designFrame() const;
+    void setDesignFrame(const QRectF &frame, bool animate = false);
+    std::optional<QRectF> frameAnimationTarget() const;
+
+    // --- Showing and closing ----------------------------------------------------------------------
+    void toggle(const PanelAnchor &anchor);
+    void showPanel(bool inSettingsMode, const PanelAnchor &anchor = PanelAnchor::focusedInput(),
+                   std::optional<SettingsCategory> settingsSection = std::nullopt, std::function<void()> onShown = {});
+    void cancelPendingOpening();
+    bool isOpening() const { return m_openingID.has_value(); }
+    void openSettings(std::optional<SettingsCategory> section);
+    void makeKeyAndOrderFront() override;
+    void closePanel(bool force) override;
+    void showActionsMenu(std::optional<ClipboardItem> item, std::optional<QRectF> rowRect);
+
+    // Key status: the window's activation.
+    bool isKeyWindow() const;
+    void becomeKey();
+    void resignKey();
+
+    // --- The pick ---------------------------------------------------------------------------------
+    void handleItemSelection(qint64 expectedClipboardChangeCount, const QByteArray &marker);
+    PasteRequestGate &pasteRequestGate() { return m_pasteRequestGate; }
+    PastePanelFocusState &pasteFocusState() { return m_pasteFocusState; }
+
+    // --- Keys -------------------------------------------------------------------------------------
+    // True: consumed.
+    bool handleKeyDown(const PanelKeyEvent &event);
+    bool handleKeyUp(const PanelKeyEvent &event);
+
+    // --- HistoryPanelControl ----------------------------------------------------------------------
+    bool isPanelVisible() const override { return isVisible(); }
+    void showPanel(std::optional<QRect> anchor) override;
+    void toggle(std::optional<QRect> anchor) override;
+    void openSettings() override { openSettings(std::nullopt); }
+    void showClearAllConfirmation() override;
+    void lockClipboardHistory() override;
+    void clearPendingPasteRequest() override { m_pasteRequestGate.request.reset(); }
+    void orderOut() override;
+
+    QWidget *content() const { return m_content; }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Opening;
+    enum class KeyCommand {
+        swallow, toggleSettings, escape, presentation, pickPlain, pick, hide, unhide, pin, copy, reveal,
+        requestDelete, pickAt, actionsMenu, down, up,
+    };
+    struct KeyDecision {
+        KeyCommand command;
+        int position = -1;
+    };
+
+    std::optional<KeyDecision> decideKey(const PanelKeyEvent &event) const;
+    void performKey(const KeyDecision &decision);
+    void handleEscape();
+    void continueOpening(const std::shared_ptr<Opening> &opening, std::optional<QRectF> rect);
+    void accessStep(const std::shared_ptr<Opening> &opening, bool granted);
+    void presentAuthorizedPanel(const Opening &opening, std::optional<QRectF> rect);
+    std::optional<QRectF> placedFrame(const PanelAnchor &anchor, const QSizeF &size, std::optional<QRectF> rect,
+                                      const std::optional<FocusedInputDesktop> &desktop) const;
+    void stepBack(const std::optional<RunningApplication> &target);
+    void finishClose();
+    void updateAppearance();
+    void setupSettingsObserver();
+    bool ownsWidget(const QObject *object) const;
+
+    Environment m_env;
+    ClipboardManager &m_manager;
+    ClipboardHistoryAccessController &m_historyAccess;
+    QWidget *m_content = nullptr;
+    PastePanelFocusState m_pasteFocusState;
+    PasteRequestGate m_pasteRequestGate;
+    std::shared_ptr<FocusedInputLookup> m_inputGeometryRequest;
+    std::optional<QUuid> m_openingID;
+    std::uint32_t m_userTime = 0;
+    QPropertyAnimation *m_frameAnimation = nullptr;
+    std::optional<QRectF> m_animationTarget;
+};
+
+} // namespace vanto

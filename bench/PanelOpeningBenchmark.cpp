@@ -1,0 +1,274 @@
+// From the XTest press of the shortcut to the panel being mapped, seen from another X connection,
+// with a zenity entry focused on a private desktop (Xvfb, openbox, a session bus with the
+// accessibility bus) and the program running as its own process. In the same run, a small
+// reference client grabs the same key and maps a plain window on each press. Reported: both
+// medians and worst times, and their ratio.
+
+#include "platform/defaults/JsonUserDefaults.h"
+#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace vanto {
+namespace {
+
+constexpr xcb_keysym_t keysymV = 0x76, keysymControl = 0xffe3, keysymShift = 0xffe1;
+
+xcb_keycode_t keycodeFor(xcb_connection_t *connection, xcb_keysym_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+    xcb_keycode_t found = 0;
+    if (mapping) {
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        for (int i = 0; i < count && !found; ++i) {
+            for (int j = 0; j < mapping->keysyms_per_keycode; ++j) {
+                if (syms[i * mapping->keysyms_per_keycode + j] == keysym) {
+                    found = xcb_keycode_t(setup->min_keycode + i);
+                    break;
+                }
+            }
+        }
+    }
+    std::free(mapping);
+    return found;
+}
+
+// The observer: presses the shortcut through XTest and watches the root window's children map.
+struct Observer {
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_keycode_t v = 0, control = 0, shift = 0;
+
+    bool open()
+    {
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection))
+            return false;
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        v = keycodeFor(connection, keysymV);
+        control = keycodeFor(connection, keysymControl);
+        shift = keycodeFor(connection, keysymShift);
+        xcb_flush(connection);
+        return v && control && shift;
+    }
+    void press()
+    {
+        for (xcb_keycode_t key : {control, shift, v})
+            xcb_test_fake_input(connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (xcb_keycode_t key : {v, shift, control})
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
+    // Waits for the next event of that type; seconds since `timer` started, or a negative value.
+    double waitFor(std::uint8_t type, const QElapsedTimer &timer, int timeoutMs = 3000)
+    {
+        while (timer.elapsed() < timeoutMs) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+                const bool match = (event->response_type & 0x7f) == type;
+                std::free(event);
+                if (match)
+                    return timer.nsecsElapsed() / 1e9;
+            }
+            pollfd fd{xcb_get_file_descriptor(connection), POLLIN, 0};
+            ::poll(&fd, 1, 10);
+        }
+        return -1;
+    }
+    void drain()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+} observer;
+
+// The reference: grabs Control+Shift+V and maps (then unmaps) a plain window on each press.
+struct Reference {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::atomic<bool> ready{false};
+
+    void start()
+    {
+        thread = std::thread([this] {
+            xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const xcb_window_t window = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 360, 480, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_grab_key(c, 1, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, keycodeFor(c, keysymV),
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            xcb_flush(c);
+            ready = true;
+            bool mapped = false;
+            while (!stop) {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+                    if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                        const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+                        xcb_ungrab_keyboard(c, press->time);
+                        if (mapped)
+                            xcb_unmap_window(c, window);
+                        else
+                            xcb_map_window(c, window);
+                        mapped = !mapped;
+                        xcb_flush(c);
+                    }
+                    std::free(event);
+                }
+                pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+                ::poll(&fd, 1, 10);
+            }
+            xcb_disconnect(c);
+        });
+        test::waitUntil([this] { return ready.load(); });
+    }
+    void finish()
+    {
+        stop = true;
+        thread.join();
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::vector<double> vantoTimes, referenceTimes;
+
+// Opens and closes with the shortcut; records press-to-map times.
+void measure(benchmark::State &state, std::vector<double> &times)
+{
+    for (auto _ : state) {
+        observer.drain();
+        QElapsedTimer timer;
+        timer.start();
+        observer.press();
+        const double mapped = observer.waitFor(XCB_MAP_NOTIFY, timer);
+        if (mapped < 0) {
+            state.SkipWithError("the window did not map");
+            return;
+        }
+        state.SetIterationTime(mapped);
+        times.push_back(mapped);
+        // Close it again and let the entry have the focus back.
+        QElapsedTimer closing;
+        closing.start();
+        observer.press();
+        observer.waitFor(XCB_UNMAP_NOTIFY, closing);
+        QCoreApplication::processEvents();
+    }
+    state.counters["median_ms"] = median(times) * 1000;
+    state.counters["worst_ms"] = *std::max_element(times.begin(), times.end()) * 1000;
+}
+
+QProcess *vantoProcess = nullptr;
+
+void BM_PanelOpening(benchmark::State &state)
+{
+    measure(state, vantoTimes);
+}
+BENCHMARK(BM_PanelOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ReferenceClientOpening(benchmark::State &state)
+{
+    // The program lets the key go first: only one client can grab it.
+    if (vantoProcess) {
+        vantoProcess->kill();
+        vantoProcess->waitForFinished();
+    }
+    Reference reference;
+    reference.start();
+    measure(state, referenceTimes);
+    reference.finish();
+    state.counters["ratio"] = median(vantoTimes) / median(referenceTimes);
+}
+BENCHMARK(BM_ReferenceClientOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    vanto::test::TestEnvironment environment;
+    vanto::test::XvfbServer display;
+    QString error;
+    if (!display.start(&error) || !display.startWindowManager(&error)) {
+        std::fprintf(stderr, "cannot start the desktop: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", display.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    vanto::test::AccessibilityTestBus bus;
+    if (!bus.start(&error) || !bus.startAccessibilityBus(&error) || !vanto::observer.open()) {
+        std::fprintf(stderr, "cannot set up: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    QTemporaryDir home;
+    const QString config = QDir(home.path()).filePath(QStringLiteral(".config"));
+    vanto::JsonUserDefaults(config + QStringLiteral("/com.nimbra.vanto/defaults.json"))
+        .setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    QProcessEnvironment env = bus.environment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess vanto;
+    QByteArray said;
+    QObject::connect(&vanto, &QProcess::readyReadStandardError, [&] { said += vanto.readAllStandardError(); });
+    vanto.setProcessEnvironment(env);
+    vanto.start(QStringLiteral(VANTO_EXECUTABLE_PATH), {});
+    QProcess zenity;
+    zenity.setProcessEnvironment(bus.environment());
+    zenity.setStandardOutputFile(QProcess::nullDevice());
+    zenity.setStandardErrorFile(QProcess::nullDevice());
+    zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
+    const bool up = vanto::test::waitUntil([&] { return said.contains("started"); }, 20000)
+        && vanto::test::waitUntil(
+            [&] {
+                return display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--pid"), QString::number(zenity.processId())})
+                    == 0;
+            },
+            20000);
+    if (!up) {
+        std::fprintf(stderr, "the program or zenity did not start\n");
+        return 1;
+    }
+    vanto::vantoProcess = &vanto;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    zenity.kill();
+    zenity.waitForFinished();
+    return 0;
+}

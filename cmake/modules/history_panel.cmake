@@ -1,0 +1,65 @@
+# The history panel: its window, opening, keyboard map and the hand-off of a pick to the paste;
+# the settings' layout metrics that give its width; the X11 side of a floating panel.
+vanto_library(vanto_settings_layout
+  SOURCES app/Views/Settings/SettingsLayout.cpp
+  DEPS vanto_history_model Qt6::Gui)
+
+vanto_test(settings_layout_tests
+  SOURCES tests/app/Views/Settings/SettingsLayoutTest.cpp
+  LABELS widgets
+  DEPS vanto_settings_layout)
+
+vanto_library(vanto_panel_platform
+  SOURCES
+    core/Preview/PreviewFocus.cpp
+    platform/keyboard/X11KeyPositions.cpp
+    platform/windows/PanelWindowSystem.h
+    platform/windows/FakePanelWindowSystem.h
+    platform/windows/X11PanelWindowSystem.cpp
+  DEPS PkgConfig::XCB Qt6::Widgets)
+
+vanto_library(vanto_history_panel
+  SOURCES app/AppKit/HistoryPanel.cpp
+  DEPS vanto_history_views vanto_actions_menu vanto_settings_layout vanto_panel_platform vanto_panel_placement
+       vanto_focused_input vanto_platform_accessibility vanto_paste vanto_hotkey vanto_shell vanto_coordinator
+       vanto_file_reference_actions vanto_tooltips Qt6::Widgets)
+
+# Over the facade on fakes, offscreen: sizes, showing and closing, the opening, the keyboard
+# map and the pick's hand-off.
+vanto_test(history_panel_tests
+  SOURCES
+    tests/app/AppKit/HistoryPanelTestSupport.h
+    tests/app/AppKit/HistoryPanelTest.cpp
+    tests/app/AppKit/HistoryPanelOpeningTest.cpp
+    tests/app/AppKit/HistoryPanelKeyMapTest.cpp
+    tests/app/AppKit/HistoryPanelPasteTest.cpp
+  LABELS widgets
+  DEPS vanto_history_panel vanto_user_presence_fake)
+
+# The road of one paste with the program as its own process: Xvfb, openbox, a private session
+# bus with the accessibility bus, xclip, xdotool and zenity.
+vanto_test(history_panel_road_tests
+  SOURCES
+    tests/platform/accessibility/AccessibilityTestBus.cpp
+    tests/app/HistoryPanelRoadTest.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_accessibility vanto_panel_placement vanto_focused_input vanto_platform_defaults Qt6::Gui)
+if(TARGET history_panel_road_tests)
+  add_dependencies(history_panel_road_tests vanto)
+endif()
+
+# From the shortcut's press to the panel mapped, beside a reference client grabbing the same key.
+if(TARGET vanto_test_support AND TARGET vanto)
+  vanto_benchmark(panel_opening_bench
+    SOURCES
+      bench/PanelOpeningBenchmark.cpp
+      tests/platform/accessibility/AccessibilityTestBus.cpp
+    DEPS vanto_platform_defaults vanto_test_support PkgConfig::XCB Qt6::Gui Qt6::DBus)
+  if(TARGET panel_opening_bench)
+    target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
+    add_dependencies(panel_opening_bench vanto)
+  endif()
+endif()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+
+namespace vanto {
+
+// What the history panel asks of the window system beyond Qt: to float over every other window
+// on every desktop without a task-bar or pager entry, and to take the keyboard when it opens
+// although it was not the user's click that raised it. Main thread only.
+class PanelWindowSystem {
+public:
+    virtual ~PanelWindowSystem() = default;
+
+    // Before every showing: the window is created, not yet mapped.
+    virtual void preparePanel(QWidget &window) = 0;
+    // After showing: give the window the input focus. `userTime` is the X timestamp of the user
+    // action that opened it (the hot-key press), 0 when none is known.
+    virtual void takeKeyboard(QWidget &window, std::uint32_t userTime) = 0;
+};
+
+} // namespace vanto

@@ -1,0 +1,174 @@
+#include "tests/app/AppKit/HistoryPanelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+
+namespace {
+
+FocusedInputOutcome located(const QRectF &rect)
+{
+    FocusedInputGeometry geometry;
+    geometry.bounds = rect;
+    return FocusedInputOutcome::located(geometry);
+}
+
+void deliver(const PanelWorld::Lookup &lookup, const FocusedInputOutcome &outcome)
+{
+    ASSERT_TRUE(lookup.lookup->reserve(outcome, 1e9, [] { return 0.0; }));
+    lookup.lookup->deliver();
+}
+
+TEST(HistoryPanelOpeningTest, TheTrayAnchorNeverLooksUpAndStandsBelowTheItem)
+{
+    PanelWorld world;
+    world.frontmost = application(77);
+    world.panel->showPanel(false, PanelAnchor::statusItem(QRectF(1200, 875, 30, 22)));
+    EXPECT_TRUE(world.lookups.empty());
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.panel->designFrame(), QRectF(1035, 385, 360, 480));
+    EXPECT_EQ(world.lastActive, world.frontmost);
+}
+
+TEST(HistoryPanelOpeningTest, WithoutAPreviousApplicationItOpensInTheCornerUnderTheMouse)
+{
+    PanelWorld world;
+    world.panel->showPanel(false, PanelAnchor::focusedInput());
+    EXPECT_TRUE(world.lookups.empty());
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.panel->designFrame(), QRectF(1070, 10, 360, 480));
+    EXPECT_EQ(world.permissionRefreshes, 1);
+}
+
+TEST(HistoryPanelOpeningTest, TheFocusedInputOfTheTargetPlacesThePanel)
+{
+    PanelWorld world;
+    world.frontmost = application(77);
+    world.panel->showPanel(false, PanelAnchor::focusedInput());
+    ASSERT_EQ(world.lookups.size(), 1u);
+    EXPECT_EQ(world.lookups[0].pid, 77);
+    EXPECT_FALSE(world.panel->isVisible()); // waits for the lookup
+
+    deliver(world.lookups[0], located(QRectF(600, 100, 200, 20)));
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.panel->designFrame(), QRectF(520, 130, 360, 480));
+    EXPECT_EQ(world.lastActive, application(77));
+}
+
+TEST(HistoryPanelOpeningTest, AFailedLookupOrAChangedScreenSendsThePanelToTheCorner)
+{
+    {
+        PanelWorld world;
+        world.frontmost = application(77);
+        world.panel->showPanel(false, PanelAnchor::focusedInput());
+        deliver(world.lookups[0], FocusedInputOutcome::unavailable(FocusedInputFailure::timedOut));
+        EXPECT_EQ(world.panel->designFrame(), QRectF(1070, 10, 360, 480));
+    }
+    {
+        PanelWorld world;
+        world.frontmost = application(77);
+        world.panel->showPanel(false, PanelAnchor::focusedInput());
+        world.screenFrame = QRectF(0, 0, 1440, 901); // the screen changed during the lookup
+        deliver(world.lookups[0], located(QRectF(600, 100, 200, 20)));
+        EXPECT_EQ(world.panel->designFrame(), QRectF(1070, 10, 360, 480));
+    }
+}
+
+TEST(HistoryPanelOpeningTest, ALateLookupIsIgnored)
+{
+    PanelWorld world;
+    world.frontmost = application(77);
+    world.panel->showPanel(false, PanelAnchor::focusedInput());
+    world.panel->showPanel(false, PanelAnchor::focusedInput()); // a newer opening
+    ASSERT_EQ(world.lookups.size(), 2u);
+    EXPECT_FALSE(world.lookups[0].lookup->isPending());
+
+    // The first lookup's answer arrives anyway, as a race with the cancel could deliver it.
+    world.lookups[0].completion(located(QRectF(600, 100, 200, 20)));
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_TRUE(world.panel->isOpening());
+
+    deliver(world.lookups[1], located(QRectF(500, 800, 200, 20)));
+    EXPECT_EQ(world.panel->designFrame(), QRectF(420, 310, 360, 480));
+}
+
+TEST(HistoryPanelOpeningTest, AnOpeningThatMayNotGoOnIsAbandoned)
+{
+    PanelWorld world;
+    world.frontmost = application(77);
+    world.panel->showPanel(false, PanelAnchor::focusedInput());
+    world.mayContinue = false; // another application came to the front meanwhile
+    deliver(world.lookups[0], located(QRectF(600, 100, 200, 20)));
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_FALSE(world.panel->isOpening());
+}
+
+TEST(HistoryPanelOpeningTest, ATargetThatQuitBeforeTheAccessLeavesNoTargetAndNoRectangle)
+{
+    PanelWorld world(true);
+    world.frontmost = application(77);
+    world.panel->showPanel(false, PanelAnchor::focusedInput());
+    deliver(world.lookups[0], located(QRectF(600, 100, 200, 20)));
+    ASSERT_EQ(world.accessAuthenticator->pendingCount(), 1);
+    world.terminated.insert(77);
+    world.accessAuthenticator->succeed();
+    QApplication::processEvents();
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.panel->designFrame(), QRectF(1070, 10, 360, 480));
+    EXPECT_FALSE(world.lastActive);
+}
+
+struct RefusalCase {
+    const char *name;
+    AuthenticationFailure failure;
+    int alerts;
+};
+
+TEST(HistoryPanelOpeningTest, ARefusalWithAnErrorShowsTheAlertAndACancelNothing)
+{
+    const RefusalCase cases[] = {
+        {"error", AuthenticationError::deviceOwner(AuthenticationError::authenticationFailed, QString()), 1},
+        {"cancelled", AuthenticationError::deviceOwner(AuthenticationError::userCancel, QString()), 0},
+    };
+    for (const RefusalCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world(true);
+        bool shown = false;
+        world.panel->showPanel(false, PanelAnchor::focusedInput(), std::nullopt, [&] { shown = true; });
+        ASSERT_EQ(world.accessAuthenticator->pendingCount(), 1);
+        // While the authentication runs, another opening does nothing.
+        world.panel->showPanel(false, PanelAnchor::focusedInput());
+        EXPECT_EQ(world.accessAuthenticator->pendingCount(), 1);
+        world.accessAuthenticator->fail(c.failure);
+        QApplication::processEvents();
+        EXPECT_EQ(world.accessAlerts, c.alerts);
+        EXPECT_FALSE(world.panel->isVisible());
+        EXPECT_FALSE(shown);
+        EXPECT_FALSE(world.panel->isOpening());
+    }
+}
+
+TEST(HistoryPanelOpeningTest, OnShownRunsOnlyOnceThePanelIsVisible)
+{
+    PanelWorld world(true);
+    int shown = 0;
+    world.panel->showPanel(false, PanelAnchor::focusedInput(), std::nullopt, [&] { ++shown; });
+    EXPECT_EQ(shown, 0);
+    world.accessAuthenticator->succeed();
+    QApplication::processEvents();
+    EXPECT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(HistoryPanelOpeningTest, SettingsModeWithoutASectionShowsTheLastCategory)
+{
+    PanelWorld world;
+    world.h.navigation->setLastSettingsSection(SettingsCategory::shortcuts);
+    world.panel->showPanel(true, PanelAnchor::focusedInput());
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::shortcuts));
+    EXPECT_EQ(world.panel->size(), world.panel->currentContentSize(*world.h.settings, world.h.navigation->mode()));
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "tests/app/AppKit/HistoryPanelTestSupport.h"
+
+#include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/Settings/SettingsLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vanto;
+using namespace vanto::test;
+
+namespace {
+
+TEST(HistoryPanelSizeTest, ContentSizeFollowsTextSizePresentationAndMode)
+{
+    struct Case {
+        const char *scale;
+        double offset;
+        QSizeF simple;
+    };
+    const Case cases[] = {
+        {"Small", -1, {360, 480}}, // negative offsets are not subtracted
+        {"Normal", 0, {360, 480}},
+        {"Large", 2, {392, 520}},
+        {"Huge", 4, {424, 560}},
+    };
+    PanelWorld world;
+    AppSettings &settings = *world.h.settings;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale);
+        settings.setFontSizeScale(QString::fromLatin1(c.scale));
+        const QSizeF advanced(SettingsLayout::windowWidth(c.offset), AdvancedClipboardLayout::panelHeight(c.offset));
+        settings.setClipboardPresentation(ClipboardPresentation::simple);
+        EXPECT_EQ(HistoryPanel::contentSize(settings, MainViewMode::clipboard()), c.simple);
+        // The settings take the advanced size whatever the list's presentation.
+        EXPECT_EQ(HistoryPanel::contentSize(settings, MainViewMode::settings(SettingsCategory::about)), advanced);
+        settings.setClipboardPresentation(ClipboardPresentation::advanced);
+        EXPECT_EQ(HistoryPanel::contentSize(settings, MainViewMode::clipboard()), advanced);
+    }
+}
+
+// The panel's frame is in whole points.
+double advancedHeight()
+{
+    return std::round(AdvancedClipboardLayout::panelHeight(0));
+}
+
+struct ResizeCase {
+    const char *name;
+    QRectF start;
+    std::function<void(PanelWorld &)> change;
+    bool animated;
+    QRectF expected;
+};
+
+TEST(HistoryPanelSizeTest, ResizingKeepsTheTopEdgeAndAnimatesOnlyForTheTextSize)
+{
+    const ResizeCase cases[] = {
+        {"font grows: top edge kept", {100, 300, 360, 480},
+         [](PanelWorld &w) { w.h.settings->setFontSizeScale(QStringLiteral("Large")); }, true, {100, 260, 392, 520}},
+        {"near the bottom: pushed up to 10 points above it", {100, 10, 360, 480},
+         [](PanelWorld &w) { w.h.settings->setFontSizeScale(QStringLiteral("Large")); }, true, {100, 10, 392, 520}},
+        {"near the right edge: pulled in", {1070, 300, 360, 480},
+         [](PanelWorld &w) { w.h.settings->setFontSizeScale(QStringLiteral("Huge")); }, true, {1006, 220, 424, 560}},
+        {"settings mode: no animation", {100, 300, 360, 480},
+         [](PanelWorld &w) { w.h.navigation->openSettings(SettingsCategory::general); }, false,
+         {100, 780 - advancedHeight(), SettingsLayout::windowWidth(0), advancedHeight()}},
+        {"presentation: no animation", {100, 300, 360, 480},
+         [](PanelWorld &w) { w.h.settings->setClipboardPresentation(ClipboardPresentation::advanced); }, false,
+         {100, 780 - advancedHeight(), SettingsLayout::windowWidth(0), advancedHeight()}},
+    };
+    for (const ResizeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        world.open();
+        world.panel->setDesignFrame(c.start);
+        ASSERT_EQ(world.panel->designFrame(), c.start);
+        c.change(world);
+        QApplication::processEvents(); // the observers deliver on a later turn
+        if (c.animated) {
+            ASSERT_EQ(world.panel->frameAnimationTarget(), c.expected);
+            EXPECT_TRUE(waitUntil([&] { return world.panel->designFrame() == c.expected; }));
+        } else {
+            EXPECT_FALSE(world.panel->frameAnimationTarget());
+            EXPECT_EQ(world.panel->designFrame(), c.expected);
+        }
+    }
+}
+
+TEST(HistoryPanelSizeTest, AChangeOfOnePointOrLessLeavesTheFrame)
+{
+    PanelWorld world;
+    world.open();
+    const QRectF frame(100, 300, 361, 479);
+    world.panel->setDesignFrame(frame);
+    world.panel->updateWindowSizeForCurrentSettings(true);
+    EXPECT_EQ(world.panel->designFrame(), frame);
+    EXPECT_FALSE(world.panel->frameAnimationTarget());
+}
+
+TEST(HistoryPanelTest, ToggleDuringAnOpeningCancelsIt)
+{
+    PanelWorld world;
+    world.frontmost = application(77);
+    world.panel->toggle(PanelAnchor::focusedInput());
+    ASSERT_EQ(world.lookups.size(), 1u);
+    EXPECT_TRUE(world.panel->isOpening());
+
+    world.panel->toggle(PanelAnchor::focusedInput());
+    EXPECT_FALSE(world.panel->isOpening());
+    EXPECT_FALSE(world.lookups[0].lookup->isPending()); // cancelled: it never calls back
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_TRUE(world.lookups.size() == 1u);
+
+    // The next press opens again; the one after closes the open panel.
+    world.frontmost.reset();
+    world.panel->toggle(PanelAnchor::focusedInput());
+    EXPECT_TRUE(world.panel->isVisible());
+    world.panel->toggle(PanelAnchor::focusedInput());
+    EXPECT_FALSE(world.panel->isVisible());
+}
+
+TEST(HistoryPanelTest, TheHotKeyNamesItsPressWhenTakingTheKeyboardAndTheTrayDoesNot)
+{
+    PanelWorld world;
+    world.panel->toggle(std::optional<QRect>());
+    ASSERT_TRUE(world.panel->isVisible());
+    world.panel->toggle(std::optional<QRect>());
+    world.panel->toggle(std::optional<QRect>(QRect(600, 0, 24, 24)));
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.windowSystem.userTimes, (std::vector<std::uint32_t>{4242, 0}));
+    EXPECT_EQ(world.windowSystem.prepared, 2);
+}
+
+struct ResignCase {
+    const char *name;
+    std::function<void(PanelWorld &)> condition;
+    bool staysOpen;
+};
+
+TEST(HistoryPanelTest, ResignRulesKeepThePanelOnlyWhileSomethingNeedsIt)
+{
+    const ResignCase cases[] = {
+        {"nothing", [](PanelWorld &) {}, false},
+        {"modal alert", [](PanelWorld &w) { w.h.manager->setModalPresented(true); }, true},
+        {"hidden item authenticating",
+         [](PanelWorld &w) { w.h.hiddenItems->authenticateUser(QStringLiteral("reveal"), [](const auto &) {}); }, true},
+        {"paste pending",
+         [](PanelWorld &w) { w.panel->pasteRequestGate().request = PasteRequestGate::Request{QUuid::createUuid(), 1, "m"}; },
+         true},
+        {"kept visible by the paste", [](PanelWorld &w) { w.panel->pasteFocusState().keepsPanelVisible = true; }, true},
+    };
+    for (const ResignCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        world.open();
+        ASSERT_TRUE(world.panel->isVisible());
+        world.h.manager->beginHistoryNavigation(ClipboardManager::downArrowKeyCode);
+        c.condition(world);
+        QApplication::processEvents();
+        world.panel->resignKey();
+        EXPECT_EQ(world.panel->isVisible(), c.staysOpen);
+        // No arrow key counts as held once the panel lost the keyboard.
+        EXPECT_FALSE(world.h.manager->isNavigatingHistory());
+        EXPECT_TRUE(world.h.manager->historyNavigationKeys().isEmpty());
+    }
+}
+
+TEST(HistoryPanelTest, BecomingKeyCancelsAPendingPaste)
+{
+    PanelWorld world;
+    world.open();
+    world.panel->pasteRequestGate().request = PasteRequestGate::Request{QUuid::createUuid(), 1, "m"};
+    world.panel->pasteFocusState().requestID = QUuid::createUuid();
+    world.panel->becomeKey();
+    EXPECT_FALSE(world.panel->pasteRequestGate().request);
+    EXPECT_FALSE(world.panel->pasteFocusState().requestID);
+}
+
+TEST(HistoryPanelTest, HidingLeavesThePendingPasteButClosingDropsIt)
+{
+    PanelWorld world;
+    world.open();
+    world.h.navigation->openSettings(SettingsCategory::privacy);
+    world.panel->pasteRequestGate().request = PasteRequestGate::Request{QUuid::createUuid(), 1, "m"};
+    world.panel->orderOut();
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_TRUE(world.panel->pasteRequestGate().request);
+    EXPECT_FALSE(world.access->isSessionAuthorized());
+    EXPECT_TRUE(world.h.navigation->mode().isSettings()); // orderOut alone leaves the mode
+
+    world.open();
+    world.panel->pasteRequestGate().request = PasteRequestGate::Request{QUuid::createUuid(), 1, "m"};
+    world.h.navigation->openSettings(SettingsCategory::privacy);
+    world.panel->closePanel(false);
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_FALSE(world.panel->pasteRequestGate().request);
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::clipboard());
+}
+
+TEST(HistoryPanelTest, LockingHidesTheLockedHistoryWithNoPendingPaste)
+{
+    PanelWorld world;
+    world.open();
+    world.panel->pasteRequestGate().request = PasteRequestGate::Request{QUuid::createUuid(), 1, "m"};
+    world.h.navigation->openSettings(SettingsCategory::privacy);
+    world.panel->lockClipboardHistory();
+    EXPECT_TRUE(world.access->isLocked());
+    EXPECT_FALSE(world.access->isSessionAuthorized());
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_FALSE(world.panel->pasteRequestGate().request);
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::clipboard());
+}
+
+TEST(HistoryPanelTest, ShowingNeedsAnAuthorizedSession)
+{
+    PanelWorld world;
+    world.panel->makeKeyAndOrderFront();
+    EXPECT_FALSE(world.panel->isVisible());
+    world.open();
+    EXPECT_TRUE(world.panel->isVisible());
+}
+
+TEST(HistoryPanelTest, ActionsMenuAnchor)
+{
+    PanelWorld world;
+    world.addItems(2);
+    world.open();
+    world.h.manager->setSelectedIndex(0);
+    world.panel->showActionsMenu(std::nullopt, std::nullopt);
+    ASSERT_EQ(world.menus.size(), 1u);
+    EXPECT_EQ(world.menus[0].second, QPoint(410, world.panel->content()->height() / 2));
+
+    world.panel->showActionsMenu(std::nullopt, QRectF(0, 100, 300, 40));
+    EXPECT_EQ(world.menus[1].second, QPoint(276, 120));
+    world.panel->showActionsMenu(std::nullopt, QRectF(0, 100, 600, 40));
+    EXPECT_EQ(world.menus[2].second, QPoint(415, 120));
+}
+
+TEST(HistoryPanelTest, SettingsAndClearAllOpenThePanelWhenHidden)
+{
+    PanelWorld world;
+    world.h.navigation->setLastSettingsSection(SettingsCategory::appearance);
+    world.panel->openSettings(std::nullopt);
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::appearance));
+
+    world.panel->closePanel(true);
+    world.panel->showClearAllConfirmation();
+    EXPECT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::clipboard());
+    // The confirmation asks for the user first.
+    ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
+    world.h.authenticator->succeed();
+    EXPECT_TRUE(waitUntil([&] { return world.h.navigation->isShowingClearAllConfirmation(); }));
+}
+
+} // namespace

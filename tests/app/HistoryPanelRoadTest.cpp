@@ -1,0 +1,181 @@
+// The road of one paste, with the program as its own process on a private desktop: two copies
+// made with xclip, a zenity entry in front, the shortcut pressed with xdotool, the panel mapped
+// beside the entry's caret with the keyboard, Down and Return, and the older copy typed into the entry.
+#include "app/AppKit/PanelPlacement.h"
+#include "core/Services/FocusedInputLocator.h"
+#include "platform/accessibility/AtSpiAccessibilityTable.h"
+#include "platform/defaults/JsonUserDefaults.h"
+#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+using namespace vanto;
+
+namespace {
+
+QStringList outputLines(const test::XvfbServer &display, const QStringList &arguments)
+{
+    QByteArray output;
+    if (display.run(QStringLiteral("xdotool"), arguments, {}, &output) != 0)
+        return {};
+    return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The last visible window of the process, as X reports it (root coordinates, y down).
+std::optional<QRect> visibleWindowOf(const test::XvfbServer &display, qint64 pid)
+{
+    const QStringList ids = outputLines(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--pid"), QString::number(pid)});
+    if (ids.isEmpty())
+        return std::nullopt;
+    QHash<QString, int> values;
+    for (const QString &line :
+         outputLines(display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), ids.last()})) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() == 2)
+            values.insert(pair[0], pair[1].toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                 values.value(QStringLiteral("HEIGHT")));
+}
+
+struct Vanto {
+    QProcess process;
+    QByteArray errors;
+    int said(const char *text) const { return int(errors.count(text)); }
+    ~Vanto()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy)
+{
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+    test::AccessibilityTestBus bus;
+    QString error;
+    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+
+    // The program's own home; the panel does not open by itself at launch.
+    QTemporaryDir home;
+    const QString config = QDir(home.path()).filePath(QStringLiteral(".config"));
+    JsonUserDefaults(config + QStringLiteral("/com.nimbra.vanto/defaults.json"))
+        .setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    QProcessEnvironment env = bus.environment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+    Vanto vanto;
+    vanto.process.setProcessEnvironment(env);
+    QObject::connect(&vanto.process, &QProcess::readyReadStandardError,
+                     [&] { vanto.errors += vanto.process.readAllStandardError(); });
+    vanto.process.start(qEnvironmentVariable("VANTO_EXECUTABLE"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors.constData();
+
+    auto older = display->copyWithXclip("older copy");
+    ASSERT_TRUE(older);
+    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("stored a copy") == 1; }, 10000));
+    auto newer = display->copyWithXclip("newer copy");
+    ASSERT_TRUE(newer);
+    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("stored a copy") == 2; }, 10000));
+
+    QProcess zenity;
+    zenity.setProcessEnvironment(bus.environment());
+    zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
+    ASSERT_TRUE(zenity.waitForStarted());
+    std::optional<QRect> entryWindow;
+    ASSERT_TRUE(test::waitUntil([&] { return (entryWindow = visibleWindowOf(*display, zenity.processId())).has_value(); },
+                                20000));
+
+    // Where the caret is, asked the way the program asks; the same answer places the panel.
+    AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
+    table.startFocusTracking();
+    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    const QSizeF screen = QGuiApplication::primaryScreen()->size();
+    const FocusedInputDesktop desktop{QRectF(QPointF(0, 0), screen), {QRectF(QPointF(0, 0), screen)}};
+    std::optional<QRectF> caret;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::optional<FocusedInputOutcome> outcome;
+            auto lookup = locator.locate(zenity.processId(), desktop, [&](const FocusedInputOutcome &o) { outcome = o; });
+            test::waitUntil([&] { return outcome.has_value(); });
+            if (outcome && outcome->geometry())
+                caret = outcome->geometry()->bounds;
+            return caret.has_value();
+        },
+        20000));
+    // y up, as the placement computes it; under openbox here the work area is the whole screen.
+    const QRectF expected = PanelPlacement::frame(QSizeF(360, 480), caret, QRectF(QPointF(0, 0), screen));
+    const QRect expectedInX =
+        QRectF(expected.x(), screen.height() - expected.y() - expected.height(), expected.width(), expected.height())
+            .toRect();
+
+    // The program's lookup has 0.25 s; a slow answer on a loaded machine sends the panel to the
+    // corner, and the next press closes it for another try.
+    std::optional<QRect> panel;
+    for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
+        if (panel) {
+            ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+            ASSERT_TRUE(test::waitUntil([&] { return !visibleWindowOf(*display, vanto.process.processId()); }, 10000));
+        }
+        ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (panel = visibleWindowOf(*display, vanto.process.processId())).has_value(); }, 10000));
+    }
+    EXPECT_EQ(panel, expectedInX);
+    // A floating panel: on top, out of the task bar and the pager, on every desktop.
+    const QString id = outputLines(*display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                              QString::number(vanto.process.processId())})
+                           .last();
+    QByteArray properties;
+    ASSERT_EQ(display->run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE"),
+                                                     QStringLiteral("_NET_WM_DESKTOP")},
+                           {}, &properties),
+              0);
+    for (const char *state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_TRUE(properties.contains(state)) << state << " in " << properties.constData();
+    EXPECT_TRUE(properties.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295")) << properties.constData();
+
+    // The panel has the keyboard: Down to the older copy, Return to paste it.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QStringList active = outputLines(*display, {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+        return !active.isEmpty() && active.first().toLongLong() == vanto.process.processId();
+    }));
+    ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleWindowOf(*display, vanto.process.processId()); }, 10000));
+
+    // The text is in once the entry's caret stands after it; then zenity prints it on Return.
+    AccessibilityAPI api = table.api();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const AccessibilityAPI::CopyResult focused =
+                api.copy(api.application(zenity.processId()), QStringLiteral("AXFocusedUIElement"));
+            const auto *element = focused.value ? std::get_if<AccessibilityElement>(&*focused.value) : nullptr;
+            if (!element)
+                return false;
+            const AccessibilityAPI::CopyResult range = api.copy(*element, QStringLiteral("AXSelectedTextRange"));
+            const auto *selected = range.value ? std::get_if<TextRange>(&*range.value) : nullptr;
+            return selected && selected->location == 10;
+        },
+        10000));
+    ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return zenity.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(QString::fromUtf8(zenity.readAllStandardOutput()), QStringLiteral("older copy\n"));
+}
