@@ -184,7 +184,7 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QSt
     , m_sourceAppBundleId(std::move(sourceAppBundleId))
     , m_sourceAppName(std::move(sourceAppName))
     , m_urlDomain(std::move(urlDomain))
-    , m_filePath(std::move(filePath))
+    , m_filePathUtf8(encodeText(filePath))
     , m_colorHex(std::move(colorHex))
     , m_userNotes(std::move(userNotes))
     , m_isHidden(isHidden)
@@ -197,6 +197,18 @@ std::optional<QString> ClipboardItem::textContent() const
     if (!m_textUtf8)
         return std::nullopt;
     return decodeText(*m_textUtf8);
+}
+
+std::optional<QString> ClipboardItem::filePath() const
+{
+    if (!m_filePathUtf8)
+        return std::nullopt;
+    return decodeText(*m_filePathUtf8);
+}
+
+void ClipboardItem::setFilePath(std::optional<QString> value)
+{
+    m_filePathUtf8 = encodeText(value);
 }
 
 void ClipboardItem::setTextContent(std::optional<QString> textContent)
@@ -290,10 +302,11 @@ QList<QUrl> ClipboardItem::fileURLs() const
 {
     switch (m_type) {
     case ClipboardItemType::file:
-        return FileReferenceCodec::decode(m_filePath);
+        return FileReferenceCodec::decode(filePath());
     case ClipboardItemType::image:
-        if (m_filePath && m_filePath->startsWith(QLatin1Char('/')) && !m_filePath->contains(QChar(u'\0')))
-            return {FileReferenceCodec::fileURL(*m_filePath)};
+        // The stored bytes hold a zero byte exactly where the path holds U+0000.
+        if (m_filePathUtf8 && m_filePathUtf8->startsWith('/') && !m_filePathUtf8->contains('\0'))
+            return {FileReferenceCodec::fileURL(*filePath())};
         return {};
     default:
         return {};
@@ -359,7 +372,7 @@ bool ClipboardItem::supportsPlainTextPaste() const
     case ClipboardItemType::file:
         return false;
     case ClipboardItemType::image:
-        return m_filePath && !m_filePath->isEmpty();
+        return m_filePathUtf8 && !m_filePathUtf8->isEmpty();
     default:
         return true;
     }

@@ -17,8 +17,9 @@
 namespace vanto {
 
 // One entry of the clipboard history: a plain value copied freely between threads.
-// Nothing of it is ever written to disk. The text is kept as UTF-8, half the size of
-// UTF-16 for the ASCII text most copies are, and shared between copies of the item.
+// Nothing of it is ever written to disk. The text and the file-reference text are kept as
+// UTF-8, half the size of UTF-16 for the ASCII text most copies are, and shared between
+// copies of the item.
 class ClipboardItem {
 public:
     ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QString> textContent,
@@ -46,7 +47,9 @@ public:
     const std::optional<QString> &sourceAppBundleId() const { return m_sourceAppBundleId; }
     const std::optional<QString> &sourceAppName() const { return m_sourceAppName; }
     const std::optional<QString> &urlDomain() const { return m_urlDomain; }
-    const std::optional<QString> &filePath() const { return m_filePath; }
+    // The file-reference text: kept as UTF-8 like the text, decoded on every call.
+    std::optional<QString> filePath() const;
+    const std::optional<QByteArray> &filePathUtf8() const { return m_filePathUtf8; }
     const std::optional<QString> &colorHex() const { return m_colorHex; }
     const std::optional<QString> &userNotes() const { return m_userNotes; }
     bool isHidden() const { return m_isHidden; }
@@ -62,7 +65,7 @@ public:
     void setSourceAppBundleId(std::optional<QString> value) { m_sourceAppBundleId = std::move(value); }
     void setSourceAppName(std::optional<QString> value) { m_sourceAppName = std::move(value); }
     void setUrlDomain(std::optional<QString> value) { m_urlDomain = std::move(value); }
-    void setFilePath(std::optional<QString> value) { m_filePath = std::move(value); }
+    void setFilePath(std::optional<QString> value);
     void setColorHex(std::optional<QString> value) { m_colorHex = std::move(value); }
     void setUserNotes(std::optional<QString> value) { m_userNotes = std::move(value); }
     void setIsHidden(bool isHidden) { m_isHidden = isHidden; }
@@ -106,7 +109,7 @@ private:
     std::optional<QString> m_sourceAppBundleId;
     std::optional<QString> m_sourceAppName;
     std::optional<QString> m_urlDomain;
-    std::optional<QString> m_filePath;
+    std::optional<QByteArray> m_filePathUtf8;
     std::optional<QString> m_colorHex;
     std::optional<QString> m_userNotes;
     bool m_isHidden;

@@ -80,7 +80,7 @@ qint64 InMemoryClipboardStore::metadataSize(const ClipboardItem &item)
     size += textCost(item.sourceAppBundleId());
     size += textCost(item.sourceAppName());
     size += textCost(item.urlDomain());
-    size += textCost(item.filePath());
+    size += textCost(item.filePathUtf8());
     size += textCost(item.colorHex());
     size += textCost(item.userNotes());
     return size;
@@ -226,7 +226,7 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
                 entry.setSourceAppBundleId(item.sourceAppBundleId());
             if (item.sourceAppName())
                 entry.setSourceAppName(item.sourceAppName());
-            if (item.filePath())
+            if (item.filePathUtf8() && item.filePathUtf8() != entry.filePathUtf8())
                 entry.setFilePath(item.filePath());
             entry.setByteSize(item.byteSize());
             entry.setTextFormats(item.textFormats());
@@ -355,8 +355,7 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
         if (!matcher.isEmpty()) {
             // A hidden entry is found only through its note: its content stays unread.
             const std::optional<QString> *visibleFields[] = {&record.userNotes(), &record.sourceAppName(),
-                                                             &record.urlDomain(), &record.filePath(),
-                                                             &record.colorHex()};
+                                                             &record.urlDomain(), &record.colorHex()};
             const size_t fieldCount = record.isHidden() ? 1 : std::size(visibleFields);
             bool found = false;
             for (size_t field = 0; field < fieldCount && !found; ++field) {
@@ -365,13 +364,18 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
                 if (const std::optional<QString> &text = *visibleFields[field])
                     found = matcher.matches(*text);
             }
-            const std::optional<QByteArray> &content = record.textContentUtf8();
-            if (!found && !record.isHidden() && content) {
+            // Fields kept as UTF-8: most are decided on their bytes; only the others are decoded.
+            const auto matchesStored = [&](const std::optional<QByteArray> &bytes, const auto &decode) {
+                if (!bytes)
+                    return false;
+                const std::optional<bool> quick = matcher.matchesUtf8(*bytes);
+                return quick ? *quick : matcher.matchesFolded(*decode());
+            };
+            if (!found && !record.isHidden()) {
                 if (isCancelled())
                     return std::nullopt;
-                // Most texts are decided on their bytes; only the others are decoded.
-                const std::optional<bool> quick = matcher.matchesUtf8(*content);
-                found = quick ? *quick : matcher.matchesFolded(*record.textContent());
+                found = matchesStored(record.filePathUtf8(), [&] { return record.filePath(); })
+                        || matchesStored(record.textContentUtf8(), [&] { return record.textContent(); });
             }
             if (!found)
                 continue;

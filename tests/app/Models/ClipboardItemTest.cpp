@@ -229,7 +229,7 @@ TEST(ClipboardTextFormats, CountsPresentBuffers)
     EXPECT_NE(all, ClipboardTextFormats(QByteArray("rtf"), QByteArray("<p>"), QByteArray("rtfd?")));
 }
 
-TEST(ClipboardItem, TextIsStoredAsUtf8AndReadBackUnchanged)
+TEST(ClipboardItem, TextAndFileReferenceAreStoredAsUtf8AndReadBackUnchanged)
 {
     const QString loneHigh(QChar(0xD800));
     const QString loneLow(QChar(0xDFFF));
@@ -272,6 +272,12 @@ TEST(ClipboardItem, TextIsStoredAsUtf8AndReadBackUnchanged)
         ClipboardItem reassigned = item;
         reassigned.setTextContent(item.textContent());
         EXPECT_EQ(reassigned, item);
+
+        const ClipboardItem files = make({.type = ClipboardItemType::file, .filePath = c.text});
+        ASSERT_TRUE(files.filePathUtf8());
+        EXPECT_EQ(files.filePathUtf8()->toHex(' '), c.stored.toHex(' '));
+        EXPECT_EQ(files.filePathUtf8()->capacity(), files.filePathUtf8()->size());
+        EXPECT_EQ(files.filePath(), c.text);
     }
 
     ClipboardItem item = make({.text = QString::fromUtf8("naïve")});
@@ -279,6 +285,10 @@ TEST(ClipboardItem, TextIsStoredAsUtf8AndReadBackUnchanged)
     EXPECT_FALSE(item.textContentUtf8());
     EXPECT_FALSE(item.textContent());
     EXPECT_FALSE(make({}).textContentUtf8());
+    item.setFilePath(QStringLiteral("/a"));
+    item.setFilePath(std::nullopt);
+    EXPECT_FALSE(item.filePathUtf8());
+    EXPECT_FALSE(item.filePath());
 }
 
 TEST(ClipboardItem, EqualityComparesTheStoredText)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vanto;
 
 namespace {
@@ -33,51 +35,47 @@ ClipboardSourceTracker tracker(std::optional<ClipboardSourceApplication> frontmo
 
 } // namespace
 
-TEST(ClipboardSourceTrackerTest, CopyPolledBeforeAnySwitchBelongsToTheFrontmostApplication)
+TEST(ClipboardSourceTrackerTest, PolledChangeNamesItsSourceAndCandidates)
 {
-    auto t = tracker(A);
-    const auto context = t.context(11, A);
-    EXPECT_EQ(context.source, A);
-    EXPECT_EQ(context.candidates, ids({A}));
-}
-
-TEST(ClipboardSourceTrackerTest, SwitchesBeforeThePollKeepTheSourceAndCollectCandidates)
-{
-    auto t = tracker(A);
-    t.applicationActivated(B, 11);
-    t.applicationActivated(C, 11);
-    const auto context = t.context(11, C);
-    EXPECT_EQ(context.source, A);
-    EXPECT_EQ(context.candidates, ids({A, B, C}));
-}
-
-TEST(ClipboardSourceTrackerTest, OpeningOwnPanelAfterACopyKeepsTheSourceApplication)
-{
-    auto t = tracker(A);
-    t.applicationActivated(Own, 11);
-    const auto context = t.context(11, Own);
-    EXPECT_EQ(context.source, A);
-    EXPECT_EQ(context.candidates, ids({A, Own}));
-    EXPECT_EQ(t.lastExternalApplication(), A);
-}
-
-TEST(ClipboardSourceTrackerTest, CopyWhileOwnApplicationIsFrontNamesTheApplicationTheUserCameFrom)
-{
-    auto t = tracker(Own, 10, B);
-    EXPECT_EQ(t.lastExternalApplication(), B);
-    const auto context = t.context(11, Own);
-    EXPECT_EQ(context.source, Own);
-    EXPECT_EQ(context.candidates, ids({Own, B}));
-}
-
-TEST(ClipboardSourceTrackerTest, ANewerChangeSeenByAnActivationReplacesTheOlderOne)
-{
-    auto t = tracker(A);
-    t.applicationActivated(B, 11); // copy in A (11), switch to B
-    t.applicationActivated(C, 12); // copy in B (12), switch to C
-    const auto context = t.context(12, C);
-    EXPECT_EQ(context.source, B);
-    EXPECT_EQ(context.candidates, ids({B, C}));
+    struct Activation {
+        ClipboardSourceApplication app;
+        qint64 count;
+    };
+    const struct {
+        const char *name;
+        ClipboardSourceApplication frontmost;
+        std::optional<ClipboardSourceApplication> previous;
+        std::vector<Activation> activations;
+        qint64 polledCount;
+        ClipboardSourceApplication polledFrontmost;
+        ClipboardSourceApplication source;
+        QSet<QString> candidates;
+        std::optional<ClipboardSourceApplication> lastExternal;
+    } cases[] = {
+        {"copy polled before any switch belongs to the frontmost application", A, std::nullopt, {}, 11, A, A,
+         ids({A}), A},
+        {"switches before the poll keep the source and collect candidates", A, std::nullopt, {{B, 11}, {C, 11}}, 11,
+         C, A, ids({A, B, C}), C},
+        {"opening our own panel after a copy keeps the source application", A, std::nullopt, {{Own, 11}}, 11, Own, A,
+         ids({A, Own}), A},
+        {"a copy while our own application is in front names the one the user came from", Own, B, {}, 11, Own, Own,
+         ids({Own, B}), B},
+        // A copy in A (11), a switch to B, a copy in B (12), a switch to C.
+        {"a newer change seen by an activation replaces the older one", A, std::nullopt, {{B, 11}, {C, 12}}, 12, C, B,
+         ids({B, C}), C},
+        {"applications without an identifier add no candidate", Anonymous, std::nullopt, {{A, 11}}, 11, A, Anonymous,
+         ids({A}), A},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = tracker(c.frontmost, 10, c.previous);
+        for (const Activation &activation : c.activations)
+            t.applicationActivated(activation.app, activation.count);
+        const auto context = t.context(c.polledCount, c.polledFrontmost);
+        EXPECT_EQ(context.source, c.source);
+        EXPECT_EQ(context.candidates, c.candidates);
+        EXPECT_EQ(t.lastExternalApplication(), c.lastExternal);
+    }
 }
 
 TEST(ClipboardSourceTrackerTest, RepeatedReadsOfOneCountAgreeEvenAfterTheFrontmostChanged)
@@ -113,15 +111,6 @@ TEST(ClipboardSourceTrackerTest, DiscardForgetsAChangeSeenByAnActivation)
     const auto context = t.context(12, B);
     EXPECT_EQ(context.source, B);
     EXPECT_EQ(context.candidates, ids({B}));
-}
-
-TEST(ClipboardSourceTrackerTest, ApplicationsWithoutIdentifierAddNoCandidate)
-{
-    auto t = tracker(Anonymous);
-    t.applicationActivated(A, 11);
-    const auto context = t.context(11, A);
-    EXPECT_EQ(context.source, Anonymous);
-    EXPECT_EQ(context.candidates, ids({A}));
 }
 
 TEST(ClipboardSourceTrackerTest, WithoutOwnIdentifierAnAnonymousApplicationCountsAsOwn)

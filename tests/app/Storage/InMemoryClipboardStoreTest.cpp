@@ -195,6 +195,14 @@ TEST(InMemoryClipboardStoreTest, ChargesATextWhatItsStoredBytesTake)
         EXPECT_EQ(saved.textContent(), c.text);
         // The text and its preview (the same here) each differ from abc by their length.
         EXPECT_EQ(store.inspect().metadataBytes(saved.id()), abc + 2 * (c.bytes - 3));
+
+        // A file list's reference text is charged what it holds, too.
+        ClipboardItem files = textItem(QStringLiteral("abc"), at(1));
+        files.setFilePath(QStringLiteral("/a\n/") + c.text);
+        const ClipboardItem savedFiles = store.save(files);
+        EXPECT_EQ(savedFiles.filePathUtf8()->size(), 4 + c.bytes);
+        EXPECT_EQ(savedFiles.filePath(), files.filePath());
+        EXPECT_EQ(store.inspect().metadataBytes(savedFiles.id()), abc + 4 + c.bytes + 64);
     }
 }
 
