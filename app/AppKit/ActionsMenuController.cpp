@@ -178,14 +178,14 @@ void ActionsMenuController::previewAction(QAction *entry)
     const std::uint64_t generation = m_manager.hiddenItemSecurityManager().sessionGeneration();
     m_services.scheduler->schedule(
         std::chrono::milliseconds(previewDelayMs),
-        [this, request, generation, hash = before->contentHash(), filePath = before->filePath(),
+        [this, request, generation, hash = before->contentHash(), filePath = before->filePathUtf8(),
          manager = QPointer<ClipboardManager>(&m_manager)] {
             if (!manager || !manager->previewAccess())
                 return;
             if (manager->hiddenItemSecurityManager().sessionGeneration() != generation)
                 return;
             const std::optional<ClipboardItem> now = manager->store().item(request.itemID);
-            if (!now || now->contentHash() != hash || now->filePath() != filePath)
+            if (!now || now->contentHash() != hash || now->filePathUtf8() != filePath)
                 return;
             if (m_services.performPreviewAction)
                 m_services.performPreviewAction(request.action, request.itemID);
