@@ -84,6 +84,18 @@ public:
         }
         return m_presses;
     }
+    // Maps a window of this client that takes the keyboard focus and listens to its keys, as an
+    // application's text field does.
+    void focusWindowOfItsOwn()
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(m_connection, window);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
     std::uint16_t modifierState()
     {
         xcb_query_pointer_reply_t *reply =
@@ -206,6 +218,20 @@ TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutCountsOnce)
     xdotool({"keyup", "ctrl+shift+v"});
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
     EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
+}
+
+TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutOverAFocusedWindowCountsOnce)
+{
+    // The keyboard is let go at the press, so the releases of the server's auto-repeat go to the
+    // focused window, not to us.
+    other.focusWindowOfItsOwn();
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    countPresses();
+    xdotool({"keydown", "ctrl+shift+v"});
+    ASSERT_TRUE(test::waitUntil([&] { return presses >= 1; }));
+    EXPECT_FALSE(test::waitUntil([&] { return presses > 1; }, 1200));
+    xdotool({"keyup", "ctrl+shift+v"});
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
 }
 
 TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
