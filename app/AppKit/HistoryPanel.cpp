@@ -4,6 +4,7 @@
 #include "app/AppKit/ModalAlert.h"
 #include "app/AppKit/PanelInputSnapshot.h"
 #include "app/AppKit/PanelPlacement.h"
+#include "app/AppKit/PastePermissionStatus.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Services/AppFocusTracker.h"
@@ -162,8 +163,19 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     env.clipboardManager = &ClipboardManager::shared();
     env.historyAccess = &ClipboardHistoryAccessController::shared();
     env.makeContent = [](HistoryPanel &panel) -> QWidget * {
+        // The views read the paste helper's permission; never destroyed, like the helper.
+        static PastePermissionStatus *const pastePermission = [] {
+            auto *status = new PastePermissionStatus;
+            PasteHelper &helper = PasteHelper::shared();
+            status->setHasPermission(helper.hasPermission());
+            QObject::connect(&helper, &PasteHelper::hasPermissionChanged, status,
+                             &PastePermissionStatus::setHasPermission);
+            status->onRefresh = [] { PasteHelper::shared().refresh(); };
+            return status;
+        }();
         RootContainerView::Services services;
         services.panel = &panel;
+        services.clipboardView.pastePermission = pastePermission;
         return new RootContainerView(services);
     };
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

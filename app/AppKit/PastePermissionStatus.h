@@ -6,9 +6,9 @@
 
 namespace vanto {
 
-// Whether pasting into other applications is allowed, as the history views read it. The paste
-// helper sets it and installs the re-read; until then the permission counts as granted (X11
-// grants it wherever the server offers XTest) and refresh() does nothing.
+// Whether pasting into other applications is allowed, as the history views read it. The panel
+// binds it to the paste helper; left unbound (as in the views' tests) the permission counts as
+// granted and refresh() does nothing.
 class PastePermissionStatus : public QObject {
     Q_OBJECT
 public:
