@@ -138,8 +138,9 @@ TEST_F(ClipboardGettingStartedViewTest, EveryTipUnderEverySettingShowsItsTexts)
                         << where.toStdString();
                     EXPECT_EQ(shown->skipButton()->text(), QStringLiteral("Skip tips"));
                     EXPECT_EQ(shown->previousButton()->isVisible(), step > 1) << where.toStdString();
-                    if (step > 1)
+                    if (step > 1) {
                         EXPECT_EQ(shown->previousButton()->text(), QStringLiteral("Previous tip"));
+                    }
                     EXPECT_FALSE(shown->iconLabel()->pixmap().isNull()) << where.toStdString();
                 }
             }
