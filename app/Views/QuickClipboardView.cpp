@@ -124,6 +124,7 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     listColumn->addWidget(divider(Qt::Horizontal));
     m_listArea = new QStackedWidget;
     m_listView = new HistoryListView(m_manager);
+    m_listView->setPreferences(m_services.preferences);
     m_listArea->addWidget(m_listView);
     ClipboardViewModel &viewModel = m_manager.viewModel();
     m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,

@@ -30,6 +30,7 @@ class HistoryPanelHandle;
 class PastePermissionStatus;
 class QuickEmptyStateView;
 class QuickSearchBarView;
+class DesktopPreferences;
 class Scheduler;
 class SimpleTypeFilterBarView;
 
@@ -53,6 +54,8 @@ public:
         ItemInspectorFactory makeInspector;
         // The delayed search focus; none: the main queue.
         Scheduler *scheduler = nullptr;
+        // Reduce motion; none: the desktop's preference.
+        DesktopPreferences *preferences = nullptr;
         // The system beep after a failed hide or unhide; none: the desktop's bell.
         std::function<void()> beep;
         // The tray icon's image for the first tip's card.

@@ -154,6 +154,8 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
         services.clipboardView.panel = m_panel;
     if (!services.clipboardView.scheduler)
         services.clipboardView.scheduler = &m_scheduler;
+    if (!services.clipboardView.preferences)
+        services.clipboardView.preferences = &m_preferences;
     m_clipboardView = new QuickClipboardView(m_manager, {}, std::move(services.clipboardView));
     static_cast<QGridLayout *>(m_contentArea->layout())->addWidget(m_clipboardView, 0, 0);
     buildToast();

@@ -20,7 +20,7 @@ vanto_library(vanto_history_list
     app/AppKit/ClipboardRowMouseTarget.cpp
     app/AppKit/FilterMenuCoordinator.cpp
   RESOURCES app/Views/ListSymbols.qrc
-  DEPS vanto_coordinator vanto_design_system vanto_guidance vanto_app_icons vanto_tooltips Qt6::Widgets)
+  DEPS vanto_coordinator vanto_design_system vanto_guidance vanto_app_icons vanto_tooltips vanto_desktop_preferences Qt6::Widgets)
 
 vanto_test(history_list_tests
   SOURCES
