@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractAnimation;
 class QBoxLayout;
 class QPushButton;
 class QStackedWidget;
@@ -44,6 +45,8 @@ class QuickClipboardView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int searchFocusDelayMs = 50;
+    // How long the dismissed Accessibility notice takes to fade and fold away.
+    static constexpr int noticeDismissalMs = 350;
 
     struct Services {
         // The paste permission; none: a status of its own, granted.
@@ -87,6 +90,8 @@ public:
     QWidget *accessibilityNotice() const { return m_notice; }
     QPushButton *noticeSettingsButton() const { return m_noticeSettingsButton; }
     QToolButton *noticeDismissButton() const { return m_noticeDismissButton; }
+    // The notice folding away after its dismissal, while it does.
+    QAbstractAnimation *noticeDismissal() const;
     ClipboardGettingStartedView *gettingStartedCard() const { return m_gettingStartedCard; }
     HistoryListView *listView() const { return m_listView; }
     QuickEmptyStateView *emptyState() const { return m_emptyState; }
@@ -124,6 +129,7 @@ private:
     QBoxLayout *m_searchArea = nullptr;
     QuickSearchBarView *m_searchBar = nullptr;
     QWidget *m_notice = nullptr;
+    QPointer<QAbstractAnimation> m_noticeDismissal;
     QPushButton *m_noticeSettingsButton = nullptr;
     QToolButton *m_noticeDismissButton = nullptr;
     QBoxLayout *m_cardArea = nullptr;
