@@ -7,6 +7,7 @@
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/HistoryListAccessible.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/DesignTokens.h"
@@ -37,6 +38,7 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
         anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
         anchor->hide();
     }
+    HistoryListAccessible::install();
     onPasteRow = [this](int row) { m_manager.coordinator().selectItem(row, false); };
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -231,6 +233,17 @@ void HistoryListView::selectByClick(int row)
     ClipboardViewModel &viewModel = m_manager.viewModel();
     viewModel.setShouldScrollToSelected(false);
     viewModel.setSelectedIndex(row);
+}
+
+void HistoryListView::pasteRow(int row)
+{
+    if (row >= 0 && row < m_model->rowCount() && onPasteRow)
+        onPasteRow(row);
+}
+
+bool HistoryListView::isSelectedRow(int row) const
+{
+    return m_delegate->context().selectedRow == row;
 }
 
 void HistoryListView::openActions(int row)

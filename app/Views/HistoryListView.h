@@ -62,6 +62,9 @@ public:
     std::function<void(const ClipboardItem &item, const QRectF &rowFrame)> onShowActionsMenu;
     // The paste of a row; by default the coordinator's paste of that row, not as plain text.
     std::function<void(int row)> onPasteRow;
+    // Pastes a row still in the list, as a double click on it does.
+    void pasteRow(int row);
+    bool isSelectedRow(int row) const;
 
     // The getting-started tip whose highlights show now: the paste tip rings the selected row,
     // the item-actions tip its actions button.

@@ -10,6 +10,7 @@ vanto_library(vanto_history_list
     app/Views/Components/QuickSearchBarView.cpp
     app/Views/Components/SimpleTypeFilterBarView.cpp
     app/Views/Components/QuickEmptyStateView.cpp
+    app/Views/Components/AccessibilityHiddenLabel.cpp
     app/Views/Row/RowSubtitleHelper.cpp
     app/Views/Row/RowThumbnailView.cpp
     app/Views/Row/RowThumbnailCache.cpp
@@ -17,6 +18,7 @@ vanto_library(vanto_history_list
     app/Views/CompactClipboardRowView.cpp
     app/Views/HistoryListModel.cpp
     app/Views/HistoryListView.cpp
+    app/Views/HistoryListAccessible.cpp
     app/AppKit/ClipboardRowMouseTarget.cpp
     app/AppKit/FilterMenuCoordinator.cpp
   RESOURCES app/Views/ListSymbols.qrc

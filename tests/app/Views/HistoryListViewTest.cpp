@@ -9,6 +9,8 @@
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -175,6 +177,42 @@ TEST_F(HistoryListViewTest, TheActionsButtonSelectsItsRowThenOpensTheMenuAtTheRo
     mouse(QEvent::MouseButtonPress, rowPoint(4, true));
     mouse(QEvent::MouseButtonRelease, rowPoint(5, true));
     EXPECT_EQ(menus.size(), 1);
+}
+
+TEST_F(HistoryListViewTest, RowsOfferPasteToAssistiveTechnology)
+{
+    publish(5);
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 5);
+    QAccessibleInterface *row = list->child(3);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list->child(3), row);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    const QString title = view.listModel().index(3).data(Qt::AccessibleTextRole).toString();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(row->text(QAccessible::Name), title);
+    EXPECT_EQ(row->parent(), list);
+    EXPECT_EQ(list->indexOfChild(row), 3);
+    EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+    EXPECT_FALSE(row->state().selected);
+    harness.manager->viewModel().setSelectedIndex(3);
+    EXPECT_TRUE(row->state().selected);
+
+    QAccessibleActionInterface *actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QStringLiteral("Paste")});
+    actions->doAction(QStringLiteral("Paste"));
+    EXPECT_EQ(pasted, QList<int>{3});
+
+    // A row no longer in the list pastes nothing.
+    publish(2);
+    EXPECT_EQ(list->childCount(), 2);
+    EXPECT_FALSE(row->isValid());
+    actions->doAction(QStringLiteral("Paste"));
+    EXPECT_EQ(pasted, QList<int>{3});
 }
 
 TEST_F(HistoryListViewTest, ADoubleClickPastesThroughTheCoordinator)
