@@ -385,10 +385,10 @@ void HistoryListView::scrollToRow(int row, int durationMs)
     else if (cell.bottom() >= viewport()->height())
         target += cell.bottom() + 1 - viewport()->height();
     target = std::clamp(target, bar->minimum(), bar->maximum());
-    const DesktopPreferences &preferences =
-        m_preferences ? *m_preferences : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared());
     if (target == bar->value())
         return;
+    const DesktopPreferences &preferences =
+        m_preferences ? *m_preferences : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared());
     if (durationMs <= 0 || preferences.reduceMotion()) {
         bar->setValue(target);
         return;
