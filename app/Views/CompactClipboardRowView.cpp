@@ -128,10 +128,15 @@ QRectF CompactClipboardRowView::mouseTargetRect(const QRectF &row)
     return QRectF(row.left(), row.top(), std::max(0.0, row.width() - actionsAreaWidth), row.height());
 }
 
-QSize CompactClipboardRowView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize CompactClipboardRowView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const double total = height(m_context.isSimple, m_context.fontOffset) + rowGap(m_context.isSimple);
-    return QSize(option.rect.width(), int(std::ceil(total)));
+    int padding = 0;
+    if (index.row() == 0)
+        padding += m_context.edgePadding;
+    if (index.row() == m_context.rowCount - 1)
+        padding += m_context.edgePadding;
+    return QSize(option.rect.width(), int(std::ceil(total)) + padding);
 }
 
 CompactClipboardRowView::Presentation CompactClipboardRowView::present(const ClipboardItem &item, int row,

@@ -37,6 +37,9 @@ public:
         int selectedRow = -1;
         int hoveredRow = -1;
         bool isActionsButtonHovered = false;
+        // Room above the first and below the last row, scrolled with the rows.
+        int edgePadding = 0;
+        int rowCount = 0;
     };
 
     // What one row shows, decided before it is drawn.

@@ -7,15 +7,21 @@
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/HistoryListAccessible.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/DesignTokens.h"
 #include "core/Views/GettingStartedHighlightView.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vanto {
 
@@ -32,6 +38,7 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
         anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
         anchor->hide();
     }
+    HistoryListAccessible::install();
     onPasteRow = [this](int row) { m_manager.coordinator().selectItem(row, false); };
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -53,7 +60,7 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
     connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, [this](int row) { selectionChanged(row); });
     connect(&manager, &ClipboardManager::quickClipboardScrollToItem, this, [this](const QUuid &id) {
         if (const std::optional<int> row = m_model->row(id))
-            scrollTo(m_model->index(*row));
+            scrollToRow(*row, itemScrollMs);
     });
     connect(&manager.settings(), &AppSettings::changed, this, [this] { applySettings(); });
     connect(&manager.hiddenItemSecurityManager(), &HiddenItemSecurityManager::hiddenItemSessionChanged, this, [this] {
@@ -228,6 +235,17 @@ void HistoryListView::selectByClick(int row)
     viewModel.setSelectedIndex(row);
 }
 
+void HistoryListView::pasteRow(int row)
+{
+    if (row >= 0 && row < m_model->rowCount() && onPasteRow)
+        onPasteRow(row);
+}
+
+bool HistoryListView::isSelectedRow(int row) const
+{
+    return m_delegate->context().selectedRow == row;
+}
+
 void HistoryListView::openActions(int row)
 {
     ClipboardViewModel &viewModel = m_manager.viewModel();
@@ -242,7 +260,7 @@ void HistoryListView::openActions(int row)
 void HistoryListView::reload()
 {
     // Keep the row at the top in place by identifier, whatever moved above it.
-    const int stride = std::max(1, sizeHintForRow(0));
+    const int stride = rowStride();
     const int oldValue = verticalScrollBar()->value();
     const auto [first, last] = visibleRows();
     std::optional<QUuid> anchor;
@@ -251,11 +269,12 @@ void HistoryListView::reload()
     const int anchorOffset = oldValue - first * stride;
 
     m_model->setItems(m_manager.items());
+    m_delegate->context().rowCount = m_model->rowCount();
     m_delegate->context().selectedRow = m_manager.viewModel().selectedIndex();
     doItemsLayout();
     if (anchor) {
         if (const std::optional<int> row = m_model->row(*anchor))
-            verticalScrollBar()->setValue(*row * std::max(1, sizeHintForRow(0)) + anchorOffset);
+            verticalScrollBar()->setValue(*row * rowStride() + anchorOffset);
     }
     refreshVisibleThumbnails();
     selectedRowMoved();
@@ -268,19 +287,24 @@ void HistoryListView::applySettings()
     const AppSettings &settings = m_manager.settings();
     const bool isSimple = settings.clipboardPresentation() == ClipboardPresentation::simple;
     const double offset = settings.fontScaleOffset();
-    if (isSimple == c.isSimple && offset == c.fontOffset)
+    const int edgePadding = isSimple ? simpleEdgePadding : 0;
+    if (isSimple == c.isSimple && offset == c.fontOffset && edgePadding == c.edgePadding)
         return;
     const bool presentationChanged = isSimple != c.isSimple;
     c.isSimple = isSimple;
     c.fontOffset = offset;
-    // The advanced list keeps its padding above the first and below the last row outside the scrolling.
+    // The advanced list keeps its padding above the first and below the last row outside the
+    // scrolling, the simple one inside it: the first and last cells grow by it, so rows are no
+    // longer all of one height there.
     const int padding = isSimple ? 0 : int(AdvancedClipboardLayout::listVerticalPadding);
     setViewportMargins(0, padding, 0, padding);
+    c.edgePadding = edgePadding;
+    setUniformItemSizes(edgePadding == 0);
     doItemsLayout();
     // A switch of presentation brings the selected row back into view at once.
     const int selected = m_manager.viewModel().selectedIndex();
     if (presentationChanged && selected >= 0 && selected < m_model->rowCount())
-        scrollTo(m_model->index(selected));
+        scrollToRow(selected, 0);
     refreshVisibleThumbnails();
     selectedRowMoved();
     viewport()->update();
@@ -293,7 +317,7 @@ void HistoryListView::selectionChanged(int row)
     if (viewModel.shouldScrollToSelected()) {
         viewModel.setShouldScrollToSelected(false);
         if (row >= 0 && row < m_model->rowCount())
-            scrollTo(m_model->index(row));
+            scrollToRow(row, selectionScrollMs);
     }
     selectedRowMoved();
     viewport()->update();
@@ -326,6 +350,55 @@ void HistoryListView::selectedRowMoved()
                             CompactClipboardRowView::cornerRadius, DesignTokens::hudAccent());
     gettingStartedHighlight(m_actionsRing, onScreen && m_highlightedTip == GettingStartedTip::itemActions, 5,
                             DesignTokens::hudAccent());
+}
+
+QRect HistoryListView::visualRect(const QModelIndex &index) const
+{
+    QRect rect = QListView::visualRect(index);
+    const auto &c = m_delegate->context();
+    if (rect.isValid() && c.edgePadding > 0) {
+        if (index.row() == 0)
+            rect.setTop(rect.top() + c.edgePadding);
+        if (index.row() == m_model->rowCount() - 1)
+            rect.setBottom(rect.bottom() - c.edgePadding);
+    }
+    return rect;
+}
+
+int HistoryListView::rowStride() const
+{
+    const auto &c = m_delegate->context();
+    return std::max(1, int(std::ceil(CompactClipboardRowView::height(c.isSimple, c.fontOffset) +
+                                     CompactClipboardRowView::rowGap(c.isSimple))));
+}
+
+void HistoryListView::scrollToRow(int row, int durationMs)
+{
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    // The whole cell, so the first and last rows come with their padding.
+    const QRect cell = QListView::visualRect(m_model->index(row));
+    QScrollBar *bar = verticalScrollBar();
+    int target = bar->value();
+    if (cell.top() < 0)
+        target += cell.top();
+    else if (cell.bottom() >= viewport()->height())
+        target += cell.bottom() + 1 - viewport()->height();
+    target = std::clamp(target, bar->minimum(), bar->maximum());
+    if (target == bar->value())
+        return;
+    const DesktopPreferences &preferences =
+        m_preferences ? *m_preferences : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared());
+    if (durationMs <= 0 || preferences.reduceMotion()) {
+        bar->setValue(target);
+        return;
+    }
+    auto *animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutQuad);
+    animation->setEndValue(target);
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void HistoryListView::setHover(int row, bool onButton)

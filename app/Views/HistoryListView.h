@@ -5,6 +5,8 @@
 #include "core/Services/GettingStartedTip.h"
 
 #include <QListView>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QRectF>
 #include <QUuid>
 
@@ -15,6 +17,7 @@
 namespace vanto {
 
 class ClipboardManager;
+class DesktopPreferences;
 class CompactClipboardRowView;
 class HistoryListModel;
 class RowThumbnailCache;
@@ -28,8 +31,27 @@ class RowThumbnailCache;
 class HistoryListView : public QListView {
     Q_OBJECT
 public:
+    // How long the list glides to a row selected from the keyboard, and to a row asked for by
+    // identifier. Reduced motion jumps at once.
+    static constexpr int selectionScrollMs = 120;
+    static constexpr int itemScrollMs = 150;
+    // The simple list's room above the first and below the last row, inside the scrolling.
+    static constexpr int simpleEdgePadding = 8;
+
     explicit HistoryListView(ClipboardManager &manager, QWidget *parent = nullptr);
     ~HistoryListView() override;
+
+    // Reduce motion; none: the desktop's preference.
+    void setPreferences(DesktopPreferences *preferences) { m_preferences = preferences; }
+    // The glide under way, if any.
+    QPropertyAnimation *scrollAnimation() const
+    {
+        return m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running ? m_scrollAnimation
+                                                                                                : nullptr;
+    }
+
+    // A row's own cell, without the list's edge padding.
+    QRect visualRect(const QModelIndex &index) const override;
 
     HistoryListModel &listModel() const { return *m_model; }
     CompactClipboardRowView &rowDelegate() const { return *m_delegate; }
@@ -40,6 +62,9 @@ public:
     std::function<void(const ClipboardItem &item, const QRectF &rowFrame)> onShowActionsMenu;
     // The paste of a row; by default the coordinator's paste of that row, not as plain text.
     std::function<void(int row)> onPasteRow;
+    // Pastes a row still in the list, as a double click on it does.
+    void pasteRow(int row);
+    bool isSelectedRow(int row) const;
 
     // The getting-started tip whose highlights show now: the paste tip rings the selected row,
     // the item-actions tip its actions button.
@@ -84,6 +109,9 @@ private:
     // Reports the selected row's frame and moves the tip rings with it.
     void selectedRowMoved();
     void setHover(int row, bool onButton);
+    // Scrolls just enough to show the row whole, gliding over the given time.
+    void scrollToRow(int row, int durationMs);
+    int rowStride() const;
 
     ClipboardManager &m_manager;
     std::unique_ptr<RowThumbnailCache> m_thumbnails;
@@ -94,6 +122,8 @@ private:
     std::optional<GettingStartedTip> m_highlightedTip;
     QWidget *m_rowRing;     // child of the viewport
     QWidget *m_actionsRing; // child of the viewport
+    DesktopPreferences *m_preferences = nullptr;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
 };
 
 } // namespace vanto

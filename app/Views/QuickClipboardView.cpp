@@ -22,8 +22,12 @@
 #include "core/Services/Scheduler.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +78,8 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     ensurePanelSymbols();
     if (!m_services.scheduler)
         m_services.scheduler = &Scheduler::mainQueue();
+    if (!m_services.preferences)
+        m_services.preferences = &PortalDesktopPreferences::shared();
     if (!m_services.beep)
         m_services.beep = [] { QApplication::beep(); };
     if (!m_services.pastePermission)
@@ -124,6 +130,7 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     listColumn->addWidget(divider(Qt::Horizontal));
     m_listArea = new QStackedWidget;
     m_listView = new HistoryListView(m_manager);
+    m_listView->setPreferences(m_services.preferences);
     m_listArea->addWidget(m_listView);
     ClipboardViewModel &viewModel = m_manager.viewModel();
     m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,
@@ -267,7 +274,33 @@ void QuickClipboardView::handleDelete(const ClipboardItem &item)
 
 void QuickClipboardView::handleDismissAccessibilityNotice()
 {
+    // The notice fades while the list rises into its place; with reduced motion it goes at once.
+    if (m_notice->isVisible() && !m_services.preferences->reduceMotion() && !m_noticeDismissal) {
+        auto *fade = new QGraphicsOpacityEffect(m_notice);
+        m_notice->setGraphicsEffect(fade);
+        auto *animation = new QParallelAnimationGroup(m_notice);
+        auto *opacity = new QPropertyAnimation(fade, "opacity");
+        opacity->setStartValue(1.0);
+        opacity->setEndValue(0.0);
+        auto *height = new QPropertyAnimation(m_notice, "maximumHeight");
+        height->setStartValue(m_notice->height());
+        height->setEndValue(0);
+        for (QPropertyAnimation *part : {opacity, height}) {
+            part->setDuration(noticeDismissalMs);
+            part->setEasingCurve(QEasingCurve::InOutQuad);
+            animation->addAnimation(part);
+        }
+        connect(animation, &QAbstractAnimation::finished, this, &QuickClipboardView::refreshNotice);
+        m_noticeDismissal = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     m_settings.setHasDismissedAccessibilityBanner(true);
+}
+
+QAbstractAnimation *QuickClipboardView::noticeDismissal() const
+{
+    return m_noticeDismissal && m_noticeDismissal->state() == QAbstractAnimation::Running ? m_noticeDismissal.data()
+                                                                                          : nullptr;
 }
 
 ItemInspectorCallbacks QuickClipboardView::inspectorCallbacks()
@@ -363,7 +396,16 @@ void QuickClipboardView::paintEvent(QPaintEvent *)
 
 void QuickClipboardView::refreshNotice()
 {
-    m_notice->setVisible(!m_pastePermission->hasPermission() && !m_settings.hasDismissedAccessibilityBanner());
+    const bool shown = !m_pastePermission->hasPermission() && !m_settings.hasDismissedAccessibilityBanner();
+    if (QAbstractAnimation *dismissal = noticeDismissal()) {
+        // Still folding away: it hides when done, unless it is wanted back meanwhile.
+        if (!shown)
+            return;
+        dismissal->stop();
+    }
+    m_notice->setGraphicsEffect(nullptr);
+    m_notice->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_notice->setVisible(shown);
 }
 
 void QuickClipboardView::refreshGettingStarted()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractAnimation;
 class QBoxLayout;
 class QPushButton;
 class QStackedWidget;
@@ -30,6 +31,7 @@ class HistoryPanelHandle;
 class PastePermissionStatus;
 class QuickEmptyStateView;
 class QuickSearchBarView;
+class DesktopPreferences;
 class Scheduler;
 class SimpleTypeFilterBarView;
 
@@ -43,6 +45,8 @@ class QuickClipboardView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int searchFocusDelayMs = 50;
+    // How long the dismissed Accessibility notice takes to fade and fold away.
+    static constexpr int noticeDismissalMs = 350;
 
     struct Services {
         // The paste permission; none: a status of its own, granted.
@@ -53,6 +57,8 @@ public:
         ItemInspectorFactory makeInspector;
         // The delayed search focus; none: the main queue.
         Scheduler *scheduler = nullptr;
+        // Reduce motion; none: the desktop's preference.
+        DesktopPreferences *preferences = nullptr;
         // The system beep after a failed hide or unhide; none: the desktop's bell.
         std::function<void()> beep;
         // The tray icon's image for the first tip's card.
@@ -84,6 +90,8 @@ public:
     QWidget *accessibilityNotice() const { return m_notice; }
     QPushButton *noticeSettingsButton() const { return m_noticeSettingsButton; }
     QToolButton *noticeDismissButton() const { return m_noticeDismissButton; }
+    // The notice folding away after its dismissal, while it does.
+    QAbstractAnimation *noticeDismissal() const;
     ClipboardGettingStartedView *gettingStartedCard() const { return m_gettingStartedCard; }
     HistoryListView *listView() const { return m_listView; }
     QuickEmptyStateView *emptyState() const { return m_emptyState; }
@@ -121,6 +129,7 @@ private:
     QBoxLayout *m_searchArea = nullptr;
     QuickSearchBarView *m_searchBar = nullptr;
     QWidget *m_notice = nullptr;
+    QPointer<QAbstractAnimation> m_noticeDismissal;
     QPushButton *m_noticeSettingsButton = nullptr;
     QToolButton *m_noticeDismissButton = nullptr;
     QBoxLayout *m_cardArea = nullptr;

@@ -25,6 +25,7 @@
 #include "core/Views/ViewAppearance.h"
 #include "platform/preferences/PortalDesktopPreferences.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -154,6 +155,8 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
         services.clipboardView.panel = m_panel;
     if (!services.clipboardView.scheduler)
         services.clipboardView.scheduler = &m_scheduler;
+    if (!services.clipboardView.preferences)
+        services.clipboardView.preferences = &m_preferences;
     m_clipboardView = new QuickClipboardView(m_manager, {}, std::move(services.clipboardView));
     static_cast<QGridLayout *>(m_contentArea->layout())->addWidget(m_clipboardView, 0, 0);
     buildToast();
@@ -222,6 +225,7 @@ void RootContainerView::buildCard()
     m_contentArea = new QWidget;
     auto *content = new QGridLayout(m_contentArea);
     content->setContentsMargins(0, 0, 0, 0);
+    m_contentArea->installEventFilter(this);
     column->addWidget(m_contentArea, 1);
     column->addWidget(hairline());
     m_footer = new QuickFooterBarView(m_settings, m_manager, true);
@@ -306,10 +310,14 @@ void RootContainerView::refreshMode()
     TooltipHost::setScopeEnabled(m_clipboardView, clipboard);
     if (clipboard) {
         // Deleted later: the settings may be leaving from inside one of their own buttons.
-        if (m_settingsContainer) {
-            m_settingsContainer->hide();
-            m_settingsContainer->deleteLater();
+        if (QWidget *leaving = m_settingsContainer) {
             m_settingsContainer = nullptr;
+            if (m_preferences.reduceMotion()) {
+                leaving->hide();
+                leaving->deleteLater();
+            } else {
+                moveSettings(leaving, false);
+            }
         }
     } else if (!m_settingsContainer) {
         m_settingsContainer = m_makeSettingsContainer ? m_makeSettingsContainer(m_manager.settings(), m_contentArea)
@@ -321,10 +329,66 @@ void RootContainerView::refreshMode()
                 QStringLiteral("#settingsStandIn { background: %1; }")
                     .arg(DesignTokens::hudBackground().resolved(m_settings.isEffectiveDark()).name(QColor::HexArgb)));
         }
-        static_cast<QGridLayout *>(m_contentArea->layout())->addWidget(m_settingsContainer, 0, 0);
+        // Outside the content's layout, which would put it back in place in mid-move.
+        m_settingsContainer->setParent(m_contentArea);
+        m_settingsContainer->setGeometry(m_contentArea->rect());
         m_settingsContainer->show();
         m_settingsContainer->raise();
+        if (!m_preferences.reduceMotion())
+            moveSettings(m_settingsContainer, true);
     }
+}
+
+void RootContainerView::moveSettings(QWidget *settings, bool entering)
+{
+    // A move under way ends where it was going, so a screen on its way out is still dropped.
+    if (m_settingsAnimation)
+        m_settingsAnimation->setCurrentTime(m_settingsAnimation->totalDuration());
+    auto *fade = new QGraphicsOpacityEffect(settings);
+    settings->setGraphicsEffect(fade);
+    // A screen on its way out takes no more clicks: they belong to the list again.
+    settings->setAttribute(Qt::WA_TransparentForMouseEvents, !entering);
+    const QPoint trailing(m_contentArea->width(), 0);
+    auto *animation = new QParallelAnimationGroup(settings);
+    auto *opacity = new QPropertyAnimation(fade, "opacity");
+    opacity->setStartValue(entering ? 0.0 : 1.0);
+    opacity->setEndValue(entering ? 1.0 : 0.0);
+    auto *position = new QPropertyAnimation(settings, "pos");
+    position->setStartValue(entering ? trailing : settings->pos());
+    position->setEndValue(entering ? QPoint(0, 0) : trailing);
+    for (QPropertyAnimation *part : {opacity, position}) {
+        part->setDuration(settingsTransitionMs);
+        part->setEasingCurve(QEasingCurve::InOutQuad);
+        animation->addAnimation(part);
+    }
+    connect(animation, &QAbstractAnimation::finished, settings, [settings, entering] {
+        if (entering)
+            settings->setGraphicsEffect(nullptr);
+        else
+            settings->deleteLater();
+    });
+    m_settingsAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QRect RootContainerView::scaledAboutCentre(const QRect &rect, double scale)
+{
+    const QSizeF size = QSizeF(rect.size()) * scale;
+    const QPointF centre = QRectF(rect).center();
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height())
+        .toRect();
+}
+
+QAbstractAnimation *RootContainerView::running(const QPointer<QAbstractAnimation> &animation)
+{
+    return animation && animation->state() == QAbstractAnimation::Running ? animation.data() : nullptr;
+}
+
+bool RootContainerView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_contentArea && event->type() == QEvent::Resize && m_settingsContainer)
+        m_settingsContainer->resize(m_contentArea->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 void RootContainerView::refreshBanner()
@@ -432,15 +496,7 @@ void RootContainerView::refreshOverlay()
         }
         leaving->setEnabled(false);
         leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *fade = new QGraphicsOpacityEffect(leaving);
-        leaving->setGraphicsEffect(fade);
-        auto *animation = new QPropertyAnimation(fade, "opacity", leaving);
-        animation->setDuration(overlayAnswerMs);
-        animation->setEasingCurve(QEasingCurve::OutQuad);
-        animation->setStartValue(1.0);
-        animation->setEndValue(0.0);
-        connect(animation, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
-        animation->start();
+        scaleOverlay(leaving, false);
         return;
     }
     if (m_overlay)
@@ -458,6 +514,41 @@ void RootContainerView::refreshOverlay()
         m_scheduler, this);
     layoutLayers();
     m_overlay->show();
+    // The overlay scales and fades in whatever the motion preference: it is the question's own look.
+    scaleOverlay(m_overlay, true);
+}
+
+void RootContainerView::scaleOverlay(ClearAllConfirmationOverlay *overlay, bool appearing)
+{
+    if (m_overlayAnimation)
+        m_overlayAnimation->setCurrentTime(m_overlayAnimation->totalDuration());
+    auto *fade = new QGraphicsOpacityEffect(overlay);
+    overlay->setGraphicsEffect(fade);
+    const QRect small = scaledAboutCentre(rect(), overlayTransitionScale);
+    auto *animation = new QParallelAnimationGroup(overlay);
+    auto *opacity = new QPropertyAnimation(fade, "opacity");
+    opacity->setStartValue(appearing ? 0.0 : 1.0);
+    opacity->setEndValue(appearing ? 1.0 : 0.0);
+    auto *geometry = new QPropertyAnimation(overlay, "geometry");
+    geometry->setStartValue(appearing ? small : rect());
+    geometry->setEndValue(appearing ? rect() : small);
+    overlay->setGeometry(appearing ? small : rect());
+    for (QPropertyAnimation *part : {opacity, geometry}) {
+        part->setDuration(overlayTransitionMs);
+        part->setEasingCurve(QEasingCurve::OutQuad);
+        animation->addAnimation(part);
+    }
+    connect(animation, &QAbstractAnimation::finished, overlay, [this, overlay, appearing] {
+        if (!appearing) {
+            overlay->deleteLater();
+            return;
+        }
+        overlay->setGraphicsEffect(nullptr);
+        // The panel may have changed size meanwhile.
+        overlay->setGeometry(rect());
+    });
+    m_overlayAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RootContainerView::refreshAlert()
@@ -505,7 +596,8 @@ void RootContainerView::layoutLayers()
     m_card->setGeometry(rect());
     // The toast's place belongs to its animation while one runs.
     m_toast->resize(size());
-    if (m_overlay)
+    // The overlay's size belongs to its transition while one runs.
+    if (m_overlay && !overlayTransition())
         m_overlay->setGeometry(rect());
     // The toast lies above the card and below the overlay.
     m_toast->raise();

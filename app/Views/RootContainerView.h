@@ -37,8 +37,12 @@ class RootContainerView : public QWidget {
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Nimbra Vanto");
-    // How long an answered clear-all overlay takes to fade out.
-    static constexpr int overlayAnswerMs = 150;
+    // How long the clear-all overlay takes to scale and fade in, and out once answered.
+    static constexpr int overlayTransitionMs = 150;
+    // The overlay's size, against the panel's, where it comes from and goes to.
+    static constexpr double overlayTransitionScale = 0.96;
+    // How long the settings screen takes to move in from the trailing edge, or out there.
+    static constexpr int settingsTransitionMs = 350;
 
     struct Services {
         // The process-wide objects when left out.
@@ -72,6 +76,8 @@ public:
         bool slides;
     };
     static ToastTransition toastTransition(bool reduceMotion);
+    // A rectangle scaled about its centre.
+    static QRect scaledAboutCentre(const QRect &rect, double scale);
 
     bool isAuthorized() const;
     bool isClipboardMode() const;
@@ -90,8 +96,12 @@ public:
     QLabel *toastText() const { return m_toastText; }
     ClearAllConfirmationOverlay *clearAllOverlay() const { return m_overlay; }
     QMessageBox *pastePermissionAlert() const { return m_alert; }
+    // The transitions under way, if any.
+    QAbstractAnimation *settingsTransition() const { return running(m_settingsAnimation); }
+    QAbstractAnimation *overlayTransition() const { return running(m_overlayAnimation); }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -106,6 +116,9 @@ private:
     void refreshAlert();
     void layoutLayers();
     void animateToast(bool appearing);
+    void moveSettings(QWidget *settings, bool entering);
+    void scaleOverlay(ClearAllConfirmationOverlay *overlay, bool appearing);
+    static QAbstractAnimation *running(const QPointer<QAbstractAnimation> &animation);
 
     AppSettings &m_settings;
     AppNavigationState &m_navigation;
@@ -126,6 +139,7 @@ private:
     QWidget *m_contentArea = nullptr;
     QuickClipboardView *m_clipboardView = nullptr;
     QPointer<QWidget> m_settingsContainer;
+    QPointer<QAbstractAnimation> m_settingsAnimation;
     QuickFooterBarView *m_footer = nullptr;
     QWidget *m_toast = nullptr;
     QWidget *m_toastCapsule = nullptr;
@@ -134,6 +148,7 @@ private:
     QPointer<QAbstractAnimation> m_toastAnimation;
     bool m_toastShown = false;
     QPointer<ClearAllConfirmationOverlay> m_overlay;
+    QPointer<QAbstractAnimation> m_overlayAnimation;
     // The overlay's own buttons ended it.
     bool m_overlayAnswered = false;
     QPointer<QMessageBox> m_alert;

@@ -10,6 +10,7 @@ vanto_library(vanto_history_list
     app/Views/Components/QuickSearchBarView.cpp
     app/Views/Components/SimpleTypeFilterBarView.cpp
     app/Views/Components/QuickEmptyStateView.cpp
+    app/Views/Components/AccessibilityHiddenLabel.cpp
     app/Views/Row/RowSubtitleHelper.cpp
     app/Views/Row/RowThumbnailView.cpp
     app/Views/Row/RowThumbnailCache.cpp
@@ -17,10 +18,11 @@ vanto_library(vanto_history_list
     app/Views/CompactClipboardRowView.cpp
     app/Views/HistoryListModel.cpp
     app/Views/HistoryListView.cpp
+    app/Views/HistoryListAccessible.cpp
     app/AppKit/ClipboardRowMouseTarget.cpp
     app/AppKit/FilterMenuCoordinator.cpp
   RESOURCES app/Views/ListSymbols.qrc
-  DEPS vanto_coordinator vanto_design_system vanto_guidance vanto_app_icons vanto_tooltips Qt6::Widgets)
+  DEPS vanto_coordinator vanto_design_system vanto_guidance vanto_app_icons vanto_tooltips vanto_desktop_preferences Qt6::Widgets)
 
 vanto_test(history_list_tests
   SOURCES

@@ -3,6 +3,7 @@
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/LocalizationManager.h"
+#include "app/Views/Components/AccessibilityHiddenLabel.h"
 #include "app/Views/Components/PaintedButton.h"
 #include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
@@ -114,7 +115,9 @@ QWidget *QuickEmptyStateView::makeShortcutBlock()
     column->setSpacing(10);
 
     const bool dark = ViewAppearance::isDark(this);
-    m_caption = new QLabel(L10n(QStringLiteral("panel.open_shortcut_label"), QStringLiteral("Open clipboard")), block);
+    // Hidden from assistive technology: the key caps speak the same words.
+    m_caption = new AccessibilityHiddenLabel(
+        L10n(QStringLiteral("panel.open_shortcut_label"), QStringLiteral("Open clipboard")), block);
     m_caption->setFont(ViewDrawing::systemFont(12 + m_settings.fontScaleOffset()));
     QPalette palette = m_caption->palette();
     palette.setColor(QPalette::WindowText, DesignTokens::hudSecondaryText().resolved(dark));

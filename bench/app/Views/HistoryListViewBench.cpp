@@ -153,7 +153,7 @@ void BM_ThumbnailsWhileScrolling(benchmark::State &state)
     view.resize(panelSize);
     facade.manager->setItems(items);
     QImage screen(panelSize, QImage::Format_ARGB32_Premultiplied);
-    const int stride = view.sizeHintForRow(0);
+    const int stride = view.sizeHintForRow(1);
     int mostHeld = 0;
     int mostShown = 0;
     for (auto _ : state) {

@@ -5,9 +5,12 @@
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "core/Views/GettingStartedHighlightView.h"
+#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -33,6 +36,7 @@ protected:
     HistoryListViewTest()
     {
         view.resize(360, 480);
+        view.setPreferences(&preferences);
         view.onPasteRow = [this](int row) { pasted.append(row); };
         view.onShowActionsMenu = [this](const ClipboardItem &item, const QRectF &frame) {
             menus.append({item.id(), frame, harness.manager->viewModel().selectedIndex(),
@@ -96,6 +100,7 @@ protected:
     };
 
     test::CoordinatorHarness harness;
+    FakeDesktopPreferences preferences;
     HistoryListView view{*harness.manager};
     QList<int> pasted;
     QList<Menu> menus;
@@ -174,6 +179,42 @@ TEST_F(HistoryListViewTest, TheActionsButtonSelectsItsRowThenOpensTheMenuAtTheRo
     EXPECT_EQ(menus.size(), 1);
 }
 
+TEST_F(HistoryListViewTest, RowsOfferPasteToAssistiveTechnology)
+{
+    publish(5);
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 5);
+    QAccessibleInterface *row = list->child(3);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list->child(3), row);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    const QString title = view.listModel().index(3).data(Qt::AccessibleTextRole).toString();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(row->text(QAccessible::Name), title);
+    EXPECT_EQ(row->parent(), list);
+    EXPECT_EQ(list->indexOfChild(row), 3);
+    EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+    EXPECT_FALSE(row->state().selected);
+    harness.manager->viewModel().setSelectedIndex(3);
+    EXPECT_TRUE(row->state().selected);
+
+    QAccessibleActionInterface *actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QStringLiteral("Paste")});
+    actions->doAction(QStringLiteral("Paste"));
+    EXPECT_EQ(pasted, QList<int>{3});
+
+    // A row no longer in the list pastes nothing.
+    publish(2);
+    EXPECT_EQ(list->childCount(), 2);
+    EXPECT_FALSE(row->isValid());
+    actions->doAction(QStringLiteral("Paste"));
+    EXPECT_EQ(pasted, QList<int>{3});
+}
+
 TEST_F(HistoryListViewTest, ADoubleClickPastesThroughTheCoordinator)
 {
     HistoryListView plain(*harness.manager);
@@ -206,8 +247,9 @@ TEST_F(HistoryListViewTest, AReloadKeepsTheTopRowByIdentifier)
 {
     publish(60);
     show();
-    const int stride = view.sizeHintForRow(0);
-    view.verticalScrollBar()->setValue(stride * 20 + 7);
+    const int stride = view.sizeHintForRow(1);
+    const int padding = HistoryListView::simpleEdgePadding;
+    view.verticalScrollBar()->setValue(padding + stride * 20 + 7);
     const QUuid top = view.listModel().item(view.visibleRows().first).id();
 
     QList<ClipboardItem> items = harness.manager->items();
@@ -216,45 +258,94 @@ TEST_F(HistoryListViewTest, AReloadKeepsTheTopRowByIdentifier)
     items.removeAt(30);
     harness.manager->setItems(items);
     EXPECT_EQ(view.listModel().item(view.visibleRows().first).id(), top);
-    EXPECT_EQ(view.verticalScrollBar()->value(), stride * 22 + 7);
+    EXPECT_EQ(view.verticalScrollBar()->value(), padding + stride * 22 + 7);
     EXPECT_EQ(view.listModel().row(top), 22);
 }
 
-TEST_F(HistoryListViewTest, ASelectionRequestScrollsToTheRowAndIsLowered)
+TEST_F(HistoryListViewTest, ASelectionRequestGlidesToTheRowAndIsLowered)
 {
     publish(60);
     show();
     ClipboardViewModel &viewModel = harness.manager->viewModel();
+    QScrollBar *bar = view.verticalScrollBar();
     viewModel.setShouldScrollToSelected(true);
     viewModel.setSelectedIndex(45);
     EXPECT_FALSE(viewModel.shouldScrollToSelected());
-    const auto [first, last] = view.visibleRows();
-    EXPECT_LE(first, 45);
-    EXPECT_GE(last, 45);
+    QPropertyAnimation *glide = view.scrollAnimation();
+    ASSERT_NE(glide, nullptr);
+    EXPECT_EQ(glide->duration(), HistoryListView::selectionScrollMs);
+    EXPECT_EQ(glide->easingCurve().type(), QEasingCurve::OutQuad);
+    EXPECT_EQ(bar->value(), 0);
+    glide->setCurrentTime(glide->duration());
+    // Just far enough: the row ends at the bottom edge.
+    EXPECT_EQ(view.visualRect(view.listModel().index(45)).bottom(), view.viewport()->height() - 1);
 
     // Without the request the list stays where it is.
-    const int value = view.verticalScrollBar()->value();
+    const int value = bar->value();
     viewModel.setSelectedIndex(2);
-    EXPECT_EQ(view.verticalScrollBar()->value(), value);
+    EXPECT_EQ(bar->value(), value);
+    EXPECT_EQ(view.scrollAnimation(), nullptr);
 
+    // A row asked for by identifier glides a little longer, to the list's top with its padding.
     harness.manager->quickClipboardScrollToItem(view.listModel().item(0).id());
-    EXPECT_EQ(view.visibleRows().first, 0);
+    glide = view.scrollAnimation();
+    ASSERT_NE(glide, nullptr);
+    EXPECT_EQ(glide->duration(), HistoryListView::itemScrollMs);
+    glide->setCurrentTime(glide->duration());
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(HistoryListViewTest, ReducedMotionScrollsAtOnce)
+{
+    publish(60);
+    show();
+    preferences.setReduceMotion(true);
+    ClipboardViewModel &viewModel = harness.manager->viewModel();
+    viewModel.setShouldScrollToSelected(true);
+    viewModel.setSelectedIndex(45);
+    EXPECT_EQ(view.scrollAnimation(), nullptr);
+    EXPECT_EQ(view.visualRect(view.listModel().index(45)).bottom(), view.viewport()->height() - 1);
+    harness.manager->quickClipboardScrollToItem(view.listModel().item(0).id());
+    EXPECT_EQ(view.scrollAnimation(), nullptr);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(HistoryListViewTest, TheSimpleListsPaddingScrollsWithTheRows)
+{
+    publish(60);
+    show();
+    QScrollBar *bar = view.verticalScrollBar();
+    const auto rowTop = [&](int row) { return view.visualRect(view.listModel().index(row)).top(); };
+    EXPECT_EQ(rowTop(0), HistoryListView::simpleEdgePadding);
+    EXPECT_EQ(rowTop(1) - rowTop(0), view.sizeHintForRow(1));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(view.visualRect(view.listModel().index(59)).bottom(),
+              view.viewport()->height() - 1 - HistoryListView::simpleEdgePadding);
+    // The last row keeps its padding only while it is last.
+    publish(61);
+    EXPECT_EQ(view.sizeHintForRow(59), view.sizeHintForRow(1));
+
+    // The advanced list keeps its padding outside the scrolling instead.
+    bar->setValue(0);
+    harness.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    EXPECT_EQ(rowTop(0), 0);
+    EXPECT_EQ(view.sizeHintForRow(0), view.sizeHintForRow(1));
 }
 
 TEST_F(HistoryListViewTest, RowsFollowThePresentationAndTextSize)
 {
     publish(3);
     show();
-    EXPECT_EQ(view.sizeHintForRow(0), 56 + 4);
+    EXPECT_EQ(view.sizeHintForRow(1), 56 + 4);
     EXPECT_EQ(view.viewport()->geometry().top(), 0);
     harness.settings->setClipboardPresentation(ClipboardPresentation::advanced);
-    EXPECT_EQ(view.sizeHintForRow(0), 52 + 2);
+    EXPECT_EQ(view.sizeHintForRow(1), 52 + 2);
     EXPECT_EQ(view.viewport()->geometry().top(), 6);
     EXPECT_EQ(view.height() - view.viewport()->geometry().bottom() - 1, 6);
     harness.settings->setFontSizeScale(QStringLiteral("Huge"));
-    EXPECT_EQ(view.sizeHintForRow(0), 62 + 2);
+    EXPECT_EQ(view.sizeHintForRow(1), 62 + 2);
     harness.settings->setClipboardPresentation(ClipboardPresentation::simple);
-    EXPECT_EQ(view.sizeHintForRow(0), 72 + 4);
+    EXPECT_EQ(view.sizeHintForRow(1), 72 + 4);
 }
 
 TEST_F(HistoryListViewTest, TipsRingTheSelectedRowOrItsActionsButton)

@@ -9,10 +9,13 @@
 #include "app/Views/HistoryListView.h"
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "core/Services/GettingStartedController.h"
+#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 
+#include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +37,7 @@ struct ViewWorld {
         services.pastePermission = &permission;
         services.panel = &panel;
         services.scheduler = &h.time;
+        services.preferences = &preferences;
         services.beep = [this] { ++beeps; };
         services.makeInspector = [this](const std::optional<ClipboardItem> &item, InMemoryClipboardStore &,
                                         ItemInspectorCallbacks callbacks, ClipboardManager &, QWidget *parent) {
@@ -78,6 +82,7 @@ struct ViewWorld {
     CoordinatorHarness h;
     PastePermissionStatus permission;
     FakeHistoryPanel panel;
+    FakeDesktopPreferences preferences;
     QWidget window;
     QuickClipboardView *view = nullptr;
     int beeps = 0;
@@ -181,8 +186,31 @@ TEST(QuickClipboardViewTest, TheNoticeShowsWhileThePermissionIsMissingAndNotDism
         EXPECT_EQ(notice->isVisibleTo(world.view), c.shown) << c.permission << c.dismissed;
     }
 
+    // Dismissed, it fades and folds away; under reduced motion it goes at once.
+    ASSERT_TRUE(waitUntil([&] { return notice->height() > 0; }));
+    const int height = notice->height();
     world.view->noticeDismissButton()->click();
     EXPECT_TRUE(world.h.settings->hasDismissedAccessibilityBanner());
+    QAbstractAnimation *dismissal = world.view->noticeDismissal();
+    ASSERT_NE(dismissal, nullptr);
+    EXPECT_EQ(dismissal->totalDuration(), QuickClipboardView::noticeDismissalMs);
+    EXPECT_TRUE(notice->isVisibleTo(world.view));
+    dismissal->setCurrentTime(QuickClipboardView::noticeDismissalMs / 2);
+    const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(notice->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_GT(fade->opacity(), 0.0);
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_GT(notice->maximumHeight(), 0);
+    EXPECT_LT(notice->maximumHeight(), height);
+    dismissal->setCurrentTime(QuickClipboardView::noticeDismissalMs);
+    EXPECT_FALSE(notice->isVisibleTo(world.view));
+    EXPECT_EQ(notice->graphicsEffect(), nullptr);
+
+    world.h.settings->setHasDismissedAccessibilityBanner(false);
+    ASSERT_TRUE(waitUntil([&] { return notice->height() == height; }));
+    world.preferences.setReduceMotion(true);
+    world.view->noticeDismissButton()->click();
+    EXPECT_EQ(world.view->noticeDismissal(), nullptr);
     EXPECT_FALSE(notice->isVisibleTo(world.view));
 
     // A refused paste clears the flag: the notice returns. Its Settings button opens General.

@@ -13,6 +13,8 @@
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 
+#include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +97,7 @@ TEST(RootContainerViewTest, ShowsOnlyTheBackgroundUntilAuthorized)
 TEST(RootContainerViewTest, SettingsModeKeepsTheClipboardViewWithItsSearchText)
 {
     RootWorld world;
+    world.preferences.setReduceMotion(true);
     world.authorize();
     QuickClipboardView *view = world.root->clipboardView();
     view->searchBar()->searchField()->setText(QStringLiteral("needle"));
@@ -116,6 +119,53 @@ TEST(RootContainerViewTest, SettingsModeKeepsTheClipboardViewWithItsSearchText)
     EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(view->graphicsEffect(), nullptr);
     EXPECT_EQ(world.root->settingsContainer(), nullptr);
+}
+
+TEST(RootContainerViewTest, TheSettingsMoveAndFadeInFromTheTrailingEdgeOrJustAppearUnderReducedMotion)
+{
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        RootWorld world;
+        world.preferences.setReduceMotion(reduce);
+        world.authorize();
+        world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::privacy));
+        QPointer<QWidget> settings = world.root->settingsContainer();
+        ASSERT_TRUE(settings);
+        const int width = settings->parentWidget()->width();
+        EXPECT_EQ(settings->size(), settings->parentWidget()->size());
+        QAbstractAnimation *move = world.root->settingsTransition();
+        if (reduce) {
+            EXPECT_EQ(move, nullptr);
+        } else {
+            ASSERT_NE(move, nullptr);
+            EXPECT_EQ(move->totalDuration(), RootContainerView::settingsTransitionMs);
+            move->setCurrentTime(0);
+            EXPECT_EQ(settings->x(), width);
+            EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(settings->graphicsEffect())->opacity(), 0.0);
+            move->setCurrentTime(RootContainerView::settingsTransitionMs / 2);
+            EXPECT_GT(settings->x(), 0);
+            EXPECT_LT(settings->x(), width);
+            move->setCurrentTime(RootContainerView::settingsTransitionMs);
+            EXPECT_EQ(settings->graphicsEffect(), nullptr);
+        }
+        EXPECT_EQ(settings->pos(), QPoint(0, 0));
+        EXPECT_TRUE(isInside(world.hit(world.root->rect().center()), settings));
+
+        world.h.navigation->setMode(MainViewMode::clipboard());
+        EXPECT_EQ(world.root->settingsContainer(), nullptr);
+        move = world.root->settingsTransition();
+        if (reduce) {
+            EXPECT_EQ(move, nullptr);
+            EXPECT_TRUE(settings.isNull() || !settings->isVisible());
+        } else {
+            // On its way out it lets clicks through to the list.
+            ASSERT_NE(move, nullptr);
+            EXPECT_TRUE(settings->testAttribute(Qt::WA_TransparentForMouseEvents));
+            move->setCurrentTime(RootContainerView::settingsTransitionMs);
+            EXPECT_EQ(settings->x(), width);
+            ASSERT_TRUE(waitUntil([&] { return settings.isNull(); }));
+        }
+    }
 }
 
 TEST(RootContainerViewTest, TheBannerFollowsTheHistoryNotice)
@@ -176,6 +226,55 @@ TEST(RootContainerViewTest, TheToastTakesNoClickAndLiesUnderTheClearAllOverlay)
     EXPECT_TRUE(world.h.stored().empty());
     // Under reduced motion it goes at once.
     EXPECT_TRUE(leaving.isNull() || !leaving->isVisible());
+}
+
+TEST(RootContainerViewTest, TheClearAllOverlayScalesAndFadesInAndAnAnswerScalesItOut)
+{
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        RootWorld world;
+        world.preferences.setReduceMotion(reduce);
+        world.authorize();
+        world.h.navigation->showClearAllConfirmation();
+        ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
+        ASSERT_TRUE(world.h.authenticator->succeed());
+        ASSERT_TRUE(waitUntil([&] { return world.root->clearAllOverlay() != nullptr; }));
+        QPointer<ClearAllConfirmationOverlay> overlay = world.root->clearAllOverlay();
+        const QRect full = world.root->rect();
+        const QRect small = RootContainerView::scaledAboutCentre(full, 0.96);
+        EXPECT_LE((small.center() - full.center()).manhattanLength(), 1);
+        EXPECT_NEAR(small.width(), 0.96 * full.width(), 1);
+        EXPECT_NEAR(small.height(), 0.96 * full.height(), 1);
+
+        // The overlay's own look: the same whatever the motion preference.
+        QAbstractAnimation *scale = world.root->overlayTransition();
+        ASSERT_NE(scale, nullptr);
+        EXPECT_EQ(scale->totalDuration(), RootContainerView::overlayTransitionMs);
+        scale->setCurrentTime(0);
+        EXPECT_EQ(overlay->geometry(), small);
+        EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(overlay->graphicsEffect())->opacity(), 0.0);
+        scale->setCurrentTime(RootContainerView::overlayTransitionMs);
+        EXPECT_EQ(overlay->geometry(), full);
+        EXPECT_EQ(overlay->graphicsEffect(), nullptr);
+
+        // An answer scales and fades it out, except under reduced motion.
+        overlay->cancelButton()->click();
+        EXPECT_EQ(world.root->clearAllOverlay(), nullptr);
+        scale = world.root->overlayTransition();
+        if (reduce) {
+            EXPECT_EQ(scale, nullptr);
+            EXPECT_TRUE(overlay.isNull() || !overlay->isVisible());
+            continue;
+        }
+        ASSERT_NE(scale, nullptr);
+        scale->setCurrentTime(RootContainerView::overlayTransitionMs / 2);
+        const double opacity = qobject_cast<QGraphicsOpacityEffect *>(overlay->graphicsEffect())->opacity();
+        EXPECT_GT(opacity, 0.0);
+        EXPECT_LT(opacity, 1.0);
+        scale->setCurrentTime(RootContainerView::overlayTransitionMs);
+        EXPECT_EQ(overlay->geometry(), small);
+        ASSERT_TRUE(waitUntil([&] { return overlay.isNull(); }));
+    }
 }
 
 TEST(RootContainerViewTest, ThePastePermissionAlertLowersItsFlagsOnEveryWayOut)

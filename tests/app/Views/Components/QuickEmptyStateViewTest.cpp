@@ -6,6 +6,7 @@
 #include "core/Views/ShortcutKeycapsView.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -53,6 +54,14 @@ TEST_F(QuickEmptyStateViewTest, TheFirstUseCardShowsTheShortcutAndTheMemoryRemin
     EXPECT_EQ(view->shortcutCaption()->text(), "Open clipboard");
     EXPECT_EQ(view->keycaps()->keys(), (QStringList{"⌃", "⇧", "V"}));
     EXPECT_EQ(view->keycaps()->accessibleName(), "Open clipboard: " + harness.settings->hotKeyDisplayString());
+    // The caption's words are the key caps' spoken label: assistive technology passes over it.
+    QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(view->shortcutCaption());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->state().invisible);
+    EXPECT_TRUE(caption->text(QAccessible::Name).isEmpty());
+    QAccessibleInterface *message = QAccessible::queryAccessibleInterface(card->messageLabel());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(QAccessible::Name), card->messageLabel()->text());
 
     // A new shortcut shows at once.
     harness.settings->setHotKeyKeyCode(11); // B
