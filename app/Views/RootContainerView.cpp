@@ -571,9 +571,9 @@ void RootContainerView::refreshAlert()
     alert->setText(alertTitle);
     alert->setInformativeText(L10n(
         QStringLiteral("paste.permission_required_message"),
+        // Direct paste here needs the X server's XTest extension; there is no permission to grant.
         QStringLiteral("The selected item was copied to the clipboard, but Nimbra Vanto cannot paste it into another "
-                       "app without Accessibility permission. Open Settings → General and click Grant Permission to "
-                       "allow Nimbra Vanto in macOS Accessibility settings.")));
+                       "app: direct paste needs the X server's XTest extension, which this display does not offer.")));
     QPushButton *openSettings = alert->addButton(
         L10n(QStringLiteral("paste.open_general_settings"), QStringLiteral("Open Settings → General")),
         QMessageBox::AcceptRole);
