@@ -13,6 +13,7 @@
 #include "bench/SelectionOwner.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -159,13 +160,8 @@ int main(int argc, char **argv)
 {
     vanto::test::TestEnvironment environment;
     vanto::test::XvfbServer display;
-    QString error;
-    if (!display.start(&error)) {
-        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+    if (!vanto::bench::startBenchmarkDisplay(display))
         return 1;
-    }
-    qputenv("DISPLAY", display.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 #include "tests/platform/accessibility/AccessibilityTestBus.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
+#include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -220,12 +221,8 @@ int main(int argc, char **argv)
     vanto::test::TestEnvironment environment;
     vanto::test::XvfbServer display;
     QString error;
-    if (!display.start(&error) || !display.startWindowManager(&error)) {
-        std::fprintf(stderr, "cannot start the desktop: %s\n", qPrintable(error));
+    if (!vanto::bench::startBenchmarkDisplay(display, true))
         return 1;
-    }
-    qputenv("DISPLAY", display.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     vanto::test::AccessibilityTestBus bus;
     if (!bus.start(&error) || !bus.startAccessibilityBus(&error) || !vanto::observer.open()) {

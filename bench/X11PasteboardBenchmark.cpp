@@ -9,6 +9,7 @@
 #include "platform/clipboard/X11Pasteboard.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -198,13 +199,8 @@ int main(int argc, char **argv)
 {
     vanto::test::TestEnvironment environment;
     vanto::test::XvfbServer display;
-    QString error;
-    if (!display.start(&error)) {
-        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+    if (!vanto::bench::startBenchmarkDisplay(display))
         return 1;
-    }
-    qputenv("DISPLAY", display.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     vanto::X11EventConnection connection;
     vanto::X11Pasteboard reader(&connection);
