@@ -167,8 +167,9 @@ TEST(HistoryPanelKeyMapTest, KeysModifiersModesAndGates)
         c.setup(world);
         QSignalSpy deletes(world.h.manager.get(), &ClipboardManager::quickClipboardRequestDeleteSelected);
         EXPECT_EQ(world.panel->handleKeyDown(c.event), c.consumed);
-        if (c.effect)
+        if (c.effect) {
             EXPECT_TRUE(c.effect(world));
+        }
         EXPECT_EQ(deletes.size(), QString::fromLatin1(c.name) == "Cmd+Backspace asks to delete" ? 1 : 0);
     }
 }

@@ -248,10 +248,11 @@ TEST_F(ClipboardCaptureX11Test, RefusedCopiesRequestNothingBeyondTheTypeList)
         passedOver.clear();
         ASSERT_NO_FATAL_FAILURE(copyTargets(c.extraTargets + content));
         std::unique_ptr<QProcess> tested = std::move(owner);
-        if (c.blocked)
+        if (c.blocked) {
             ASSERT_TRUE(test::waitUntil([this] { return blockedCount == 1; }, 5000));
-        else if (!c.paused)
+        } else if (!c.paused) {
             ASSERT_TRUE(waitForPayload());
+        }
 
         EXPECT_EQ(blockedCount, c.blocked);
 

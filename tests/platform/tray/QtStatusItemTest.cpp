@@ -46,7 +46,7 @@ QString windowUnderPointer()
         for (;;) {
             xcb_query_pointer_reply_t *reply =
                 xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr);
-            const xcb_window_t child = reply ? reply->child : XCB_WINDOW_NONE;
+            const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
             std::free(reply);
             if (child == XCB_WINDOW_NONE)
                 break;
