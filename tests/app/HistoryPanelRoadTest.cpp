@@ -31,24 +31,6 @@ QStringList outputLines(const test::XvfbServer &display, const QStringList &argu
     return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The last visible window of the process, as X reports it (root coordinates, y down).
-std::optional<QRect> visibleWindowOf(const test::XvfbServer &display, qint64 pid)
-{
-    const QStringList ids = outputLines(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--pid"), QString::number(pid)});
-    if (ids.isEmpty())
-        return std::nullopt;
-    QHash<QString, int> values;
-    for (const QString &line :
-         outputLines(display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), ids.last()})) {
-        const QStringList pair = line.split(QLatin1Char('='));
-        if (pair.size() == 2)
-            values.insert(pair[0], pair[1].toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-                 values.value(QStringLiteral("HEIGHT")));
-}
-
 struct Vanto {
     QProcess process;
     QByteArray errors;
@@ -101,7 +83,7 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
     ASSERT_TRUE(zenity.waitForStarted());
     std::optional<QRect> entryWindow;
-    ASSERT_TRUE(test::waitUntil([&] { return (entryWindow = visibleWindowOf(*display, zenity.processId())).has_value(); },
+    ASSERT_TRUE(test::waitUntil([&] { return (entryWindow = display->visibleWindowOf(zenity.processId())).has_value(); },
                                 20000));
 
     // Where the caret is, asked the way the program asks; the same answer places the panel.
@@ -133,11 +115,11 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
         if (panel) {
             ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-            ASSERT_TRUE(test::waitUntil([&] { return !visibleWindowOf(*display, vanto.process.processId()); }, 10000));
+            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.process.processId()); }, 10000));
         }
         ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
         ASSERT_TRUE(test::waitUntil(
-            [&] { return (panel = visibleWindowOf(*display, vanto.process.processId())).has_value(); }, 10000));
+            [&] { return (panel = display->visibleWindowOf(vanto.process.processId())).has_value(); }, 10000));
     }
     EXPECT_EQ(panel, expectedInX);
     // A floating panel: on top, out of the task bar and the pager, on every desktop.
@@ -159,7 +141,7 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
         return !active.isEmpty() && active.first().toLongLong() == vanto.process.processId();
     }));
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return !visibleWindowOf(*display, vanto.process.processId()); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.process.processId()); }, 10000));
 
     // The text is in once the entry's caret stands after it; then zenity prints it on Return.
     AccessibilityAPI api = table.api();

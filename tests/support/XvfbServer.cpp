@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTest>
 #include <QThread>
 
@@ -192,6 +193,31 @@ std::optional<QByteArray> XvfbServer::readClipboard(const QString &target) const
     if (run(QStringLiteral("xclip"), arguments, {}, &output, 5000) != 0)
         return std::nullopt;
     return output;
+}
+
+std::optional<QRect> XvfbServer::visibleWindowOf(qint64 pid) const
+{
+    QByteArray windows;
+    if (run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)}, {},
+            &windows)
+        != 0)
+        return std::nullopt;
+    const QList<QByteArray> ids = windows.trimmed().split('\n');
+    QByteArray shell;
+    if (ids.last().isEmpty()
+        || run(QStringLiteral("xdotool"),
+               {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(ids.last())}, {},
+               &shell)
+            != 0)
+        return std::nullopt;
+    QHash<QByteArray, int> values;
+    for (const QByteArray &line : shell.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        if (pair.size() == 2)
+            values.insert(pair[0], pair[1].toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
 
 } // namespace vanto::test

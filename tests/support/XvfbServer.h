@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ public:
     // Runs a client such as xclip or xdotool against this display; returns its exit code.
     int run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
             QByteArray *output = nullptr, int timeoutMs = 10000) const;
+    // The last visible window of a process, as xdotool reports it (root coordinates, y down);
+    // nothing while it has none.
+    std::optional<QRect> visibleWindowOf(qint64 pid) const;
     // Starts a client that keeps running (xclip owning the selection, for example).
     std::unique_ptr<QProcess> startClient(const QString &program, const QStringList &arguments,
                                           const QByteArray &input = {}) const;

@@ -36,32 +36,6 @@ std::optional<Outcome> lookUp(FocusedInputLocator &locator, qint64 pid, double *
     return outcome;
 }
 
-// The window zenity maps, as X reports it (root coordinates, y down).
-std::optional<QRect> windowOf(const test::XvfbServer &display, qint64 pid)
-{
-    QByteArray windows;
-    if (display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(pid)},
-                    {}, &windows)
-        != 0)
-        return std::nullopt;
-    const auto ids = windows.trimmed().split('\n');
-    QByteArray shell;
-    if (ids.isEmpty()
-        || display.run(QStringLiteral("xdotool"),
-                       {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(ids.last())},
-                       {}, &shell)
-            != 0)
-        return std::nullopt;
-    QHash<QByteArray, int> values;
-    for (const auto &line : shell.split('\n')) {
-        const auto pair = line.split('=');
-        if (pair.size() == 2)
-            values.insert(pair[0], pair[1].toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
 } // namespace
 
 TEST(AtSpiDesktop, LocatesTheCaretOfATypedZenityEntry)
@@ -80,7 +54,7 @@ TEST(AtSpiDesktop, LocatesTheCaretOfATypedZenityEntry)
     zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
     ASSERT_TRUE(zenity.waitForStarted());
     std::optional<QRect> window;
-    ASSERT_TRUE(test::waitUntil([&] { return (window = windowOf(*display, zenity.processId())).has_value(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return (window = display->visibleWindowOf(zenity.processId())).has_value(); }, 20000));
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("hello")}), 0);
 
     AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
@@ -98,7 +72,7 @@ TEST(AtSpiDesktop, LocatesTheCaretOfATypedZenityEntry)
     const auto geometry = *outcome->geometry();
     EXPECT_TRUE(geometry.source == FocusedInputSource::caret || geometry.source == FocusedInputSource::character);
     // Back to X's coordinates: the caret stands inside zenity's window.
-    window = windowOf(*display, zenity.processId());
+    window = display->visibleWindowOf(zenity.processId());
     ASSERT_TRUE(window);
     const double screenHeight = currentDesktop().primaryFrame.height();
     const QRectF caretInX(geometry.bounds.x(), screenHeight - geometry.bounds.y() - geometry.bounds.height(),
