@@ -15,6 +15,10 @@ vanto_test(core_kit_tests
     tests/core/Services/SchedulerTest.cpp
   DEPS vanto_core_kit)
 
+vanto_test(test_wait_tests
+  SOURCES tests/support/WaitTest.cpp
+  DEPS Qt6::Core)
+
 vanto_test(test_display_tests
   SOURCES tests/support/XvfbServerTest.cpp
   LABELS x11

@@ -173,7 +173,7 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
         QProcess second;
         second.setProcessEnvironment(home.environment());
         second.start(executable(), {QStringLiteral("--show")});
-        ASSERT_TRUE(second.waitForFinished(60000));
+        ASSERT_TRUE(test::waitForExit(second, 60000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
         EXPECT_TRUE(test::waitUntil([&] { return first.said("show requested by another start"); }, 10000));
@@ -189,7 +189,7 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     EXPECT_TRUE(test::waitUntil([&] { return home.holdsRunningPause(); }, 10000));
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(first.process->waitForFinished(30000));
+    ASSERT_TRUE(test::waitForExit(*first.process, 30000));
     first.errors += first.process->readAllStandardError();
     EXPECT_EQ(first.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process->exitCode(), 0);
@@ -226,7 +226,7 @@ TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(executable());
-        ASSERT_TRUE(program.waitForFinished(30000));
+        ASSERT_TRUE(test::waitForExit(program, 30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 1);
         const QByteArray errors = program.readAllStandardError();

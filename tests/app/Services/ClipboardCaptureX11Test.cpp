@@ -261,7 +261,7 @@ TEST_F(ClipboardCaptureX11Test, RefusedCopiesRequestNothingBeyondTheTypeList)
         settings.excludedAppBundleIds.clear();
         ASSERT_NO_FATAL_FAILURE(copyAndSettle("the next copy"));
         // The next copy took the clipboard: the tested owner is gone, its log complete.
-        ASSERT_TRUE(tested->waitForFinished(5000));
+        ASSERT_TRUE(test::waitForExit(*tested, 5000));
         EXPECT_EQ(test::ClipboardOwnerLog(tested.get()).requests(), c.expectedRequests);
         // Nor was the copy taken once the rule no longer applied.
         EXPECT_TRUE(passedOver.empty());

@@ -125,7 +125,7 @@ TEST(XdgAutostartLoginItem, RegisteredEntryRunsTheProgramAtAnAwkwardPath)
     // Running the parsed command starts exactly that program.
     QProcess process;
     process.start(arguments->first(), arguments->mid(1));
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(test::waitForExit(process, 10000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(root.filePath(kAwkwardDirectory + "/ran")));
 
@@ -160,7 +160,7 @@ TEST(XdgAutostartLoginItem, DesktopLauncherRunsTheEntry)
         ASSERT_TRUE(item.registerItem());
         QProcess launcher;
         launcher.start(gio, {"launch", item.entryPath()});
-        ASSERT_TRUE(launcher.waitForFinished(10000));
+        ASSERT_TRUE(test::waitForExit(launcher, 10000));
         EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
         EXPECT_TRUE(vanto::test::waitUntil([&] { return QFile::exists(root.filePath(name + "/ran")); }));
     }

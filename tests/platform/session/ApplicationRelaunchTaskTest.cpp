@@ -130,7 +130,7 @@ TEST(ApplicationRelaunchTaskTest, StartsTheExecutableOnlyAfterTheOldProcessEnded
         << "started while the old process still ran";
 
     old->kill();
-    ASSERT_TRUE(old->waitForFinished(5000));
+    ASSERT_TRUE(test::waitForExit(*old, 5000));
     const qint64 ended = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(test::waitUntil([&] { return !recordedStarts(record).isEmpty(); }, 5000));
     const QStringList starts = recordedStarts(record);
