@@ -26,7 +26,7 @@ class Scheduler;
 // entry carries what it acts on, so a choice acts on the item as it was when the menu was built
 // (paste looks the item up in the current list). While a menu is open, and for 0.15 s after it
 // closed, the list counts as showing a modal interface; Left arrow closes the menu without
-// running an entry. Main thread only.
+// running an entry, and an entry's key equivalent chooses it. Main thread only.
 class ActionsMenuController : public QObject {
     Q_OBJECT
 public:
