@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vanto {
 
@@ -144,6 +145,12 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
                 if (const std::optional<ClipboardItem> target = item ? item : selectedItem())
                     handleDelete(*target);
             });
+    // The question names its item, so it goes when the panel closes, as the other questions do.
+    connect(&m_navigation, &AppNavigationState::sessionPresentationReset, this, [this] {
+        // Once: a closed dialog would report its end again.
+        if (QMessageBox *question = std::exchange(m_deleteConfirmation, nullptr))
+            question->reject();
+    });
     connect(&m_navigation, &AppNavigationState::modeChanged, this, &QuickClipboardView::modeChanged);
     connect(&m_navigation, &AppNavigationState::itemPreviewIDChanged, this, &QuickClipboardView::refreshGettingStarted);
     connect(&viewModel, &ClipboardViewModel::isModalPresentedChanged, this, &QuickClipboardView::refreshGettingStarted);

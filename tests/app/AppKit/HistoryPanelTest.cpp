@@ -1,8 +1,12 @@
 #include "tests/app/AppKit/HistoryPanelTestSupport.h"
 
 #include "app/Services/ClipboardViewModel.h"
+#include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Settings/SettingsLayout.h"
+
+#include <QMessageBox>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,46 @@ TEST(HistoryPanelTest, ActionsMenuAnchor)
     EXPECT_EQ(world.menus[1].second, QPoint(276, 120));
     world.panel->showActionsMenu(std::nullopt, QRectF(0, 100, 600, 40));
     EXPECT_EQ(world.menus[2].second, QPoint(415, 120));
+}
+
+TEST(HistoryPanelTest, EveryCloseEndsTheDeleteQuestionWithoutDeleting)
+{
+    struct Road {
+        const char *name;
+        std::function<void(HistoryPanel &)> close;
+    };
+    const Road roads[] = {
+        {"close", [](HistoryPanel &panel) { panel.closePanel(false); }},
+        {"lock the history", [](HistoryPanel &panel) { panel.lockClipboardHistory(); }},
+        // What a screen lock or sleep does.
+        {"screen lock",
+         [](HistoryPanel &panel) {
+             panel.clearPendingPasteRequest();
+             panel.orderOut();
+         }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        PanelWorld world(false, PanelContent::views);
+        world.addItems(1);
+        const QUuid id = world.h.manager->items().first().id();
+        world.h.store->updateItemHidden(id, true);
+        ASSERT_TRUE(world.h.reload());
+        world.h.settings->setConfirmDeletePinnedItem(true);
+        world.open();
+
+        emit world.h.manager->quickClipboardRequestDeleteSelected(world.h.manager->items().first());
+        QPointer<QMessageBox> question = world.root()->clipboardView()->deleteConfirmation();
+        ASSERT_TRUE(question && question->isVisible());
+        ASSERT_TRUE(world.h.manager->viewModel().isModalPresented());
+
+        road.close(*world.panel);
+        EXPECT_FALSE(world.panel->isVisible());
+        EXPECT_TRUE(!question || !question->isVisible());
+        EXPECT_FALSE(world.h.manager->viewModel().isModalPresented());
+        EXPECT_TRUE(waitUntil([&] { return question.isNull(); }));
+        EXPECT_TRUE(world.h.store->item(id).has_value());
+    }
 }
 
 TEST(HistoryPanelTest, SettingsAndClearAllOpenThePanelWhenHidden)
