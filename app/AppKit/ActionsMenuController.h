@@ -47,7 +47,8 @@ public:
         std::function<void(PreviewAction, const QUuid &)> performPreviewAction;
     };
 
-    // The process-wide controller over the shared facade, created on first use.
+    // The process-wide controller over the shared facade, created on first use. The shared
+    // history panel hands itself over with setPanel().
     static ActionsMenuController &shared();
 
     ActionsMenuController(ClipboardManager &manager, Services services, QObject *parent = nullptr);
@@ -58,6 +59,9 @@ public:
     void showMenu(const ClipboardItem &item, const QPoint &at, QWidget *in);
     // A new menu for the item; the caller owns it.
     QMenu *makeMenu(const ClipboardItem &item, QWidget *parent = nullptr);
+
+    // The panel that hide and unhide bring back to the front; none: nothing is.
+    void setPanel(HistoryPanelHandle *panel) { m_services.panel = panel; }
 
     // The open actions menu, none when no menu is open.
     QMenu *activeTrackingMenu() const { return m_activeTrackingMenu.data(); }

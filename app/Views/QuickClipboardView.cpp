@@ -132,6 +132,11 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     m_listArea = new QStackedWidget;
     m_listView = new HistoryListView(m_manager);
     m_listView->setPreferences(m_services.preferences);
+    if (HistoryPanelHandle *panel = m_services.panel) {
+        m_listView->onShowActionsMenu = [panel](const ClipboardItem &item, const QRectF &rowFrame) {
+            panel->showActionsMenu(item, rowFrame);
+        };
+    }
     m_listArea->addWidget(m_listView);
     ClipboardViewModel &viewModel = m_manager.viewModel();
     m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,
