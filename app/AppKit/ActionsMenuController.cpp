@@ -37,6 +37,24 @@ std::optional<ClipboardItem> entryItem(QAction *entry)
     return entry->data().value<MenuItemCopy>().item;
 }
 
+// The enabled entry whose key equivalent the press is; none for Return while the user has
+// highlighted an entry, which Return then chooses, as in any menu.
+QAction *entryForKey(const QMenu &menu, const QKeyEvent &event)
+{
+    int key = event.key();
+    Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Enter)
+        key = Qt::Key_Return;
+    if (key == Qt::Key_Return && modifiers == Qt::NoModifier && menu.activeAction())
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(key)));
+    for (QAction *entry : menu.actions()) {
+        if (entry->isEnabled() && !entry->isSeparator() && !entry->shortcut().isEmpty() && entry->shortcut() == pressed)
+            return entry;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ActionsMenuController &ActionsMenuController::shared()
@@ -128,9 +146,28 @@ void ActionsMenuController::showMenu(const ClipboardItem &item, const QPoint &at
 
 bool ActionsMenuController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left
-        && m_activeTrackingMenu && watched == m_activeTrackingMenu) {
-        m_activeTrackingMenu->close();
+    const QEvent::Type type = event->type();
+    QMenu *menu = m_activeTrackingMenu;
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !menu || watched != menu)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    QAction *entry = entryForKey(*menu, *key);
+    if (type == QEvent::ShortcutOverride) {
+        // Claimed, so the key comes to the menu as a press instead of going to a shortcut.
+        if (!entry)
+            return false;
+        event->accept();
+        return true;
+    }
+    if (key->key() == Qt::Key_Left) {
+        menu->close();
+        return true;
+    }
+    // Qt runs no shortcut of an entry in an open pop-up: the menu's own key equivalents are
+    // handled here, closing the menu first as a click on the entry does.
+    if (entry) {
+        menu->close();
+        entry->trigger();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -26,7 +26,7 @@ class Scheduler;
 // entry carries what it acts on, so a choice acts on the item as it was when the menu was built
 // (paste looks the item up in the current list). While a menu is open, and for 0.15 s after it
 // closed, the list counts as showing a modal interface; Left arrow closes the menu without
-// running an entry. Main thread only.
+// running an entry, and an entry's key equivalent chooses it. Main thread only.
 class ActionsMenuController : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +47,8 @@ public:
         std::function<void(PreviewAction, const QUuid &)> performPreviewAction;
     };
 
-    // The process-wide controller over the shared facade, created on first use.
+    // The process-wide controller over the shared facade, created on first use. The shared
+    // history panel hands itself over with setPanel().
     static ActionsMenuController &shared();
 
     ActionsMenuController(ClipboardManager &manager, Services services, QObject *parent = nullptr);
@@ -58,6 +59,9 @@ public:
     void showMenu(const ClipboardItem &item, const QPoint &at, QWidget *in);
     // A new menu for the item; the caller owns it.
     QMenu *makeMenu(const ClipboardItem &item, QWidget *parent = nullptr);
+
+    // The panel that hide and unhide bring back to the front; none: nothing is.
+    void setPanel(HistoryPanelHandle *panel) { m_services.panel = panel; }
 
     // The open actions menu, none when no menu is open.
     QMenu *activeTrackingMenu() const { return m_activeTrackingMenu.data(); }

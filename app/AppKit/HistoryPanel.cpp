@@ -261,7 +261,12 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
 HistoryPanel &HistoryPanel::shared()
 {
     // Lives until the process ends.
-    static auto *panel = new HistoryPanel(systemEnvironment());
+    static auto *panel = [] {
+        auto *made = new HistoryPanel(systemEnvironment());
+        // Hiding or unhiding from the actions menu brings this panel back to the front.
+        ActionsMenuController::shared().setPanel(made);
+        return made;
+    }();
     return *panel;
 }
 

@@ -144,6 +144,10 @@ public:
     void makeKeyAndOrderFront() override;
     void closePanel(bool force) override;
     void showActionsMenu(std::optional<ClipboardItem> item, std::optional<QRectF> rowRect);
+    void showActionsMenu(const ClipboardItem &item, const QRectF &rowFrame) override
+    {
+        showActionsMenu(std::optional<ClipboardItem>(item), std::optional<QRectF>(rowFrame));
+    }
 
     // Key status: the window's activation.
     bool isKeyWindow() const;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/Models/ClipboardItem.h"
 #include "app/Models/MainViewMode.h"
 
+#include <QRectF>
 #include <QSize>
 
 namespace vanto {
@@ -18,6 +20,9 @@ public:
     virtual void closePanel(bool force) = 0;
     // Makes the panel key and brings it to the front while the history session is authorized.
     virtual void makeKeyAndOrderFront() = 0;
+    // Opens the item's actions menu beside its row, whose frame is in the panel's coordinates
+    // (top-left origin).
+    virtual void showActionsMenu(const ClipboardItem &item, const QRectF &rowFrame) = 0;
     // The panel's content size for the settings and the mode.
     virtual QSize currentContentSize(const AppSettings &settings, const MainViewMode &mode) const = 0;
 };

@@ -278,6 +278,7 @@ void AppNavigationState::resetSessionPresentation()
         setShowingPastePermissionAlert(false);
         setModalPresented(false);
     }
+    emit sessionPresentationReset();
 }
 
 } // namespace vanto

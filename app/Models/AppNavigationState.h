@@ -110,7 +110,8 @@ public:
     // Drops an open preview whose item is gone, or hidden and locked.
     void validateFullImageAccess(const ItemLookup &store);
     // Drops every presentation that depends on the hidden-item session, in this order: the
-    // preview window (onPreviewSessionReset), the preview slot, the clear-all, the alert.
+    // preview window (onPreviewSessionReset), the preview slot, the clear-all, the alert; then
+    // announces sessionPresentationReset so that the views drop their own questions.
     void resetSessionPresentation();
 
 signals:
@@ -121,6 +122,8 @@ signals:
     void isShowingClearAllConfirmationChanged(bool isShowingClearAllConfirmation);
     void isShowingPastePermissionAlertChanged(bool isShowingPastePermissionAlert);
     void accessibilitySettingsRequestIDChanged(const QUuid &accessibilitySettingsRequestID);
+    // The panel closed or the hidden-item session was reset: every question about an item ends.
+    void sessionPresentationReset();
 
 private:
     void setItemPreviewID(const std::optional<QUuid> &id);

@@ -58,7 +58,8 @@ public:
     const RowThumbnailCache &thumbnails() const { return *m_thumbnails; }
 
     // The actions menu of a row, anchored to the row's frame in the window's coordinates (top-left
-    // origin). The history panel installs it; without it the button only selects the row.
+    // origin). The clipboard view hands it to the history panel; without it the button only
+    // selects the row.
     std::function<void(const ClipboardItem &item, const QRectF &rowFrame)> onShowActionsMenu;
     // The paste of a row; by default the coordinator's paste of that row, not as plain text.
     std::function<void(int row)> onPasteRow;

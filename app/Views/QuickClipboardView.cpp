@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vanto {
 
@@ -131,6 +132,11 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     m_listArea = new QStackedWidget;
     m_listView = new HistoryListView(m_manager);
     m_listView->setPreferences(m_services.preferences);
+    if (HistoryPanelHandle *panel = m_services.panel) {
+        m_listView->onShowActionsMenu = [panel](const ClipboardItem &item, const QRectF &rowFrame) {
+            panel->showActionsMenu(item, rowFrame);
+        };
+    }
     m_listArea->addWidget(m_listView);
     ClipboardViewModel &viewModel = m_manager.viewModel();
     m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,
@@ -144,6 +150,12 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
                 if (const std::optional<ClipboardItem> target = item ? item : selectedItem())
                     handleDelete(*target);
             });
+    // The question names its item, so it goes when the panel closes, as the other questions do.
+    connect(&m_navigation, &AppNavigationState::sessionPresentationReset, this, [this] {
+        // Once: a closed dialog would report its end again.
+        if (QMessageBox *question = std::exchange(m_deleteConfirmation, nullptr))
+            question->reject();
+    });
     connect(&m_navigation, &AppNavigationState::modeChanged, this, &QuickClipboardView::modeChanged);
     connect(&m_navigation, &AppNavigationState::itemPreviewIDChanged, this, &QuickClipboardView::refreshGettingStarted);
     connect(&viewModel, &ClipboardViewModel::isModalPresentedChanged, this, &QuickClipboardView::refreshGettingStarted);

@@ -51,7 +51,8 @@ public:
     struct Services {
         // The paste permission; none: a status of its own, granted.
         PastePermissionStatus *pastePermission = nullptr;
-        // The panel hosting the view; none: nothing is brought to the front.
+        // The panel hosting the view, which also opens a row's actions menu; none: nothing is
+        // brought to the front and a row's actions button only selects the row.
         HistoryPanelHandle *panel = nullptr;
         // The inspector of the advanced presentation; none: an empty pane.
         ItemInspectorFactory makeInspector;

@@ -193,6 +193,69 @@ TEST(ActionsMenuControllerTest, LeftClosesTheMenuWithoutAChoiceAndTheModalFlagOu
     EXPECT_FALSE(viewModel.isModalPresented());
 }
 
+TEST(ActionsMenuControllerTest, AnEntrysKeysChooseItWhileTheMenuIsOpen)
+{
+    struct Case {
+        const char *name;
+        QKeyCombination keys;
+        // The entry the user highlighted before the key, if any.
+        const char *highlighted;
+        const char *outcome;
+    };
+    const Case cases[] = {
+        {"Return", QKeyCombination(Qt::Key_Return), nullptr, "paste"},
+        {"keypad Enter", QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter), nullptr, "paste"},
+        {"Shift+Return", QKeyCombination(Qt::ShiftModifier, Qt::Key_Return), nullptr, "paste plain"},
+        {"Return on a highlighted entry", QKeyCombination(Qt::Key_Return), "Pin Item", "pin"},
+        {"Shift+Return on a highlighted entry", QKeyCombination(Qt::ShiftModifier, Qt::Key_Return), "Pin Item",
+         "paste plain"},
+        {"Ctrl+C", QKeyCombination(Qt::ControlModifier, Qt::Key_C), nullptr, "copy"},
+        {"Alt+P", QKeyCombination(Qt::AltModifier, Qt::Key_P), nullptr, "pin"},
+        {"Ctrl+Backspace", QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace), nullptr, "delete"},
+        {"Ctrl+X, no entry's", QKeyCombination(Qt::ControlModifier, Qt::Key_X), nullptr, "still open"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuWorld world;
+        ASSERT_TRUE(world.h.capture(Payload::RichText{QStringLiteral("rich"),
+                                                      {std::nullopt, QByteArray("<b>rich</b>"), std::nullopt}}));
+        const ClipboardItem item = world.h.manager->items().first();
+        world.h.fakePasteboard.simulateCopy(QStringLiteral("elsewhere"));
+        int picks = 0;
+        world.h.coordinator().hasAccessibilityPermission = [] { return true; };
+        world.h.manager->setOnDismissRequested([&](qint64, const QByteArray &) { ++picks; });
+        QSignalSpy deletes(world.h.manager.get(), &ClipboardManager::quickClipboardRequestDeleteSelected);
+
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            QMenu *menu = world.controller->activeTrackingMenu();
+            if (!menu)
+                return;
+            if (c.highlighted)
+                menu->setActiveAction(world.entryTitled(*menu, QString::fromUtf8(c.highlighted)));
+            QTest::keyClick(menu, c.keys.key(), c.keys.keyboardModifiers());
+            stillOpen = QApplication::activePopupWidget() == menu;
+            if (stillOpen)
+                menu->close();
+        });
+        world.controller->showMenu(item, QPoint(10, 10), &world.window);
+
+        QStringList outcome;
+        if (stillOpen)
+            outcome << QStringLiteral("still open");
+        if (picks > 0)
+            outcome << (world.h.fakePasteboard.data(PasteboardType::html) ? QStringLiteral("paste")
+                                                                          : QStringLiteral("paste plain"));
+        else if (pasteboardText(world.h.fakePasteboard) == QStringLiteral("rich"))
+            outcome << QStringLiteral("copy");
+        if (world.h.store->item(item.id())->isPinned())
+            outcome << QStringLiteral("pin");
+        if (!deletes.isEmpty())
+            outcome << QStringLiteral("delete");
+        EXPECT_EQ(outcome.join(QStringLiteral(" + ")).toStdString(), c.outcome);
+    }
+}
+
 TEST(ActionsMenuControllerTest, EntriesActOnTheirItem)
 {
     MenuWorld world;

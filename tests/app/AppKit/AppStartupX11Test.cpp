@@ -1,3 +1,4 @@
+#include "app/AppKit/ActionsMenuController.h"
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/CapturePauseNotifier.h"
@@ -16,6 +17,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -121,9 +126,37 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
         EXPECT_FALSE(storeHolds(manager, QStringLiteral("copied while paused")));
     }
 
-    // A timed pause that runs out with the panel closed is announced; "Pause again" repeats it.
     // The panel opened at launch, as the setting asks by default.
     ASSERT_TRUE(test::waitUntil([] { return HistoryPanel::shared().isVisible(); }));
+
+    // Hiding an item from its actions menu gives the keyboard back to the panel, here from
+    // another window that took it while the panel stayed up, as an authentication dialog does.
+    {
+        std::optional<ClipboardItem> copied;
+        for (const ClipboardItem &item : manager.items()) {
+            if (item.textContent() == QStringLiteral("copied with xclip"))
+                copied = item;
+        }
+        ASSERT_TRUE(copied);
+        HistoryPanel &panel = HistoryPanel::shared();
+        QWidget other;
+        other.resize(200, 100);
+        manager.setModalPresented(true);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return other.isActiveWindow(); }));
+        manager.setModalPresented(false);
+        ASSERT_TRUE(panel.isVisible());
+
+        std::unique_ptr<QMenu> menu(ActionsMenuController::shared().makeMenu(*copied));
+        QAction *hide = findAction(menu.get(), QStringLiteral("Hide Item"));
+        ASSERT_TRUE(hide);
+        hide->trigger();
+        EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
+        EXPECT_TRUE(manager.store().item(copied->id())->isHidden());
+    }
+
+    // A timed pause that runs out with the panel closed is announced; "Pause again" repeats it.
     HistoryPanel::shared().closePanel(true);
     pause.pause(1);
     ASSERT_TRUE(pause.isPaused());

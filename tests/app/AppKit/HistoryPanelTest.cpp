@@ -1,8 +1,16 @@
 #include "tests/app/AppKit/HistoryPanelTestSupport.h"
 
 #include "app/Services/ClipboardViewModel.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/HistoryListModel.h"
+#include "app/Views/HistoryListView.h"
 #include "app/Views/Settings/SettingsLayout.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +245,66 @@ TEST(HistoryPanelTest, ActionsMenuAnchor)
     EXPECT_EQ(world.menus[1].second, QPoint(276, 120));
     world.panel->showActionsMenu(std::nullopt, QRectF(0, 100, 600, 40));
     EXPECT_EQ(world.menus[2].second, QPoint(415, 120));
+}
+
+TEST(HistoryPanelTest, ARowsActionsButtonOpensTheMenuBesideThatRow)
+{
+    PanelWorld world(false, PanelContent::views);
+    world.addItems(3);
+    world.open();
+    HistoryListView *list = world.root()->clipboardView()->listView();
+    const auto &c = list->rowDelegate().context();
+    const QRectF cell =
+        CompactClipboardRowView::rowRect(list->visualRect(list->listModel().index(1)), c.isSimple, c.fontOffset);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      CompactClipboardRowView::actionsButtonRect(cell).center().toPoint());
+
+    ASSERT_EQ(world.menus.size(), 1u);
+    EXPECT_EQ(world.menus[0].first, world.h.manager->items().at(1).id());
+    EXPECT_EQ(world.h.manager->viewModel().selectedIndex(), 1);
+    // 24 points in from the row's right edge, at its middle, in the panel's coordinates.
+    const QRectF row = cell.translated(list->viewport()->mapTo(world.panel.get(), QPoint(0, 0)));
+    EXPECT_EQ(world.menus[0].second, QPointF(row.right() - 24, row.center().y()).toPoint());
+}
+
+TEST(HistoryPanelTest, EveryCloseEndsTheDeleteQuestionWithoutDeleting)
+{
+    struct Road {
+        const char *name;
+        std::function<void(HistoryPanel &)> close;
+    };
+    const Road roads[] = {
+        {"close", [](HistoryPanel &panel) { panel.closePanel(false); }},
+        {"lock the history", [](HistoryPanel &panel) { panel.lockClipboardHistory(); }},
+        // What a screen lock or sleep does.
+        {"screen lock",
+         [](HistoryPanel &panel) {
+             panel.clearPendingPasteRequest();
+             panel.orderOut();
+         }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        PanelWorld world(false, PanelContent::views);
+        world.addItems(1);
+        const QUuid id = world.h.manager->items().first().id();
+        world.h.store->updateItemHidden(id, true);
+        ASSERT_TRUE(world.h.reload());
+        world.h.settings->setConfirmDeletePinnedItem(true);
+        world.open();
+
+        emit world.h.manager->quickClipboardRequestDeleteSelected(world.h.manager->items().first());
+        QPointer<QMessageBox> question = world.root()->clipboardView()->deleteConfirmation();
+        ASSERT_TRUE(question && question->isVisible());
+        ASSERT_TRUE(world.h.manager->viewModel().isModalPresented());
+
+        road.close(*world.panel);
+        EXPECT_FALSE(world.panel->isVisible());
+        EXPECT_TRUE(!question || !question->isVisible());
+        EXPECT_FALSE(world.h.manager->viewModel().isModalPresented());
+        EXPECT_TRUE(waitUntil([&] { return question.isNull(); }));
+        EXPECT_TRUE(world.h.store->item(id).has_value());
+    }
 }
 
 TEST(HistoryPanelTest, SettingsAndClearAllOpenThePanelWhenHidden)

@@ -2,7 +2,10 @@
 
 #include "app/AppKit/HistoryPanel.h"
 #include "app/Services/ClipboardHistoryAccessController.h"
+#include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
+#include "app/Views/RootContainerView.h"
 #include "core/Services/FocusedInputLookup.h"
+#include "platform/preferences/FakeDesktopPreferences.h"
 #include "platform/windows/FakePanelWindowSystem.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ViewTestSupport.h"
@@ -13,6 +16,9 @@
 #include <vector>
 
 namespace vanto::test {
+
+// What the panel hosts: an empty widget, or the history views over the world's objects.
+enum class PanelContent { none, views };
 
 // The panel over the facade on fakes, with one screen of 1440 × 900 points whose visible frame
 // is (0, 0, 1440, 875), and every seam to the system recorded.
@@ -31,7 +37,7 @@ struct PanelWorld {
         std::function<void(PasteResult)> completion;
     };
 
-    explicit PanelWorld(bool requireAuthentication = false)
+    explicit PanelWorld(bool requireAuthentication = false, PanelContent content = PanelContent::none)
         : requiresAuthentication(requireAuthentication)
     {
         access = std::make_unique<ClipboardHistoryAccessController>([this] { return requiresAuthentication; },
@@ -78,6 +84,20 @@ struct PanelWorld {
             return true;
         };
         env.beep = [this] { ++beeps; };
+        if (content == PanelContent::views) {
+            env.makeContent = [this](HistoryPanel &host) -> QWidget * {
+                RootContainerView::Services services;
+                services.settings = h.settings.get();
+                services.navigation = h.navigation.get();
+                services.manager = h.manager.get();
+                services.historyAccess = access.get();
+                services.toasts = &h.toasts;
+                services.panel = &host;
+                services.scheduler = &h.time;
+                services.preferences = &preferences;
+                return new RootContainerView(services);
+            };
+        }
         panel = std::make_unique<HistoryPanel>(std::move(env));
         h.coordinator().hasAccessibilityPermission = [this] { return hasPermission; };
     }
@@ -87,6 +107,9 @@ struct PanelWorld {
         panel.reset();
         QApplication::processEvents();
     }
+
+    // The views, with PanelContent::views.
+    RootContainerView *root() const { return qobject_cast<RootContainerView *>(panel->content()); }
 
     // Opens the list from the hot key with nothing to locate, the history not locked.
     void open()
@@ -107,6 +130,7 @@ struct PanelWorld {
     std::shared_ptr<FakeUserPresenceAuthenticator> accessAuthenticator = std::make_shared<FakeUserPresenceAuthenticator>();
     std::unique_ptr<ClipboardHistoryAccessController> access;
     FakePanelWindowSystem windowSystem;
+    FakeDesktopPreferences preferences;
 
     QRectF screenFrame{0, 0, 1440, 900};
     QRectF visibleFrame{0, 0, 1440, 875};

@@ -6,6 +6,7 @@
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/Components/TrafficLightCloseButton.h"
 #include "app/Views/Components/WindowTitleBarView.h"
+#include "app/Views/DesignTokens.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "core/Services/GettingStartedController.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
@@ -15,8 +16,10 @@
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -30,9 +33,10 @@ using Payload = CapturedClipboardPayload;
 namespace {
 
 struct RootWorld {
-    RootWorld()
+    // The root is made 360 × 480, whatever the panel's size.
+    explicit RootWorld(QSize panelSize = QSize(360, 480))
     {
-        panel.contentSize = QSize(360, 480);
+        panel.contentSize = panelSize;
         RootContainerView::Services services;
         services.settings = h.settings.get();
         services.navigation = h.navigation.get();
@@ -80,10 +84,16 @@ bool isInside(const QWidget *widget, const QWidget *ancestor)
 
 TEST(RootContainerViewTest, ShowsOnlyTheBackgroundUntilAuthorized)
 {
-    RootWorld world;
+    // A panel wider than the root was made: the root takes the panel's width.
+    RootWorld world(QSize(424, 560));
     EXPECT_FALSE(world.root->card()->isVisible());
     EXPECT_EQ(world.hit(QPoint(20, 20)), nullptr);
-    EXPECT_EQ(world.root->width(), 360);
+    EXPECT_EQ(world.root->width(), 424);
+    // A plain rectangle of the background, corners included: no card, no rounded edge.
+    const QImage drawn = world.root->grab().toImage();
+    const QColor background = DesignTokens::hudBackground().resolved(world.h.settings->isEffectiveDark());
+    for (const QPoint point : {QPoint(0, 0), QPoint(423, 0), QPoint(212, 240), QPoint(0, 479), QPoint(423, 479)})
+        EXPECT_EQ(drawn.pixelColor(point), background) << point.x() << "," << point.y();
     world.h.toasts.show(QStringLiteral("Copied"));
     EXPECT_FALSE(world.root->toast()->isVisible());
 
