@@ -8,6 +8,7 @@
 #include "app/Views/Components/WindowTitleBarView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "core/Services/GettingStartedController.h"
+#include "core/Views/TooltipAnchor.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -339,6 +341,26 @@ TEST(RootContainerViewTest, TheCloseControlAsksThePanelToClose)
     TrafficLightCloseButton *close = world.root->titleBar()->closeButton();
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     EXPECT_EQ(world.panel.closes, QList<bool>{false});
+}
+
+TEST(RootContainerViewTest, EveryTooltipOfThePanelIsTheBubbleAndNeverQtsOwn)
+{
+    RootWorld world;
+    world.authorize();
+    // The title bar, search bar, filters, footer and the notice's button attach their tooltips
+    // before the panel's host exists.
+    const QList<TooltipAnchor *> anchors = world.root->findChildren<TooltipAnchor *>();
+    ASSERT_GE(anchors.size(), 5);
+    for (TooltipAnchor *anchor : anchors) {
+        QWidget *control = anchor->control();
+        SCOPED_TRACE(anchor->attachment().tooltip.accessibilityDescription().toStdString());
+        EXPECT_TRUE(control->toolTip().isEmpty());
+        EXPECT_TRUE(anchor->payload());
+        const QPoint inside = control->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, inside, control->mapToGlobal(inside));
+        QCoreApplication::sendEvent(control, &hover);
+        EXPECT_FALSE(hover.isAccepted());
+    }
 }
 
 TEST(RootContainerViewTest, AnOpenPreviewOfAHiddenItemClosesWhenTheSessionIsReset)
