@@ -1,7 +1,6 @@
 #include "core/Views/Row/AppIconHelper.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -46,8 +45,14 @@ QStringList AppIconHelper::standardDataDirectories()
     return directories;
 }
 
-AppIconHelper::AppIconHelper(const QStringList &dataDirectories)
+QFileInfoList AppIconHelper::listFolder(const QString &folder)
+{
+    return QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable);
+}
+
+AppIconHelper::AppIconHelper(const QStringList &dataDirectories, FolderLister lister)
     : m_dataDirectories(dataDirectories)
+    , m_listFolder(std::move(lister))
     , m_entries(applicationFolders(dataDirectories))
 {
 }
@@ -105,13 +110,21 @@ QString AppIconHelper::themeIconPath(const QString &value) const
         int bestRank = -1;
         for (const QString &directory : m_dataDirectories) {
             const QString themeFolder = QDir(directory).filePath(QStringLiteral("icons/") + theme);
-            QDirIterator it(themeFolder, files, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const int rank = sizeRank(QDir(themeFolder).relativeFilePath(path));
-                if (rank > bestRank) {
-                    best = path;
-                    bestRank = rank;
+            QStringList folders{themeFolder};
+            while (!folders.isEmpty()) {
+                for (const QFileInfo &info : m_listFolder(folders.takeFirst())) {
+                    if (info.isDir()) {
+                        if (!info.isSymLink())
+                            folders << info.filePath();
+                        continue;
+                    }
+                    if (!files.contains(info.fileName()))
+                        continue;
+                    const int rank = sizeRank(QDir(themeFolder).relativeFilePath(info.filePath()));
+                    if (rank > bestRank) {
+                        best = info.filePath();
+                        bestRank = rank;
+                    }
                 }
             }
             if (!best.isEmpty())

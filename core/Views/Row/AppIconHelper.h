@@ -3,10 +3,12 @@
 #include "platform/workspace/WorkspaceDesktopEntries.h"
 
 #include <QCache>
+#include <QFileInfoList>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -27,7 +29,12 @@ public:
     // The XDG data folders (XDG_DATA_HOME, then XDG_DATA_DIRS), read when constructed.
     static QStringList standardDataDirectories();
 
-    explicit AppIconHelper(const QStringList &dataDirectories = standardDataDirectories());
+    // Lists one folder's files and sub-folders; the icon themes are read through it.
+    using FolderLister = std::function<QFileInfoList(const QString &folder)>;
+    static QFileInfoList listFolder(const QString &folder);
+
+    explicit AppIconHelper(const QStringList &dataDirectories = standardDataDirectories(),
+                           FolderLister lister = &AppIconHelper::listFolder);
 
     // The process-wide helper over the standard folders, created on first use.
     static AppIconHelper &shared();
@@ -46,6 +53,7 @@ private:
     static QImage decode(const QString &path);
 
     QStringList m_dataDirectories;
+    FolderLister m_listFolder;
     WorkspaceDesktopEntries m_entries;
     QCache<QString, QImage> m_cache;
 };
