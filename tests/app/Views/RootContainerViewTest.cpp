@@ -350,7 +350,10 @@ TEST(RootContainerViewTest, EveryTooltipOfThePanelIsTheBubbleAndNeverQtsOwn)
     // The title bar, search bar, filters, footer and the notice's button attach their tooltips
     // before the panel's host exists.
     const QList<TooltipAnchor *> anchors = world.root->findChildren<TooltipAnchor *>();
-    ASSERT_GE(anchors.size(), 5);
+    const QList<QWidget *> attachedEarly{world.root->titleBar()->closeButton(), world.root->titleBar()->settingsButton(),
+                                         world.root->footer()->statistics(), world.root->footer()->presentationButton()};
+    for (QWidget *control : attachedEarly)
+        EXPECT_TRUE(anchors.contains(TooltipAnchor::find(control)));
     for (TooltipAnchor *anchor : anchors) {
         QWidget *control = anchor->control();
         SCOPED_TRACE(anchor->attachment().tooltip.accessibilityDescription().toStdString());
