@@ -48,7 +48,9 @@ QString firstLine(const QString &text)
 CompactClipboardRowView::CompactClipboardRowView(const HiddenItemSecurityManager &session,
                                                  const RowThumbnailCache &thumbnails, QObject *parent)
     : QAbstractItemDelegate(parent)
-    , appIcon([](const std::optional<QString> &bundleId) { return AppIconHelper::shared().icon(bundleId); })
+    , appIcon([](const std::optional<QString> &bundleId, int pixelSize) {
+        return AppIconHelper::shared().icon(bundleId, pixelSize);
+    })
     , m_session(session)
     , m_thumbnails(thumbnails)
 {
@@ -240,7 +242,8 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
     if (p.age) {
         const QFont ageFont = systemFont(11 + off, QFont::Normal);
         const QFont sourceFont = systemFont(11.5 + off, QFont::Medium);
-        const QImage icon = p.sourceName ? appIcon(item.sourceAppBundleId()) : QImage();
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        const QImage icon = p.sourceName ? appIcon(item.sourceAppBundleId(), int(std::ceil(12 * ratio))) : QImage();
         const double iconWidth = icon.isNull() ? 0 : 12 + 4;
         const double nameWidth = p.sourceName ? QFontMetricsF(sourceFont).horizontalAdvance(*p.sourceName) : 0;
         const double sourceWidth = p.sourceName ? iconWidth + nameWidth : 0;

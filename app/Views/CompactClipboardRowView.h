@@ -63,9 +63,10 @@ public:
 
     Context &context() { return m_context; }
     const Context &context() const { return m_context; }
-    // The time ages are measured against, and the source applications' icons; replaceable in tests.
+    // The time ages are measured against, and the source applications' icons (drawn `pixelSize`
+    // pixels wide); replaceable in tests.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-    std::function<QImage(const std::optional<QString> &bundleId)> appIcon;
+    std::function<QImage(const std::optional<QString> &bundleId, int pixelSize)> appIcon;
 
     // The advanced row height by font-offset step: 50, 52, 56, 62.
     static double rowHeight(double offset);

@@ -8,6 +8,10 @@ vanto_test(app_icons_tests
   LABELS widgets
   DEPS vanto_app_icons)
 
+vanto_benchmark(app_icon_bench
+  SOURCES bench/core/Views/AppIconLookupBench.cpp
+  DEPS vanto_app_icons)
+
 vanto_test(app_own_icon_tests
   SOURCES
     tests/core/Views/Row/AppOwnIconTest.cpp

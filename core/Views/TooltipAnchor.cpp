@@ -42,6 +42,16 @@ TooltipAnchor *TooltipAnchor::find(const QWidget *control)
                    : nullptr;
 }
 
+void TooltipAnchor::hostInstalled(QWidget *container)
+{
+    const QList<TooltipAnchor *> anchors =
+        container->findChildren<TooltipAnchor *>(QStringLiteral("vantoTooltipAnchor"));
+    for (TooltipAnchor *anchor : anchors) {
+        if (anchor->m_hasAttachment)
+            anchor->applyFallback();
+    }
+}
+
 TooltipAnchor *TooltipAnchor::attach(QWidget *control, const TooltipAttachment &attachment,
                                      TooltipCoordinator *coordinator)
 {
@@ -121,10 +131,13 @@ void TooltipAnchor::applyFallback()
 {
     QWidget *widget = control();
     const QString description = m_attachment.tooltip.accessibilityDescription();
+    // Setting an unchanged value still sends change events: only what differs is set.
     if (TooltipHost::resolve(widget).host) {
-        widget->setToolTip(QString());
-        widget->setAccessibleDescription(description);
-    } else if (m_attachment.nativeFallback) {
+        if (!widget->toolTip().isEmpty())
+            widget->setToolTip(QString());
+        if (widget->accessibleDescription() != description)
+            widget->setAccessibleDescription(description);
+    } else if (m_attachment.nativeFallback && widget->toolTip() != description) {
         // Qt puts the tooltip into the accessible description itself.
         widget->setToolTip(description);
     }
@@ -173,8 +186,15 @@ bool TooltipAnchor::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::Enter:
-        if (m_hasAttachment)
+        if (m_hasAttachment) {
+            applyFallback();
             m_coordinator->enter(this);
+        }
+        break;
+    case QEvent::ToolTip:
+        // Qt shows the control's own tooltip right after this: only when no host is above it now.
+        if (m_hasAttachment)
+            applyFallback();
         break;
     case QEvent::Leave:
         // A feedback stays for its whole duration even when the mouse leaves.

@@ -65,6 +65,9 @@ public:
     static TooltipAnchor *attach(QWidget *control, const TooltipAttachment &attachment,
                                  TooltipCoordinator *coordinator = nullptr);
     static TooltipAnchor *find(const QWidget *control);
+    // Puts the anchors at and below the container in step with a host that was just installed
+    // there: their controls' own Qt tooltips give way to the bubble.
+    static void hostInstalled(QWidget *container);
     ~TooltipAnchor() override;
 
     // Stores the new attachment and decides whether to hide, show a feedback or refresh.
@@ -85,7 +88,8 @@ protected:
 private:
     TooltipAnchor(QWidget *control, TooltipCoordinator &coordinator);
     bool isCoordinatorAnchor() const;
-    // Puts the control's own Qt tooltip and accessible description in step with the host.
+    // Puts the control's own Qt tooltip and accessible description in step with the host. Decided
+    // again at every hover, since a host may have arrived above the control since the last time.
     void applyFallback();
 
     QUuid m_id = QUuid::createUuid();

@@ -1,5 +1,7 @@
 #include "core/Views/TooltipHost.h"
 
+#include "core/Views/TooltipAnchor.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -30,9 +32,13 @@ HostData *hostOf(const QWidget *widget)
 void TooltipHost::install(QWidget *container, const TooltipStyle &style, const TooltipConfiguration &configuration)
 {
     HostData *data = hostOf(container);
-    if (!data)
+    const bool isNew = !data;
+    if (isNew)
         data = new HostData(container);
     data->settings = TooltipHostSettings{configuration, style};
+    // Controls that attached their tooltips before the host came hand them over to it now.
+    if (isNew)
+        TooltipAnchor::hostInstalled(container);
 }
 
 void TooltipHost::setScopeEnabled(QWidget *container, bool enabled)

@@ -9,6 +9,7 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "core/Services/GettingStartedController.h"
+#include "core/Views/TooltipAnchor.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,6 +351,29 @@ TEST(RootContainerViewTest, TheCloseControlAsksThePanelToClose)
     TrafficLightCloseButton *close = world.root->titleBar()->closeButton();
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     EXPECT_EQ(world.panel.closes, QList<bool>{false});
+}
+
+TEST(RootContainerViewTest, EveryTooltipOfThePanelIsTheBubbleAndNeverQtsOwn)
+{
+    RootWorld world;
+    world.authorize();
+    // The title bar, search bar, filters, footer and the notice's button attach their tooltips
+    // before the panel's host exists.
+    const QList<TooltipAnchor *> anchors = world.root->findChildren<TooltipAnchor *>();
+    const QList<QWidget *> attachedEarly{world.root->titleBar()->closeButton(), world.root->titleBar()->settingsButton(),
+                                         world.root->footer()->statistics(), world.root->footer()->presentationButton()};
+    for (QWidget *control : attachedEarly)
+        EXPECT_TRUE(anchors.contains(TooltipAnchor::find(control)));
+    for (TooltipAnchor *anchor : anchors) {
+        QWidget *control = anchor->control();
+        SCOPED_TRACE(anchor->attachment().tooltip.accessibilityDescription().toStdString());
+        EXPECT_TRUE(control->toolTip().isEmpty());
+        EXPECT_TRUE(anchor->payload());
+        const QPoint inside = control->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, inside, control->mapToGlobal(inside));
+        QCoreApplication::sendEvent(control, &hover);
+        EXPECT_FALSE(hover.isAccepted());
+    }
 }
 
 TEST(RootContainerViewTest, AnOpenPreviewOfAHiddenItemClosesWhenTheSessionIsReset)

@@ -5,6 +5,9 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
+
+#include <functional>
 
 #include <limits>
 
@@ -84,6 +87,54 @@ TEST_F(TooltipAnchorTest, WithoutAHostTheControlsOwnTooltipSpeaks)
     EXPECT_TRUE(first->toolTip().isEmpty());
     EXPECT_EQ(first->accessibleDescription(), "Clipboard. Copy. Ctrl+C");
     EXPECT_TRUE(hosted->payload());
+}
+
+TEST_F(TooltipAnchorTest, AHostThatArrivesAboveAnAttachedControlTakesOverItsTooltip)
+{
+    // What a hover over the control makes Qt show of its own: the text, or nothing.
+    const auto qtTooltipOnHover = [](QWidget *control) {
+        const QPoint inside = control->rect().center();
+        QHelpEvent event(QEvent::ToolTip, inside, control->mapToGlobal(inside));
+        QCoreApplication::sendEvent(control, &event);
+        const QString shown = event.isAccepted() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return shown.toStdString();
+    };
+    QWidget orphan;
+    struct Case {
+        const char *name;
+        // What happens above the control's container after the attach.
+        std::function<void(QWidget *container)> change;
+        bool underHost; // afterwards
+        bool atOnce;    // the control's own tooltip goes before any hover
+    };
+    const Case cases[] = {
+        {"a host installed on an ancestor", [](QWidget *container) {
+             TooltipHost::install(container->parentWidget(), TooltipStyle(), TooltipConfiguration());
+         }, true, true},
+        {"an ancestor moved into a host", [this](QWidget *container) {
+             container->parentWidget()->setParent(window.get());
+         }, true, false},
+        {"an ancestor moved out of the host", [&orphan](QWidget *container) {
+             container->parentWidget()->setParent(&orphan);
+         }, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *outer = new QWidget(c.underHost ? &orphan : window.get());
+        auto *container = new QWidget(outer);
+        auto *control = new QWidget(container);
+        control->resize(40, 20);
+        TooltipAnchor *anchor = attach(control, "Pin the item");
+        EXPECT_EQ(qtTooltipOnHover(control), c.underHost ? "Pin the item" : "");
+
+        c.change(container);
+        if (c.atOnce) {
+            EXPECT_TRUE(control->toolTip().isEmpty()); // before any hover
+        }
+        EXPECT_EQ(qtTooltipOnHover(control), c.underHost ? "" : "Pin the item");
+        EXPECT_EQ(anchor->payload().has_value(), c.underHost);
+    }
 }
 
 TEST_F(TooltipAnchorTest, EmptyContentShowsNothing)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace vanto;
@@ -114,23 +115,16 @@ TEST(TooltipTiming, TheTokenWinsOverASchedulerThatIgnoresCancels)
     stubborn.work[1]();
     EXPECT_EQ(recorder.events, std::vector<std::string>{"show:1"});
 
-    // Work that outlives its controller does nothing.
-    std::vector<std::function<void()>> leftOver;
-    {
-        StubbornScheduler inner;
-        TooltipTimingController shortLived(inner.scheduler());
-        bool shown = false;
-        shortLived.onShow = [&](const QUuid &) { shown = true; };
-        shortLived.enter(a, 0.3);
-        leftOver = inner.work;
-        leftOver[0]();
-        EXPECT_TRUE(shown);
-        shown = false;
-        shortLived.dismiss();
-        shortLived.enter(b, 0.3);
-        leftOver = inner.work;
-    }
-    leftOver[1]();
+    // Work that outlives its controller does nothing, though its token and owner still match.
+    StubbornScheduler inner;
+    auto shortLived = std::make_unique<TooltipTimingController>(inner.scheduler());
+    bool shown = false;
+    shortLived->onShow = [&](const QUuid &) { shown = true; };
+    shortLived->enter(a, 0.3);
+    ASSERT_EQ(inner.work.size(), 1u);
+    shortLived.reset();
+    inner.work[0]();
+    EXPECT_FALSE(shown);
 }
 
 TEST(TooltipTiming, DestroyingTheControllerCancelsItsPendingShow)

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QPixmap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace vanto;
 
@@ -23,7 +27,8 @@ protected:
         previousHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
         qputenv("XDG_DATA_HOME", data.filePath("home").toLocal8Bit());
-        image(QStringLiteral("icons/hicolor/16x16/apps/org.example.Themed.png"), 16);
+        image(QStringLiteral("icons/hicolor/16x16/apps/org.example.Themed.png"), 16, Qt::red);
+        image(QStringLiteral("icons/hicolor/32x32/apps/org.example.Themed.png"), 32, Qt::green);
         image(QStringLiteral("icons/hicolor/48x48/apps/org.example.Themed.png"), 48);
         image(QStringLiteral("images/absolute.png"), 20);
         image(QStringLiteral("pixmaps/legacy.png"), 32);
@@ -46,12 +51,12 @@ protected:
         qputenv("XDG_DATA_HOME", previousHome);
     }
 
-    void image(const QString &relative, int side)
+    void image(const QString &relative, int side, QColor color = Qt::blue)
     {
         const QString path = data.filePath(relative);
         QDir().mkpath(QFileInfo(path).path());
         QImage square(side, side, QImage::Format_ARGB32);
-        square.fill(Qt::blue);
+        square.fill(color);
         ASSERT_TRUE(square.save(path));
     }
 
@@ -66,6 +71,15 @@ protected:
                        .toUtf8());
     }
 
+    // Moves a folder's change time on, as a later change does, whatever the file system's clock.
+    static void moveOn(const QString &folder)
+    {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + 10, info.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    }
+
     QTemporaryDir data;
     QByteArray previousDirs;
     QByteArray previousHome;
@@ -73,27 +87,74 @@ protected:
 
 } // namespace
 
-TEST_F(AppIconHelperTest, FindsThemeAbsoluteAndPixmapIcons)
+TEST_F(AppIconHelperTest, FindsThemeAbsoluteAndPixmapIconsAtTheSizeNearestTheDrawnOne)
 {
     AppIconHelper helper;
     struct Case {
         const char *id;
+        int drawnAt; // 0: no size asked for
         QSize size;
+        QColor color; // which of the theme's files (16 red, 32 green, 48 blue)
     };
     const Case cases[] = {
-        {"org.example.Themed", QSize(48, 48)}, // the largest of the theme's sizes
-        {"org.example.Absolute", QSize(20, 20)},
-        {"org.example.Legacy", QSize(32, 32)},
-        {"org.example.Vector", QSize(256, 256)},
-        {"org.example.Missing", QSize(0, 0)},
-        {"org.example.Escape", QSize(0, 0)}, // a name never leaves the icon folders
-        {"org.example.NotInstalled", QSize(0, 0)},
+        {"org.example.Themed", 0, QSize(48, 48), Qt::blue}, // the largest
+        {"org.example.Themed", 16, QSize(16, 16), Qt::red},
+        {"org.example.Themed", 12, QSize(12, 12), Qt::red}, // scaled down from the nearest
+        {"org.example.Themed", 20, QSize(16, 16), Qt::red}, // never scaled up
+        {"org.example.Themed", 24, QSize(24, 24), Qt::green}, // halfway: the larger
+        {"org.example.Themed", 44, QSize(44, 44), Qt::blue},
+        {"org.example.Themed", 96, QSize(48, 48), Qt::blue},
+        {"org.example.Absolute", 0, QSize(20, 20), Qt::blue},
+        {"org.example.Absolute", 12, QSize(12, 12), Qt::blue},
+        {"org.example.Legacy", 0, QSize(32, 32), Qt::blue},
+        {"org.example.Vector", 0, QSize(256, 256), Qt::black},
+        {"org.example.Vector", 24, QSize(24, 24), Qt::black}, // drawn at the size asked
+        {"org.example.Missing", 24, QSize(0, 0), {}},
+        {"org.example.Escape", 0, QSize(0, 0), {}}, // a name never leaves the icon folders
+        {"org.example.NotInstalled", 0, QSize(0, 0), {}},
     };
     for (const Case &c : cases) {
-        const QImage icon = helper.icon(QString(c.id));
-        EXPECT_EQ(icon.size(), c.size) << c.id;
-        EXPECT_EQ(helper.isCached(c.id), !icon.isNull()) << c.id;
+        SCOPED_TRACE(testing::Message() << c.id << " at " << c.drawnAt);
+        const QImage icon = helper.icon(QString(c.id), c.drawnAt);
+        EXPECT_EQ(icon.size(), c.size);
+        if (!icon.isNull()) {
+            EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.height() / 2), c.color);
+        }
+        EXPECT_EQ(helper.isCached(c.id), !icon.isNull());
     }
+}
+
+TEST_F(AppIconHelperTest, ReadsEachThemeFolderOnceAndRemembersAMissUntilTheEntryChanges)
+{
+    QHash<QString, int> reads;
+    AppIconHelper helper({data.path()}, [&reads](const QString &folder) {
+        ++reads[folder];
+        return AppIconHelper::listFolder(folder);
+    });
+    const char *ids[] = {"org.example.Themed", "org.example.Missing", "org.example.Vector", "org.example.Escape"};
+    for (int paint = 0; paint < 3; ++paint) {
+        for (const char *id : ids)
+            helper.icon(QString(id));
+    }
+    ASSERT_GT(reads.value(data.filePath("icons/hicolor")), 0);
+    for (auto it = reads.cbegin(); it != reads.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+
+    // The icon a missing one names arrives later: not looked for while the entry stays as it was,
+    image(QStringLiteral("icons/hicolor/32x32/apps/no-such-icon.png"), 32);
+    EXPECT_TRUE(helper.icon(QString("org.example.Missing")).isNull());
+    // but an entry file that changed is read again.
+    entry("org.example.Missing", "legacy");
+    EXPECT_EQ(helper.icon(QString("org.example.Missing")).size(), QSize(32, 32));
+
+    // An application installed since, with its icon in the theme: the folder that changed is read again.
+    image(QStringLiteral("icons/hicolor/48x48/apps/org.example.New.png"), 48);
+    entry("org.example.New", "org.example.New");
+    moveOn(data.filePath("icons/hicolor/48x48/apps"));
+    moveOn(data.filePath("applications"));
+    const int before = reads.value(data.filePath("icons/hicolor/48x48/apps"));
+    EXPECT_EQ(helper.icon(QString("org.example.New")).size(), QSize(48, 48));
+    EXPECT_EQ(reads.value(data.filePath("icons/hicolor/48x48/apps")), before + 1);
 }
 
 TEST_F(AppIconHelperTest, TrimsIdentifiersAndDropsTheCacheOfARemovedEntry)
@@ -114,7 +175,7 @@ TEST_F(AppIconHelperTest, TrimsIdentifiersAndDropsTheCacheOfARemovedEntry)
 
     // Installed again, it is looked up afresh.
     entry("org.example.Themed", "org.example.Themed");
-    EXPECT_EQ(helper.icon(QString("org.example.Themed")).size(), QSize(16, 16));
+    EXPECT_EQ(helper.icon(QString("org.example.Themed")).size(), QSize(32, 32));
 }
 
 TEST(AppIconHelper, OwnIconFallsBackToTheWindowIcon)
