@@ -101,8 +101,11 @@ bool PasteHelper::qualifies(const std::optional<RunningApplication> &candidate)
 
 bool PasteHelper::isInFront(const RunningApplication &target)
 {
+    // The target's own window: a process id alone is shared by the applications of a sandbox.
     const std::optional<RunningApplication> front = m_windows.activeApplication();
-    return front && front->processIdentifier == target.processIdentifier;
+    return front && front->processIdentifier == target.processIdentifier
+        && front->bundleIdentifier == target.bundleIdentifier
+        && (target.windowId == 0 || front->windowId == target.windowId);
 }
 
 PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)

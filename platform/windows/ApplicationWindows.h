@@ -39,7 +39,8 @@ public:
     virtual bool activate(const RunningApplication &application) = 0;
     // Hides every top-level window of this application.
     virtual void hideApplication() = 0;
-    // Types Ctrl+V, with no other modifier, into the application, only while it has the focus.
+    // Types Ctrl+V, with no other modifier, into the application, only while its window (the
+    // one it names, else one of its process) has the focus.
     virtual KeyPress postPasteKeystroke(const RunningApplication &application) = 0;
 
     // This application's own identity: it never receives its own paste.

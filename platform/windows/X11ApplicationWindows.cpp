@@ -178,30 +178,39 @@ quint8 X11ApplicationWindows::keyCodeForV()
     return 0;
 }
 
-qint64 X11ApplicationWindows::focusedProcess()
+bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
 {
     Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     if (!focus)
-        return 0;
+        return false;
+    // From the focus up to the root: the application's own window must be on the way where it
+    // names one (sandboxed applications share their process ids), and the first window that
+    // names a process must name its process.
+    const auto own = xcb_window_t(application.windowId);
+    bool inOwnWindow = own == XCB_NONE;
+    qint64 process = 0;
     xcb_window_t window = focus->focus;
     // None and PointerRoot name no window.
-    while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_root) {
-        Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
-            quint32 value = 0;
-            std::memcpy(&value, xcb_get_property_value(pid.get()), sizeof value);
-            return value;
+    while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_root
+           && !(inOwnWindow && process)) {
+        inOwnWindow = inOwnWindow || window == own;
+        if (!process) {
+            Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
+                quint32 value = 0;
+                std::memcpy(&value, xcb_get_property_value(pid.get()), sizeof value);
+                process = value;
+            }
         }
-        // The focus may sit on a child of the application's top-level window.
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!tree)
-            return 0;
+            return false;
         window = tree->parent;
     }
-    return 0;
+    return inOwnWindow && process == application.processIdentifier;
 }
 
 ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const RunningApplication &application)
@@ -219,7 +228,7 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
         xcb_ungrab_server(m_connection);
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     };
-    if (focusedProcess() != application.processIdentifier) {
+    if (!hasFocus(application)) {
         ungrab();
         return KeyPress::focusMoved;
     }

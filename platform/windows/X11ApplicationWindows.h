@@ -38,7 +38,7 @@ public:
     quint8 keyCodeForV();
 
 private:
-    qint64 focusedProcess();
+    bool hasFocus(const RunningApplication &application);
     quint32 atom(const char *name);
 
     Workspace &m_workspace;

@@ -202,6 +202,29 @@ TEST_F(PasteHelperTest, WaitingEndsOnAClosedGateALostPermissionOrAQuitTarget)
     }
 }
 
+TEST_F(PasteHelperTest, OnlyTheTargetsOwnWindowCountsAsInFront)
+{
+    RunningApplication neighbour = application(QStringLiteral("org.example.Chat"), editor.processIdentifier);
+    RunningApplication otherWindow = editor;
+    otherWindow.windowId = editor.windowId + 1;
+    const std::pair<const char *, RunningApplication> fronts[] = {
+        {"a neighbour in the sandbox, with the same process id", neighbour},
+        {"another window of the target", otherWindow},
+    };
+    for (const auto &[name, front] : fronts) {
+        SCOPED_TRACE(name);
+        windows.active = front;
+        windows.activationBringsToFront = false;
+        windows.activations.clear();
+        result.reset();
+        paste(editor);
+        EXPECT_EQ(windows.activations, QList<RunningApplication>{editor});
+        time.advance(2s);
+        EXPECT_EQ(result, PasteResult::targetUnavailable);
+        EXPECT_TRUE(windows.keystrokes.isEmpty());
+    }
+}
+
 TEST_F(PasteHelperTest, TheApplicationInFrontStandsInForAMissingOrOwnTarget)
 {
     windows.active = terminal;
