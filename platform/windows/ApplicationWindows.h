@@ -42,6 +42,9 @@ public:
     // Types Ctrl+V, with no other modifier, into the application, only while its window (the
     // one it names, else one of its process) has the focus.
     virtual KeyPress postPasteKeystroke(const RunningApplication &application) = 0;
+    // Whether a modifier key other than Control is down on the keyboard now: the user still holds
+    // it, and it would travel with Ctrl+V.
+    virtual bool isModifierKeyDown() = 0;
 
     // This application's own identity: it never receives its own paste.
     virtual std::optional<QString> ownBundleIdentifier() = 0;

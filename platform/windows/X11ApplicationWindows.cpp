@@ -213,6 +213,39 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
     return inOwnWindow && process == application.processIdentifier;
 }
 
+X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
+{
+    ModifierKeys keys;
+    const auto mappingCookie = xcb_get_modifier_mapping(m_connection);
+    const auto keymapCookie = xcb_query_keymap(m_connection);
+    Reply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(m_connection, mappingCookie, nullptr));
+    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(m_connection, keymapCookie, nullptr));
+    if (!modifiers || !keymap)
+        return keys;
+    const int perModifier = modifiers->keycodes_per_modifier;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+    auto isDown = [&](xcb_keycode_t code) { return (keymap->keys[code / 8] >> (code % 8)) & 1; };
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t code = codes[modifier * perModifier + i];
+            if (code == 0)
+                continue;
+            if (modifier == controlModifierIndex) {
+                if (!keys.control)
+                    keys.control = code;
+            } else if (isDown(code)) {
+                keys.otherKeysDown.push_back(code);
+            }
+        }
+    }
+    return keys;
+}
+
+bool X11ApplicationWindows::isModifierKeyDown()
+{
+    return m_connection && !modifierKeys().otherKeysDown.empty();
+}
+
 ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const RunningApplication &application)
 {
     if (!m_connection || !m_hasXTest || application.processIdentifier <= 0)
@@ -233,39 +266,20 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
         return KeyPress::focusMoved;
     }
 
-    Reply<xcb_get_modifier_mapping_reply_t> modifiers(
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
-    Reply<xcb_query_keymap_reply_t> keymap(
-        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr));
-    quint8 control = 0;
-    if (modifiers && keymap) {
-        const int perModifier = modifiers->keycodes_per_modifier;
-        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
-        auto isDown = [&](xcb_keycode_t code) { return (keymap->keys[code / 8] >> (code % 8)) & 1; };
-        for (int modifier = 0; modifier < 8; ++modifier) {
-            for (int i = 0; i < perModifier; ++i) {
-                const xcb_keycode_t code = codes[modifier * perModifier + i];
-                if (code == 0)
-                    continue;
-                if (modifier == controlModifierIndex) {
-                    if (!control)
-                        control = code;
-                } else if (isDown(code)) {
-                    // The user's Shift of the hot key must not turn Ctrl+V into Ctrl+Shift+V.
-                    // It is not pressed again afterwards.
-                    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                }
-            }
-        }
-    }
-    if (!control) {
+    const ModifierKeys modifiers = modifierKeys();
+    if (!modifiers.control) {
         ungrab();
         return KeyPress::eventCreationFailed;
     }
-    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A modifier still down once the wait for its release is over would make Ctrl+V another
+    // shortcut: released first, as far as the server lets one client release another's key. It
+    // is not pressed again afterwards.
+    for (const quint8 code : modifiers.otherKeysDown)
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, modifiers.control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keyV, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keyV, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, modifiers.control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     ungrab();
     return KeyPress::posted;
 }

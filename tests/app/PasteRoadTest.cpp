@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 using namespace vanto;
 using vanto::test::KeyRecorder;
@@ -52,7 +53,7 @@ protected:
         QProcessEnvironment env = display->environment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
         vanto.setProcessEnvironment(env);
         QObject::connect(&vanto, &QProcess::readyReadStandardError, [this] { errors += vanto.readAllStandardError(); });
         vanto.start(qEnvironmentVariable("VANTO_EXECUTABLE"), {});
@@ -86,6 +87,12 @@ protected:
 
     bool panelIsMapped() const { return display->visibleWindowOf(vanto.processId()).has_value(); }
 
+    // The keys a recorder received after its first `after` lines, one string to read.
+    static std::string keys(KeyRecorder &recorder, int after)
+    {
+        return recorder.keyLines(after).join(QStringLiteral(", ")).toStdString();
+    }
+
     test::XvfbServer *display = nullptr;
     QTemporaryDir home;
     QProcess vanto;
@@ -114,4 +121,37 @@ TEST_F(PasteRoadTest, APanelKeptOpenAfterItsPasteStillClosesWhenAnotherWindowIsA
 
     ASSERT_TRUE(activate(elsewhere));
     EXPECT_TRUE(waitUntil([&] { return !panelIsMapped(); }, 10000));
+}
+
+TEST_F(PasteRoadTest, AShiftStillHeldFromThePickHoldsThePasteBackUntilItsRelease)
+{
+    ASSERT_TRUE(startVanto({})) << errors.constData();
+    KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+    ASSERT_TRUE(target.isReady());
+    ASSERT_TRUE(activate(target));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(panelHasTheKeyboard());
+    const int before = target.lineCount();
+
+    // Shift+Return picks the item as plain text; Shift is still down when the target comes back.
+    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("focus-in"), before, 10000));
+    const int focused = int(target.lines().indexOf(QStringLiteral("focus-in"), before)) + 1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return errors.contains("the paste waits for its release")
+                || keys(target, focused).find("press v ") != std::string::npos;
+        },
+        10000));
+    // Nothing was typed, and the user's Shift is left alone: a letter typed now is a capital.
+    EXPECT_EQ(keys(target, focused), "");
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("a")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release a 0x1"), focused));
+
+    // Once it is released, Ctrl+V alone arrives.
+    ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), focused, 10000));
+    EXPECT_EQ(keys(target, focused), "press a 0x1, release a 0x1, release Shift_L 0x1, press Control_L 0x0, "
+                                     "press v 0x4, release v 0x4, release Control_L 0x4");
 }

@@ -52,10 +52,10 @@ QStringList KeyRecorder::lines()
     return m_lines;
 }
 
-QStringList KeyRecorder::keyLines()
+QStringList KeyRecorder::keyLines(int after)
 {
     QStringList keys;
-    for (const QString &line : lines()) {
+    for (const QString &line : lines().mid(after)) {
         if (line.startsWith(QStringLiteral("press ")) || line.startsWith(QStringLiteral("release ")))
             keys << line;
     }

@@ -24,8 +24,8 @@ public:
 
     // Every line so far ("focus-in", "press v 0x4", ...).
     QStringList lines();
-    // Only the key lines.
-    QStringList keyLines();
+    // Only the key lines, of the lines after the first `after`.
+    QStringList keyLines(int after = 0);
     // Waits until a line equal to `line` arrived after the first `after` lines.
     bool waitForLine(const QString &line, int after = 0, int timeoutMs = 5000);
     int lineCount() { return lines().size(); }
