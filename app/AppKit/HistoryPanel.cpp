@@ -306,6 +306,14 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     updateAppearance();
     setupSettingsObserver();
     qApp->installEventFilter(this);
+    // Key status follows the window system's focus: Qt reports no activation for a focus that
+    // comes back shortly after it left, as after the step back of a direct paste.
+    if (m_env.windowSystem) {
+        m_env.windowSystem->watchFocus(*this, [self] {
+            if (self)
+                self->becomeKey();
+        });
+    }
 }
 
 HistoryPanel::~HistoryPanel()

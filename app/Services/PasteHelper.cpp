@@ -101,8 +101,11 @@ bool PasteHelper::qualifies(const std::optional<RunningApplication> &candidate)
 
 bool PasteHelper::isInFront(const RunningApplication &target)
 {
+    // The target's own window: a process id alone is shared by the applications of a sandbox.
     const std::optional<RunningApplication> front = m_windows.activeApplication();
-    return front && front->processIdentifier == target.processIdentifier;
+    return front && front->processIdentifier == target.processIdentifier
+        && front->bundleIdentifier == target.bundleIdentifier
+        && (target.windowId == 0 || front->windowId == target.windowId);
 }
 
 PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
@@ -164,6 +167,8 @@ void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool direct
     if (isInFront(*target)) {
         if (!directPaste)
             completion(PasteResult::completed);
+        else if (m_windows.isModifierKeyDown())
+            waitForActivationAndPaste(*target, maySendPaste, completion); // for the key's release
         else if (!maySendPaste())
             completion(PasteResult::cancelled);
         else if (!hasAccessibilityPermission())
@@ -190,6 +195,9 @@ void PasteHelper::waitForActivationAndPaste(const RunningApplication &target,
 {
     const double start = m_now();
     auto result = std::make_shared<PasteResult>(PasteResult::targetUnavailable);
+    // The target was in front at the last check, held back only by a modifier key the user
+    // still held.
+    auto heldBack = std::make_shared<bool>(false);
     QPointer<PasteHelper> self(this);
     // The loop runs on main-queue work items; a helper that is gone ends it as unavailable.
     auto alive = [self] { return !self.isNull(); };
@@ -204,20 +212,37 @@ void PasteHelper::waitForActivationAndPaste(const RunningApplication &target,
         }
         return true;
     };
+    auto terminated = [self, alive, target] { return !alive() || self->m_windows.isTerminated(target); };
+    auto post = [self, result, mayPaste, target] {
+        if (mayPaste())
+            *result = self->postPasteKeystroke(target);
+    };
     PasteActivationWaiter::run(
-        start + activationTimeout, activationCheckInterval, [self] { return self ? self->m_now() : 0.0; },
-        [self, alive, target] { return !alive() || self->m_windows.isTerminated(target); },
-        [self, target] { return self->isInFront(target); },
+        start + activationTimeout, activationCheckInterval, [self] { return self ? self->m_now() : 0.0; }, terminated,
+        [self, target, heldBack] {
+            // The Shift of a Shift+Return pick, say, would turn Ctrl+V into Ctrl+Shift+V.
+            const bool inFront = self->isInFront(target);
+            const bool held = inFront && self->m_windows.isModifierKeyDown();
+            if (held && !*heldBack)
+                qCDebug(lcPaste) << "a modifier key is held; the paste waits for its release";
+            *heldBack = held;
+            return inFront && !held;
+        },
         mayPaste,
         [self](double delay, PasteActivationWaiter::Work work) {
             const auto ms = std::chrono::milliseconds(qRound64(delay * 1000));
             self->m_scheduler.schedule(ms, std::move(work));
         },
-        [self, result, mayPaste, target] {
-            if (mayPaste())
-                *result = self->postPasteKeystroke(target);
-        },
-        [result, completion](bool) { completion(*result); });
+        post,
+        [self, result, heldBack, terminated, post, target, completion](bool pasted) {
+            // A key held past the wait no longer holds the paste back; it travels with it.
+            if (!pasted && *heldBack && *result == PasteResult::targetUnavailable && !terminated()
+                && self->isInFront(target)) {
+                qCInfo(lcPaste) << "a modifier key is still held; it goes with the paste";
+                post();
+            }
+            completion(*result);
+        });
 }
 
 } // namespace vanto

@@ -18,7 +18,8 @@ class PermissionRecoveryController;
 class Scheduler;
 
 // The last step of a paste: gives the keyboard back to the application the user came from
-// and, with direct paste, types Ctrl+V into it once it is in front, only while the caller's
+// and, with direct paste, types Ctrl+V into it once its window is in front and no modifier key
+// other than Control is held (a key held past the wait goes with it), only while the caller's
 // gate still allows it. Also holds whether key presses may be posted, with the state of the
 // permission's recovery. Main thread only.
 class PasteHelper : public QObject {

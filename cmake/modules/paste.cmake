@@ -67,3 +67,18 @@ vanto_test(paste_x11_tests
 if(TARGET paste_x11_tests)
   add_dependencies(paste_x11_tests key_recorder_client)
 endif()
+
+# The paste with the program as its own process: Xvfb, openbox, a private session bus, xclip,
+# xdotool and key-recording clients.
+vanto_test(paste_road_tests
+  SOURCES
+    tests/app/PasteRoadTest.cpp
+    tests/platform/windows/KeyRecorder.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>" "VANTO_KEY_RECORDER=$<TARGET_FILE:key_recorder_client>"
+  DEPS vanto_platform_defaults Qt6::Gui)
+if(TARGET paste_road_tests)
+  add_dependencies(paste_road_tests vanto key_recorder_client)
+endif()

@@ -39,8 +39,12 @@ public:
     virtual bool activate(const RunningApplication &application) = 0;
     // Hides every top-level window of this application.
     virtual void hideApplication() = 0;
-    // Types Ctrl+V, with no other modifier, into the application, only while it has the focus.
+    // Types Ctrl+V, with no other modifier, into the application, only while its window (the
+    // one it names, else one of its process) has the focus.
     virtual KeyPress postPasteKeystroke(const RunningApplication &application) = 0;
+    // Whether a modifier key other than Control is down on the keyboard now: the user still holds
+    // it, and it would travel with Ctrl+V.
+    virtual bool isModifierKeyDown() = 0;
 
     // This application's own identity: it never receives its own paste.
     virtual std::optional<QString> ownBundleIdentifier() = 0;

@@ -20,6 +20,7 @@ public:
     bool activate(const RunningApplication &application) override;
     void hideApplication() override { ++hides; }
     KeyPress postPasteKeystroke(const RunningApplication &application) override;
+    bool isModifierKeyDown() override { return modifierKeyDown; }
     std::optional<QString> ownBundleIdentifier() override { return ownBundle; }
     qint64 ownProcessIdentifier() override { return ownProcess; }
 
@@ -30,6 +31,7 @@ public:
     bool acceptsActivation = true;
     bool activationBringsToFront = true;
     KeyPress keyPressResult = KeyPress::posted;
+    bool modifierKeyDown = false;
     std::optional<QString> ownBundle = QStringLiteral("com.nimbra.vanto");
     qint64 ownProcess = 1;
 

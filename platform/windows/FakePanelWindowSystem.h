@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vanto {
@@ -13,16 +14,29 @@ namespace vanto {
 class FakePanelWindowSystem : public PanelWindowSystem {
 public:
     void preparePanel(QWidget &) override { ++prepared; }
+    // Activates the window as Qt reports it, and reports the focus as the window system does,
+    // whether or not Qt saw a change.
     void takeKeyboard(QWidget &window, std::uint32_t userTime) override
     {
         userTimes.push_back(userTime);
-        if (activates)
-            window.activateWindow();
+        if (!activates)
+            return;
+        window.activateWindow();
+        focusIn();
+    }
+    void watchFocus(QWidget &, std::function<void()> gained) override { focusGained = std::move(gained); }
+
+    // The window system gives the window the focus.
+    void focusIn()
+    {
+        if (focusGained)
+            focusGained();
     }
 
     int prepared = 0;
     std::vector<std::uint32_t> userTimes;
     bool activates = true;
+    std::function<void()> focusGained;
 };
 
 } // namespace vanto

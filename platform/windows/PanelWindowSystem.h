@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -18,6 +19,10 @@ public:
     // After showing: give the window the input focus. `userTime` is the X timestamp of the user
     // action that opened it (the hot-key press), 0 when none is known.
     virtual void takeKeyboard(QWidget &window, std::uint32_t userTime) = 0;
+    // Calls `gained` each time the window receives the input focus from another window, also
+    // when Qt reports no activation for it: Qt on X11 reports a lost focus only after a grace
+    // period, and a focus back within it as no change at all. For as long as the window lives.
+    virtual void watchFocus(QWidget &window, std::function<void()> gained) = 0;
 };
 
 } // namespace vanto

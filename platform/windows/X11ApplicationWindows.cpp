@@ -178,30 +178,72 @@ quint8 X11ApplicationWindows::keyCodeForV()
     return 0;
 }
 
-qint64 X11ApplicationWindows::focusedProcess()
+bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
 {
     Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     if (!focus)
-        return 0;
+        return false;
+    // From the focus up to the root: the application's own window must be on the way where it
+    // names one (sandboxed applications share their process ids), and the first window that
+    // names a process must name its process.
+    const auto own = xcb_window_t(application.windowId);
+    bool inOwnWindow = own == XCB_NONE;
+    qint64 process = 0;
     xcb_window_t window = focus->focus;
     // None and PointerRoot name no window.
-    while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_root) {
-        Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
-            quint32 value = 0;
-            std::memcpy(&value, xcb_get_property_value(pid.get()), sizeof value);
-            return value;
+    while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_root
+           && !(inOwnWindow && process)) {
+        inOwnWindow = inOwnWindow || window == own;
+        if (!process) {
+            Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
+                quint32 value = 0;
+                std::memcpy(&value, xcb_get_property_value(pid.get()), sizeof value);
+                process = value;
+            }
         }
-        // The focus may sit on a child of the application's top-level window.
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!tree)
-            return 0;
+            return false;
         window = tree->parent;
     }
-    return 0;
+    return inOwnWindow && process == application.processIdentifier;
+}
+
+X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
+{
+    ModifierKeys keys;
+    const auto mappingCookie = xcb_get_modifier_mapping(m_connection);
+    const auto keymapCookie = xcb_query_keymap(m_connection);
+    Reply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(m_connection, mappingCookie, nullptr));
+    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(m_connection, keymapCookie, nullptr));
+    if (!modifiers || !keymap)
+        return keys;
+    const int perModifier = modifiers->keycodes_per_modifier;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+    auto isDown = [&](xcb_keycode_t code) { return (keymap->keys[code / 8] >> (code % 8)) & 1; };
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t code = codes[modifier * perModifier + i];
+            if (code == 0)
+                continue;
+            if (modifier == controlModifierIndex) {
+                if (!keys.control)
+                    keys.control = code;
+            } else if (isDown(code)) {
+                keys.otherKeysDown.push_back(code);
+            }
+        }
+    }
+    return keys;
+}
+
+bool X11ApplicationWindows::isModifierKeyDown()
+{
+    return m_connection && !modifierKeys().otherKeysDown.empty();
 }
 
 ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const RunningApplication &application)
@@ -219,44 +261,25 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
         xcb_ungrab_server(m_connection);
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     };
-    if (focusedProcess() != application.processIdentifier) {
+    if (!hasFocus(application)) {
         ungrab();
         return KeyPress::focusMoved;
     }
 
-    Reply<xcb_get_modifier_mapping_reply_t> modifiers(
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
-    Reply<xcb_query_keymap_reply_t> keymap(
-        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr));
-    quint8 control = 0;
-    if (modifiers && keymap) {
-        const int perModifier = modifiers->keycodes_per_modifier;
-        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
-        auto isDown = [&](xcb_keycode_t code) { return (keymap->keys[code / 8] >> (code % 8)) & 1; };
-        for (int modifier = 0; modifier < 8; ++modifier) {
-            for (int i = 0; i < perModifier; ++i) {
-                const xcb_keycode_t code = codes[modifier * perModifier + i];
-                if (code == 0)
-                    continue;
-                if (modifier == controlModifierIndex) {
-                    if (!control)
-                        control = code;
-                } else if (isDown(code)) {
-                    // The user's Shift of the hot key must not turn Ctrl+V into Ctrl+Shift+V.
-                    // It is not pressed again afterwards.
-                    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                }
-            }
-        }
-    }
-    if (!control) {
+    const ModifierKeys modifiers = modifierKeys();
+    if (!modifiers.control) {
         ungrab();
         return KeyPress::eventCreationFailed;
     }
-    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A modifier still down once the wait for its release is over would make Ctrl+V another
+    // shortcut: released first, as far as the server lets one client release another's key. It
+    // is not pressed again afterwards.
+    for (const quint8 code : modifiers.otherKeysDown)
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, modifiers.control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keyV, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keyV, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, modifiers.control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     ungrab();
     return KeyPress::posted;
 }

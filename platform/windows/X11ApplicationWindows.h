@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 struct xcb_connection_t;
 
 namespace vanto {
@@ -30,6 +32,7 @@ public:
     bool activate(const RunningApplication &application) override;
     void hideApplication() override;
     KeyPress postPasteKeystroke(const RunningApplication &application) override;
+    bool isModifierKeyDown() override;
     std::optional<QString> ownBundleIdentifier() override;
     qint64 ownProcessIdentifier() override;
 
@@ -38,7 +41,13 @@ public:
     quint8 keyCodeForV();
 
 private:
-    qint64 focusedProcess();
+    // The first key that gives Control, and the keys of the other modifiers that are down now.
+    struct ModifierKeys {
+        quint8 control = 0;
+        std::vector<quint8> otherKeysDown;
+    };
+    ModifierKeys modifierKeys();
+    bool hasFocus(const RunningApplication &application);
     quint32 atom(const char *name);
 
     Workspace &m_workspace;

@@ -1,6 +1,8 @@
 #include "platform/windows/X11PanelWindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -46,7 +48,52 @@ bool windowManagerRuns(xcb_connection_t *connection)
     return runs;
 }
 
+// Lives as the window's child, so that it ends with the window.
+class FocusWatcher : public QObject, public QAbstractNativeEventFilter {
+public:
+    FocusWatcher(QWidget &window, std::function<void()> gained)
+        : QObject(&window)
+        , m_window(&window)
+        , m_gained(std::move(gained))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~FocusWatcher() override
+    {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t" || !m_window)
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            return false;
+        const auto *focus = static_cast<const xcb_focus_in_event_t *>(message);
+        // The focus came from another window. Not: a grab's start or end (the hot key's, for
+        // one), a move from a child of ours, the pointer's or the root's notices.
+        const bool normal = focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
+        const bool fromElsewhere = focus->detail == XCB_NOTIFY_DETAIL_ANCESTOR || focus->detail == XCB_NOTIFY_DETAIL_VIRTUAL
+            || focus->detail == XCB_NOTIFY_DETAIL_NONLINEAR || focus->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL;
+        if (normal && fromElsewhere && m_window->internalWinId() == focus->event)
+            m_gained();
+        return false; // Qt handles it as well
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_gained;
+};
+
 } // namespace
+
+void X11PanelWindowSystem::watchFocus(QWidget &window, std::function<void()> gained)
+{
+    if (QCoreApplication::instance())
+        new FocusWatcher(window, std::move(gained));
+}
 
 void X11PanelWindowSystem::preparePanel(QWidget &window)
 {

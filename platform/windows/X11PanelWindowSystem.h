@@ -13,6 +13,8 @@ class X11PanelWindowSystem : public PanelWindowSystem {
 public:
     void preparePanel(QWidget &window) override;
     void takeKeyboard(QWidget &window, std::uint32_t userTime) override;
+    // From the FocusIn events that Qt's connection receives for the window.
+    void watchFocus(QWidget &window, std::function<void()> gained) override;
 };
 
 } // namespace vanto

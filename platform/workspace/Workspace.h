@@ -38,8 +38,9 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // An application that has a window and the given process id.
     virtual std::optional<RunningApplication> runningApplication(qint64 processIdentifier) = 0;
-    // Asks for the application's window (the recorded one while it exists, else the process's
-    // most recent one) to become active; false only when there is no such window.
+    // Asks for the application's window to become active: the recorded one, only while it
+    // exists; for an application without one, its process's most recent window of the same
+    // application id. False only when there is no such window.
     virtual bool activate(const RunningApplication &application) = 0;
 
     // Called, on the main thread and in display order, each time another application becomes

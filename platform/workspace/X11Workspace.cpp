@@ -198,32 +198,37 @@ QList<quint32> X11Workspace::clientWindows()
     return windows;
 }
 
-std::optional<RunningApplication> X11Workspace::runningApplication(qint64 processIdentifier)
+QList<quint32> X11Workspace::windowsOfProcess(qint64 processIdentifier)
 {
-    if (!m_connection || processIdentifier <= 0)
-        return std::nullopt;
-    m_connection->scheduleEventHandling();
     xcb_connection_t *c = m_connection->connection();
     const quint32 pidAtom = m_connection->atom("_NET_WM_PID");
     const QList<quint32> windows = clientWindows();
     QList<xcb_get_property_cookie_t> cookies;
     for (quint32 window : windows)
         cookies << xcb_get_property(c, false, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-    // The most recent window: the lists run from the oldest (or lowest) to the newest.
+    // The lists run from the oldest (or lowest) to the newest.
     QList<quint32> matches;
     for (int i = 0; i < cookies.size(); ++i) {
         PropertyReply reply(xcb_get_property_reply(c, cookies[i], nullptr));
         if (propertyCardinal(reply) == quint32(processIdentifier))
-            matches << windows[i];
+            matches.prepend(windows[i]);
     }
     // Without a window manager the root's children include unmapped helper windows, which
     // cannot take the focus.
-    const bool managed = hasWindowManager();
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        if (managed || isUsableWindow(*it, true))
-            return applicationForWindow(*it);
-    }
-    return std::nullopt;
+    if (!hasWindowManager())
+        matches.removeIf([this](quint32 window) { return !isUsableWindow(window, true); });
+    return matches;
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(qint64 processIdentifier)
+{
+    if (!m_connection || processIdentifier <= 0)
+        return std::nullopt;
+    m_connection->scheduleEventHandling();
+    const QList<quint32> windows = windowsOfProcess(processIdentifier);
+    if (windows.isEmpty())
+        return std::nullopt;
+    return applicationForWindow(windows.first());
 }
 
 bool X11Workspace::hasWindowManager()
@@ -242,12 +247,22 @@ bool X11Workspace::activate(const RunningApplication &application)
     if (!m_connection)
         return false;
     const bool managed = hasWindowManager();
-    // The recorded window while it exists, else the process's most recent one.
-    quint32 window = quint32(application.windowId);
-    if (!isUsableWindow(window, !managed)) {
-        window = 0;
-        if (std::optional<RunningApplication> running = runningApplication(application.processIdentifier))
-            window = quint32(running->windowId);
+    // The recorded window, and only while it exists: a process id may be shared by every
+    // application of a sandbox. Without one recorded, the process's most recent window of the
+    // same application.
+    quint32 window = 0;
+    if (application.windowId != 0) {
+        if (isUsableWindow(quint32(application.windowId), !managed))
+            window = quint32(application.windowId);
+    } else if (application.processIdentifier > 0) {
+        m_connection->scheduleEventHandling();
+        for (quint32 candidate : windowsOfProcess(application.processIdentifier)) {
+            const std::optional<RunningApplication> running = applicationForWindow(candidate);
+            if (running && running->bundleIdentifier == application.bundleIdentifier) {
+                window = candidate;
+                break;
+            }
+        }
     }
     if (window == 0)
         return false;

@@ -39,6 +39,8 @@ private:
     // The window exists (and is mapped, when asked).
     bool isUsableWindow(quint32 window, bool mustBeViewable);
     QList<quint32> clientWindows();
+    // The windows whose _NET_WM_PID names the process, the most recent first.
+    QList<quint32> windowsOfProcess(qint64 processIdentifier);
     bool hasWindowManager();
 
     X11EventConnection *m_connection = nullptr;

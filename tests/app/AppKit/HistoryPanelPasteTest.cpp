@@ -55,10 +55,15 @@ TEST(HistoryPanelPasteTest, DirectPasteWithoutClosingStepsBackAndTakesTheKeyboar
     world.panel->resignKey(); // the target took the keyboard: the panel stays
     EXPECT_TRUE(world.panel->isVisible());
 
-    const size_t keyboardRequests = world.windowSystem.userTimes.size();
+    // The paste completes and the panel takes the keyboard back, as on X11 before Qt reported
+    // the keyboard gone: Qt reports neither change.
     world.pastes[0].completion(PasteResult::completed);
-    EXPECT_EQ(world.windowSystem.userTimes.size(), keyboardRequests + 1);
+    QApplication::processEvents();
     EXPECT_TRUE(world.panel->isVisible());
+    // The panel is key again: losing the keyboard now closes it.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(world.panel->isVisible());
 }
 
 TEST(HistoryPanelPasteTest, AFailedPasteClosesThePanelThatStayedVisible)

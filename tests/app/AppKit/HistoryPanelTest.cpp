@@ -178,13 +178,24 @@ TEST(HistoryPanelTest, ResignRulesKeepThePanelOnlyWhileSomethingNeedsIt)
 
 TEST(HistoryPanelTest, BecomingKeyCancelsAPendingPaste)
 {
+    // A direct paste without closing: the panel steps back and the paste waits for the target.
     PanelWorld world;
+    world.h.settings->setCloseAfterPaste(false);
+    world.addItems(1);
     world.open();
-    world.panel->pasteRequestGate().request = PasteRequestGate::Request{QUuid::createUuid(), 1, "m"};
-    world.panel->pasteFocusState().requestID = QUuid::createUuid();
-    world.panel->becomeKey();
+    world.lastActive = application(77);
+    world.h.manager->setSelectedIndex(0);
+    world.h.coordinator().selectFocused(false);
+    ASSERT_TRUE(waitUntil([&] { return !world.pastes.empty(); }));
+    ASSERT_TRUE(world.pastes[0].maySendPaste());
+
+    // The window system gives the panel the keyboard back (the user clicked it) before Qt
+    // reported it gone: Qt sees no change.
+    world.windowSystem.focusIn();
+    EXPECT_FALSE(world.pastes[0].maySendPaste());
     EXPECT_FALSE(world.panel->pasteRequestGate().request);
     EXPECT_FALSE(world.panel->pasteFocusState().requestID);
+    EXPECT_FALSE(world.panel->pasteFocusState().keepsPanelVisible);
 }
 
 TEST(HistoryPanelTest, HidingLeavesThePendingPasteButClosingDropsIt)

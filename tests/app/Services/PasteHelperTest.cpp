@@ -202,6 +202,56 @@ TEST_F(PasteHelperTest, WaitingEndsOnAClosedGateALostPermissionOrAQuitTarget)
     }
 }
 
+TEST_F(PasteHelperTest, OnlyTheTargetsOwnWindowCountsAsInFront)
+{
+    RunningApplication neighbour = application(QStringLiteral("org.example.Chat"), editor.processIdentifier);
+    RunningApplication otherWindow = editor;
+    otherWindow.windowId = editor.windowId + 1;
+    const std::pair<const char *, RunningApplication> fronts[] = {
+        {"a neighbour in the sandbox, with the same process id", neighbour},
+        {"another window of the target", otherWindow},
+    };
+    for (const auto &[name, front] : fronts) {
+        SCOPED_TRACE(name);
+        windows.active = front;
+        windows.activationBringsToFront = false;
+        windows.activations.clear();
+        result.reset();
+        paste(editor);
+        EXPECT_EQ(windows.activations, QList<RunningApplication>{editor});
+        time.advance(2s);
+        EXPECT_EQ(result, PasteResult::targetUnavailable);
+        EXPECT_TRUE(windows.keystrokes.isEmpty());
+    }
+}
+
+TEST_F(PasteHelperTest, AHeldModifierHoldsTheKeyPressBackUntilItsReleaseOrTheEndOfTheWait)
+{
+    // Held past the wait, even with the target in front from the start: it goes with the paste.
+    windows.active = editor;
+    windows.modifierKeyDown = true;
+    paste(editor, true, false);
+    time.advance(1999ms);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(windows.keystrokes.isEmpty());
+    time.advance(1s);
+    EXPECT_EQ(result, PasteResult::completed);
+    EXPECT_EQ(completedAt, 2000);
+    EXPECT_EQ(windows.keystrokes.size(), 1);
+
+    // Released within the wait: the key press comes at the next check.
+    windows.active = vanto;
+    result.reset();
+    paste(editor);
+    time.advance(500ms);
+    EXPECT_FALSE(result.has_value());
+    windows.modifierKeyDown = false;
+    time.advance(25ms);
+    EXPECT_EQ(result, PasteResult::completed);
+    EXPECT_EQ(windows.keystrokes.size(), 2);
+    EXPECT_EQ(windows.activations, QList<RunningApplication>{editor});
+}
+
 TEST_F(PasteHelperTest, TheApplicationInFrontStandsInForAMissingOrOwnTarget)
 {
     windows.active = terminal;

@@ -5,13 +5,17 @@
 
 namespace vanto::test {
 
-KeyRecorder::KeyRecorder(const XvfbServer &display, const QString &className)
+KeyRecorder::KeyRecorder(const XvfbServer &display, const QString &className, qint64 processIdentifier)
+    : m_namedProcess(processIdentifier)
 {
     // Started here rather than as a client of the display: its stdin stays open for commands.
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(display.environment());
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(qEnvironmentVariable("VANTO_KEY_RECORDER"), {className});
+    QStringList arguments{className};
+    if (processIdentifier > 0)
+        arguments << QString::number(processIdentifier);
+    m_process->start(qEnvironmentVariable("VANTO_KEY_RECORDER"), arguments);
     if (!m_process->waitForStarted(5000))
         return;
     waitUntil([this] {
@@ -21,6 +25,13 @@ KeyRecorder::KeyRecorder(const XvfbServer &display, const QString &className)
         }
         return m_window != 0 || m_process->state() == QProcess::NotRunning;
     });
+}
+
+qint64 KeyRecorder::processIdentifier() const
+{
+    if (m_namedProcess > 0)
+        return m_namedProcess;
+    return m_process ? m_process->processId() : 0;
 }
 
 KeyRecorder::~KeyRecorder()
@@ -41,10 +52,10 @@ QStringList KeyRecorder::lines()
     return m_lines;
 }
 
-QStringList KeyRecorder::keyLines()
+QStringList KeyRecorder::keyLines(int after)
 {
     QStringList keys;
-    for (const QString &line : lines()) {
+    for (const QString &line : lines().mid(after)) {
         if (line.startsWith(QStringLiteral("press ")) || line.startsWith(QStringLiteral("release ")))
             keys << line;
     }

@@ -4,7 +4,9 @@
 //   focus-in | focus-out
 //   press <keysym name> <modifier state in hex> | release <keysym name> <state>
 // Commands on stdin, one a line: "focus" takes the input focus, "quit" ends it.
-// Usage: key_recorder_client <class name>
+// Usage: key_recorder_client <class name> [process id]
+// The window names the given process id instead of its own, as the applications of one sandbox
+// all name the sandbox's few ids.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,7 +40,7 @@ int main(int argc, char **argv)
     hints.flags = InputHint;
     hints.input = True;
     XSetWMHints(display, window, &hints);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
+    const unsigned long pid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : static_cast<unsigned long>(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&pid), 1);
     XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);

@@ -46,15 +46,10 @@ protected:
         connection.reset();
     }
 
-    // A window manager lists a new window shortly after it mapped it.
+    // The application as its window names it.
     RunningApplication applicationOf(KeyRecorder &recorder)
     {
-        std::optional<RunningApplication> application;
-        waitUntil([&] {
-            application = workspace->runningApplication(recorder.processIdentifier());
-            return application.has_value();
-        });
-        return application.value_or(RunningApplication{});
+        return workspace->applicationForWindow(recorder.window()).value_or(RunningApplication{});
     }
 
     // Activates the recorder's application and waits until it has the focus and is in front
@@ -65,7 +60,7 @@ protected:
             return false;
         return waitUntil([&] {
             const std::optional<RunningApplication> front = windows->activeApplication();
-            return front && front->processIdentifier == recorder.processIdentifier() && recorder.hasFocus();
+            return front && front->windowId == recorder.window() && recorder.hasFocus();
         });
     }
 
@@ -78,7 +73,8 @@ protected:
 TEST_F(X11ApplicationWindowsTest, ActivationBringsTheApplicationInFrontUntilItsWindowIsGone)
 {
     KeyRecorder first(*display, QStringLiteral("FirstRecorder"));
-    KeyRecorder second(*display, QStringLiteral("SecondRecorder"));
+    // A neighbour in the same sandbox names the same process id.
+    KeyRecorder second(*display, QStringLiteral("SecondRecorder"), first.processIdentifier());
     ASSERT_TRUE(first.isReady() && second.isReady());
     const RunningApplication firstApplication = applicationOf(first);
     EXPECT_EQ(firstApplication.bundleIdentifier, QStringLiteral("FirstRecorder"));
@@ -116,31 +112,36 @@ TEST_F(X11ApplicationWindowsTest, CtrlVArrivesWithControlAloneWhileShiftIsHeld)
 
 TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothing)
 {
-    KeyRecorder target(*display, QStringLiteral("PasteTarget"));
-    KeyRecorder intruder(*display, QStringLiteral("Intruder"));
-    ASSERT_TRUE(target.isReady() && intruder.isReady());
-    ASSERT_TRUE(bringForward(target));
+    // The intruder is another process, or a neighbour in the target's sandbox that names the
+    // same process id.
+    for (const bool sameProcessId : {false, true}) {
+        SCOPED_TRACE(sameProcessId ? "a sandbox neighbour" : "another process");
+        KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+        KeyRecorder intruder(*display, QStringLiteral("Intruder"), sameProcessId ? target.processIdentifier() : 0);
+        ASSERT_TRUE(target.isReady() && intruder.isReady());
+        ASSERT_TRUE(bringForward(target));
 
-    // It takes the focus itself; a window manager would take it back unless asked, so there
-    // it is activated as a pager would.
-    if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
-        ASSERT_TRUE(bringForward(intruder));
-    else
-        intruder.takeFocus();
-    ASSERT_TRUE(waitUntil([&] {
-        const std::optional<RunningApplication> front = windows->activeApplication();
-        return intruder.hasFocus() && front && front->processIdentifier == intruder.processIdentifier();
-    }));
-    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::focusMoved);
+        // It takes the focus itself; a window manager would take it back unless asked, so there
+        // it is activated as a pager would.
+        if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
+            ASSERT_TRUE(bringForward(intruder));
+        else
+            intruder.takeFocus();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<RunningApplication> front = windows->activeApplication();
+            return intruder.hasFocus() && front && front->windowId == intruder.window();
+        }));
+        EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::focusMoved);
 
-    // A paste that is meant for the intruder arrives; nothing came before it.
-    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder)), ApplicationWindows::KeyPress::posted);
-    ASSERT_TRUE(intruder.waitForLine(QStringLiteral("release Control_L 0x4")));
-    EXPECT_EQ(intruder.keyLines(), (QStringList{QStringLiteral("press Control_L 0x0"),
-                                                QStringLiteral("press v 0x4"),
-                                                QStringLiteral("release v 0x4"),
-                                                QStringLiteral("release Control_L 0x4")}));
-    EXPECT_TRUE(target.keyLines().isEmpty());
+        // A paste that is meant for the intruder arrives; nothing came before it.
+        EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder)), ApplicationWindows::KeyPress::posted);
+        ASSERT_TRUE(intruder.waitForLine(QStringLiteral("release Control_L 0x4")));
+        EXPECT_EQ(intruder.keyLines(), (QStringList{QStringLiteral("press Control_L 0x0"),
+                                                    QStringLiteral("press v 0x4"),
+                                                    QStringLiteral("release v 0x4"),
+                                                    QStringLiteral("release Control_L 0x4")}));
+        EXPECT_TRUE(target.keyLines().isEmpty());
+    }
 }
 
 TEST_F(X11ApplicationWindowsTest, VIsFoundInTheLayoutOrAtItsUsPosition)

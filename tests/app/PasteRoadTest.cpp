@@ -1,0 +1,157 @@
+// The paste into the previous application with the program as its own process on a private
+// desktop (Xvfb, openbox, a private session bus): key-recording clients stand for the
+// applications, xdotool for the user.
+#include "platform/defaults/JsonUserDefaults.h"
+#include "tests/platform/windows/KeyRecorder.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+using namespace vanto;
+using vanto::test::KeyRecorder;
+using vanto::test::waitUntil;
+
+namespace {
+
+class PasteRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = test::testDisplay();
+        ASSERT_NE(display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // Whatever a failed case left pressed.
+        xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+        if (vanto.state() != QProcess::NotRunning) {
+            vanto.kill();
+            vanto.waitForFinished(5000);
+        }
+    }
+
+    int xdotool(const QStringList &arguments) const { return display->run(QStringLiteral("xdotool"), arguments); }
+
+    // Starts the program in a home of its own with these settings, and one copy in its history.
+    bool startVanto(const std::map<QString, bool> &settings)
+    {
+        const QString config = QDir(home.path()).filePath(QStringLiteral(".config"));
+        JsonUserDefaults defaults(config + QStringLiteral("/com.nimbra.vanto/defaults.json"));
+        defaults.setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+        for (const auto &[key, value] : settings)
+            defaults.setBool(key, value);
+        QProcessEnvironment env = display->environment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
+        vanto.setProcessEnvironment(env);
+        QObject::connect(&vanto, &QProcess::readyReadStandardError, [this] { errors += vanto.readAllStandardError(); });
+        vanto.start(qEnvironmentVariable("VANTO_EXECUTABLE"), {});
+        if (!waitUntil([&] { return errors.count("started") == 1; }, 20000))
+            return false;
+        copy = display->copyWithXclip("pasted text");
+        return copy && waitUntil([&] { return errors.count("stored a copy") == 1; }, 10000);
+    }
+
+    // The process of the active window; 0 for none.
+    qint64 activeProcess() const
+    {
+        QByteArray output;
+        if (display->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")},
+                         {}, &output)
+            != 0)
+            return 0;
+        return output.trimmed().toLongLong();
+    }
+
+    bool activate(KeyRecorder &recorder)
+    {
+        return xdotool({QStringLiteral("windowactivate"), QString::number(recorder.window())}) == 0
+            && waitUntil([&] { return recorder.hasFocus(); });
+    }
+
+    bool panelHasTheKeyboard()
+    {
+        return waitUntil([&] { return activeProcess() == vanto.processId(); }, 10000);
+    }
+
+    bool panelIsMapped() const { return display->visibleWindowOf(vanto.processId()).has_value(); }
+
+    // The keys a recorder received after its first `after` lines, one string to read.
+    static std::string keys(KeyRecorder &recorder, int after)
+    {
+        return recorder.keyLines(after).join(QStringLiteral(", ")).toStdString();
+    }
+
+    test::XvfbServer *display = nullptr;
+    QTemporaryDir home;
+    QProcess vanto;
+    QByteArray errors;
+    std::unique_ptr<QProcess> copy;
+};
+
+} // namespace
+
+TEST_F(PasteRoadTest, APanelKeptOpenAfterItsPasteStillClosesWhenAnotherWindowIsActivated)
+{
+    ASSERT_TRUE(startVanto({{QStringLiteral("closeAfterPaste"), false}})) << errors.constData();
+    KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+    KeyRecorder elsewhere(*display, QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(target.isReady() && elsewhere.isReady());
+    ASSERT_TRUE(activate(target));
+
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(panelHasTheKeyboard());
+    const int before = target.lineCount();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    // The panel steps back, Ctrl+V reaches the target, and the panel takes the keyboard back.
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before, 10000));
+    ASSERT_TRUE(panelHasTheKeyboard());
+    ASSERT_TRUE(panelIsMapped());
+
+    ASSERT_TRUE(activate(elsewhere));
+    EXPECT_TRUE(waitUntil([&] { return !panelIsMapped(); }, 10000));
+}
+
+TEST_F(PasteRoadTest, AShiftStillHeldFromThePickHoldsThePasteBackUntilItsRelease)
+{
+    ASSERT_TRUE(startVanto({})) << errors.constData();
+    KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+    ASSERT_TRUE(target.isReady());
+    ASSERT_TRUE(activate(target));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(panelHasTheKeyboard());
+    const int before = target.lineCount();
+
+    // Shift+Return picks the item as plain text; Shift is still down when the target comes back.
+    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("focus-in"), before, 10000));
+    const int focused = int(target.lines().indexOf(QStringLiteral("focus-in"), before)) + 1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return errors.contains("the paste waits for its release")
+                || keys(target, focused).find("press v ") != std::string::npos;
+        },
+        10000));
+    // Nothing was typed, and the user's Shift is left alone: a letter typed now is a capital.
+    EXPECT_EQ(keys(target, focused), "");
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("a")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release a 0x1"), focused));
+
+    // Once it is released, Ctrl+V alone arrives.
+    ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), focused, 10000));
+    EXPECT_EQ(keys(target, focused), "press a 0x1, release a 0x1, release Shift_L 0x1, press Control_L 0x0, "
+                                     "press v 0x4, release v 0x4, release Control_L 0x4");
+}
