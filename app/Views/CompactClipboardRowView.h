@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Row/RowSubtitleHelper.h"
 #include "app/Views/Row/RowThumbnailView.h"
 
 #include <QAbstractItemDelegate>
@@ -88,6 +89,10 @@ public:
     // Everything but the trailing strip: the part of the row whose clicks select and paste.
     static QRectF mouseTargetRect(const QRectF &row);
 
+    // What the row shows, from the item's content texts (RowSubtitleHelper::contentTexts), which
+    // the list keeps per item; the shorter form works them out on the spot.
+    Presentation present(const ClipboardItem &item, const RowSubtitleHelper::ContentTexts &texts, int row,
+                         bool hasThumbnail) const;
     Presentation present(const ClipboardItem &item, int row, bool hasThumbnail) const;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

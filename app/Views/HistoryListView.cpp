@@ -62,6 +62,11 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
         if (const std::optional<int> row = m_model->row(id))
             scrollToRow(*row, itemScrollMs);
     });
+    // A list of the whole history shows which items are gone.
+    connect(&manager, &ClipboardManager::totalItemCountChanged, this, [this] {
+        if (m_model->rowCount() >= m_manager.totalItemCount())
+            m_model->forgetUnlistedTexts();
+    });
     connect(&manager.settings(), &AppSettings::changed, this, [this] { applySettings(); });
     connect(&manager.hiddenItemSecurityManager(), &HiddenItemSecurityManager::hiddenItemSessionChanged, this, [this] {
         refreshVisibleThumbnails();
@@ -269,6 +274,8 @@ void HistoryListView::reload()
     const int anchorOffset = oldValue - first * stride;
 
     m_model->setItems(m_manager.items());
+    if (m_model->rowCount() >= m_manager.totalItemCount())
+        m_model->forgetUnlistedTexts();
     m_delegate->context().rowCount = m_model->rowCount();
     m_delegate->context().selectedRow = m_manager.viewModel().selectedIndex();
     doItemsLayout();

@@ -4,6 +4,7 @@
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
+#include "core/Models/FileReferenceCodec.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vanto {
 namespace {
@@ -260,6 +263,79 @@ TEST_F(HistoryListViewTest, AReloadKeepsTheTopRowByIdentifier)
     EXPECT_EQ(view.listModel().item(view.visibleRows().first).id(), top);
     EXPECT_EQ(view.verticalScrollBar()->value(), padding + stride * 22 + 7);
     EXPECT_EQ(view.listModel().row(top), 22);
+}
+
+TEST_F(HistoryListViewTest, DrawingRowsNeverDecodesAFileList)
+{
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.append(QStringLiteral("/home/user/files/f%1.txt").arg(i));
+    const ListItem fileList = ListItem::of(ClipboardItemType::file).with(&ListItem::filePath, paths.join('\n'));
+    const ClipboardItem batch = fileList.make();
+    QList<ClipboardItem> items{batch, fileList.with(&ListItem::filePath, QStringLiteral("/tmp/report.pdf")).make(),
+                               fileList.with(&ListItem::hidden, true).make(), ListItem{}.make()};
+    harness.hiddenItems->markItemUnlockedInSession(items[2].id(), std::nullopt);
+    harness.manager->setItems(items);
+    harness.manager->setTotalItemCount(items.size());
+    show();
+    const HistoryListModel &model = view.listModel();
+    EXPECT_EQ(model.contentTexts(0).title, QStringLiteral("1000 files (f0.txt, f1.txt, f2.txt…)"));
+    EXPECT_EQ(model.contentTexts(0).subtitle, QStringLiteral("1000 files · 2 KB"));
+    EXPECT_EQ(model.contentTexts(0).fileCount, 1000);
+    EXPECT_EQ(model.contentTexts(1).title, QStringLiteral("report.pdf"));
+    EXPECT_EQ(model.contentTexts(2).fileCount, 1000);
+    EXPECT_EQ(model.contentTexts(3).fileCount, 0);
+
+    struct Case {
+        const char *change;
+        std::function<void()> act;
+        quint64 decodes;
+    };
+    const auto republish = [&](std::function<void(QList<ClipboardItem> &)> edit) {
+        return [&, edit] {
+            QList<ClipboardItem> changed = harness.manager->items();
+            edit(changed);
+            harness.manager->setItems(changed);
+        };
+    };
+    const Case cases[] = {
+        {"painting, hovering and reading the titles",
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 view.grab();
+                 mouse(QEvent::MouseMove, rowPoint(i));
+                 view.listModel().index(i).data(Qt::AccessibleTextRole);
+             }
+             harness.manager->viewModel().setSelectedIndex(2);
+             view.grab();
+         },
+         0},
+        {"a reload of the same items", republish([](QList<ClipboardItem> &) {}), 0},
+        {"a reload in another order", republish([](QList<ClipboardItem> &list) { list.move(0, 3); }), 0},
+        {"a search that leaves the list out and brings it back",
+         [&] {
+             harness.manager->setItems(items.mid(1));
+             harness.manager->setItems(items);
+         },
+         0},
+        {"the history cleared, then the same items again",
+         [&] {
+             harness.manager->setItems({});
+             harness.manager->setTotalItemCount(0);
+             harness.manager->setItems(items);
+             harness.manager->setTotalItemCount(items.size());
+         },
+         3},
+        {"a refreshed copy of another size", republish([](QList<ClipboardItem> &list) { list[0].setByteSize(4096); }), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        const quint64 before = FileReferenceCodec::decodeCount();
+        c.act();
+        view.grab();
+        EXPECT_EQ(FileReferenceCodec::decodeCount() - before, c.decodes);
+    }
+    EXPECT_EQ(model.contentTexts(*model.row(batch.id())).subtitle, QStringLiteral("1000 files · 4 KB"));
 }
 
 TEST_F(HistoryListViewTest, ASelectionRequestGlidesToTheRowAndIsLowered)
