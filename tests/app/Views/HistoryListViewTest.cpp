@@ -265,6 +265,51 @@ TEST_F(HistoryListViewTest, AReloadKeepsTheTopRowByIdentifier)
     EXPECT_EQ(view.listModel().row(top), 22);
 }
 
+TEST_F(HistoryListViewTest, AtTheTopNewCopiesComeInAtTheTop)
+{
+    for (const ClipboardPresentation presentation : {ClipboardPresentation::simple, ClipboardPresentation::advanced}) {
+        SCOPED_TRACE(int(presentation));
+        harness.settings->setClipboardPresentation(presentation);
+        publish(20);
+        show();
+        view.verticalScrollBar()->setValue(0);
+        for (int copy = 0; copy < 5; ++copy) {
+            QList<ClipboardItem> items = harness.manager->items();
+            const ClipboardItem newest = ListItem{}.make();
+            items.prepend(newest);
+            harness.manager->setItems(items);
+            EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+            EXPECT_EQ(view.visibleRows().first, 0);
+            EXPECT_GE(view.rowFrame(0)->top(), view.viewport()->mapTo(view.window(), QPoint(0, 0)).y());
+            EXPECT_EQ(view.listModel().item(0).id(), newest.id());
+        }
+    }
+}
+
+TEST_F(HistoryListViewTest, AReloadDuringAGlideEndsAtTheSameItem)
+{
+    publish(60);
+    show();
+    ClipboardViewModel &viewModel = harness.manager->viewModel();
+    viewModel.setShouldScrollToSelected(true);
+    viewModel.setSelectedIndex(45);
+    QPropertyAnimation *glide = view.scrollAnimation();
+    ASSERT_NE(glide, nullptr);
+    glide->setCurrentTime(glide->duration() / 2);
+    const QUuid target = view.listModel().item(45).id();
+
+    QList<ClipboardItem> items = harness.manager->items();
+    for (int i = 0; i < 3; ++i)
+        items.prepend(ListItem{}.make());
+    harness.manager->setItems(items);
+    glide = view.scrollAnimation();
+    ASSERT_NE(glide, nullptr);
+    EXPECT_LE(glide->duration(), HistoryListView::selectionScrollMs);
+    glide->setCurrentTime(glide->duration());
+    EXPECT_EQ(view.visualRect(view.listModel().index(48)).bottom(), view.viewport()->height() - 1);
+    EXPECT_EQ(view.listModel().item(48).id(), target);
+}
+
 TEST_F(HistoryListViewTest, DrawingRowsNeverDecodesAFileList)
 {
     QStringList paths;
