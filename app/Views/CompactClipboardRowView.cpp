@@ -130,11 +130,13 @@ QRectF CompactClipboardRowView::mouseTargetRect(const QRectF &row)
 
 QSize CompactClipboardRowView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const double total = height(m_context.isSimple, m_context.fontOffset) + rowGap(m_context.isSimple);
+    const bool isLast = index.row() == m_context.rowCount - 1;
+    // Gaps lie between rows only: nothing follows the last one but the list's padding.
+    const double total = height(m_context.isSimple, m_context.fontOffset) + (isLast ? 0 : rowGap(m_context.isSimple));
     int padding = 0;
     if (index.row() == 0)
         padding += m_context.edgePadding;
-    if (index.row() == m_context.rowCount - 1)
+    if (isLast)
         padding += m_context.edgePadding;
     return QSize(option.rect.width(), int(std::ceil(total)) + padding);
 }

@@ -72,7 +72,7 @@ public:
     static double rowHeight(double offset);
     // The row's fixed height in a presentation.
     static double height(bool isSimple, double offset);
-    // The gap below each row and the list's horizontal padding around the rows.
+    // The gap between two rows, and the list's horizontal padding around the rows.
     static double rowGap(bool isSimple);
     static double horizontalPadding(bool isSimple);
     // The paste-shortcut digit of the first ten rows ("1" ... "9", "0"); none after.

@@ -42,7 +42,9 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
     onPasteRow = [this](int row) { m_manager.coordinator().selectItem(row, false); };
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setUniformItemSizes(true);
+    // The last row has no gap below it, and the simple list's first and last rows carry its
+    // padding: rows are not all of one height.
+    setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
@@ -325,7 +327,6 @@ void HistoryListView::applySettings()
     const int padding = isSimple ? 0 : int(AdvancedClipboardLayout::listVerticalPadding);
     setViewportMargins(0, padding, 0, padding);
     c.edgePadding = edgePadding;
-    setUniformItemSizes(edgePadding == 0);
     doItemsLayout();
     // A switch of presentation brings the selected row back into view at once.
     const int selected = m_manager.viewModel().selectedIndex();
