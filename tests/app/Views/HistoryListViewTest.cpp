@@ -210,12 +210,23 @@ TEST_F(HistoryListViewTest, RowsOfferPasteToAssistiveTechnology)
     actions->doAction(QStringLiteral("Paste"));
     EXPECT_EQ(pasted, QList<int>{3});
 
+    // A new copy moves the item down one row: the row the screen reader holds goes with it.
+    QList<ClipboardItem> items = harness.manager->items();
+    items.prepend(ListItem::of(ClipboardItemType::text, QStringLiteral("newer")).make());
+    harness.manager->setItems(items);
+    EXPECT_EQ(row->text(QAccessible::Name), title);
+    EXPECT_EQ(list->indexOfChild(row), 4);
+    EXPECT_EQ(list->child(4), row);
+    EXPECT_EQ(row->rect(), list->child(4)->rect());
+    actions->doAction(QStringLiteral("Paste"));
+    EXPECT_EQ(pasted, (QList<int>{3, 4}));
+
     // A row no longer in the list pastes nothing.
     publish(2);
     EXPECT_EQ(list->childCount(), 2);
     EXPECT_FALSE(row->isValid());
     actions->doAction(QStringLiteral("Paste"));
-    EXPECT_EQ(pasted, QList<int>{3});
+    EXPECT_EQ(pasted, (QList<int>{3, 4}));
 }
 
 TEST_F(HistoryListViewTest, ADoubleClickPastesThroughTheCoordinator)
