@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <unordered_map>
 
 namespace vanto {
 
@@ -32,7 +33,7 @@ public:
     void setItems(const QList<ClipboardItem> &items);
     const QList<ClipboardItem> &items() const { return m_items; }
     const ClipboardItem &item(int row) const { return m_items.at(row); }
-    const RowSubtitleHelper::ContentTexts &contentTexts(int row) const { return m_texts.at(row); }
+    const RowSubtitleHelper::ContentTexts &contentTexts(int row) const { return *m_texts.at(row); }
     std::optional<int> row(const QUuid &id) const;
     // Drops the kept texts of every item not listed now: the list shows the whole history, so
     // those items are gone.
@@ -48,12 +49,16 @@ private:
         qint64 byteSize = 0;
         RowSubtitleHelper::ContentTexts texts;
     };
+    struct IdHash {
+        std::size_t operator()(const QUuid &id) const { return qHash(id); }
+    };
 
     const HiddenItemSecurityManager &m_session;
     QList<ClipboardItem> m_items;
-    QList<RowSubtitleHelper::ContentTexts> m_texts;
+    // Into m_kept, whose entries stay in place: only those of unlisted items are ever dropped.
+    QList<const RowSubtitleHelper::ContentTexts *> m_texts;
     QHash<QUuid, int> m_rows;
-    QHash<QUuid, Kept> m_kept;
+    std::unordered_map<QUuid, Kept, IdHash> m_kept;
 };
 
 } // namespace vanto

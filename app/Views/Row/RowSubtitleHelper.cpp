@@ -78,7 +78,9 @@ QString RowSubtitleHelper::title(const ClipboardItem &item, const HiddenItemSecu
 
 QString RowSubtitleHelper::subtitle(const ClipboardItem &item, const HiddenItemSecurityManager &session)
 {
-    return isLocked(item, session) ? subtitle(item, session, ContentTexts()) : subtitle(item, session, contentTexts(item));
+    if (isLocked(item, session))
+        return subtitle(item, session, ContentTexts());
+    return subtitle(item, session, contentTexts(item));
 }
 
 } // namespace vanto

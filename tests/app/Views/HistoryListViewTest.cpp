@@ -382,7 +382,8 @@ TEST_F(HistoryListViewTest, DrawingRowsNeverDecodesAFileList)
              harness.manager->setTotalItemCount(items.size());
          },
          3},
-        {"a refreshed copy of another size", republish([](QList<ClipboardItem> &list) { list[0].setByteSize(4096); }), 1},
+        {"a refreshed copy of another size",
+         republish([](QList<ClipboardItem> &list) { list[0].setByteSize(4096); }), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
