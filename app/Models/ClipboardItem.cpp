@@ -246,16 +246,8 @@ QString ClipboardItem::displayTitle() const
         if (m_textUtf8)
             return trimmed(*textContent());
         return typeDisplayName();
-    case ClipboardItemType::file: {
-        const QList<QUrl> urls = fileURLs();
-        if (urls.size() > 1)
-            return fileBatchSummary();
-        if (!urls.isEmpty())
-            return lastPathComponent(urls.constFirst());
-        if (m_textUtf8)
-            return *textContent();
-        return typeDisplayName();
-    }
+    case ClipboardItemType::file:
+        return fileTitle(fileURLs());
     case ClipboardItemType::color:
         if (m_colorHex)
             return *m_colorHex;
@@ -320,22 +312,14 @@ bool ClipboardItem::isFileBatch() const
 
 QString ClipboardItem::fileBatchSummary() const
 {
-    const QList<QUrl> urls = fileURLs();
-    const qsizetype count = urls.size();
-    QStringList names;
-    for (qsizetype i = 0; i < std::min<qsizetype>(count, 3); ++i)
-        names.append(lastPathComponent(urls.at(i)));
-    QString joined = names.join(QStringLiteral(", "));
-    if (count >= 4)
-        joined.append(QChar(0x2026));
-    return L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), count, joined);
+    return batchSummary(fileURLs());
 }
 
 std::optional<QString> ClipboardItem::fileName() const
 {
-    if (isFileBatch())
-        return fileBatchSummary();
     const QList<QUrl> urls = fileURLs();
+    if (m_type == ClipboardItemType::file && urls.size() > 1)
+        return batchSummary(urls);
     if (urls.isEmpty())
         return std::nullopt;
     return lastPathComponent(urls.constFirst());
@@ -348,11 +332,16 @@ int ClipboardItem::fileCount() const
 
 QString ClipboardItem::fileSubtitle() const
 {
-    if (isFileBatch()) {
-        return L10nFormat(QStringLiteral("files.batch_size"), QStringLiteral("%d files · %@"), fileCount(),
+    return fileSubtitle(fileURLs());
+}
+
+QString ClipboardItem::fileSubtitle(const QList<QUrl> &urls) const
+{
+    const bool isBatch = m_type == ClipboardItemType::file && urls.size() > 1;
+    if (isBatch) {
+        return L10nFormat(QStringLiteral("files.batch_size"), QStringLiteral("%d files · %@"), int(urls.size()),
                           formattedSize());
     }
-    const QList<QUrl> urls = fileURLs();
     QString word;
     if (!urls.isEmpty()) {
         const QString name = lastPathComponent(urls.constFirst());
@@ -364,6 +353,35 @@ QString ClipboardItem::fileSubtitle() const
     if (word.isEmpty())
         word = displayName(ClipboardItemType::file);
     return word + QStringLiteral(" · ") + formattedSize();
+}
+
+QString ClipboardItem::fileTitle(const QList<QUrl> &urls) const
+{
+    if (urls.size() > 1)
+        return batchSummary(urls);
+    if (!urls.isEmpty())
+        return lastPathComponent(urls.constFirst());
+    if (m_textUtf8)
+        return *textContent();
+    return typeDisplayName();
+}
+
+QString ClipboardItem::batchSummary(const QList<QUrl> &urls)
+{
+    const qsizetype count = urls.size();
+    QStringList names;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, 3); ++i)
+        names.append(lastPathComponent(urls.at(i)));
+    QString joined = names.join(QStringLiteral(", "));
+    if (count >= 4)
+        joined.append(QChar(0x2026));
+    return L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), count, joined);
+}
+
+ClipboardItem::FileTexts ClipboardItem::fileTexts() const
+{
+    const QList<QUrl> urls = fileURLs();
+    return {fileTitle(urls), fileSubtitle(urls), int(urls.size())};
 }
 
 bool ClipboardItem::supportsPlainTextPaste() const

@@ -86,6 +86,16 @@ public:
     QString fileSubtitle() const;
     bool supportsPlainTextPaste() const;
 
+    // What a file entry shows, from one decoding of its file list (each of the reads above
+    // decodes it again): the display title of the entry when not hidden, its file subtitle and
+    // the number of files.
+    struct FileTexts {
+        QString title;
+        QString subtitle;
+        int count = 0;
+    };
+    FileTexts fileTexts() const;
+
     // Content hashes: SHA-256 as 64 lower-case hex digits.
     static QString computeTextHash(const QString &text);
     // Bytes a text takes as the item stores it: UTF-8, a lone surrogate taking three.
@@ -97,6 +107,10 @@ public:
     friend bool operator==(const ClipboardItem &, const ClipboardItem &) = default;
 
 private:
+    QString fileTitle(const QList<QUrl> &urls) const;
+    QString fileSubtitle(const QList<QUrl> &urls) const;
+    static QString batchSummary(const QList<QUrl> &urls);
+
     QUuid m_id;
     ClipboardItemType m_type;
     std::optional<QByteArray> m_textUtf8;

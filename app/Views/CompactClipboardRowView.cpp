@@ -132,11 +132,13 @@ QRectF CompactClipboardRowView::mouseTargetRect(const QRectF &row)
 
 QSize CompactClipboardRowView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const double total = height(m_context.isSimple, m_context.fontOffset) + rowGap(m_context.isSimple);
+    const bool isLast = index.row() == m_context.rowCount - 1;
+    // Gaps lie between rows only: nothing follows the last one but the list's padding.
+    const double total = height(m_context.isSimple, m_context.fontOffset) + (isLast ? 0 : rowGap(m_context.isSimple));
     int padding = 0;
     if (index.row() == 0)
         padding += m_context.edgePadding;
-    if (index.row() == m_context.rowCount - 1)
+    if (isLast)
         padding += m_context.edgePadding;
     return QSize(option.rect.width(), int(std::ceil(total)) + padding);
 }
@@ -144,18 +146,25 @@ QSize CompactClipboardRowView::sizeHint(const QStyleOptionViewItem &option, cons
 CompactClipboardRowView::Presentation CompactClipboardRowView::present(const ClipboardItem &item, int row,
                                                                      bool hasThumbnail) const
 {
+    return present(item, RowSubtitleHelper::contentTexts(item), row, hasThumbnail);
+}
+
+CompactClipboardRowView::Presentation CompactClipboardRowView::present(const ClipboardItem &item,
+                                                                     const RowSubtitleHelper::ContentTexts &texts,
+                                                                     int row, bool hasThumbnail) const
+{
     const Context &c = m_context;
     const bool locked = item.isHidden() && !m_session.isItemUnlockedInSession(item.id());
     Presentation p;
     if (!c.isSimple)
         p.badge = badgeText(row);
-    p.thumbnail = RowThumbnailView::content(item, item.isHidden() && !locked, hasThumbnail);
+    p.thumbnail = RowThumbnailView::content(item, item.isHidden() && !locked, hasThumbnail, texts.fileCount);
     if (item.isHidden())
         p.lockClosed = locked;
     const QString note = item.userNotes().value_or(QString()).trimmed();
     p.titleIsNote = !note.isEmpty();
-    p.title = firstLine(p.titleIsNote ? note : RowSubtitleHelper::title(item, m_session));
-    p.subtitle = firstLine(RowSubtitleHelper::subtitle(item, m_session));
+    p.title = firstLine(p.titleIsNote ? note : RowSubtitleHelper::title(item, m_session, texts));
+    p.subtitle = firstLine(RowSubtitleHelper::subtitle(item, m_session, texts));
     if (!c.isSimple) {
         const QString name = item.sourceAppName().value_or(QString());
         if (!locked && !name.isEmpty())
@@ -180,7 +189,7 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
     const bool selected = index.row() == c.selectedRow;
     const bool hovered = index.row() == c.hoveredRow;
     const QImage *thumbnail = m_thumbnails.thumbnail(item.id());
-    const Presentation p = present(item, index.row(), thumbnail != nullptr);
+    const Presentation p = present(item, model->contentTexts(index.row()), index.row(), thumbnail != nullptr);
     auto token = [dark](const DynamicColor &color) { return color.resolved(dark); };
 
     painter->save();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Row/RowSubtitleHelper.h"
 #include "app/Views/Row/RowThumbnailView.h"
 
 #include <QAbstractItemDelegate>
@@ -72,7 +73,7 @@ public:
     static double rowHeight(double offset);
     // The row's fixed height in a presentation.
     static double height(bool isSimple, double offset);
-    // The gap below each row and the list's horizontal padding around the rows.
+    // The gap between two rows, and the list's horizontal padding around the rows.
     static double rowGap(bool isSimple);
     static double horizontalPadding(bool isSimple);
     // The paste-shortcut digit of the first ten rows ("1" ... "9", "0"); none after.
@@ -89,6 +90,10 @@ public:
     // Everything but the trailing strip: the part of the row whose clicks select and paste.
     static QRectF mouseTargetRect(const QRectF &row);
 
+    // What the row shows, from the item's content texts (RowSubtitleHelper::contentTexts), which
+    // the list keeps per item; the shorter form works them out on the spot.
+    Presentation present(const ClipboardItem &item, const RowSubtitleHelper::ContentTexts &texts, int row,
+                         bool hasThumbnail) const;
     Presentation present(const ClipboardItem &item, int row, bool hasThumbnail) const;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,23 +1,33 @@
 #include "app/Views/HistoryListAccessible.h"
 
 #include "app/Services/LocalizationManager.h"
+#include "app/Views/HistoryListModel.h"
 #include "app/Views/HistoryListView.h"
 
 #include <QAccessibleActionInterface>
 #include <QPointer>
 #include <QScrollBar>
+#include <QUuid>
+
+#include <optional>
 
 namespace vanto {
 
+// A row stands for its item, not for a position: a reload that moves the item moves the row with
+// it, and one that drops the item leaves the row invalid.
 class HistoryListAccessible::Row : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    Row(HistoryListView *view, int row)
+    Row(HistoryListView *view, const QUuid &id)
         : m_view(view)
-        , m_row(row)
+        , m_id(id)
     {
     }
 
-    bool isValid() const override { return m_view && m_row < m_view->model()->rowCount(); }
+    const QUuid &id() const { return m_id; }
+    // The item's place in the list now.
+    std::optional<int> row() const { return m_view ? m_view->listModel().row(m_id) : std::nullopt; }
+
+    bool isValid() const override { return row().has_value(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
@@ -28,30 +38,33 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !isValid())
+        const std::optional<int> at = row();
+        if (t != QAccessible::Name || !at)
             return {};
-        return m_view->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
+        return m_view->model()->index(*at, 0).data(Qt::AccessibleTextRole).toString();
     }
     void setText(QAccessible::Text, const QString &) override {}
 
     QRect rect() const override
     {
-        if (!isValid())
+        const std::optional<int> at = row();
+        if (!at)
             return {};
-        const QRect cell = m_view->visualRect(m_view->model()->index(m_row, 0));
+        const QRect cell = m_view->visualRect(m_view->model()->index(*at, 0));
         return QRect(m_view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!isValid()) {
+        const std::optional<int> at = row();
+        if (!at) {
             state.invisible = true;
             return state;
         }
         state.selectable = true;
-        state.selected = m_view->isSelectedRow(m_row);
-        const QRect cell = m_view->visualRect(m_view->model()->index(m_row, 0));
+        state.selected = m_view->isSelectedRow(*at);
+        const QRect cell = m_view->visualRect(m_view->model()->index(*at, 0));
         state.offscreen = !cell.intersects(m_view->viewport()->rect());
         return state;
     }
@@ -63,14 +76,16 @@ public:
     QStringList actionNames() const override { return {pasteActionName()}; }
     void doAction(const QString &name) override
     {
-        if (name == pasteActionName() && isValid())
-            m_view->pasteRow(m_row);
+        if (name != pasteActionName())
+            return;
+        if (const std::optional<int> at = row())
+            m_view->pasteRow(*at);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<HistoryListView> m_view;
-    int m_row;
+    QUuid m_id;
 };
 
 namespace {
@@ -123,17 +138,36 @@ QAccessibleInterface *HistoryListAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
-    auto found = m_rows.constFind(index);
-    if (found == m_rows.constEnd())
-        found = m_rows.insert(index, QAccessible::registerAccessibleInterface(new Row(view(), index)));
+    const QUuid id = view()->listModel().item(index).id();
+    auto found = m_rows.constFind(id);
+    if (found == m_rows.constEnd()) {
+        // The rows of items long gone go once they outnumber the list.
+        if (m_rows.size() >= 2 * childCount() + keptGoneRows)
+            forgetGoneRows();
+        found = m_rows.insert(id, QAccessible::registerAccessibleInterface(new Row(view(), id)));
+    }
     return QAccessible::accessibleInterface(*found);
+}
+
+void HistoryListAccessible::forgetGoneRows() const
+{
+    for (auto row = m_rows.begin(); row != m_rows.end();) {
+        if (view()->listModel().row(row.key())) {
+            ++row;
+        } else {
+            QAccessible::deleteAccessibleInterface(row.value());
+            row = m_rows.erase(row);
+        }
+    }
 }
 
 int HistoryListAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child));
-    const int row = m_rows.key(id, -1);
-    return row < childCount() ? row : -1;
+    const QUuid item = m_rows.key(id);
+    if (item.isNull())
+        return -1;
+    return view()->listModel().row(item).value_or(-1);
 }
 
 QAccessibleInterface *HistoryListAccessible::childAt(int x, int y) const

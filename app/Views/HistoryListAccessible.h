@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QUuid>
 
 namespace vanto {
 
@@ -9,7 +10,8 @@ class HistoryListView;
 
 // What assistive technology sees of the history list: a list whose children are its rows, each
 // named by its title and offering the action "Paste". Rows are painted, not widgets, so they get
-// interfaces of their own, kept by row and read live from the list.
+// interfaces of their own, kept by item identifier and read live from the list: a row that a
+// screen reader holds stays with its item across reloads.
 class HistoryListAccessible : public QAccessibleWidget {
 public:
     // Makes every history list answer with this interface; once per process.
@@ -29,9 +31,12 @@ public:
 private:
     class Row;
 
-    HistoryListView *view() const;
+    static constexpr qsizetype keptGoneRows = 256;
 
-    mutable QHash<int, QAccessible::Id> m_rows;
+    HistoryListView *view() const;
+    void forgetGoneRows() const;
+
+    mutable QHash<QUuid, QAccessible::Id> m_rows;
 };
 
 } // namespace vanto

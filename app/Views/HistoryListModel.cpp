@@ -1,7 +1,5 @@
 #include "app/Views/HistoryListModel.h"
 
-#include "app/Views/Row/RowSubtitleHelper.h"
-
 namespace vanto {
 
 HistoryListModel::HistoryListModel(const HiddenItemSecurityManager &session, QObject *parent)
@@ -16,9 +14,38 @@ void HistoryListModel::setItems(const QList<ClipboardItem> &items)
     m_items = items;
     m_rows.clear();
     m_rows.reserve(m_items.size());
-    for (int row = 0; row < m_items.size(); ++row)
-        m_rows.insert(m_items[row].id(), row);
+    m_texts.clear();
+    m_texts.reserve(m_items.size());
+    for (int row = 0; row < m_items.size(); ++row) {
+        const ClipboardItem &item = m_items.at(row); // at(): no copy of the shared list
+        m_rows.insert(item.id(), row);
+        // The subtitle of a file entry carries its size, which a refreshed copy may change.
+        auto [kept, isNew] = m_kept.try_emplace(item.id());
+        Kept &entry = kept->second;
+        // A republished item shares its hash text with the one kept: no need to read it.
+        const QString &hash = item.contentHash();
+        const bool sharesHash =
+            entry.contentHash.constData() == hash.constData() && entry.contentHash.size() == hash.size();
+        const bool same = !isNew && entry.byteSize == item.byteSize() && (sharesHash || entry.contentHash == hash);
+        if (!same)
+            entry = {hash, item.byteSize(), RowSubtitleHelper::contentTexts(item)};
+        m_texts.append(&entry.texts);
+    }
+    if (qsizetype(m_kept.size()) > m_items.size() + unlistedTextsKept)
+        forgetUnlistedTexts();
     endResetModel();
+}
+
+void HistoryListModel::forgetUnlistedTexts()
+{
+    if (qsizetype(m_kept.size()) <= m_rows.size())
+        return;
+    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+        if (m_rows.contains(kept->first))
+            ++kept;
+        else
+            kept = m_kept.erase(kept);
+    }
 }
 
 std::optional<int> HistoryListModel::row(const QUuid &id) const
@@ -40,7 +67,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return RowSubtitleHelper::title(item, m_session);
+        return RowSubtitleHelper::title(item, m_session, *m_texts.at(index.row()));
     case IdRole:
         return item.id();
     default:

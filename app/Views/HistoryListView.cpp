@@ -42,7 +42,9 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
     onPasteRow = [this](int row) { m_manager.coordinator().selectItem(row, false); };
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setUniformItemSizes(true);
+    // The last row has no gap below it, and the simple list's first and last rows carry its
+    // padding: rows are not all of one height.
+    setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
@@ -61,6 +63,11 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
     connect(&manager, &ClipboardManager::quickClipboardScrollToItem, this, [this](const QUuid &id) {
         if (const std::optional<int> row = m_model->row(id))
             scrollToRow(*row, itemScrollMs);
+    });
+    // A list of the whole history shows which items are gone.
+    connect(&manager, &ClipboardManager::totalItemCountChanged, this, [this] {
+        if (m_model->rowCount() >= m_manager.totalItemCount())
+            m_model->forgetUnlistedTexts();
     });
     connect(&manager.settings(), &AppSettings::changed, this, [this] { applySettings(); });
     connect(&manager.hiddenItemSecurityManager(), &HiddenItemSecurityManager::hiddenItemSessionChanged, this, [this] {
@@ -259,22 +266,43 @@ void HistoryListView::openActions(int row)
 
 void HistoryListView::reload()
 {
-    // Keep the row at the top in place by identifier, whatever moved above it.
-    const int stride = rowStride();
-    const int oldValue = verticalScrollBar()->value();
-    const auto [first, last] = visibleRows();
+    QScrollBar *bar = verticalScrollBar();
+    // A glide under way heads for a row of the old list: it goes on to that row of the new one.
+    std::optional<QUuid> glideTarget;
+    int glideLeftMs = 0;
+    if (QPropertyAnimation *glide = scrollAnimation()) {
+        glideTarget = m_scrollTarget;
+        glideLeftMs = glide->duration() - glide->currentTime();
+        glide->stop();
+    }
+    // At the top of the list new copies come in at the top, in view. Scrolled down, the row at
+    // the top stays in place by identifier, whatever moved above it.
+    const bool atTop = bar->value() <= bar->minimum();
     std::optional<QUuid> anchor;
-    if (last >= first && first < m_model->rowCount())
-        anchor = m_model->item(first).id();
-    const int anchorOffset = oldValue - first * stride;
+    int anchorTop = 0;
+    if (!atTop) {
+        const int first = visibleRows().first;
+        if (first < m_model->rowCount()) {
+            anchor = m_model->item(first).id();
+            anchorTop = visualRect(m_model->index(first)).top();
+        }
+    }
 
     m_model->setItems(m_manager.items());
+    if (m_model->rowCount() >= m_manager.totalItemCount())
+        m_model->forgetUnlistedTexts();
     m_delegate->context().rowCount = m_model->rowCount();
     m_delegate->context().selectedRow = m_manager.viewModel().selectedIndex();
     doItemsLayout();
-    if (anchor) {
+    if (atTop) {
+        bar->setValue(bar->minimum());
+    } else if (anchor) {
         if (const std::optional<int> row = m_model->row(*anchor))
-            verticalScrollBar()->setValue(*row * rowStride() + anchorOffset);
+            bar->setValue(bar->value() + visualRect(m_model->index(*row)).top() - anchorTop);
+    }
+    if (glideTarget) {
+        if (const std::optional<int> row = m_model->row(*glideTarget))
+            scrollToRow(*row, glideLeftMs);
     }
     refreshVisibleThumbnails();
     selectedRowMoved();
@@ -299,7 +327,6 @@ void HistoryListView::applySettings()
     const int padding = isSimple ? 0 : int(AdvancedClipboardLayout::listVerticalPadding);
     setViewportMargins(0, padding, 0, padding);
     c.edgePadding = edgePadding;
-    setUniformItemSizes(edgePadding == 0);
     doItemsLayout();
     // A switch of presentation brings the selected row back into view at once.
     const int selected = m_manager.viewModel().selectedIndex();
@@ -365,13 +392,6 @@ QRect HistoryListView::visualRect(const QModelIndex &index) const
     return rect;
 }
 
-int HistoryListView::rowStride() const
-{
-    const auto &c = m_delegate->context();
-    return std::max(1, int(std::ceil(CompactClipboardRowView::height(c.isSimple, c.fontOffset) +
-                                     CompactClipboardRowView::rowGap(c.isSimple))));
-}
-
 void HistoryListView::scrollToRow(int row, int durationMs)
 {
     if (m_scrollAnimation)
@@ -394,6 +414,7 @@ void HistoryListView::scrollToRow(int row, int durationMs)
         return;
     }
     auto *animation = new QPropertyAnimation(bar, "value", this);
+    m_scrollTarget = m_model->item(row).id();
     animation->setDuration(durationMs);
     animation->setEasingCurve(QEasingCurve::OutQuad);
     animation->setEndValue(target);

@@ -23,8 +23,9 @@ class HistoryListModel;
 class RowThumbnailCache;
 
 // The history list: a list view over the facade's published items, painted by the row delegate.
-// It follows the list view model's selection and scroll requests, keeps its selection and top
-// row by identifier across reloads, holds thumbnails only for the rows on screen, and handles
+// It follows the list view model's selection and scroll requests, keeps its selection by
+// identifier across reloads and, once scrolled down, its top row (at the top it stays at the
+// top, where new copies come in), holds thumbnails only for the rows on screen, and handles
 // the rows' clicks itself: a press selects (without scrolling), a double click released inside
 // the same row pastes, and a click on a row's trailing actions strip opens its actions menu.
 // It never takes the keyboard focus: the panel's keys and the search field keep it.
@@ -112,7 +113,6 @@ private:
     void setHover(int row, bool onButton);
     // Scrolls just enough to show the row whole, gliding over the given time.
     void scrollToRow(int row, int durationMs);
-    int rowStride() const;
 
     ClipboardManager &m_manager;
     std::unique_ptr<RowThumbnailCache> m_thumbnails;
@@ -125,6 +125,7 @@ private:
     QWidget *m_actionsRing; // child of the viewport
     DesktopPreferences *m_preferences = nullptr;
     QPointer<QPropertyAnimation> m_scrollAnimation;
+    QUuid m_scrollTarget; // the row the glide heads for
 };
 
 } // namespace vanto

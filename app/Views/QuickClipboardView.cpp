@@ -444,6 +444,8 @@ void QuickClipboardView::refreshGettingStarted()
             actions);
         m_cardArea->addWidget(m_gettingStartedCard);
     }
+    // Without a card its padding goes too: the list takes the room.
+    m_cardArea->parentWidget()->setVisible(m_gettingStartedCard != nullptr);
     const std::optional<GettingStartedTip> highlighted = highlightedTip();
     m_searchBar->setHighlightedTip(highlighted);
     m_listView->setHighlightedTip(highlighted);

@@ -48,12 +48,48 @@ constexpr double cardCornerRadius = 12;
 constexpr int toastTopPadding = 54;
 constexpr int toastSidePadding = 24;
 
+// The card's outline, laid over everything inside the card so that the content reaches the
+// card's edges: the panel's heights count no border.
+class CardOutline : public QWidget {
+public:
+    explicit CardOutline(AppSettings &settings, QWidget *card)
+        : QWidget(card)
+        , m_settings(settings)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+        painter.setPen(QPen(DesignTokens::hudBorder().resolved(m_settings.isEffectiveDark()), 1, Qt::SolidLine,
+                            Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(shape);
+    }
+
+private:
+    AppSettings &m_settings;
+};
+
 // The card's fill and outline; everything inside is clipped to its rounded shape.
 class CardView : public QWidget {
 public:
     explicit CardView(AppSettings &settings)
         : m_settings(settings)
+        , m_outline(new CardOutline(settings, this))
     {
+    }
+
+    // Keeps the outline above the card's content; once the content is built and at each resize.
+    void raiseOutline()
+    {
+        m_outline->setGeometry(rect());
+        m_outline->raise();
     }
 
 protected:
@@ -65,18 +101,18 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
         painter.fillPath(shape, dark ? DesignSystem::backgroundDark() : DesignSystem::backgroundLight());
-        painter.setPen(QPen(DesignTokens::hudBorder().resolved(dark), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawPath(shape);
     }
     void resizeEvent(QResizeEvent *) override
     {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), cardCornerRadius, cardCornerRadius);
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        raiseOutline();
     }
 
 private:
     AppSettings &m_settings;
+    CardOutline *m_outline;
 };
 
 // The toast's capsule: surface, outline and a soft shadow below.
@@ -194,10 +230,11 @@ RootContainerView::~RootContainerView()
 
 void RootContainerView::buildCard()
 {
-    m_card = new CardView(m_settings);
+    auto *card = new CardView(m_settings);
+    m_card = card;
     m_card->setParent(this);
     auto *column = new QVBoxLayout(m_card);
-    column->setContentsMargins(1, 1, 1, 1);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_titleBar = new WindowTitleBarView(
         title,
@@ -230,6 +267,7 @@ void RootContainerView::buildCard()
     column->addWidget(hairline());
     m_footer = new QuickFooterBarView(m_settings, m_manager, true);
     column->addWidget(m_footer);
+    card->raiseOutline();
 }
 
 void RootContainerView::buildToast()

@@ -3,9 +3,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <atomic>
+
 namespace vanto {
 
 namespace {
+
+std::atomic<quint64> decodes{0};
 
 QString pathOf(const QUrl &url)
 {
@@ -82,6 +86,7 @@ QString FileReferenceCodec::encode(const QList<QUrl> &urls)
 
 QList<QUrl> FileReferenceCodec::decode(const std::optional<QString> &text)
 {
+    decodes.fetch_add(1, std::memory_order_relaxed);
     if (!text || text->isEmpty())
         return {};
     QStringList paths;
@@ -108,6 +113,11 @@ QList<QUrl> FileReferenceCodec::decode(const std::optional<QString> &text)
     for (const QString &path : paths)
         urls.append(fileURL(path));
     return urls;
+}
+
+quint64 FileReferenceCodec::decodeCount()
+{
+    return decodes.load(std::memory_order_relaxed);
 }
 
 QUrl FileReferenceCodec::fileURL(const QString &absolutePath)

@@ -18,6 +18,9 @@ public:
     // All or nothing: any invalid text or any path that is not absolute or holds a NUL
     // gives the empty list.
     static QList<QUrl> decode(const std::optional<QString> &text);
+    // How many times decode() has run in this process: a long list takes a while to decode,
+    // so views keep what they need of it, and tests check that they do.
+    static quint64 decodeCount();
 
     // The file URL of an absolute path. Extra leading slashes are dropped first: Linux reads
     // them as one, while a URL would take "//name/..." for a host and "///..." for nothing.

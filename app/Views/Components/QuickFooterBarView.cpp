@@ -38,7 +38,6 @@ QuickFooterBarView::QuickFooterBarView(AppSettings &settings, ClipboardManager &
     row->setSpacing(8);
     m_statistics = new QLabel;
     m_statistics->setWordWrap(true);
-    m_statistics->setAccessibleName(QStringLiteral("historyStatistics"));
     corvoTooltip(m_statistics,
                  L10n(QStringLiteral("memory.estimate_help"),
                       QStringLiteral("Estimated memory for all history data, including hidden and filtered-out items. "
@@ -98,8 +97,11 @@ void QuickFooterBarView::refresh()
     palette.setColor(QPalette::ButtonText, DesignTokens::hudSecondaryText().resolved(dark));
     m_statistics->setFont(regular);
     m_statistics->setPalette(palette);
-    m_statistics->setText(
-        statisticsText(m_manager.totalItemCount(), m_manager.historyEstimatedBytes(), m_manager.historyLimitBytes()));
+    const QString statistics =
+        statisticsText(m_manager.totalItemCount(), m_manager.historyEstimatedBytes(), m_manager.historyLimitBytes());
+    m_statistics->setText(statistics);
+    // One element that reads as the line it shows.
+    m_statistics->setAccessibleName(statistics);
 
     const bool simple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
     QFont medium = regular;

@@ -7,39 +7,80 @@
 
 namespace vanto {
 
+namespace {
+
+bool isLocked(const ClipboardItem &item, const HiddenItemSecurityManager &session)
+{
+    return item.isHidden() && !session.isItemUnlockedInSession(item.id());
+}
+
+} // namespace
+
+RowSubtitleHelper::ContentTexts RowSubtitleHelper::contentTexts(const ClipboardItem &item)
+{
+    if (item.type() == ClipboardItemType::file) {
+        ClipboardItem::FileTexts files = item.fileTexts();
+        return {std::move(files.title), std::move(files.subtitle), files.count};
+    }
+    ContentTexts texts;
+    if (item.isHidden()) {
+        ClipboardItem revealed = item;
+        revealed.setIsHidden(false);
+        texts.title = revealed.displayTitle();
+    } else {
+        texts.title = item.displayTitle();
+    }
+    switch (item.type()) {
+    case ClipboardItemType::image:
+        texts.subtitle = L10nFormat(QStringLiteral("row.image"), QStringLiteral("Image · %@"),
+                                    MemorySizeFormatter::string(item.byteSize()));
+        break;
+    case ClipboardItemType::link:
+        texts.subtitle =
+            item.urlDomain() ? *item.urlDomain() : L10n(QStringLiteral("row.web_link"), QStringLiteral("Web Link"));
+        break;
+    case ClipboardItemType::text:
+        texts.subtitle = L10nFormat(QStringLiteral("row.text_chars"), QStringLiteral("Text · %d chars"),
+                                    qlonglong(item.textPresentation().characterCount()));
+        break;
+    case ClipboardItemType::color:
+        texts.subtitle =
+            L10nFormat(QStringLiteral("row.color"), QStringLiteral("Color · %@"), item.colorHex().value_or(QString()));
+        break;
+    case ClipboardItemType::file:
+        break;
+    }
+    return texts;
+}
+
+QString RowSubtitleHelper::title(const ClipboardItem &item, const HiddenItemSecurityManager &session,
+                                 const ContentTexts &content)
+{
+    // A locked item's title is its note or "Hidden Item": nothing of its content.
+    return isLocked(item, session) ? item.displayTitle() : content.title;
+}
+
+QString RowSubtitleHelper::subtitle(const ClipboardItem &item, const HiddenItemSecurityManager &session,
+                                    const ContentTexts &content)
+{
+    if (isLocked(item, session))
+        return L10n(QStringLiteral("hidden.auth_required"), QStringLiteral("Hidden · Authentication required"));
+    // Text and colours unlocked in the session never show their length or value here.
+    if (item.isHidden() && (item.type() == ClipboardItemType::text || item.type() == ClipboardItemType::color))
+        return L10n(QStringLiteral("row.unlocked_session"), QStringLiteral("Unlocked · Session"));
+    return content.subtitle;
+}
+
 QString RowSubtitleHelper::title(const ClipboardItem &item, const HiddenItemSecurityManager &session)
 {
-    if (!item.isHidden() || !session.isItemUnlockedInSession(item.id()))
-        return item.displayTitle();
-    ClipboardItem revealed = item;
-    revealed.setIsHidden(false);
-    return revealed.displayTitle();
+    return isLocked(item, session) ? item.displayTitle() : title(item, session, contentTexts(item));
 }
 
 QString RowSubtitleHelper::subtitle(const ClipboardItem &item, const HiddenItemSecurityManager &session)
 {
-    const bool hidden = item.isHidden();
-    if (hidden && !session.isItemUnlockedInSession(item.id()))
-        return L10n(QStringLiteral("hidden.auth_required"), QStringLiteral("Hidden · Authentication required"));
-    switch (item.type()) {
-    case ClipboardItemType::image:
-        return L10nFormat(QStringLiteral("row.image"), QStringLiteral("Image · %@"),
-                          MemorySizeFormatter::string(item.byteSize()));
-    case ClipboardItemType::link:
-        return item.urlDomain() ? *item.urlDomain() : L10n(QStringLiteral("row.web_link"), QStringLiteral("Web Link"));
-    case ClipboardItemType::file:
-        return item.fileSubtitle();
-    case ClipboardItemType::text:
-    case ClipboardItemType::color:
-        break;
-    }
-    // Text and colours unlocked in the session never show their length or value here.
-    if (hidden)
-        return L10n(QStringLiteral("row.unlocked_session"), QStringLiteral("Unlocked · Session"));
-    if (item.type() == ClipboardItemType::text)
-        return L10nFormat(QStringLiteral("row.text_chars"), QStringLiteral("Text · %d chars"),
-                          qlonglong(item.textPresentation().characterCount()));
-    return L10nFormat(QStringLiteral("row.color"), QStringLiteral("Color · %@"), item.colorHex().value_or(QString()));
+    if (isLocked(item, session))
+        return subtitle(item, session, ContentTexts());
+    return subtitle(item, session, contentTexts(item));
 }
 
 } // namespace vanto

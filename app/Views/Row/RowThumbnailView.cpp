@@ -38,7 +38,7 @@ void drawTile(QPainter &painter, const QRectF &square, const QColor &color)
 } // namespace
 
 RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, bool isUnlockedInSession,
-                                                    bool hasThumbnail)
+                                                    bool hasThumbnail, std::optional<int> fileCount)
 {
     if (item.isHidden() && !isUnlockedInSession)
         return {Kind::lockedTile, QString(), DesignTokens::hudSecurity(), false};
@@ -62,7 +62,8 @@ RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, b
         result.color = QColor::fromRgbF(0.15f, 0.65f, 0.95f);
         break;
     case ClipboardItemType::file:
-        result.symbol = item.isFileBatch() ? QStringLiteral("doc.on.doc.fill") : QStringLiteral("doc.fill");
+        result.symbol = (fileCount ? *fileCount : item.fileCount()) > 1 ? QStringLiteral("doc.on.doc.fill")
+                                                                        : QStringLiteral("doc.fill");
         result.color = SystemColors::orange;
         break;
     case ClipboardItemType::color:

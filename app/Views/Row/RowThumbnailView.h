@@ -41,9 +41,10 @@ public:
 
     RowThumbnailView() = delete;
 
-    // What the square shows for the item, given the session's unlocked state and whether a
-    // decoded thumbnail is at hand.
-    static Content content(const ClipboardItem &item, bool isUnlockedInSession, bool hasThumbnail);
+    // What the square shows for the item, given the session's unlocked state, whether a decoded
+    // thumbnail is at hand and, when already known, the number of files a file entry names.
+    static Content content(const ClipboardItem &item, bool isUnlockedInSession, bool hasThumbnail,
+                           std::optional<int> fileCount = std::nullopt);
 
     // The thumbnail of a row on screen, or none: not visible, not an image, locked, no image
     // identifier, no stored thumbnail data, or data that does not decode. Never the full image.

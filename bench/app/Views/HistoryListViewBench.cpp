@@ -3,7 +3,8 @@
 //    plain QListView over a string model of the same titles in the same run (the ratio of the
 //    two is the figure);
 //  - a scroll through every row of 10,000 image items, counting the decoded thumbnails held
-//    (never more than the rows on screen plus a small margin).
+//    (never more than the rows on screen plus a small margin);
+//  - a screen whose first row is a copy of 100,000 files, painted, and reloaded and painted.
 
 #include "app/Models/AppSettings.h"
 #include "app/Services/ClipboardImageFileReader.h"
@@ -125,6 +126,42 @@ void BM_PlainListViewReloadAndPaint(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
 BENCHMARK(BM_PlainListViewReloadAndPaint)->Unit(benchmark::kMillisecond);
+
+// A screen of rows whose first row is a copy of 100,000 files, painted again and again (the
+// hover, the selection and the ages repaint rows that have not changed), and a reload of the
+// same items with one paint.
+ClipboardItem fileListItem(int fileCount)
+{
+    QStringList paths;
+    paths.reserve(fileCount);
+    for (int n = 0; n < fileCount; ++n)
+        paths.append(QStringLiteral("/home/user/Pictures/Holiday 2025/IMG_%1.jpeg").arg(n, 6, 10, QLatin1Char('0')));
+    const QString text = paths.join(QLatin1Char('\n'));
+    return ClipboardItem(QUuid::createUuid(), ClipboardItemType::file, QStringLiteral("IMG_000000.jpeg"), std::nullopt,
+                         ClipboardItem::computeTextHash(text), QDateTime::currentDateTimeUtc(), qint64(fileCount) << 20,
+                         false, QStringLiteral("org.example.Files"), QStringLiteral("Files"), std::nullopt, text,
+                         std::nullopt, std::nullopt, false, std::nullopt);
+}
+
+void BM_PaintFileListRow(benchmark::State &state)
+{
+    Facade facade;
+    facade.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    HistoryListView view(*facade.manager);
+    view.resize(panelSize);
+    QList<ClipboardItem> items{fileListItem(100000)};
+    for (int n = 0; n < 20; ++n)
+        items.append(textItem(n));
+    facade.manager->setItems(items);
+    QImage screen(panelSize, QImage::Format_ARGB32_Premultiplied);
+    paintOneScreen(view, screen);
+    for (auto _ : state) {
+        if (state.range(0))
+            facade.manager->setItems(items);
+        paintOneScreen(view, screen);
+    }
+}
+BENCHMARK(BM_PaintFileListRow)->Arg(0)->Arg(1)->ArgName("reload")->Unit(benchmark::kMillisecond);
 
 QByteArray pngThumbnail()
 {

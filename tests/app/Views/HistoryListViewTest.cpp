@@ -4,6 +4,7 @@
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
+#include "core/Models/FileReferenceCodec.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vanto {
 namespace {
@@ -207,12 +210,23 @@ TEST_F(HistoryListViewTest, RowsOfferPasteToAssistiveTechnology)
     actions->doAction(QStringLiteral("Paste"));
     EXPECT_EQ(pasted, QList<int>{3});
 
+    // A new copy moves the item down one row: the row the screen reader holds goes with it.
+    QList<ClipboardItem> items = harness.manager->items();
+    items.prepend(ListItem::of(ClipboardItemType::text, QStringLiteral("newer")).make());
+    harness.manager->setItems(items);
+    EXPECT_EQ(row->text(QAccessible::Name), title);
+    EXPECT_EQ(list->indexOfChild(row), 4);
+    EXPECT_EQ(list->child(4), row);
+    EXPECT_EQ(row->rect(), list->child(4)->rect());
+    actions->doAction(QStringLiteral("Paste"));
+    EXPECT_EQ(pasted, (QList<int>{3, 4}));
+
     // A row no longer in the list pastes nothing.
     publish(2);
     EXPECT_EQ(list->childCount(), 2);
     EXPECT_FALSE(row->isValid());
     actions->doAction(QStringLiteral("Paste"));
-    EXPECT_EQ(pasted, QList<int>{3});
+    EXPECT_EQ(pasted, (QList<int>{3, 4}));
 }
 
 TEST_F(HistoryListViewTest, ADoubleClickPastesThroughTheCoordinator)
@@ -260,6 +274,125 @@ TEST_F(HistoryListViewTest, AReloadKeepsTheTopRowByIdentifier)
     EXPECT_EQ(view.listModel().item(view.visibleRows().first).id(), top);
     EXPECT_EQ(view.verticalScrollBar()->value(), padding + stride * 22 + 7);
     EXPECT_EQ(view.listModel().row(top), 22);
+}
+
+TEST_F(HistoryListViewTest, AtTheTopNewCopiesComeInAtTheTop)
+{
+    for (const ClipboardPresentation presentation : {ClipboardPresentation::simple, ClipboardPresentation::advanced}) {
+        SCOPED_TRACE(int(presentation));
+        harness.settings->setClipboardPresentation(presentation);
+        publish(20);
+        show();
+        view.verticalScrollBar()->setValue(0);
+        for (int copy = 0; copy < 5; ++copy) {
+            QList<ClipboardItem> items = harness.manager->items();
+            const ClipboardItem newest = ListItem{}.make();
+            items.prepend(newest);
+            harness.manager->setItems(items);
+            EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+            EXPECT_EQ(view.visibleRows().first, 0);
+            EXPECT_GE(view.rowFrame(0)->top(), view.viewport()->mapTo(view.window(), QPoint(0, 0)).y());
+            EXPECT_EQ(view.listModel().item(0).id(), newest.id());
+        }
+    }
+}
+
+TEST_F(HistoryListViewTest, AReloadDuringAGlideEndsAtTheSameItem)
+{
+    publish(60);
+    show();
+    ClipboardViewModel &viewModel = harness.manager->viewModel();
+    viewModel.setShouldScrollToSelected(true);
+    viewModel.setSelectedIndex(45);
+    QPropertyAnimation *glide = view.scrollAnimation();
+    ASSERT_NE(glide, nullptr);
+    glide->setCurrentTime(glide->duration() / 2);
+    const QUuid target = view.listModel().item(45).id();
+
+    QList<ClipboardItem> items = harness.manager->items();
+    for (int i = 0; i < 3; ++i)
+        items.prepend(ListItem{}.make());
+    harness.manager->setItems(items);
+    glide = view.scrollAnimation();
+    ASSERT_NE(glide, nullptr);
+    EXPECT_LE(glide->duration(), HistoryListView::selectionScrollMs);
+    glide->setCurrentTime(glide->duration());
+    EXPECT_EQ(view.visualRect(view.listModel().index(48)).bottom(), view.viewport()->height() - 1);
+    EXPECT_EQ(view.listModel().item(48).id(), target);
+}
+
+TEST_F(HistoryListViewTest, DrawingRowsNeverDecodesAFileList)
+{
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.append(QStringLiteral("/home/user/files/f%1.txt").arg(i));
+    const ListItem fileList = ListItem::of(ClipboardItemType::file).with(&ListItem::filePath, paths.join('\n'));
+    const ClipboardItem batch = fileList.make();
+    QList<ClipboardItem> items{batch, fileList.with(&ListItem::filePath, QStringLiteral("/tmp/report.pdf")).make(),
+                               fileList.with(&ListItem::hidden, true).make(), ListItem{}.make()};
+    harness.hiddenItems->markItemUnlockedInSession(items[2].id(), std::nullopt);
+    harness.manager->setItems(items);
+    harness.manager->setTotalItemCount(items.size());
+    show();
+    const HistoryListModel &model = view.listModel();
+    EXPECT_EQ(model.contentTexts(0).title, QStringLiteral("1000 files (f0.txt, f1.txt, f2.txt…)"));
+    EXPECT_EQ(model.contentTexts(0).subtitle, QStringLiteral("1000 files · 2 KB"));
+    EXPECT_EQ(model.contentTexts(0).fileCount, 1000);
+    EXPECT_EQ(model.contentTexts(1).title, QStringLiteral("report.pdf"));
+    EXPECT_EQ(model.contentTexts(2).fileCount, 1000);
+    EXPECT_EQ(model.contentTexts(3).fileCount, 0);
+
+    struct Case {
+        const char *change;
+        std::function<void()> act;
+        quint64 decodes;
+    };
+    const auto republish = [&](std::function<void(QList<ClipboardItem> &)> edit) {
+        return [&, edit] {
+            QList<ClipboardItem> changed = harness.manager->items();
+            edit(changed);
+            harness.manager->setItems(changed);
+        };
+    };
+    const Case cases[] = {
+        {"painting, hovering and reading the titles",
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 view.grab();
+                 mouse(QEvent::MouseMove, rowPoint(i));
+                 view.listModel().index(i).data(Qt::AccessibleTextRole);
+             }
+             harness.manager->viewModel().setSelectedIndex(2);
+             view.grab();
+         },
+         0},
+        {"a reload of the same items", republish([](QList<ClipboardItem> &) {}), 0},
+        {"a reload in another order", republish([](QList<ClipboardItem> &list) { list.move(0, 3); }), 0},
+        {"a search that leaves the list out and brings it back",
+         [&] {
+             harness.manager->setItems(items.mid(1));
+             harness.manager->setItems(items);
+         },
+         0},
+        {"the history cleared, then the same items again",
+         [&] {
+             harness.manager->setItems({});
+             harness.manager->setTotalItemCount(0);
+             harness.manager->setItems(items);
+             harness.manager->setTotalItemCount(items.size());
+         },
+         3},
+        {"a refreshed copy of another size",
+         republish([](QList<ClipboardItem> &list) { list[0].setByteSize(4096); }), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        const quint64 before = FileReferenceCodec::decodeCount();
+        c.act();
+        view.grab();
+        EXPECT_EQ(FileReferenceCodec::decodeCount() - before, c.decodes);
+    }
+    EXPECT_EQ(model.contentTexts(*model.row(batch.id())).subtitle, QStringLiteral("1000 files · 4 KB"));
 }
 
 TEST_F(HistoryListViewTest, ASelectionRequestGlidesToTheRowAndIsLowered)

@@ -2,12 +2,16 @@
 
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardViewModel.h"
+#include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/QuickFooterBarView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/Components/TrafficLightCloseButton.h"
 #include "app/Views/Components/WindowTitleBarView.h"
 #include "app/Views/DesignTokens.h"
+#include "app/Views/HistoryListModel.h"
+#include "app/Views/HistoryListView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
+#include "app/Views/QuickClipboardView.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/TooltipAnchor.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
@@ -23,6 +27,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -423,5 +428,37 @@ TEST(RootContainerViewTest, TheToastSlidesAndFadesOrOnlyFadesUnderReducedMotion)
         EXPECT_TRUE(toast->isVisible());
         ASSERT_TRUE(waitUntil([&] { return !toast->isVisible(); }));
         EXPECT_EQ(highest, 0);
+    }
+}
+
+TEST(RootContainerViewTest, TheAdvancedPanelsListHoldsExactlyTenRows)
+{
+    RootWorld world;
+    world.authorize();
+    world.h.settings->gettingStarted().dismiss();
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    QList<ClipboardItem> items;
+    for (int i = 0; i < 11; ++i)
+        items.append(makeItem(ItemTraits().withText(QStringLiteral("row %1").arg(i))));
+    HistoryListView *list = world.root->clipboardView()->listView();
+    struct Case {
+        const char *scale;
+        double offset;
+        int row;
+    };
+    for (const Case &c : {Case{"Small", -1, 50}, Case{"Normal", 0, 52}, Case{"Large", 2, 56}, Case{"Huge", 4, 62}}) {
+        SCOPED_TRACE(c.scale);
+        world.h.settings->setFontSizeScale(QString::fromUtf8(c.scale));
+        world.root->resize(world.root->width(), int(AdvancedClipboardLayout::panelHeight(c.offset)));
+        world.h.manager->setItems(items.mid(0, 10));
+        ASSERT_TRUE(waitUntil([&] { return list->height() == int(AdvancedClipboardLayout::listHeight(c.offset)); }))
+            << list->height();
+        // Ten rows, their nine gaps of 2 and nothing more: no scrolling, the tenth row ends at the bottom.
+        EXPECT_EQ(list->viewport()->height(), 10 * c.row + 9 * 2);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->visualRect(list->listModel().index(9)).top() + c.row, list->viewport()->height());
+        // An eleventh scrolls in by exactly its row and gap.
+        world.h.manager->setItems(items);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), c.row + 2);
     }
 }

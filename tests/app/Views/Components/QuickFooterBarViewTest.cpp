@@ -2,6 +2,7 @@
 
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QToolButton>
 
@@ -41,10 +42,15 @@ TEST(QuickFooterBarViewTest, FollowsTheHistoryAndSwitchesThePresentation)
     CoordinatorHarness h;
     QuickFooterBarView footer(*h.settings, *h.manager, true);
     footer.show();
+    // Assistive technology reads the statistics as they show.
+    QAccessibleInterface *statistics = QAccessible::queryAccessibleInterface(footer.statistics());
+    ASSERT_NE(statistics, nullptr);
     EXPECT_EQ(footer.statistics()->text(), QStringLiteral("0 items ~ 0 B / 128 MB"));
+    EXPECT_EQ(statistics->text(QAccessible::Name), footer.statistics()->text());
 
     ASSERT_TRUE(h.capture(CapturedClipboardPayload::Text{QStringLiteral("hello")}));
     EXPECT_TRUE(footer.statistics()->text().startsWith(QStringLiteral("1 items ~ ")));
+    EXPECT_EQ(statistics->text(QAccessible::Name), footer.statistics()->text());
 
     QToolButton *button = footer.presentationButton();
     EXPECT_EQ(button->text(), QStringLiteral("Advanced"));
