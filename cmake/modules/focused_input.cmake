@@ -2,6 +2,7 @@
 # within a short budget, and where the history panel stands.
 vanto_library(vanto_focused_input
   SOURCES
+    core/Services/FocusedInputLog.cpp
     core/Services/FocusedInputQueryContext.cpp
     core/Services/AccessibilityAttributes.cpp
     core/Services/FocusedInputGeometryRules.cpp
