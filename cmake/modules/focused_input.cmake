@@ -79,11 +79,16 @@ if(TARGET platform_accessibility_desktop_tests)
   add_dependencies(platform_accessibility_desktop_tests qt_text_input_client)
 endif()
 
-# The lookup against a real GTK entry beside one Peer.Ping to the same application.
+# The lookup against a real GTK entry and a Qt input beside one Peer.Ping to the same application.
 if(TARGET vanto_test_support)
   vanto_benchmark(focused_input_lookup_bench
     SOURCES
       bench/FocusedInputLookupBenchmark.cpp
       tests/platform/accessibility/AccessibilityTestBus.cpp
     DEPS vanto_platform_accessibility vanto_test_support Qt6::Gui)
+  if(TARGET focused_input_lookup_bench AND TARGET qt_text_input_client)
+    target_compile_definitions(focused_input_lookup_bench
+      PRIVATE "VANTO_QT_TEXT_INPUT_PATH=\"$<TARGET_FILE:qt_text_input_client>\"")
+    add_dependencies(focused_input_lookup_bench qt_text_input_client)
+  endif()
 endif()
