@@ -1,7 +1,9 @@
-// One focused-input lookup against a real GTK entry (zenity --entry holding typed text) on a
-// private desktop, beside one Peer.Ping round trip to the same application on the same
-// accessibility bus in the same run. Reported: the lookup's median and worst time, the ping's
-// median, their ratio, and the accessibility and D-Bus calls each lookup makes.
+// One focused-input lookup against a real text input on a private desktop, beside one Peer.Ping
+// round trip to the same application on the same accessibility bus in the same run: a GTK entry
+// (zenity --entry holding typed text), found by the toolkit's search for the focused state, and a
+// Qt line edit (a client of ours), found by the walk down from its active window. Reported: the
+// lookup's median and worst time, the ping's median, their ratio, and the accessibility and D-Bus
+// calls each lookup makes.
 
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
@@ -29,14 +31,20 @@
 namespace vanto {
 namespace {
 
+// An application with a focused text input.
+struct Target {
+    std::unique_ptr<QProcess> process;
+    qint64 pid = 0;
+    QString appName;
+};
+
 struct Desktop {
     test::XvfbServer *display = nullptr;
     test::AccessibilityTestBus *bus = nullptr;
     AtSpiAccessibilityTable *table = nullptr;
-    std::unique_ptr<QProcess> zenity;
-    qint64 pid = 0;
+    Target zenity;
+    Target qt;
     QDBusConnection accessibilityBus{QString()};
-    QString appName;
 } desktop;
 
 FocusedInputDesktop screens()
@@ -52,7 +60,7 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_FocusedInputLookup(benchmark::State &state)
+void lookUpRepeatedly(benchmark::State &state, const Target &target)
 {
     // The table's calls counted on their way through.
     std::atomic<quint64> accessibilityCalls{0};
@@ -79,11 +87,11 @@ void BM_FocusedInputLookup(benchmark::State &state)
         std::optional<FocusedInputOutcome> outcome;
         QElapsedTimer timer;
         timer.start();
-        auto lookup = locator.locate(desktop.pid, screens(), [&](const FocusedInputOutcome &o) { outcome = o; });
+        auto lookup = locator.locate(target.pid, screens(), [&](const FocusedInputOutcome &o) { outcome = o; });
         test::waitUntil([&] { return outcome.has_value(); }, 10000);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (!outcome || !outcome->geometry()) {
-            state.SkipWithError("the entry was not located");
+            state.SkipWithError("the input was not located");
             return;
         }
         state.SetIterationTime(seconds);
@@ -92,7 +100,7 @@ void BM_FocusedInputLookup(benchmark::State &state)
         QElapsedTimer pingTimer;
         pingTimer.start();
         const auto ping = desktop.accessibilityBus.call(
-            QDBusMessage::createMethodCall(desktop.appName, QStringLiteral("/"),
+            QDBusMessage::createMethodCall(target.appName, QStringLiteral("/"),
                                            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
         pings.push_back(double(pingTimer.nsecsElapsed()) / 1e9);
         if (ping.type() != QDBusMessage::ReplyMessage) {
@@ -109,24 +117,59 @@ void BM_FocusedInputLookup(benchmark::State &state)
     state.counters["dbus_calls_per_lookup"] = double(desktop.table->busCalls() - busCallsBefore) / n;
 }
 
+void BM_FocusedInputLookup(benchmark::State &state)
+{
+    lookUpRepeatedly(state, desktop.zenity);
+}
+
+bool startQtInput();
+
+void BM_FocusedInputLookupQt(benchmark::State &state)
+{
+    if (!desktop.qt.process && !startQtInput()) {
+        state.SkipWithError("the Qt input did not take the focus");
+        return;
+    }
+    lookUpRepeatedly(state, desktop.qt);
+}
+
 BENCHMARK(BM_FocusedInputLookup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FocusedInputLookupQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The application's own connection on the accessibility bus, for the ping.
+bool findBusName(Target &target)
+{
+    return test::waitUntil(
+        [&] {
+            const auto names = desktop.accessibilityBus.interface()->registeredServiceNames().value();
+            for (const auto &name : names) {
+                if (name.startsWith(QLatin1Char(':'))
+                    && desktop.accessibilityBus.interface()->servicePid(name).value() == uint(target.pid)) {
+                    target.appName = name;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000);
+}
 
 bool setUp(QString *error)
 {
     if (!desktop.bus->start(error) || !desktop.bus->startAccessibilityBus(error))
         return false;
-    desktop.zenity = std::make_unique<QProcess>();
-    auto &zenity = *desktop.zenity;
+    desktop.zenity.process = std::make_unique<QProcess>();
+    auto &zenity = *desktop.zenity.process;
     zenity.setProcessEnvironment(desktop.bus->environment());
     zenity.setStandardOutputFile(QProcess::nullDevice());
     zenity.setStandardErrorFile(QProcess::nullDevice());
     zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
-    desktop.pid = zenity.processId();
+    desktop.zenity.pid = zenity.processId();
     const bool mapped = test::waitUntil(
         [&] {
             return desktop.display->run(QStringLiteral("xdotool"),
                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                         QString::number(desktop.pid)})
+                                         QString::number(desktop.zenity.pid)})
                 == 0;
         },
         20000);
@@ -134,24 +177,38 @@ bool setUp(QString *error)
         *error = QStringLiteral("zenity did not show its entry");
         return false;
     }
-    // The application's own connection on the accessibility bus, for the ping.
     const QDBusReply<QString> address = desktop.bus->connection().call(QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
         QStringLiteral("GetAddress")));
     desktop.accessibilityBus = QDBusConnection::connectToBus(address.value(), QStringLiteral("bench-ping"));
-    return test::waitUntil(
-        [&] {
-            const auto names = desktop.accessibilityBus.interface()->registeredServiceNames().value();
-            for (const auto &name : names) {
-                if (name.startsWith(QLatin1Char(':'))
-                    && desktop.accessibilityBus.interface()->servicePid(name).value() == uint(desktop.pid)) {
-                    desktop.appName = name;
-                    return true;
-                }
-            }
-            return false;
-        },
-        20000);
+    if (!findBusName(desktop.zenity)) {
+        *error = QStringLiteral("zenity is not on the accessibility bus");
+        return false;
+    }
+    return true;
+}
+
+// The Qt input takes the focus from zenity: started once zenity's lookups are done.
+bool startQtInput()
+{
+    desktop.qt.process = std::make_unique<QProcess>();
+    auto &qt = *desktop.qt.process;
+    auto environment = desktop.bus->environment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    qt.setProcessEnvironment(environment);
+    qt.setStandardErrorFile(QProcess::nullDevice());
+    qt.start(QStringLiteral(VANTO_QT_TEXT_INPUT_PATH), {});
+    desktop.qt.pid = qt.processId();
+    QByteArray output;
+    if (!test::waitUntil(
+            [&] {
+                output += qt.readAllStandardOutput();
+                return output.contains("ready");
+            },
+            20000)
+        || !findBusName(desktop.qt))
+        return false;
+    return true;
 }
 
 } // namespace
@@ -178,7 +235,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     QDBusConnection::disconnectFromBus(QStringLiteral("bench-ping"));
-    vanto::desktop.zenity->kill();
-    vanto::desktop.zenity->waitForFinished();
+    for (auto *target : {&vanto::desktop.zenity, &vanto::desktop.qt}) {
+        if (target->process) {
+            target->process->kill();
+            target->process->waitForFinished();
+        }
+    }
     return 0;
 }

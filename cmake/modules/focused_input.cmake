@@ -2,6 +2,7 @@
 # within a short budget, and where the history panel stands.
 vanto_library(vanto_focused_input
   SOURCES
+    core/Services/FocusedInputLog.cpp
     core/Services/FocusedInputQueryContext.cpp
     core/Services/AccessibilityAttributes.cpp
     core/Services/FocusedInputGeometryRules.cpp
@@ -46,6 +47,9 @@ if(VANTO_BUILD_TESTS)
   # A small accessible application that also plays the accessibility bus service and registry.
   add_executable(fake_atspi_application tests/platform/accessibility/FakeAtSpiApplication.cpp)
   target_link_libraries(fake_atspi_application PRIVATE Qt6::DBus)
+  # A Qt line edit with its accessibility bridge on: a toolkit without a focus search.
+  add_executable(qt_text_input_client tests/platform/accessibility/QtTextInputClient.cpp)
+  target_link_libraries(qt_text_input_client PRIVATE Qt6::Widgets)
 endif()
 
 vanto_test(platform_accessibility_dbus_tests
@@ -56,26 +60,35 @@ vanto_test(platform_accessibility_dbus_tests
   LABELS dbus
   MAIN dbus
   ENVIRONMENT "VANTO_FAKE_ATSPI_APP=$<TARGET_FILE:fake_atspi_application>"
-  DEPS vanto_platform_accessibility)
+  DEPS vanto_platform_accessibility Qt6::GuiPrivate)
 if(TARGET platform_accessibility_dbus_tests)
   add_dependencies(platform_accessibility_dbus_tests fake_atspi_application)
 endif()
 
-# A real GTK text input (zenity) on a private desktop: Xvfb, openbox, a session bus of the
-# test's own with the accessibility bus on it.
+# Real text inputs, GTK (zenity) and Qt (a client of ours), on a private desktop: Xvfb, openbox,
+# a session bus of the test's own with the accessibility bus on it.
 vanto_test(platform_accessibility_desktop_tests
   SOURCES
     tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/platform/accessibility/AtSpiDesktopTest.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
-  DEPS vanto_platform_accessibility Qt6::Gui)
+  ENVIRONMENT "VANTO_QT_TEXT_INPUT=$<TARGET_FILE:qt_text_input_client>"
+  DEPS vanto_platform_accessibility PkgConfig::XCB Qt6::Gui)
+if(TARGET platform_accessibility_desktop_tests)
+  add_dependencies(platform_accessibility_desktop_tests qt_text_input_client)
+endif()
 
-# The lookup against a real GTK entry beside one Peer.Ping to the same application.
+# The lookup against a real GTK entry and a Qt input beside one Peer.Ping to the same application.
 if(TARGET vanto_test_support)
   vanto_benchmark(focused_input_lookup_bench
     SOURCES
       bench/FocusedInputLookupBenchmark.cpp
       tests/platform/accessibility/AccessibilityTestBus.cpp
     DEPS vanto_platform_accessibility vanto_test_support Qt6::Gui)
+  if(TARGET focused_input_lookup_bench AND TARGET qt_text_input_client)
+    target_compile_definitions(focused_input_lookup_bench
+      PRIVATE "VANTO_QT_TEXT_INPUT_PATH=\"$<TARGET_FILE:qt_text_input_client>\"")
+    add_dependencies(focused_input_lookup_bench qt_text_input_client)
+  endif()
 endif()

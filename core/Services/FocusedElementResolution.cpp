@@ -37,8 +37,9 @@ bool FocusedElementResolution::checkpoint()
 }
 
 template<typename T>
-std::optional<T> FocusedElementResolution::guarded(const std::function<std::optional<T>()> &read)
+std::optional<T> FocusedElementResolution::guarded(const char *step, const std::function<std::optional<T>()> &read)
 {
+    m_context.setStep(step);
     if (!checkpoint() || !read)
         return std::nullopt;
     m_reader.willRead(std::max(0.0, m_context.remaining()));
@@ -62,7 +63,7 @@ FocusedInputOutcome FocusedElementResolution::unavailable(FocusedInputFailure fa
 
 FocusedInputOutcome FocusedElementResolution::outcome()
 {
-    const auto role = guarded<QString>(m_reader.role);
+    const auto role = guarded<QString>("role", m_reader.role);
     if (m_context.failure() || !checkpoint())
         return unavailable(FocusedInputFailure::timedOut);
     if (auto caret = caretOutcome())
@@ -73,23 +74,26 @@ FocusedInputOutcome FocusedElementResolution::outcome()
     if (role && standardTextRoles.contains(*role)) {
         field = fieldOutcome(true);
     } else {
-        const auto editable = guarded<bool>(m_reader.isEditable);
+        const auto editable = guarded<bool>("editable flag", m_reader.isEditable);
         if (!editable || !*editable)
             return unavailable(FocusedInputFailure::unsupportedElement);
         field = fieldOutcome(false);
     }
     if (field)
         return *field;
+    m_context.setStep("geometry rules");
     return unavailable(FocusedInputFailure::noUsableGeometry);
 }
 
 std::optional<FocusedInputOutcome> FocusedElementResolution::caretOutcome()
 {
-    const auto range = guarded<TextRange>(m_reader.selectedRange);
+    const auto range = guarded<TextRange>("selected range", m_reader.selectedRange);
     if (!range || range->location < 0 || range->length != 0)
         return std::nullopt;
     auto boundsOf = [this](TextRange r) {
-        return guarded<QRectF>([this, r] { return m_reader.boundsForRange ? m_reader.boundsForRange(r) : std::nullopt; });
+        return guarded<QRectF>(r.length == 0 ? "caret bounds" : "character bounds", [this, r] {
+            return m_reader.boundsForRange ? m_reader.boundsForRange(r) : std::nullopt;
+        });
     };
     if (auto caret = caretCandidate(boundsOf({range->location, 0}), FocusedInputSource::caret))
         return caret;
@@ -137,9 +141,9 @@ std::optional<QRectF> FocusedElementResolution::fieldCandidate(int index)
 {
     std::optional<QRectF> candidate;
     if (index == 0) {
-        candidate = guarded<QRectF>(m_reader.frame);
-    } else if (const auto position = guarded<QPointF>(m_reader.position)) {
-        if (const auto size = guarded<QSizeF>(m_reader.size))
+        candidate = guarded<QRectF>("field frame", m_reader.frame);
+    } else if (const auto position = guarded<QPointF>("field position", m_reader.position)) {
+        if (const auto size = guarded<QSizeF>("field size", m_reader.size))
             candidate = QRectF(*position, *size);
     }
     if (candidate && !Rules::isUsableField(*candidate))
@@ -169,7 +173,7 @@ QList<QRectF> FocusedElementResolution::containers()
 std::optional<QRectF> FocusedElementResolution::visibleFrame()
 {
     if (!m_cachedVisibleFrame) {
-        auto visible = guarded<QRectF>(m_reader.visibleFrame);
+        auto visible = guarded<QRectF>("visible frame", m_reader.visibleFrame);
         if (visible
             && !(std::isfinite(visible->x()) && std::isfinite(visible->y()) && std::isfinite(visible->width())
                  && std::isfinite(visible->height()) && visible->width() >= 0 && visible->height() >= 0))

@@ -26,7 +26,7 @@ public:
 
 private:
     template<typename T>
-    std::optional<T> guarded(const std::function<std::optional<T>()> &read);
+    std::optional<T> guarded(const char *step, const std::function<std::optional<T>()> &read);
     bool checkpoint();
     FocusedInputOutcome unavailable(FocusedInputFailure fallback);
     std::optional<FocusedInputOutcome> caretOutcome();

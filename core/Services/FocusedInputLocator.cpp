@@ -1,10 +1,12 @@
 #include "core/Services/FocusedInputLocator.h"
 
 #include "core/Services/FocusedElementResolution.h"
+#include "core/Services/FocusedInputLog.h"
 #include "core/Services/FocusedInputQueryContext.h"
 #include "core/Services/MainQueue.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <chrono>
@@ -55,41 +57,68 @@ std::shared_ptr<FocusedInputLookup> FocusedInputLocator::locate(qint64 pid, Desk
                                                                 FocusedInputLookup::Completion completion)
 {
     auto lookup = std::make_shared<FocusedInputLookup>(std::move(completion));
-    const double deadline = m_now() + m_budget;
+    const double started = m_now();
+    const double deadline = started + m_budget;
     auto timeout = std::make_shared<DelayedWorkItem>([weak = std::weak_ptr<FocusedInputLookup>(lookup)] {
         if (auto lookup = weak.lock())
             lookup->timeoutFired();
     });
     lookup->attach(timeout);
     m_scheduleTimeout(m_budget, timeout);
-    m_worker->async([this, lookup, pid, desktop = std::move(desktop), deadline] {
-        if (!lookup->isPending())
+    m_worker->async([this, lookup, pid, desktop = std::move(desktop), deadline, started] {
+        if (!lookup->isPending()) {
+            qCDebug(lcFocusedInput, "pid %lld: not looked up: %s while an earlier lookup ran", pid,
+                    lookup->timedOutByTimer() ? "the budget ran out" : "cancelled");
             return;
-        const auto outcome = resolve(pid, desktop, deadline, [lookup] { return lookup->isPending(); });
-        if (lookup->reserve(outcome, deadline, m_now))
+        }
+        const char *step = "start";
+        const auto outcome = resolve(pid, desktop, deadline, [lookup] { return lookup->isPending(); }, &step);
+        const double now = m_now();
+        const bool reserved = lookup->reserve(outcome, deadline, m_now);
+        const auto ms = static_cast<long long>(std::llround((now - started) * 1000));
+        if (reserved && deadline > now) {
+            if (outcome.geometry())
+                qCDebug(lcFocusedInput, "pid %lld: %s after %lld ms", pid, qUtf8Printable(describe(outcome)), ms);
+            else
+                qCDebug(lcFocusedInput, "pid %lld: %s, ended at \"%s\" after %lld ms", pid,
+                        qUtf8Printable(describe(outcome)), step, ms);
+        } else if (reserved || lookup->timedOutByTimer()) {
+            qCDebug(lcFocusedInput, "pid %lld: out of time: the budget of %lld ms ran out at \"%s\"", pid,
+                    static_cast<long long>(std::llround(m_budget * 1000)), step);
+        } else {
+            qCDebug(lcFocusedInput, "pid %lld: cancelled at \"%s\"", pid, step);
+        }
+        if (reserved)
             m_scheduleDelivery([lookup] { lookup->deliver(); });
     });
     return lookup;
 }
 
 FocusedInputLocator::Outcome FocusedInputLocator::resolve(qint64 pid, const Desktop &desktop, double deadline,
-                                                          std::function<bool()> isPending) const
+                                                          std::function<bool()> isPending, const char **step) const
 {
+    const char *ignored = nullptr;
+    const char *&at = step ? *step : ignored;
+    at = "process id";
     if (pid <= 0)
         return Outcome::unavailable(Failure::invalidProcess);
+    at = "thread";
     if (m_client.requiresBackground && MainQueue::isCurrent())
         return Outcome::unavailable(Failure::invalidExecutionContext);
     FocusedInputQueryContext context(deadline, m_now, std::move(isPending));
+    const auto keepStep = qScopeGuard([&] { at = context.step(); });
     auto timedOut = [&] {
         context.record(Failure::timedOut);
         return Outcome::unavailable(Failure::timedOut);
     };
     if (!context.isLive())
         return timedOut();
+    context.setStep("trust check");
     if (!m_client.isTrusted())
         return Outcome::unavailable(Failure::permissionDenied);
     if (!context.isLive())
         return timedOut();
+    context.setStep("focused element");
     std::optional<Reader> reader;
     try {
         reader = m_client.contextualReader(pid, context);

@@ -44,8 +44,10 @@ public:
 
     std::shared_ptr<FocusedInputLookup> locate(qint64 pid, Desktop desktop, FocusedInputLookup::Completion completion);
 
-    // One lookup's resolution, as the worker runs it.
-    Outcome resolve(qint64 pid, const Desktop &desktop, double deadline, std::function<bool()> isPending) const;
+    // One lookup's resolution, as the worker runs it; step, when given, is set to the step it
+    // ended at.
+    Outcome resolve(qint64 pid, const Desktop &desktop, double deadline, std::function<bool()> isPending,
+                    const char **step = nullptr) const;
 
 private:
     Client m_client;

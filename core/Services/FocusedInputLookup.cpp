@@ -50,11 +50,18 @@ void FocusedInputLookup::timeoutFired()
         if (!m_completion || m_outcome)
             return;
         m_outcome = FocusedInputOutcome::unavailable(FocusedInputFailure::timedOut);
+        m_timerFired = true;
         timer = std::move(m_timeout);
     }
     if (timer)
         timer->cancel();
     deliver();
+}
+
+bool FocusedInputLookup::timedOutByTimer() const
+{
+    std::lock_guard lock(m_lock);
+    return m_timerFired;
 }
 
 void FocusedInputLookup::deliver()

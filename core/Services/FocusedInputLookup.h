@@ -31,12 +31,15 @@ public:
     void timeoutFired();
     // Hands the reserved outcome to the completion, once.
     void deliver();
+    // The budget timer ended the lookup.
+    bool timedOutByTimer() const;
 
 private:
     mutable std::mutex m_lock;
     Completion m_completion;
     std::optional<FocusedInputOutcome> m_outcome;
     std::shared_ptr<DelayedWorkItem> m_timeout;
+    bool m_timerFired = false;
 };
 
 } // namespace vanto

@@ -29,6 +29,10 @@ public:
     // True when a read may go ahead; records why not otherwise.
     bool check();
 
+    // The step the lookup is at, named for the log: the last one named is where it ended.
+    void setStep(const char *step) { m_step = step; }
+    const char *step() const { return m_step; }
+
     // Sets the messaging time-out through configure, then runs the read, unless the lookup
     // ended before or during it; nothing when refused or dropped.
     template<typename Read>
@@ -49,6 +53,7 @@ private:
     std::function<double()> m_now;
     std::function<bool()> m_isPending;
     std::optional<FocusedInputFailure> m_failure;
+    const char *m_step = "start";
 };
 
 } // namespace vanto

@@ -1,6 +1,7 @@
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 
 #include "core/Services/AccessibilityElementSession.h"
+#include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiBus.h"
 #include "platform/accessibility/AtSpiFocusEvents.h"
 
@@ -9,12 +10,12 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 
 #include <array>
 #include <climits>
@@ -38,14 +39,26 @@ constexpr uint rolePasswordText = 40;
 constexpr uint roleScrollPane = 49;
 constexpr uint roleText = 61;
 constexpr uint roleEntry = 79;
+constexpr uint stateActive = 1;
 constexpr uint stateEditable = 7;
 constexpr uint stateFocused = 12;
+constexpr uint stateShowing = 25;
+constexpr uint stateManagesDescendants = 31;
 constexpr uint coordTypeScreen = 0;
 constexpr int collectionMatchAll = 1;
 constexpr uint collectionSortCanonical = 1;
 // How long the trust check waits for the accessibility bus.
 constexpr int trustTimeoutMs = 100;
 constexpr qsizetype maxKeptTimeouts = 64;
+// Asking an application again whose elements all lack the focus: at most this long apart, and
+// not with less of the call's time left than a search takes.
+constexpr int reaskIntervalMs = 10;
+constexpr int reaskReserveMs = 5;
+// Bounds of the walk down from the active window.
+constexpr int maxWalkDepth = 24;
+constexpr qsizetype maxWalkNodes = 600;
+constexpr qsizetype maxWalkChildren = 128;
+constexpr qsizetype maxWalkWindows = 32;
 
 QString timeoutKey(const AccessibilityElement &element)
 {
@@ -185,8 +198,15 @@ std::optional<std::array<int, 4>> ints(const QList<QVariant> &args, qsizetype co
 class AtSpiAccessibilityTable::Call {
 public:
     struct Answer {
+        Answer(std::int32_t status, QList<QVariant> args, QString errorName = {})
+            : status(status)
+            , args(std::move(args))
+            , errorName(std::move(errorName))
+        {
+        }
         std::int32_t status = AXError::failure;
         QList<QVariant> args;
+        QString errorName;
     };
 
     Call(QDBusConnection bus, float seconds, std::atomic<quint64> &counter)
@@ -221,10 +241,37 @@ public:
         ++*m_counter;
         const auto reply = m_bus.call(message(service, path, interface, method, args), QDBus::Block, ms);
         if (reply.type() == QDBusMessage::ErrorMessage)
-            return {statusOf(reply), {}};
+            return {statusOf(reply), {}, reply.errorName()};
         if (reply.type() != QDBusMessage::ReplyMessage)
             return {AXError::failure, {}};
         return {AXError::success, reply.arguments()};
+    }
+
+    QString busName() const { return m_bus.name(); }
+
+    // The requests sent at once and their answers in the same order, within what is left.
+    QList<Answer> invokeAll(const QList<QDBusMessage> &requests)
+    {
+        const int ms = remainingMs();
+        QList<Answer> answers;
+        if (ms <= 0) {
+            answers.fill(Answer{AXError::cannotComplete, {}}, requests.size());
+            return answers;
+        }
+        QList<QDBusPendingCall> pending;
+        for (const auto &request : requests)
+            pending.append(asyncInvoke(request, ms));
+        for (auto &call : pending) {
+            call.waitForFinished();
+            const auto reply = call.reply();
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                answers.append(Answer{statusOf(reply), {}, reply.errorName()});
+            else if (reply.type() != QDBusMessage::ReplyMessage)
+                answers.append(Answer{AXError::failure, {}});
+            else
+                answers.append(Answer{AXError::success, reply.arguments()});
+        }
+        return answers;
     }
 
     Answer property(const AccessibilityElement &element, const QString &interface, const QString &name)
@@ -247,19 +294,64 @@ private:
 };
 
 AtSpiAccessibilityTable::AtSpiAccessibilityTable(QDBusConnection sessionBus, Mapping mapping)
-    : m_bus(std::make_unique<AtSpiBus>(std::move(sessionBus)))
-    , m_events(std::make_unique<AtSpiFocusEvents>())
+    : m_events(std::make_unique<AtSpiFocusEvents>())
+    , m_bus(std::make_unique<AtSpiBus>(std::move(sessionBus)))
     , m_mapping(mapping)
 {
 }
 
-AtSpiAccessibilityTable::~AtSpiAccessibilityTable() = default;
+AtSpiAccessibilityTable::~AtSpiAccessibilityTable()
+{
+    // Nothing may reach the events or the mapping once they start to go.
+    m_watch.reset();
+    m_bus.reset();
+}
 
 AtSpiAccessibilityTable &AtSpiAccessibilityTable::shared()
 {
     // Never destroyed: lookups may still run on the worker while the program ends.
-    static auto *table = new AtSpiAccessibilityTable(QDBusConnection::sessionBus(), primaryScreenMapping());
+    static auto *table = [] {
+        auto *created = new AtSpiAccessibilityTable(QDBusConnection::sessionBus(), primaryScreenMapping());
+        created->followScreens();
+        return created;
+    }();
     return *table;
+}
+
+AtSpiAccessibilityTable::Mapping AtSpiAccessibilityTable::mapping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mapping;
+}
+
+void AtSpiAccessibilityTable::setMapping(Mapping mapping)
+{
+    std::lock_guard lock(m_mutex);
+    m_mapping = mapping;
+}
+
+void AtSpiAccessibilityTable::followScreens()
+{
+    if (!m_watch)
+        m_watch = std::make_unique<QObject>();
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    auto update = [this] { setMapping(primaryScreenMapping()); };
+    auto watchScreen = [this, update](QScreen *screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, m_watch.get(), update);
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, m_watch.get(), update);
+        QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, m_watch.get(), update);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    QObject::connect(app, &QGuiApplication::screenAdded, m_watch.get(), [watchScreen, update](QScreen *screen) {
+        watchScreen(screen);
+        update();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, m_watch.get(), update);
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, m_watch.get(), update);
+    update();
 }
 
 AtSpiAccessibilityTable::Mapping AtSpiAccessibilityTable::primaryScreenMapping()
@@ -278,18 +370,21 @@ bool AtSpiAccessibilityTable::isTrusted()
 
 void AtSpiAccessibilityTable::startFocusTracking()
 {
-    // Asking for the address may start the accessibility bus, which can take a while.
-    const auto request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    auto *watcher = new QDBusPendingCallWatcher(m_bus->sessionBus().asyncCall(request), m_events.get());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_events.get(), [this, watcher] {
-        watcher->deleteLater();
-        const QDBusPendingReply<QString> address = *watcher;
-        if (!address.isValid())
-            return;
-        if (const auto bus = m_bus->attach(address.value()))
-            m_events->start(*bus);
+    if (!m_watch)
+        m_watch = std::make_unique<QObject>();
+    // Each new connection carries the listener over: after the bus restarted, its reports come
+    // from the new one. Connecting happens off this thread (the bus may have to start first).
+    AtSpiFocusEvents *events = m_events.get();
+    m_bus->setConnectedHandler([events](const QDBusConnection &bus) {
+        QMetaObject::invokeMethod(events, [events, bus] { events->attach(bus); }, Qt::QueuedConnection);
     });
+    // A launcher that comes (again) hands out a new bus, maybe before the old connection noticed
+    // that its bus went away.
+    auto *launcher = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), m_bus->sessionBus(),
+                                             QDBusServiceWatcher::WatchForRegistration, m_watch.get());
+    QObject::connect(launcher, &QDBusServiceWatcher::serviceRegistered, m_watch.get(),
+                     [this] { m_bus->connectInBackground(true); });
+    m_bus->connectInBackground();
 }
 
 FocusedInputClient AtSpiAccessibilityTable::client()
@@ -340,8 +435,9 @@ std::optional<AtSpiAccessibilityTable::Call> AtSpiAccessibilityTable::open(const
 
 QRectF AtSpiAccessibilityTable::toAccessibility(const QRectF &root) const
 {
-    const double s = m_mapping.scale;
-    return QRectF((root.x() - m_mapping.primaryOrigin.x()) / s, (root.y() - m_mapping.primaryOrigin.y()) / s,
+    const Mapping m = mapping();
+    const double s = m.scale;
+    return QRectF((root.x() - m.primaryOrigin.x()) / s, (root.y() - m.primaryOrigin.y()) / s,
                   root.width() / s, root.height() / s);
 }
 
@@ -375,8 +471,10 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::copy(const AccessibilityEl
         if (!values)
             return {AXError::failure, std::nullopt};
         const auto &v = *values;
-        if (name == QLatin1String("AXSize"))
-            return {AXError::success, QSizeF(v[0] / m_mapping.scale, v[1] / m_mapping.scale)};
+        if (name == QLatin1String("AXSize")) {
+            const double scale = mapping().scale;
+            return {AXError::success, QSizeF(v[0] / scale, v[1] / scale)};
+        }
         if (name == QLatin1String("AXPosition"))
             return {AXError::success, toAccessibility(QRectF(v[0], v[1], 0, 0)).topLeft()};
         return {AXError::success, toAccessibility(QRectF(v[0], v[1], v[2], v[3]))};
@@ -416,7 +514,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::copy(const AccessibilityEl
     return {AXError::attributeUnsupported, std::nullopt};
 }
 
-AccessibilityAPI::CopyResult AtSpiAccessibilityTable::focusedElement(const AccessibilityElement &application, Call *call)
+AccessibilityAPI::CopyResult AtSpiAccessibilityTable::findApplication(qint64 pid, Call *call)
 {
     const auto children = call->invoke(registryService, rootPath, accessibleInterface, QStringLiteral("GetChildren"));
     if (children.status != AXError::success)
@@ -426,63 +524,194 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::focusedElement(const Acces
         return {AXError::failure, std::nullopt};
 
     // Ask the bus for every application's process at once rather than one after another.
-    const int ms = call->remainingMs();
-    if (ms <= 0)
-        return {AXError::cannotComplete, std::nullopt};
-    QList<QDBusPendingCall> pids;
+    QList<QDBusMessage> requests;
     for (const auto &candidate : *applications) {
-        pids.append(call->asyncInvoke(call->message(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("GetConnectionUnixProcessID"), {candidate.service}),
-                                         ms));
+        requests.append(call->message(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                      QStringLiteral("org.freedesktop.DBus"),
+                                      QStringLiteral("GetConnectionUnixProcessID"), {candidate.service}));
     }
-    std::optional<AccessibilityElement> app;
-    for (qsizetype i = 0; i < pids.size() && !app; ++i) {
-        pids[i].waitForFinished();
-        const auto reply = pids[i].reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1
-            && basic<uint>(reply.arguments()[0]) == static_cast<uint>(application.pid))
-            app = (*applications)[i];
-        else if (QDBusError(reply).type() == QDBusError::NoReply || QDBusError(reply).type() == QDBusError::Timeout)
+    const auto pids = call->invokeAll(requests);
+    for (qsizetype i = 0; i < pids.size(); ++i) {
+        if (pids[i].status == AXError::success && pids[i].args.size() == 1
+            && basic<uint>(pids[i].args[0]) == static_cast<uint>(pid))
+            return {AXError::success, (*applications)[i]};
+        if (pids[i].status == AXError::cannotComplete)
             return {AXError::cannotComplete, std::nullopt};
     }
-    if (!app)
-        return {AXError::noValue, std::nullopt};
+    qCDebug(lcFocusedInput, "pid %lld: no application of this process on the accessibility bus (%lld there)", pid,
+            static_cast<long long>(applications->size()));
+    return {AXError::noValue, std::nullopt};
+}
 
+AccessibilityAPI::CopyResult AtSpiAccessibilityTable::focusedElement(const AccessibilityElement &application, Call *call)
+{
+    const auto found = findApplication(application.pid, call);
+    if (found.status != AXError::success)
+        return found;
+    const auto app = std::get<AccessibilityElement>(*found.value);
+    // Nothing claiming the focus is often a moment's state: the shortcut's key grab takes the
+    // focus from the application's window until the grab ends, and a toolkit may be between the
+    // two. Ask again while the call's time lasts, at once when a focus report comes in.
+    quint64 reports = m_events->reports();
+    QString none;
+    for (int searches = 1;; ++searches) {
+        const auto result = searchFocus(app, call, &none);
+        // A search asked again that runs out of the call's time changes nothing: the application
+        // answered before that nothing has the focus.
+        if (searches > 1 && result.status == AXError::cannotComplete) {
+            qCDebug(lcFocusedInput, "pid %lld (%s): no element claims the focus: %s; out of time asking again",
+                    application.pid, qUtf8Printable(app.service), qUtf8Printable(none));
+            return {AXError::noValue, std::nullopt};
+        }
+        if (result.status != AXError::noValue)
+            return result;
+        const int left = call->remainingMs() - reaskReserveMs;
+        if (left <= 0) {
+            qCDebug(lcFocusedInput, "pid %lld (%s): no element claims the focus: %s; searched %d times", application.pid,
+                    qUtf8Printable(app.service), qUtf8Printable(none), searches);
+            return result;
+        }
+        if (searches == 1)
+            qCDebug(lcFocusedInput, "pid %lld (%s): no element claims the focus yet: %s; asking again", application.pid,
+                    qUtf8Printable(app.service), qUtf8Printable(none));
+        m_events->waitForReport(reports, std::min(left, reaskIntervalMs));
+        reports = m_events->reports();
+    }
+}
+
+AccessibilityAPI::CopyResult AtSpiAccessibilityTable::searchFocus(const AccessibilityElement &app, Call *call,
+                                                                  QString *none)
+{
     QDBusArgument rule;
     rule.beginStructure();
     rule << QList<int>{int(1u << stateFocused), 0} << collectionMatchAll << QMap<QString, QString>()
          << collectionMatchAll << QList<int>() << collectionMatchAll << QStringList() << collectionMatchAll << false;
     rule.endStructure();
-    const auto matches = call->invoke(app->service, app->path, QStringLiteral("org.a11y.atspi.Collection"),
+    const auto matches = call->invoke(app.service, app.path, QStringLiteral("org.a11y.atspi.Collection"),
                                      QStringLiteral("GetMatches"),
                                      {QVariant::fromValue(rule), collectionSortCanonical, 1, true});
     if (matches.status == AXError::success) {
         const auto found = matches.args.size() == 1 ? references(matches.args[0]) : std::nullopt;
         if (!found)
             return {AXError::failure, std::nullopt};
-        if (found->isEmpty() || found->first().path == nullPath || found->first().service.isEmpty())
+        if (found->isEmpty() || found->first().path == nullPath || found->first().service.isEmpty()) {
+            *none = QStringLiteral("its search for the focused state finds nothing");
             return {AXError::noValue, std::nullopt};
+        }
         return {AXError::success, found->first()};
     }
-    if (matches.status != AXError::attributeUnsupported)
+    // Qt's bridge answers for an interface it lacks that the object is unknown, on the very
+    // object the registry has just named.
+    const bool searchable = matches.status != AXError::attributeUnsupported
+        && matches.errorName != QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
+    if (searchable)
         return {matches.status, std::nullopt};
 
     // Without a searchable tree: the application's last focus report, if it still holds.
-    const auto path = m_events->lastFocused(app->service);
-    if (!path)
+    if (const auto path = m_events->lastFocused(call->busName(), app.service)) {
+        const AccessibilityElement reported{app.service, *path, 0};
+        const auto state = call->invoke(reported.service, reported.path, accessibleInterface, QStringLiteral("GetState"));
+        if (state.status != AXError::success && state.status != AXError::invalidUIElement)
+            return {state.status, std::nullopt};
+        if (state.status == AXError::success) {
+            const auto words = state.args.size() == 1 ? states(state.args[0]) : std::nullopt;
+            if (!words)
+                return {AXError::failure, std::nullopt};
+            if (hasState(*words, stateFocused))
+                return {AXError::success, reported};
+        }
+    }
+    // No report, or one that no longer holds (the focus came before anyone listened).
+    return walkToFocus(app, call, none);
+}
+
+AccessibilityAPI::CopyResult AtSpiAccessibilityTable::walkToFocus(const AccessibilityElement &app, Call *call,
+                                                                  QString *none)
+{
+    QSet<QString> seen{app.path};
+    // The children of every node at once; nodes that vanished meanwhile or have none are passed.
+    auto childrenOf = [&](const QList<AccessibilityElement> &nodes, qsizetype perNode,
+                          QList<AccessibilityElement> *children) -> std::int32_t {
+        QList<QDBusMessage> requests;
+        for (const auto &node : nodes)
+            requests.append(call->message(node.service, node.path, accessibleInterface, QStringLiteral("GetChildren")));
+        const auto answers = call->invokeAll(requests);
+        for (const auto &answer : answers) {
+            if (answer.status == AXError::cannotComplete)
+                return answer.status;
+            if (answer.status != AXError::success)
+                continue;
+            const auto list = answer.args.size() == 1 ? references(answer.args[0]) : std::nullopt;
+            if (!list)
+                return AXError::failure;
+            for (const auto &child : list->mid(0, perNode)) {
+                // Only the application's own objects, each once: no detours, no cycles.
+                if (seen.size() >= maxWalkNodes)
+                    break;
+                if (child.service != app.service || child.path == nullPath || seen.contains(child.path))
+                    continue;
+                seen.insert(child.path);
+                children->append(child);
+            }
+        }
+        return AXError::success;
+    };
+    auto statesOf = [&](const QList<AccessibilityElement> &nodes, QList<std::optional<QList<uint>>> *words) -> std::int32_t {
+        QList<QDBusMessage> requests;
+        for (const auto &node : nodes)
+            requests.append(call->message(node.service, node.path, accessibleInterface, QStringLiteral("GetState")));
+        const auto answers = call->invokeAll(requests);
+        for (const auto &answer : answers) {
+            if (answer.status == AXError::cannotComplete)
+                return answer.status;
+            if (answer.status != AXError::success) {
+                words->append(std::nullopt);
+                continue;
+            }
+            const auto set = answer.args.size() == 1 ? states(answer.args[0]) : std::nullopt;
+            if (!set)
+                return AXError::failure;
+            words->append(set);
+        }
+        return AXError::success;
+    };
+
+    QList<AccessibilityElement> windows;
+    QList<std::optional<QList<uint>>> windowStates;
+    if (const auto status = childrenOf({app}, maxWalkWindows, &windows); status != AXError::success)
+        return {status, std::nullopt};
+    if (const auto status = statesOf(windows, &windowStates); status != AXError::success)
+        return {status, std::nullopt};
+    QList<AccessibilityElement> level;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windowStates[i] && hasState(*windowStates[i], stateActive))
+            level.append(windows[i]);
+    }
+    if (level.isEmpty()) {
+        *none = QStringLiteral("no focus report, and no active window among its %1").arg(windows.size());
         return {AXError::noValue, std::nullopt};
-    const AccessibilityElement reported{app->service, *path, 0};
-    const auto state = call->invoke(reported.service, reported.path, accessibleInterface, QStringLiteral("GetState"));
-    if (state.status != AXError::success)
-        return {state.status, std::nullopt};
-    const auto words = state.args.size() == 1 ? states(state.args[0]) : std::nullopt;
-    if (!words)
-        return {AXError::failure, std::nullopt};
-    if (!hasState(*words, stateFocused))
-        return {AXError::noValue, std::nullopt};
-    return {AXError::success, reported};
+    }
+    for (int depth = 0; depth < maxWalkDepth && !level.isEmpty(); ++depth) {
+        QList<AccessibilityElement> children;
+        QList<std::optional<QList<uint>>> words;
+        if (const auto status = childrenOf(level, maxWalkChildren, &children); status != AXError::success)
+            return {status, std::nullopt};
+        if (const auto status = statesOf(children, &words); status != AXError::success)
+            return {status, std::nullopt};
+        level.clear();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            if (!words[i])
+                continue;
+            if (hasState(*words[i], stateFocused))
+                return {AXError::success, children[i]};
+            // The focus is not under what is not on screen, nor among the rows of a list.
+            if (hasState(*words[i], stateShowing) && !hasState(*words[i], stateManagesDescendants))
+                level.append(children[i]);
+        }
+    }
+    *none = QStringLiteral("no focus report, and nothing under its active window has the focus (%1 objects)")
+                .arg(seen.size());
+    return {AXError::noValue, std::nullopt};
 }
 
 AccessibilityAPI::CopyResult AtSpiAccessibilityTable::selectedRange(const AccessibilityElement &element, Call *call)

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QObject>
 #include <QPointF>
 
 #include <atomic>
@@ -34,11 +35,18 @@ public:
     AtSpiAccessibilityTable(const AtSpiAccessibilityTable &) = delete;
     AtSpiAccessibilityTable &operator=(const AtSpiAccessibilityTable &) = delete;
 
-    // The program's table on the session bus; created on first use, on the GUI thread.
+    // The program's table on the session bus, following the screens; created on first use, on
+    // the GUI thread.
     static AtSpiAccessibilityTable &shared();
 
     // The mapping of the primary screen as the GUI knows it.
     static Mapping primaryScreenMapping();
+    // Any thread.
+    Mapping mapping() const;
+    void setMapping(Mapping mapping);
+    // Keeps the mapping on the primary screen's as screens come, go, move or change their
+    // scale. Call once on the GUI thread.
+    void followScreens();
 
     // Callable from any thread; the table must outlive it.
     AccessibilityAPI api();
@@ -51,8 +59,9 @@ public:
     quint64 busCalls() const { return m_busCalls.load(); }
 
     // Asks applications to report focus changes, for toolkits whose tree cannot be searched
-    // for the focused element, once the accessibility bus's address arrives; never blocks.
-    // Call once on the GUI thread at start-up.
+    // for the focused element, once the accessibility bus is connected, and again on each new
+    // connection to it (the bus restarted); never blocks. Call once on the GUI thread at
+    // start-up.
     void startFocusTracking();
 
 private:
@@ -60,16 +69,22 @@ private:
 
     AccessibilityAPI::CopyResult copy(const AccessibilityElement &element, const QString &name);
     AccessibilityAPI::CopyResult focusedElement(const AccessibilityElement &application, Call *call);
+    AccessibilityAPI::CopyResult findApplication(qint64 pid, Call *call);
+    // Without an element: none says why.
+    AccessibilityAPI::CopyResult searchFocus(const AccessibilityElement &app, Call *call, QString *none);
+    AccessibilityAPI::CopyResult walkToFocus(const AccessibilityElement &app, Call *call, QString *none);
     AccessibilityAPI::CopyResult selectedRange(const AccessibilityElement &element, Call *call);
     AccessibilityAPI::CopyResult boundsForRange(const AccessibilityElement &element, TextRange range);
     AccessibilityAPI::SettableResult isSettable(const AccessibilityElement &element);
     QRectF toAccessibility(const QRectF &root) const;
     std::optional<Call> open(const AccessibilityElement &element);
 
-    std::unique_ptr<AtSpiBus> m_bus;
     std::unique_ptr<AtSpiFocusEvents> m_events;
+    std::unique_ptr<AtSpiBus> m_bus;
+    // GUI thread: the connections that follow the screens and the accessibility bus's launcher.
+    std::unique_ptr<QObject> m_watch;
+    mutable std::mutex m_mutex;
     Mapping m_mapping;
-    std::mutex m_mutex;
     QHash<QString, float> m_timeouts;
     std::atomic<quint64> m_busCalls{0};
 };

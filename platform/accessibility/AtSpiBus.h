@@ -3,35 +3,38 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vanto {
 
 // A private connection to the accessibility bus, whose address the session bus's "org.a11y.Bus"
-// service hands out. Connected on first use and again after the bus went away; usable from
-// any thread.
+// service hands out. Connecting runs on a thread of its own: a bus that takes the connection and
+// then never answers holds that thread, never a caller, who waits no longer than its time-out.
+// A lost connection is made again on the next request. Usable from any thread.
 class AtSpiBus {
 public:
+    using ConnectedHandler = std::function<void(const QDBusConnection &)>;
+
     explicit AtSpiBus(QDBusConnection sessionBus, QString connectionName = QStringLiteral("vanto-accessibility"));
+    // Waits for a connection attempt that is still running.
     ~AtSpiBus();
     AtSpiBus(const AtSpiBus &) = delete;
     AtSpiBus &operator=(const AtSpiBus &) = delete;
 
-    QDBusConnection sessionBus() const { return m_sessionBus; }
-    // The connection when the accessibility bus answers within the time-out; none otherwise.
+    QDBusConnection sessionBus() const;
+    // The live connection, or one that an attempt makes within the time-out; none otherwise.
     std::optional<QDBusConnection> connection(int timeoutMs);
-    // The connection, made to this address when there is none yet.
-    std::optional<QDBusConnection> attach(const QString &address);
+    // Starts an attempt unless one runs or, when renew is false, a live connection exists; never
+    // waits. Renewing suits a bus that may have been replaced before its old connection noticed.
+    void connectInBackground(bool renew = false);
+    // Told each new connection, on the attempt's thread, and the live one at once, on this one.
+    void setConnectedHandler(ConnectedHandler handler);
 
 private:
-    std::optional<QDBusConnection> existing();
-    std::optional<QDBusConnection> connectTo(const QString &address);
-
-    QDBusConnection m_sessionBus;
-    QString m_name;
-    std::mutex m_mutex;
-    bool m_connected = false;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace vanto

@@ -6,10 +6,16 @@
 #include <QObject>
 #include <QString>
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
+class QDBusServiceWatcher;
+
 namespace vanto {
+
+class AtSpiFocusListener;
 
 // The last element each application reported as focused, for toolkits whose tree cannot be
 // searched for the focused state. Lives on the GUI thread; read from any thread.
@@ -20,18 +26,33 @@ public:
     static constexpr qsizetype maxApplications = 256;
 
     explicit AtSpiFocusEvents(QObject *parent = nullptr);
+    ~AtSpiFocusEvents() override;
 
-    // Listens on the accessibility bus and asks the registry to have applications send the event.
-    bool start(QDBusConnection accessibilityBus);
-    std::optional<QString> lastFocused(const QString &service) const;
+    // Listens on this connection from now on, forgetting what came over an earlier one, and
+    // asks the registry to have applications send the event, again whenever the registry
+    // changes hands. Never waits for the bus.
+    void attach(const QDBusConnection &accessibilityBus);
+    // The element the application last reported as focused over that connection.
+    std::optional<QString> lastFocused(const QString &connectionName, const QString &service) const;
 
-private slots:
-    void stateChanged(const QDBusMessage &message);
+    // Reports taken in so far; waitForReport sleeps until there are more than `seen` or the
+    // time-out passes, and says whether there are.
+    quint64 reports() const;
+    bool waitForReport(quint64 seen, int timeoutMs) const;
 
 private:
+    friend class AtSpiFocusListener;
+    void record(const QString &connectionName, const QDBusMessage &message);
+    void registerEvent();
+
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_reported;
+    QString m_connectionName;
     QHash<QString, QString> m_focused;
-    bool m_started = false;
+    quint64 m_reports = 0;
+    // GUI thread only.
+    std::unique_ptr<AtSpiFocusListener> m_listener;
+    std::unique_ptr<QDBusServiceWatcher> m_registry;
 };
 
 } // namespace vanto

@@ -1,6 +1,9 @@
 #include "core/Services/FocusedInputLocator.h"
+#include "core/Services/FocusedInputLog.h"
 #include "core/Services/FocusedInputQueryContext.h"
 #include "tests/support/Wait.h"
+
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -253,4 +256,98 @@ TEST(FocusedInputLocator, ALookupCancelledBeforeItRunsIsSkipped)
     harness.runDeliveries();
     EXPECT_EQ(reads.load(), 1);
     EXPECT_EQ(harness.delivered, std::vector<Outcome>{locatedField});
+}
+
+namespace {
+
+// The lines of the lookup's log category, from any thread.
+class LookupLogLines {
+public:
+    LookupLogLines()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vanto.focusedinput.debug=true"));
+        s_previous = qInstallMessageHandler(&LookupLogLines::handle);
+    }
+    ~LookupLogLines()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+        std::lock_guard lock(s_mutex);
+        s_lines.clear();
+    }
+    QStringList take()
+    {
+        std::lock_guard lock(s_mutex);
+        return std::exchange(s_lines, {});
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QLatin1String(context.category) == QLatin1String("vanto.focusedinput")) {
+            std::lock_guard lock(s_mutex);
+            s_lines.append(message);
+        }
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+TEST(FocusedInputLocator, LogsEachOutcomeAndTheStepThatEndedIt)
+{
+    LookupLogLines log;
+    auto button = [] {
+        auto reader = fieldReader();
+        reader.role = [] { return std::optional<QString>(QStringLiteral("AXButton")); };
+        reader.isEditable = [] { return std::optional<bool>(false); };
+        return std::optional(reader);
+    };
+    struct Case {
+        const char *name;
+        qint64 pid;
+        bool trusted;
+        std::function<std::optional<FocusedInputReader>()> reader;
+        QStringList said;
+    } cases[] = {
+        {"located", 42, true, [] { return std::optional(fieldReader()); }, {"pid 42: located the field at (100, 670) 300x30"}},
+        {"process id 0", 0, true, [] { return std::optional(fieldReader()); }, {"no target process", "\"process id\""}},
+        {"untrusted", 42, false, [] { return std::optional(fieldReader()); }, {"no accessibility access", "\"trust check\""}},
+        {"no reader", 42, true, [] { return std::optional<FocusedInputReader>(); },
+         {"no focused element", "\"focused element\""}},
+        {"not a text input", 42, true, button, {"not a text input", "\"editable flag\""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        harness.client.isTrusted = [&] { return c.trusted; };
+        harness.client.contextualReader = [&](qint64, FocusedInputQueryContext &) { return c.reader(); };
+        harness.create(0.25);
+        harness.lookupOnce(c.pid);
+        const QStringList lines = log.take();
+        ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join(QLatin1Char('\n')));
+        for (const auto &part : c.said)
+            EXPECT_TRUE(lines.first().contains(part)) << qPrintable(lines.first()) << " lacks " << qPrintable(part);
+    }
+    // The budget's timer ended it: where the lookup was then.
+    Harness harness;
+    std::promise<void> entered, release;
+    auto released = release.get_future().share();
+    harness.client.contextualReader = [&](qint64, FocusedInputQueryContext &) {
+        entered.set_value();
+        released.wait();
+        return std::optional(fieldReader());
+    };
+    harness.create(0.25);
+    harness.locate();
+    entered.get_future().wait();
+    harness.timer->perform();
+    release.set_value();
+    harness.locator.reset();
+    const QStringList lines = log.take();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QLatin1String("out of time")) && lines.first().contains(QLatin1String("\"focused element\"")))
+        << qPrintable(lines.first());
 }

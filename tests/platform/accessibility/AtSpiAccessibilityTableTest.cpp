@@ -4,12 +4,30 @@
 #include "tests/platform/accessibility/FakeAtSpiProcess.h"
 #include "tests/support/Wait.h"
 
+#include "tests/support/StallMeter.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace vanto;
 
@@ -73,7 +91,7 @@ TEST(AtSpiAccessibilityTable, LocatesTheFocusedEntryAskingOnlyForGeometry)
 
 TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree)
 {
-    test::FakeAtSpiProcess fake({QStringLiteral("--no-collection")});
+    test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children")});
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
@@ -158,4 +176,150 @@ TEST(AtSpiAccessibilityTable, WithoutAnAccessibilityBusTheLookupIsRefused)
     EXPECT_FALSE(table.isTrusted());
     FocusedInputLocator locator(table.client(), FocusedInputLocator::defaultBudget);
     EXPECT_EQ(lookUp(locator, QCoreApplication::applicationPid()), Outcome::unavailable(Failure::permissionDenied));
+}
+
+TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported)
+{
+    // Neither a search nor a report: the walk finds the entry.
+    {
+        test::FakeAtSpiProcess fake({QStringLiteral("--no-collection")});
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+        EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+        EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
+    }
+    // What the walk meets is untrusted: it keeps to the application's own objects, visits each
+    // once, stops at its depth and breadth, and takes a reply of the wrong shape as a failure.
+    // Time-outs long enough for a loaded machine: only the walk's own bounds end it.
+    struct Case {
+        const char *option;
+        std::int32_t status;
+    } cases[] = {
+        {"--inactive", AXError::noValue},
+        {"--hostile", AXError::noValue},
+        {"--malformed", AXError::failure},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QString::fromLatin1(c.option)});
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        const auto api = table.api();
+        const auto application = api.application(fake.pid());
+        ASSERT_EQ(api.setTimeout(application, 2), AXError::success);
+        // Off this thread, which meanwhile reads what the fake reports.
+        AccessibilityAPI::CopyResult focused;
+        std::atomic<bool> done{false};
+        std::thread reading([&] {
+            focused = api.copy(application, QStringLiteral("AXFocusedUIElement"));
+            done = true;
+        });
+        test::waitUntil([&] { return done.load(); }, 20000);
+        reading.join();
+        EXPECT_EQ(focused.status, c.status);
+        EXPECT_FALSE(focused.value);
+        QStringList calls;
+        EXPECT_TRUE(test::waitUntil([&] {
+            calls = fake.calls();
+            return calls.contains(QStringLiteral("org.a11y.atspi.Accessible.GetState /org/a11y/atspi/accessible/window"));
+        }));
+        EXPECT_TRUE(onlyGeometryAsked(calls));
+        for (const auto &call : calls) {
+            EXPECT_FALSE(call.contains(QLatin1String("/chain/40"))) << qPrintable(call);
+            EXPECT_FALSE(call.contains(QLatin1String("/wide/4999"))) << qPrintable(call);
+        }
+    }
+}
+
+TEST(AtSpiAccessibilityTable, FocusReportsComeFromTheAccessibilityBusThatServesNow)
+{
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    table.startFocusTracking();
+    // The bus comes after the tracking started, goes, and a new one comes in its place.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        test::AccessibilityTestBus accessibilityBus;
+        ASSERT_TRUE(accessibilityBus.start());
+        test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children"),
+                                     QStringLiteral("--serve-on=") + accessibilityBus.address()});
+        ASSERT_TRUE(fake.isReady());
+        // Only the application's own report names its focused entry.
+        EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+        EXPECT_FALSE(fake.calls().filter(QStringLiteral("Registry.RegisterEvent")).isEmpty());
+    }
+}
+
+TEST(AtSpiAccessibilityTable, ASilentAccessibilityBusHoldsNoThreadButItsOwn)
+{
+    // A bus address whose socket takes connections and never says a word.
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("silent")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(silent, 0);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    std::vector<int> callers;
+    auto takeCallers = [&] {
+        for (int fd; (fd = ::accept4(silent, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+            callers.push_back(fd);
+    };
+    test::FakeAtSpiProcess fake({QStringLiteral("--bus-address=unix:path=") + QString::fromLocal8Bit(path)});
+    ASSERT_TRUE(fake.isReady());
+    {
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+        // Generous bounds: a held thread waits out libdbus's 25 s.
+        test::StallMeter meter;
+        table.startFocusTracking();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                takeCallers();
+                return !callers.empty();
+            },
+            20000));
+        // While a connection waits on the socket, the program's other buses go on.
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value());
+        EXPECT_LT(timer.elapsed(), 5000);
+        // The table refuses each lookup itself, long before the budget's timer would.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(lookUp(locator, fake.pid()), Outcome::unavailable(Failure::permissionDenied));
+        EXPECT_LT(meter.longestGapMs(), 5000);
+        // Lets go of an attempt that still waits on the socket.
+        takeCallers();
+        for (int fd : callers)
+            ::close(fd);
+        ::close(silent);
+    }
+}
+
+TEST(AtSpiAccessibilityTable, FollowsThePrimaryScreen)
+{
+    test::FakeAtSpiProcess fake;
+    ASSERT_TRUE(fake.isReady());
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus(), AtSpiAccessibilityTable::primaryScreenMapping());
+    table.followScreens();
+    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect geometry = screen->geometry();
+    const QRect available = screen->availableGeometry();
+    auto moveBy = [&](int dx) {
+        QWindowSystemInterface::handleScreenGeometryChange(screen, geometry.translated(dx, 0), available.translated(dx, 0));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    // The primary screen's left edge moves to x = 100 of the root window: the caret at 110 there
+    // stands 10 points into the screen.
+    moveBy(100);
+    const Outcome moved = Outcome::located({QRectF(10, 786, 1, 18), FocusedInputSource::caret});
+    EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == moved; }, 20000));
+    moveBy(0);
+    EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
 }

@@ -1,4 +1,5 @@
 #include "core/Services/FocusedInputLocator.h"
+#include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "tests/platform/accessibility/AccessibilityTestBus.h"
 #include "tests/support/TestDisplay.h"
@@ -10,6 +11,13 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 using namespace vanto;
 
@@ -35,6 +43,69 @@ std::optional<Outcome> lookUp(FocusedInputLocator &locator, qint64 pid, double *
         *seconds = timer.elapsed() / 1000.0;
     return outcome;
 }
+
+// Back to X's coordinates (y down).
+QRectF inX(const QRectF &bounds)
+{
+    const double screenHeight = currentDesktop().primaryFrame.height();
+    return QRectF(bounds.x(), screenHeight - bounds.y() - bounds.height(), bounds.width(), bounds.height());
+}
+
+// A zenity entry holding typed text on the test's desktop.
+struct ZenityEntry {
+    QProcess process;
+    std::optional<QRect> window;
+
+    bool start(test::XvfbServer &display, const test::AccessibilityTestBus &bus)
+    {
+        process.setProcessEnvironment(bus.environment());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
+        return process.waitForStarted()
+            && test::waitUntil([&] { return (window = display.visibleWindowOf(process.processId())).has_value(); }, 20000)
+            && display.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("hello")}) == 0;
+    }
+    ~ZenityEntry()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+// Messages of the lookup's log, handed to a test's function as they come, on any thread.
+class LookupLog {
+public:
+    explicit LookupLog(std::function<void(const QString &)> onMessage)
+    {
+        std::lock_guard lock(s_mutex);
+        s_onMessage = std::move(onMessage);
+        QLoggingCategory::setFilterRules(QStringLiteral("vanto.focusedinput.debug=true"));
+        s_previous = qInstallMessageHandler(&LookupLog::handle);
+    }
+    ~LookupLog()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+        std::lock_guard lock(s_mutex);
+        s_onMessage = nullptr;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QLatin1String(context.category) == QLatin1String("vanto.focusedinput")) {
+            std::lock_guard lock(s_mutex);
+            if (s_onMessage)
+                s_onMessage(message);
+        } else if (s_previous) {
+            s_previous(type, context, message);
+        }
+    }
+    static inline std::mutex s_mutex;
+    static inline std::function<void(const QString &)> s_onMessage;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -95,4 +166,128 @@ TEST(AtSpiDesktop, WithoutTheAccessibilityBusTheLookupIsRefusedWithinTheBudget)
               Outcome::unavailable(Failure::permissionDenied));
     // The budget's timer would have answered a time-out had the refusal taken longer.
     EXPECT_LT(seconds, FocusedInputLocator::defaultBudget + 1.0);
+}
+
+TEST(AtSpiDesktop, WaitsOutTheMomentAKeyboardGrabTakesTheGtkEntrysFocus)
+{
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+    test::AccessibilityTestBus bus;
+    QString error;
+    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+    ZenityEntry zenity;
+    ASSERT_TRUE(zenity.start(*display, bus));
+
+    AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
+    table.startFocusTracking();
+    const auto api = table.api();
+    const auto application = api.application(zenity.process.processId());
+    auto focused = [&](float seconds) {
+        api.setTimeout(application, seconds);
+        return api.copy(application, QStringLiteral("AXFocusedUIElement"));
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return focused(0.05f).status == AXError::success; }, 20000));
+
+    xcb_connection_t *x = xcb_connect(qPrintable(display->display()), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(x));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    // The grab ends as soon as the lookup has found nothing focused once, from the thread of the
+    // lookup itself: the toolkit then gets its focus back while the lookup still waits for it.
+    std::atomic<bool> armed{false};
+    std::atomic<int> ungrabbed{0};
+    LookupLog log([&](const QString &message) {
+        if (message.contains(QLatin1String("asking again")) && armed.exchange(false)) {
+            xcb_ungrab_keyboard(x, XCB_CURRENT_TIME);
+            xcb_flush(x);
+            ++ungrabbed;
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // What a shortcut's press does: a keyboard grab, during which GTK counts its window as
+        // unfocused and its entry loses the focused state.
+        auto *grab = xcb_grab_keyboard_reply(
+            x, xcb_grab_keyboard(x, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        ASSERT_NE(grab, nullptr);
+        EXPECT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+        std::free(grab);
+        ASSERT_TRUE(test::waitUntil([&] { return focused(0.02f).status == AXError::noValue; }, 20000));
+        armed = true;
+        // A time-out long enough for a loaded machine.
+        AccessibilityAPI::CopyResult found;
+        std::thread lookup([&] { found = focused(5); });
+        lookup.join();
+        if (armed.exchange(false)) {
+            xcb_ungrab_keyboard(x, XCB_CURRENT_TIME);
+            xcb_flush(x);
+        }
+        EXPECT_EQ(found.status, AXError::success);
+        EXPECT_TRUE(found.value && std::holds_alternative<AccessibilityElement>(*found.value));
+    }
+    EXPECT_EQ(ungrabbed.load(), 5);
+    xcb_disconnect(x);
+}
+
+TEST(AtSpiDesktop, LocatesTheCaretOfAQtInputFocusedBeforeAnyoneListened)
+{
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+    test::AccessibilityTestBus bus;
+    QString error;
+    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+
+    // A Qt input that has its focus before this process looks or listens for focus reports.
+    QProcess qt;
+    auto environment = bus.environment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    qt.setProcessEnvironment(environment);
+    qt.setStandardErrorFile(QProcess::nullDevice());
+    qt.start(qEnvironmentVariable("VANTO_QT_TEXT_INPUT"), {});
+    ASSERT_TRUE(qt.waitForStarted());
+    QByteArray output;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            output += qt.readAllStandardOutput();
+            return output.contains("focused ") && output.endsWith('\n');
+        },
+        20000));
+    const auto numbers = output.mid(output.indexOf("focused ") + 8).trimmed().split(' ');
+    ASSERT_EQ(numbers.size(), 4);
+    const QRectF input(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+
+    AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
+    table.startFocusTracking();
+    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    // Until the application has joined the accessibility bus.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto outcome = lookUp(locator, qt.processId());
+            return outcome && outcome->geometry();
+        },
+        20000));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        // Only running out of time, the budget's or a call's, may be the machine's load; then ask
+        // again.
+        std::optional<Outcome> outcome;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                outcome = lookUp(locator, qt.processId());
+                return outcome && outcome != Outcome::unavailable(Failure::timedOut)
+                    && outcome != Outcome::unavailable(Failure::targetNotResponding);
+            },
+            20000));
+        ASSERT_TRUE(outcome->geometry()) << qPrintable(describe(*outcome));
+        const auto geometry = *outcome->geometry();
+        EXPECT_TRUE(geometry.source == FocusedInputSource::caret || geometry.source == FocusedInputSource::character);
+        const QRectF caret = inX(geometry.bounds);
+        EXPECT_TRUE(input.adjusted(-1, -1, 1, 1).contains(caret))
+            << "caret " << caret.x() << "," << caret.y() << " " << caret.width() << "x" << caret.height() << " input "
+            << input.x() << "," << input.y() << " " << input.width() << "x" << input.height();
+    }
+    qt.kill();
+    qt.waitForFinished();
 }

@@ -2,13 +2,23 @@
 // stands in for the accessibility bus service and its registry. It prints "ready <app bus
 // name>" once it serves, then one line per call it receives ("call <interface>.<member> <path>").
 //
-// Its tree: the application root, a scroll pane, and in it a focused, editable entry whose
-// caret stands at offset 3. Other objects answer as their path says:
+// Its tree: the application root, an active window, in it a scroll pane, and in that a focused,
+// editable entry whose caret stands at offset 3. Other objects answer as their path says:
 //   .../error/<Name>  every call fails with org.freedesktop.DBus.Error.<Name> (Broken: another error)
 //   .../wrongtype     every call answers a string
 //   .../stall         no call is ever answered
-// With --stall the root never answers its focus search; with --no-collection it has no search
-// and reports the entry's focus by event once someone registers for it.
+// Options:
+//   --stall            the root never answers its focus search
+//   --no-collection    the root has no search; the entry's focus is reported by event once
+//                      someone registers for it
+//   --no-children      the root lists no windows
+//   --inactive         the window is not active
+//   --hostile          the window's children also name the window itself, the root, another
+//                      application's object, a pane of 5,000 children and an endless chain;
+//                      nothing has the focus
+//   --malformed        the window answers its children with a string
+//   --bus-address=A    the accessibility bus service hands out A instead of the session bus
+//   --serve-on=A       the registry and the application serve on the bus at A
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,8 +34,11 @@ namespace {
 
 const QString base = QStringLiteral("/org/a11y/atspi/accessible");
 const QString rootPath = base + QStringLiteral("/root");
+const QString windowPath = base + QStringLiteral("/window");
 const QString scrollPath = base + QStringLiteral("/scroll");
 const QString fieldPath = base + QStringLiteral("/field");
+const QString widePath = base + QStringLiteral("/wide");
+const QString chainPath = base + QStringLiteral("/chain");
 
 struct Reference {
     QString service;
@@ -80,11 +93,44 @@ class Objects : public QDBusVirtualObject {
 public:
     bool stall = false;
     bool noCollection = false;
+    bool noChildren = false;
+    bool inactive = false;
+    bool hostile = false;
+    bool malformed = false;
+    QString busAddress;
     QString appName;
     QString registryName;
     std::function<void()> onRegisterEvent;
 
     QString introspect(const QString &) const override { return {}; }
+
+    template<typename Reply, typename Fail>
+    bool children(const QString &path, Reply &&reply, Fail &&fail) const
+    {
+        auto list = [&](const QList<Reference> &refs) { return reply({QVariant::fromValue(refs)}); };
+        if (path == rootPath)
+            return noChildren ? fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+                              : list({{appName, windowPath}});
+        if (path == windowPath) {
+            if (malformed)
+                return reply({QStringLiteral("surprise")});
+            if (hostile)
+                return list({{appName, windowPath}, {appName, rootPath}, {QStringLiteral(":1.99999"), fieldPath},
+                             {appName, widePath}, {appName, chainPath + QStringLiteral("/0")}, {appName, scrollPath}});
+            return list({{appName, scrollPath}});
+        }
+        if (path == scrollPath)
+            return list({{appName, fieldPath}});
+        if (path == widePath) {
+            QList<Reference> wide;
+            for (int i = 0; i < 5000; ++i)
+                wide.append({appName, widePath + QLatin1Char('/') + QString::number(i)});
+            return list(wide);
+        }
+        if (path.startsWith(chainPath + QLatin1Char('/')))
+            return list({{appName, chainPath + QLatin1Char('/') + QString::number(path.section(QLatin1Char('/'), -1).toInt() + 1)}});
+        return list({});
+    }
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
@@ -114,7 +160,7 @@ public:
             return reply({QStringLiteral("surprise")});
 
         if (member == QLatin1String("org.a11y.Bus.GetAddress"))
-            return reply({QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"))});
+            return reply({busAddress});
         if (member == QLatin1String("org.a11y.atspi.Registry.RegisterEvent")) {
             reply({});
             if (onRegisterEvent)
@@ -123,6 +169,8 @@ public:
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetChildren") && connection.baseService() == registryName)
             return reply({QVariant::fromValue(QList<Reference>{{appName, rootPath}})});
+        if (member == QLatin1String("org.a11y.atspi.Accessible.GetChildren"))
+            return children(path, reply, fail);
         if (member == QLatin1String("org.a11y.atspi.Collection.GetMatches")) {
             if (stall)
                 return true;
@@ -135,17 +183,23 @@ public:
             if (name == QLatin1String("CaretOffset") && path == fieldPath)
                 return reply({QVariant::fromValue(QDBusVariant(3))});
             if (name == QLatin1String("Parent")) {
-                const Reference parent = path == fieldPath   ? Reference{appName, scrollPath}
-                                       : path == scrollPath ? Reference{appName, rootPath}
-                                                            : Reference{registryName, QStringLiteral("/org/a11y/atspi/null")};
+                const Reference parent = path == fieldPath    ? Reference{appName, scrollPath}
+                                       : path == scrollPath  ? Reference{appName, windowPath}
+                                       : path == windowPath  ? Reference{appName, rootPath}
+                                                             : Reference{registryName, QStringLiteral("/org/a11y/atspi/null")};
                 return reply({QVariant::fromValue(QDBusVariant(QVariant::fromValue(parent)))});
             }
             return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetRole"))
-            return reply({path == fieldPath ? 79u : path == scrollPath ? 49u : 75u});
+            return reply({path == fieldPath ? 79u : path == scrollPath ? 49u : path == windowPath ? 23u : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
-            const auto states = path == fieldPath ? stateSet({7, 8, 11, 12}) : stateSet({8});
+            // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
+            const auto states = path == fieldPath  ? stateSet(hostile ? std::initializer_list<int>{7, 8, 11, 25, 30}
+                                                                      : std::initializer_list<int>{7, 8, 11, 12, 25, 30})
+                              : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
+                                                                       : std::initializer_list<int>{1, 8, 25, 30})
+                                                   : stateSet({8, 25, 30});
             return reply({QVariant::fromValue(states)});
         }
         if (member == QLatin1String("org.a11y.atspi.Component.GetExtents")) {
@@ -169,11 +223,31 @@ int main(int argc, char **argv)
     qDBusRegisterMetaType<Reference>();
     qDBusRegisterMetaType<QList<Reference>>();
     const auto args = app.arguments();
-    auto registry = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("registry"));
-    auto application = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("application"));
+    auto option = [&](const QString &name) {
+        for (const auto &arg : args) {
+            if (arg.startsWith(name + QLatin1Char('=')))
+                return arg.mid(name.size() + 1);
+        }
+        return QString();
+    };
+    const QString sessionAddress = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    const QString servedOn = option(QStringLiteral("--serve-on"));
+    auto session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("session"));
+    auto registry = servedOn.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("registry"))
+                                       : QDBusConnection::connectToBus(servedOn, QStringLiteral("registry"));
+    auto application = servedOn.isEmpty()
+        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("application"))
+        : QDBusConnection::connectToBus(servedOn, QStringLiteral("application"));
     Objects objects;
     objects.stall = args.contains(QStringLiteral("--stall"));
     objects.noCollection = args.contains(QStringLiteral("--no-collection"));
+    objects.noChildren = args.contains(QStringLiteral("--no-children"));
+    objects.inactive = args.contains(QStringLiteral("--inactive"));
+    objects.hostile = args.contains(QStringLiteral("--hostile"));
+    objects.malformed = args.contains(QStringLiteral("--malformed"));
+    objects.busAddress = option(QStringLiteral("--bus-address"));
+    if (objects.busAddress.isEmpty())
+        objects.busAddress = servedOn.isEmpty() ? sessionAddress : servedOn;
     objects.appName = application.baseService();
     objects.registryName = registry.baseService();
     objects.onRegisterEvent = [&] {
@@ -187,9 +261,10 @@ int main(int argc, char **argv)
     };
     if (!registry.registerVirtualObject(QStringLiteral("/"), &objects, QDBusConnection::SubPath)
         || !application.registerVirtualObject(QStringLiteral("/"), &objects, QDBusConnection::SubPath)
+        || !session.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &objects)
         || registry.interface()->registerService(QStringLiteral("org.a11y.atspi.Registry")).value()
             != QDBusConnectionInterface::ServiceRegistered
-        || registry.interface()->registerService(QStringLiteral("org.a11y.Bus")).value()
+        || session.interface()->registerService(QStringLiteral("org.a11y.Bus")).value()
             != QDBusConnectionInterface::ServiceRegistered) {
         std::fprintf(stderr, "cannot serve on the session bus\n");
         return 1;

@@ -1,0 +1,47 @@
+// A Qt text input of our own, with its accessibility bridge on, for the lookup against a
+// toolkit that cannot search its tree for the focused element. A window with a few widgets
+// around a line edit holding "hello" with the caret at its end; it prints "ready" once the line
+// edit has the focus in the active window, and "focused <x> <y> <w> <h>" with the line edit's
+// rectangle in root coordinates.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Qt text input"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *group = new QWidget;
+    auto *inner = new QVBoxLayout(group);
+    inner->addWidget(new QLabel(QStringLiteral("Name")));
+    auto *edit = new QLineEdit(QStringLiteral("hello"));
+    inner->addWidget(edit);
+    layout->addWidget(group);
+    layout->addWidget(new QPushButton(QStringLiteral("OK")));
+    window.resize(320, 160);
+    window.show();
+    edit->setFocus();
+    edit->end(false);
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        window.activateWindow();
+        edit->setFocus();
+        if (!window.isActiveWindow() || !edit->hasFocus())
+            return;
+        poll.stop();
+        const QRect r(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        std::printf("ready\nfocused %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
+        std::fflush(stdout);
+    });
+    poll.start(20);
+    return app.exec();
+}
