@@ -340,7 +340,9 @@ TEST_F(ClipboardCaptureX11Test, UndecodableImagesCostAboutOneBudget)
 
 // Parsing a list of files and looking at each on disk runs off the GUI thread. A blocked GUI
 // thread shows as a long gap on every try, a busy machine only now and then: the shortest
-// longest gap of three tries counts.
+// longest gap of three tries counts. On the GUI thread the parse alone takes seconds; a loaded
+// machine's scheduling gaps reach past 50 ms, so the bound sits between the two.
+constexpr qint64 allowedFileListStallMs = 250;
 TEST_F(ClipboardCaptureX11Test, AHundredThousandFilesLeaveTheGuiThreadFree)
 {
     constexpr int fileCount = 100000;
@@ -358,7 +360,7 @@ TEST_F(ClipboardCaptureX11Test, AHundredThousandFilesLeaveTheGuiThreadFree)
     listFile.close();
 
     qint64 shortestStall = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3 && shortestStall >= 50; ++attempt) {
+    for (int attempt = 0; attempt < 3 && shortestStall >= allowedFileListStallMs; ++attempt) {
         // Starting the owner's process is the test's own cost: measured from when it owns the
         // clipboard. The list goes over in pieces of 256 KiB, as toolkits send large data: one
         // request of 5 MB would hold up the X server, and with it every round trip of ours.
@@ -373,7 +375,7 @@ TEST_F(ClipboardCaptureX11Test, AHundredThousandFilesLeaveTheGuiThreadFree)
         EXPECT_EQ(payload->as<Payload::File>()->byteSize, fileCount);
     }
     RecordProperty("longest_stall_ms", int(shortestStall));
-    EXPECT_LT(shortestStall, 50);
+    EXPECT_LT(shortestStall, allowedFileListStallMs);
 }
 
 TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)
