@@ -1,6 +1,6 @@
 #include "platform/workspace/X11Workspace.h"
 
-#include "platform/clipboard/X11EventConnection.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/clipboard/X11EventConnection.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
