@@ -39,7 +39,6 @@ public:
 
 private:
     qint64 focusedProcess();
-    quint32 atom(const char *name);
 
     Workspace &m_workspace;
     xcb_connection_t *m_connection = nullptr;
