@@ -5,6 +5,7 @@
 #include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/session/DBusSingleInstance.h"
 #include "platform/session/TerminationSignalNotifier.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,10 +23,11 @@ namespace {
 // Qt aborts when it cannot open the display; we say so in one line instead.
 bool canReachDisplay()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool reached = connection && !xcb_connection_has_error(connection);
+    xcb_connection_t *connection = vanto::X11Connection::connect({});
+    if (!connection)
+        return false;
     xcb_disconnect(connection);
-    return reached;
+    return true;
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 //
 // Sizes: 1 KB of text, 1 MB of text and a 10 MB PNG. The benchmark runs its own Xvfb.
 
-#include "platform/clipboard/X11EventConnection.h"
 #include "platform/clipboard/X11Pasteboard.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"

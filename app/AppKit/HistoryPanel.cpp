@@ -28,10 +28,10 @@
 #include "core/Views/ViewAppearance.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/hotkey/X11GlobalHotKey.h"
-#include "platform/keyboard/X11KeyPositions.h"
 #include "platform/windows/PanelWindowSystem.h"
 #include "platform/windows/X11ApplicationWindows.h"
 #include "platform/windows/X11PanelWindowSystem.h"
+#include "platform/x11/X11KeyPositions.h"
 
 #include <QApplication>
 #include <QCursor>

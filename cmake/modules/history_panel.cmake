@@ -12,11 +12,10 @@ vanto_test(settings_layout_tests
 vanto_library(vanto_panel_platform
   SOURCES
     core/Preview/PreviewFocus.cpp
-    platform/keyboard/X11KeyPositions.cpp
     platform/windows/PanelWindowSystem.h
     platform/windows/FakePanelWindowSystem.h
     platform/windows/X11PanelWindowSystem.cpp
-  DEPS PkgConfig::XCB Qt6::Widgets)
+  DEPS vanto_platform_x11 PkgConfig::XCB Qt6::Widgets)
 
 vanto_library(vanto_history_panel
   SOURCES app/AppKit/HistoryPanel.cpp

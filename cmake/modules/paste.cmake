@@ -6,7 +6,7 @@ vanto_library(vanto_platform_windows
     platform/windows/ApplicationWindows.h
     platform/windows/X11ApplicationWindows.cpp
     platform/windows/FakeApplicationWindows.cpp
-  DEPS vanto_platform_clipboard Qt6::Gui Qt6::Widgets)
+  DEPS vanto_platform_x11 vanto_platform_clipboard Qt6::Gui Qt6::Widgets)
 target_link_libraries(vanto_platform_windows PRIVATE PkgConfig::XCB)
 
 vanto_library(vanto_paste

@@ -17,7 +17,7 @@ vanto_library(vanto_shell_platform
     platform/tray/StatusItem.h
     platform/tray/QtStatusItem.cpp
     platform/tray/FakeStatusItem.h
-  DEPS vanto_core_kit Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets PkgConfig::XCB)
+  DEPS vanto_core_kit vanto_platform_x11 Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets PkgConfig::XCB)
 
 if(VANTO_BUILD_TESTS)
   # Stands in for the application in the relaunch test: records that it started.

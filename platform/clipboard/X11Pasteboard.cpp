@@ -1,6 +1,6 @@
 #include "platform/clipboard/X11Pasteboard.h"
 
-#include "platform/clipboard/X11EventConnection.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include <QClipboard>
 #include <QBuffer>

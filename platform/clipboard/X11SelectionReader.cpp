@@ -1,6 +1,7 @@
 #include "platform/clipboard/X11SelectionReader.h"
 
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -32,12 +33,6 @@ qint64 nowMs()
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-struct FreeDeleter {
-    void operator()(void *p) const { free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 QByteArray utf8FromLatin1(const QByteArray &bytes)
 {
@@ -76,25 +71,21 @@ bool isDecodableImage(const QByteArray &bytes)
 X11SelectionReader::X11SelectionReader(const QByteArray &displayName)
 {
     int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(),
-                                               &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    xcb_connection_t *connection = X11Connection::connect(displayName, &screenNumber);
+    if (!connection)
         return;
-    }
     if (pipe2(m_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         xcb_disconnect(connection);
         return;
     }
     m_connection = connection;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data->root;
-    m_clipboardAtom = internAtom("CLIPBOARD");
-    m_targetsAtom = internAtom("TARGETS");
-    m_incrAtom = internAtom("INCR");
-    m_propertyAtom = internAtom("_VANTO_SELECTION");
+    m_root = X11Connection::rootWindow(connection, screenNumber);
+    const QList<quint32> atoms =
+        X11Connection::atoms(connection, {"CLIPBOARD", "TARGETS", "INCR", "_VANTO_SELECTION"});
+    m_clipboardAtom = atoms[0];
+    m_targetsAtom = atoms[1];
+    m_incrAtom = atoms[2];
+    m_propertyAtom = atoms[3];
     renewWindow();
     m_thread = std::thread([this] { run(); });
 }
@@ -246,13 +237,6 @@ void X11SelectionReader::renewWindow()
     xcb_flush(m_connection);
 }
 
-quint32 X11SelectionReader::internAtom(const QByteArray &name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, false, name.size(), name.constData()), nullptr));
-    return reply ? reply->atom : 0;
-}
-
 QHash<quint32, QString> X11SelectionReader::atomNames(const Request &request, const QList<quint32> &atoms)
 {
     QHash<quint32, QString> names;
@@ -275,7 +259,7 @@ QHash<quint32, QString> X11SelectionReader::atomNames(const Request &request, co
                 xcb_discard_reply(m_connection, cookies[i].second.sequence);
             return {};
         }
-        XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+        X11Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
         if (!reply)
             continue;
         const QString name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
@@ -318,7 +302,7 @@ bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 by
     *truncated = false;
     quint32 offset = 0;
     for (;;) {
-        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             m_connection,
             xcb_get_property(m_connection, false, m_window, m_propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, offset,
                              propertyChunkUnits),
@@ -513,7 +497,7 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &reque
     if (atoms.isEmpty()) {
         // An owner that cannot list its targets may still hand over text.
         snapshot.targets = {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
-        snapshot.atoms.insert(QStringLiteral("UTF8_STRING"), internAtom("UTF8_STRING"));
+        snapshot.atoms.insert(QStringLiteral("UTF8_STRING"), X11Connection::atom(m_connection, "UTF8_STRING"));
         snapshot.atoms.insert(QStringLiteral("STRING"), XCB_ATOM_STRING);
         snapshot.types = {PasteboardType::string};
         return snapshot;

@@ -103,7 +103,6 @@ private:
     void *waitForEvent(const Request &request, const std::function<bool(const void *)> &match, qint64 deadlineMs);
     bool cancelled(const Request &request) const;
     void renewWindow();
-    quint32 internAtom(const QByteArray &name);
     // Names of the atoms; empty when the request was abandoned on the way.
     QHash<quint32, QString> atomNames(const Request &request, const QList<quint32> &atoms);
 

@@ -1,5 +1,8 @@
 #include "platform/hotkey/X11GlobalHotKey.h"
 
+#include "platform/x11/X11Connection.h"
+
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -9,7 +12,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -75,8 +77,7 @@ struct Grab {
 } // namespace
 
 struct X11GlobalHotKey::Private {
-    std::string displayName;
-    bool hasDisplayName = false;
+    QByteArray displayName;
     std::function<void(Identifier)> handler;
 
     xcb_connection_t *connection = nullptr;
@@ -125,19 +126,14 @@ bool X11GlobalHotKey::Private::ensureConnected()
     }
     disconnect();
     int screenNumber = 0;
-    connection = xcb_connect(hasDisplayName ? displayName.c_str() : nullptr, &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
+    connection = X11Connection::connect(displayName, &screenNumber);
+    if (!connection)
+        return false;
+    root = X11Connection::rootWindow(connection, screenNumber);
+    if (root == XCB_NONE) {
         disconnect();
         return false;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; it.rem && i < screenNumber; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        disconnect();
-        return false;
-    }
-    root = it.data->root;
     symbols = xcb_key_symbols_alloc(connection);
     readModifierMapping();
     watchConnection();
@@ -194,11 +190,11 @@ void X11GlobalHotKey::Private::readModifierMapping()
     superMask = XCB_MOD_MASK_4;
     numLockMask = 0;
     scrollLockMask = 0;
-    xcb_get_modifier_mapping_reply_t *reply =
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    X11Reply<xcb_get_modifier_mapping_reply_t> reply(
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!reply)
         return;
-    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
     auto maskOf = [&](std::initializer_list<xcb_keysym_t> keysyms) -> std::uint16_t {
         for (xcb_keysym_t keysym : keysyms) {
@@ -220,7 +216,6 @@ void X11GlobalHotKey::Private::readModifierMapping()
         superMask = mask;
     numLockMask = maskOf({keysymNumLock});
     scrollLockMask = maskOf({keysymScrollLock});
-    std::free(reply);
 }
 
 std::uint16_t X11GlobalHotKey::Private::xMask(std::uint32_t modifiers) const
@@ -382,10 +377,7 @@ void X11GlobalHotKey::Private::handleMappingChange(xcb_mapping_notify_event_t *e
 X11GlobalHotKey::X11GlobalHotKey(const char *displayName)
     : d(std::make_unique<Private>())
 {
-    if (displayName) {
-        d->displayName = displayName;
-        d->hasDisplayName = true;
-    }
+    d->displayName = displayName;
 }
 
 X11GlobalHotKey::~X11GlobalHotKey() = default;

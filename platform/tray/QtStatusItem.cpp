@@ -1,5 +1,7 @@
 #include "platform/tray/QtStatusItem.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -7,8 +9,6 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace vanto {
 
@@ -50,19 +50,15 @@ QRect QtStatusItem::geometry() const
         if (!widget->inherits("QSystemTrayIconSys") || !widget->testAttribute(Qt::WA_WState_Created))
             continue;
         xcb_connection_t *connection = x11->connection();
-        const xcb_setup_t *setup = xcb_get_setup(connection);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-        if (!screen)
+        const xcb_window_t root = X11Connection::rootWindow(connection);
+        if (root == XCB_NONE)
             break;
-        xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, xcb_window_t(widget->winId()), screen->root, 0, 0),
-            nullptr);
+        X11Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, xcb_window_t(widget->winId()), root, 0, 0), nullptr));
         if (!reply)
             break;
         const qreal ratio = widget->devicePixelRatioF();
-        const QRect actual(QPoint(int(reply->dst_x / ratio), int(reply->dst_y / ratio)), widget->size());
-        std::free(reply);
-        return actual;
+        return QRect(QPoint(int(reply->dst_x / ratio), int(reply->dst_y / ratio)), widget->size());
     }
     return reported;
 }

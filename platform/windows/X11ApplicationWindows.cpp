@@ -1,7 +1,8 @@
 #include "platform/windows/X11ApplicationWindows.h"
 
-#include "platform/clipboard/X11EventConnection.h"
 #include "platform/workspace/X11Workspace.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -24,12 +25,6 @@ namespace vanto {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 constexpr quint32 keysymLowerV = 0x0076;
 constexpr quint32 keysymUpperV = 0x0056;
 // Where "v" sits on a US keyboard with the evdev key codes of every current X server.
@@ -42,19 +37,13 @@ X11ApplicationWindows::X11ApplicationWindows(Workspace &workspace, const QByteAr
     : m_workspace(workspace)
 {
     int screen = 0;
-    m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screen);
-    if (xcb_connection_has_error(m_connection)) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+    m_connection = X11Connection::connect(displayName, &screen);
+    if (!m_connection)
         return;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    m_root = it.data ? it.data->root : 0;
+    m_root = X11Connection::rootWindow(m_connection, screen);
     const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
     m_hasXTest = xtest && xtest->present;
-    m_pidAtom = atom("_NET_WM_PID");
+    m_pidAtom = X11Connection::atom(m_connection, "_NET_WM_PID");
 }
 
 X11ApplicationWindows::~X11ApplicationWindows()
@@ -79,13 +68,6 @@ ApplicationWindows &ApplicationWindows::shared()
     return X11ApplicationWindows::shared();
 }
 
-quint32 X11ApplicationWindows::atom(const char *name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : 0;
-}
-
 std::optional<RunningApplication> X11ApplicationWindows::activeApplication()
 {
     return m_workspace.frontmostApplication();
@@ -98,7 +80,7 @@ bool X11ApplicationWindows::isTerminated(const RunningApplication &application)
     if (application.windowId == 0 || !m_connection)
         return false;
     // Without a process id, the application lives as long as its window.
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(application.windowId)), nullptr));
     return !attributes;
 }
@@ -158,7 +140,7 @@ quint8 X11ApplicationWindows::keyCodeForV()
         return 0;
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+    X11Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
         m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr));
     if (mapping && mapping->keysyms_per_keycode > 0) {
         const int perKey = mapping->keysyms_per_keycode;
@@ -180,7 +162,7 @@ quint8 X11ApplicationWindows::keyCodeForV()
 
 bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
 {
-    Reply<xcb_get_input_focus_reply_t> focus(
+    X11Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     if (!focus)
         return false;
@@ -196,7 +178,7 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
            && !(inOwnWindow && process)) {
         inOwnWindow = inOwnWindow || window == own;
         if (!process) {
-            Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+            X11Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
                 m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
             if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
                 quint32 value = 0;
@@ -204,7 +186,7 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
                 process = value;
             }
         }
-        Reply<xcb_query_tree_reply_t> tree(
+        X11Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!tree)
             return false;
@@ -218,8 +200,8 @@ X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
     ModifierKeys keys;
     const auto mappingCookie = xcb_get_modifier_mapping(m_connection);
     const auto keymapCookie = xcb_query_keymap(m_connection);
-    Reply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(m_connection, mappingCookie, nullptr));
-    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(m_connection, keymapCookie, nullptr));
+    X11Reply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(m_connection, mappingCookie, nullptr));
+    X11Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(m_connection, keymapCookie, nullptr));
     if (!modifiers || !keymap)
         return keys;
     const int perModifier = modifiers->keycodes_per_modifier;

@@ -48,7 +48,6 @@ private:
     };
     ModifierKeys modifierKeys();
     bool hasFocus(const RunningApplication &application);
-    quint32 atom(const char *name);
 
     Workspace &m_workspace;
     xcb_connection_t *m_connection = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/windows/X11PanelWindowSystem.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
@@ -8,8 +10,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace vanto {
@@ -22,30 +22,15 @@ xcb_connection_t *applicationConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-xcb_window_t rootOf(xcb_connection_t *connection)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
-
 // A window manager that follows the extended hints announces itself on the root window.
 bool windowManagerRuns(xcb_connection_t *connection)
 {
-    const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, rootOf(connection), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool runs = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) == 4
-        && *static_cast<const xcb_window_t *>(xcb_get_property_value(reply)) != XCB_WINDOW_NONE;
-    std::free(reply);
-    return runs;
+    const xcb_atom_t check = X11Connection::atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t root = X11Connection::rootWindow(connection);
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4
+        && *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())) != XCB_WINDOW_NONE;
 }
 
 // Lives as the window's child, so that it ends with the window.
@@ -101,26 +86,25 @@ void X11PanelWindowSystem::preparePanel(QWidget &window)
     if (!connection || window.isVisible())
         return;
     const auto id = xcb_window_t(window.winId());
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t state = X11Connection::atom(connection, "_NET_WM_STATE");
     // The window manager drops _NET_WM_STATE when a window is withdrawn, so it is set before
     // every mapping; Qt merges its own states into what it finds.
     std::vector<xcb_atom_t> states;
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    X11Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr));
     if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto *existing = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        states.assign(existing, existing + xcb_get_property_value_length(reply) / 4);
+        const auto *existing = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        states.assign(existing, existing + xcb_get_property_value_length(reply.get()) / 4);
     }
-    std::free(reply);
-    for (const char *name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t atom = internAtom(connection, name);
+    for (const xcb_atom_t atom : X11Connection::atoms(
+             connection, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})) {
         if (std::find(states.begin(), states.end(), atom) == states.end())
             states.push_back(atom);
     }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()),
                         states.data());
     const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_DESKTOP"),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, X11Connection::atom(connection, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(connection);
 }
@@ -138,11 +122,11 @@ void X11PanelWindowSystem::takeKeyboard(QWidget &window, std::uint32_t userTime)
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = id;
-        event.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
+        event.type = X11Connection::atom(connection, "_NET_ACTIVE_WINDOW");
         event.data.data32[0] = 1; // an application's own request
         event.data.data32[1] = userTime;
         event.data.data32[2] = XCB_WINDOW_NONE;
-        xcb_send_event(connection, 0, rootOf(connection),
+        xcb_send_event(connection, 0, X11Connection::rootWindow(connection),
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
     } else {

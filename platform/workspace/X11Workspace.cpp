@@ -1,22 +1,19 @@
 #include "platform/workspace/X11Workspace.h"
 
-#include "platform/clipboard/X11EventConnection.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace vanto {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { free(p); }
-};
-using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
+using PropertyReply = X11Reply<xcb_get_property_reply_t>;
 
 constexpr quint32 maximumTextUnits = 1024; // 4 KiB is plenty for a class or an id
 
@@ -129,12 +126,12 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
 quint32 X11Workspace::focusedTopLevelWindow()
 {
     xcb_connection_t *c = m_connection->connection();
-    std::unique_ptr<xcb_get_input_focus_reply_t, FreeDeleter> focus(
+    X11Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     quint32 window = focus ? focus->focus : XCB_NONE;
     // None and PointerRoot name no window; otherwise climb to the root's child.
     while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_connection->rootWindow()) {
-        std::unique_ptr<xcb_query_tree_reply_t, FreeDeleter> tree(
+        X11Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!tree)
             return 0;
@@ -150,7 +147,7 @@ bool X11Workspace::isUsableWindow(quint32 window, bool mustBeViewable)
     if (window == 0)
         return false;
     xcb_connection_t *c = m_connection->connection();
-    std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     return attributes && (!mustBeViewable || attributes->map_state == XCB_MAP_STATE_VIEWABLE);
 }
@@ -188,7 +185,7 @@ QList<quint32> X11Workspace::clientWindows()
         return windows;
     }
     // Without a window manager the clients are the root's children.
-    std::unique_ptr<xcb_query_tree_reply_t, FreeDeleter> tree(
+    X11Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->rootWindow()), nullptr));
     if (tree) {
         const xcb_window_t *children = xcb_query_tree_children(tree.get());

@@ -2,10 +2,10 @@
 #include "app/Services/PasteRequestGate.h"
 
 #include "core/Services/PermissionRecoveryController.h"
-#include "platform/clipboard/X11EventConnection.h"
 #include "platform/clipboard/X11Pasteboard.h"
 #include "platform/windows/X11ApplicationWindows.h"
 #include "platform/workspace/X11Workspace.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include "tests/platform/windows/KeyRecorder.h"
 #include "tests/support/TestDisplay.h"

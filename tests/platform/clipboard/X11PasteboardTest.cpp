@@ -1,5 +1,5 @@
-#include "platform/clipboard/X11EventConnection.h"
 #include "platform/clipboard/X11Pasteboard.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include "tests/support/ClipboardOwnerLog.h"
 #include "tests/support/StallMeter.h"

@@ -1,7 +1,7 @@
 #include "platform/windows/X11ApplicationWindows.h"
 
-#include "platform/clipboard/X11EventConnection.h"
 #include "platform/workspace/X11Workspace.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include "tests/platform/windows/KeyRecorder.h"
 #include "tests/support/TestDisplay.h"

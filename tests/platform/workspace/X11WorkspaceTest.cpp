@@ -1,6 +1,6 @@
-#include "platform/clipboard/X11EventConnection.h"
 #include "platform/clipboard/X11Pasteboard.h"
 #include "platform/workspace/X11Workspace.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"

@@ -1,4 +1,6 @@
-#include "platform/clipboard/X11EventConnection.h"
+#include "platform/x11/X11EventConnection.h"
+
+#include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -33,12 +35,9 @@ X11EventConnection::X11EventConnection(QObject *parent)
 
     m_displayName = qgetenv("DISPLAY");
     int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(),
-                                               &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    xcb_connection_t *connection = X11Connection::connect(m_displayName, &screenNumber);
+    if (!connection)
         return;
-    }
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present) {
         xcb_disconnect(connection);
@@ -48,10 +47,7 @@ X11EventConnection::X11EventConnection(QObject *parent)
     m_connection = connection;
     m_xfixesFirstEvent = xfixes->first_event;
 
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data->root;
+    m_root = X11Connection::rootWindow(connection, screenNumber);
 
     m_clipboardAtom = atom("CLIPBOARD");
     m_activeWindowAtom = atom("_NET_ACTIVE_WINDOW");
@@ -72,12 +68,11 @@ X11EventConnection::X11EventConnection(QObject *parent)
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    auto owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_clipboardAtom),
-                                               nullptr);
+    X11Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_clipboardAtom), nullptr));
     if (owner) {
         m_owner = owner->owner;
         m_ownsClipboard = isApplicationWindow(m_owner);
-        free(owner);
     }
 
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
@@ -113,10 +108,7 @@ quint32 X11EventConnection::atom(const QByteArray &name)
     auto it = m_atoms.constFind(name);
     if (it != m_atoms.constEnd())
         return *it;
-    auto reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, false, name.size(), name.constData()), nullptr);
-    const quint32 value = reply ? reply->atom : 0;
-    free(reply);
+    const quint32 value = X11Connection::atom(m_connection, name);
     if (value)
         m_atoms.insert(name, value);
     return value;

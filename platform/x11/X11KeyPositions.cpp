@@ -1,4 +1,4 @@
-#include "platform/keyboard/X11KeyPositions.h"
+#include "platform/x11/X11KeyPositions.h"
 
 #include <unordered_map>
 
