@@ -478,10 +478,10 @@ void HistoryPanel::showPanel(std::optional<QRect> anchor)
 void HistoryPanel::showPanel(bool inSettingsMode, const PanelAnchor &anchor, std::optional<SettingsCategory> settingsSection,
                              std::function<void()> onShown)
 {
-    // 1. An authentication for opening is already on screen.
+    // An authentication for opening is already on screen.
     if (m_historyAccess.isAuthenticating())
         return;
-    // 2. to 5.
+    // A newer opening replaces a pending one; it records the paste target and the screens now.
     cancelPendingOpening();
     auto opening = std::make_shared<Opening>(Opening{QUuid::createUuid(), std::nullopt, inSettingsMode, anchor,
                                                      std::nullopt, settingsSection, std::move(onShown), std::nullopt});
@@ -489,7 +489,7 @@ void HistoryPanel::showPanel(bool inSettingsMode, const PanelAnchor &anchor, std
     opening->target = m_env.capturePasteTarget ? m_env.capturePasteTarget() : std::nullopt;
     opening->desktop = m_env.focusedInputDesktop ? m_env.focusedInputDesktop() : std::nullopt;
 
-    // 6. The focused input of the target, within the locator's budget.
+    // The focused input of the target, within the locator's budget.
     const std::optional<qint64> pid =
         anchor.isFocusedInput() && m_env.focusedInputProcessID ? m_env.focusedInputProcessID(opening->target) : std::nullopt;
     if (pid && opening->desktop && m_env.locateFocusedInput) {
@@ -502,7 +502,7 @@ void HistoryPanel::showPanel(bool inSettingsMode, const PanelAnchor &anchor, std
         });
         return;
     }
-    // 7. No lookup: on at once.
+    // No lookup: on at once.
     continueOpening(opening, std::nullopt);
 }
 
@@ -740,41 +740,42 @@ void HistoryPanel::showActionsMenu(std::optional<ClipboardItem> item, std::optio
 
 void HistoryPanel::handleItemSelection(qint64 expectedClipboardChangeCount, const QByteArray &marker)
 {
-    // 1.
+    // A history that is not unlocked pastes nothing.
     if (!m_historyAccess.isSessionAuthorized())
         return;
-    // 2. Something newer on the clipboard makes the pick stale.
+    // Something newer on the clipboard makes the pick stale.
     Pasteboard &pasteboard = m_manager.monitor().pasteboard();
     if (pasteboard.changeCount() != expectedClipboardChangeCount)
         return;
     const std::optional<QByteArray> current = pasteboard.data(ClipboardCoordinator::exportMarkerType);
     if (!current || *current != marker || pasteboard.changeCount() != expectedClipboardChangeCount)
         return;
-    // 3.
+    // A direct paste without the permission to post keys shows why instead.
     AppSettings &settings = m_manager.settings();
     ClipboardCoordinator &coordinator = m_manager.coordinator();
     if (settings.directPaste() && !coordinator.hasAccessibilityPermission()) {
         coordinator.reportPastePermissionDenied();
         return;
     }
-    // 4. A preview window holding an item keeps the panel open.
+    // A preview window holding an item keeps the panel open.
     const bool close = settings.closeAfterPaste() && !previewHoldsItem(m_manager);
     const bool direct = settings.directPaste();
     const std::optional<RunningApplication> target = m_env.lastActiveApp ? m_env.lastActiveApp() : std::nullopt;
-    // 5.
+    // This pick's request: the focus state and the gate drop the older one.
     const QUuid focusID = QUuid::createUuid();
     const QUuid gateID = QUuid::createUuid();
     m_pasteFocusState.requestID = focusID;
     m_pasteFocusState.keepsPanelVisible = !close && direct;
     m_pasteRequestGate.request = PasteRequestGate::Request{gateID, expectedClipboardChangeCount, marker};
-    // 6. Hiding leaves the gate alone, so the paste still goes ahead.
+    // Close, or step back to the target for a direct paste. Hiding leaves the gate alone, so the paste still goes ahead.
     if (close) {
         orderOut();
         m_manager.navigationState().setMode(MainViewMode::clipboard());
     } else if (direct) {
         stepBack(target);
     }
-    // 7.
+    // The paste helper activates the target and posts the paste only while the gate allows it;
+    // its completion recovers a missing permission or takes the keyboard back.
     QPointer<HistoryPanel> self(this);
     auto maySendPaste = [self, gateID] {
         return self && self->m_pasteRequestGate.allowsNow(gateID, self->m_manager.monitor().pasteboard());
@@ -870,7 +871,8 @@ bool HistoryPanel::handleKeyDown(const PanelKeyEvent &event)
 
 std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyEvent &event) const
 {
-    // 1. to 5. The gates.
+    // The gates: a locked history swallows every key; a modal presentation, the note editor and
+    // the preview inputs keep theirs.
     if (!m_historyAccess.isSessionAuthorized())
         return KeyDecision{KeyCommand::swallow};
     if (m_manager.isModalPresented() || m_manager.isEditingNotes() || !m_manager.previewFocusOwners().isEmpty())
@@ -882,18 +884,18 @@ std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyE
     const std::uint32_t mods = event.modifiers;
     const auto code = [&](std::uint16_t value) { return event.keyCode == value; };
     const auto chars = [&](const char *value) { return event.characters == QLatin1String(value); };
-    // 6. and 7. In the list and in the settings.
+    // In the list and in the settings: the settings toggle and Escape.
     if (mods == PanelKeyEvent::command && (chars(",") || code(commaKey) || chars("s") || code(sKey)))
         return KeyDecision{KeyCommand::toggleSettings};
     if (code(escapeKey))
         return KeyDecision{KeyCommand::escape};
-    // 8.
+    // The rest belongs to the list.
     if (m_manager.navigationState().mode().isSettings())
         return std::nullopt;
-    // 9.
+    // The presentation switch.
     if (mods == PanelKeyEvent::command && (code(mKey) || chars("m")))
         return KeyDecision{event.isRepeat ? KeyCommand::swallow : KeyCommand::presentation};
-    // 10.
+    // By modifiers: Alt, Ctrl, Shift or none.
     const std::optional<ClipboardItem> selected = m_manager.selectedItem();
     switch (mods) {
     case PanelKeyEvent::option:
