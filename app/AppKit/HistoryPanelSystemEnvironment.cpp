@@ -1,0 +1,129 @@
+#include "app/AppKit/HistoryPanel.h"
+
+#include "app/AppKit/ActionsMenuController.h"
+#include "app/AppKit/ModalAlert.h"
+#include "app/AppKit/PastePermissionStatus.h"
+#include "app/Services/AppFocusTracker.h"
+#include "app/Services/ClipboardHistoryAccessController.h"
+#include "app/Services/ClipboardManager.h"
+#include "app/Services/FileReferenceActions.h"
+#include "app/Services/LocalizationManager.h"
+#include "app/Services/PasteHelper.h"
+#include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
+#include "app/Views/RootContainerView.h"
+#include "core/AppKit/ScreenGeometry.h"
+#include "core/Services/FocusedInputLocator.h"
+#include "core/Services/PermissionRecoveryController.h"
+#include "platform/accessibility/AtSpiAccessibilityTable.h"
+#include "platform/hotkey/X11GlobalHotKey.h"
+#include "platform/windows/X11ApplicationWindows.h"
+#include "platform/windows/X11PanelWindowSystem.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+
+namespace vanto {
+
+HistoryPanel::Environment HistoryPanel::systemEnvironment()
+{
+    Environment env;
+    env.clipboardManager = &ClipboardManager::shared();
+    env.historyAccess = &ClipboardHistoryAccessController::shared();
+    env.makeContent = [](HistoryPanel &panel) -> QWidget * {
+        // The views read the paste helper's permission; never destroyed, like the helper.
+        static PastePermissionStatus *const pastePermission = [] {
+            auto *status = new PastePermissionStatus;
+            PasteHelper &helper = PasteHelper::shared();
+            status->setHasPermission(helper.hasPermission());
+            QObject::connect(&helper, &PasteHelper::hasPermissionChanged, status,
+                             &PastePermissionStatus::setHasPermission);
+            status->onRefresh = [] { PasteHelper::shared().refresh(); };
+            return status;
+        }();
+        RootContainerView::Services services;
+        services.panel = &panel;
+        services.clipboardView.pastePermission = pastePermission;
+        return new RootContainerView(services);
+    };
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        static X11PanelWindowSystem windowSystem;
+        env.windowSystem = &windowSystem;
+    }
+    const auto isTerminated = [](const RunningApplication &app) {
+        return X11ApplicationWindows::shared().isTerminated(app);
+    };
+    env.isTerminated = isTerminated;
+    env.focusedInputProcessID = [isTerminated](const std::optional<RunningApplication> &app) -> std::optional<qint64> {
+        if (!app || isTerminated(*app) || AppFocusTracker::shared().isOwn(*app) || app->processIdentifier <= 0)
+            return std::nullopt;
+        return app->processIdentifier;
+    };
+    env.capturePasteTarget = [] {
+        AppFocusTracker::shared().updateCurrentFrontmost();
+        return AppFocusTracker::shared().lastActiveApp();
+    };
+    env.canContinueOpening = [isTerminated](const std::optional<RunningApplication> &target) {
+        AppFocusTracker &tracker = AppFocusTracker::shared();
+        tracker.updateCurrentFrontmost();
+        if (!target)
+            return true;
+        const std::optional<RunningApplication> &last = tracker.lastActiveApp();
+        return !isTerminated(*target) && last && last->processIdentifier == target->processIdentifier;
+    };
+    env.screens = [] {
+        QList<Screen> screens;
+        for (QScreen *screen : QGuiApplication::screens())
+            screens << Screen{ScreenGeometry::toDesign(screen->geometry()), ScreenGeometry::toDesign(screen->availableGeometry())};
+        return screens;
+    };
+    env.focusedInputDesktop = [screens = env.screens]() -> std::optional<FocusedInputDesktop> {
+        const QList<Screen> all = screens();
+        if (all.isEmpty())
+            return std::nullopt;
+        FocusedInputDesktop desktop;
+        desktop.primaryFrame = all.first().frame;
+        for (const Screen &screen : all)
+            desktop.screenFrames << screen.frame;
+        return desktop;
+    };
+    env.mainScreenIndex = []() -> std::optional<qsizetype> {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        const qsizetype index = screens.indexOf(QGuiApplication::primaryScreen());
+        return index >= 0 ? std::optional<qsizetype>(index) : std::nullopt;
+    };
+    env.mouseLocation = [] { return ScreenGeometry::toDesign(QRectF(QCursor::pos(), QSizeF(0, 0))).topLeft(); };
+    env.pasteToTarget = [](std::optional<RunningApplication> target, bool directPaste, bool hideApp,
+                           std::function<bool()> maySendPaste, std::function<void(PasteResult)> completion) {
+        PasteHelper::shared().paste(std::move(target), directPaste, hideApp, std::move(maySendPaste),
+                                    std::move(completion));
+    };
+    env.locateFocusedInput = [](qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion) {
+        static FocusedInputLocator locator(AtSpiAccessibilityTable::shared().client(), FocusedInputLocator::defaultBudget);
+        return locator.locate(pid, std::move(desktop), std::move(completion));
+    };
+    env.lastActiveApp = [] { return AppFocusTracker::shared().lastActiveApp(); };
+    env.setLastActiveApp = [](const std::optional<RunningApplication> &app) {
+        AppFocusTracker::shared().setLastActiveApp(app);
+    };
+    env.activate = [](const RunningApplication &app) { X11ApplicationWindows::shared().activate(app); };
+    env.hotKeyPressTime = [] { return X11GlobalHotKey::lastPressTime(); };
+    env.refreshPastePermission = [] { PasteHelper::shared().permissionRecovery().refresh(); };
+    env.showAccessFailedAlert = [] {
+        ClipboardManager &manager = ClipboardManager::shared();
+        ModalAlert::inform({[&manager] { return manager.isModalPresented(); },
+                            [&manager](bool presented) { manager.setModalPresented(presented); }},
+                           L10n(QStringLiteral("history.access.failed_title"), QStringLiteral("Could Not Open Clipboard History")),
+                           L10n(QStringLiteral("history.access.failed_message"),
+                                QStringLiteral("Authentication failed or is unavailable. Your clipboard history remains "
+                                               "protected. Try opening the window again.")));
+    };
+    env.showActionsMenu = [](const ClipboardItem &item, const QPoint &at, QWidget *in) {
+        ActionsMenuController::shared().showMenu(item, at, in);
+    };
+    env.revealFiles = [](const ClipboardItem &item) { return FileReferenceActions::revealInFinder(item); };
+    env.beep = [] { QApplication::beep(); };
+    return env;
+}
+
+} // namespace vanto
