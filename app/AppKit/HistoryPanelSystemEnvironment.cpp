@@ -12,6 +12,7 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "core/AppKit/ScreenGeometry.h"
+#include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "core/Services/PermissionRecoveryController.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
@@ -99,7 +100,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
                                     std::move(completion));
     };
     env.locateFocusedInput = [](qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion) {
-        static FocusedInputLocator locator(AtSpiAccessibilityTable::shared().client(), FocusedInputLocator::defaultBudget);
+        static FocusedInputLocator locator(accessibilityClient(AtSpiAccessibilityTable::shared().api(), [] { return AtSpiAccessibilityTable::shared().isTrusted(); }, true), FocusedInputLocator::defaultBudget);
         return locator.locate(pid, std::move(desktop), std::move(completion));
     };
     env.lastActiveApp = [] { return AppFocusTracker::shared().lastActiveApp(); };

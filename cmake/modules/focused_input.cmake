@@ -38,10 +38,13 @@ vanto_test(panel_placement_tests
 # The accessibility calls over AT-SPI2 on the accessibility bus.
 vanto_library(vanto_platform_accessibility
   SOURCES
+    platform/accessibility/AccessibilityAPI.h
+    platform/accessibility/AccessibilityValue.h
+    platform/accessibility/AccessibilityLog.cpp
     platform/accessibility/AtSpiBus.cpp
     platform/accessibility/AtSpiFocusEvents.cpp
     platform/accessibility/AtSpiAccessibilityTable.cpp
-  DEPS vanto_focused_input Qt6::DBus Qt6::Gui)
+  DEPS vanto_core_kit Qt6::DBus Qt6::Gui)
 
 if(VANTO_BUILD_TESTS)
   # A small accessible application that also plays the accessibility bus service and registry.
@@ -60,7 +63,7 @@ vanto_test(platform_accessibility_dbus_tests
   LABELS dbus
   MAIN dbus
   ENVIRONMENT "VANTO_FAKE_ATSPI_APP=$<TARGET_FILE:fake_atspi_application>"
-  DEPS vanto_platform_accessibility Qt6::GuiPrivate)
+  DEPS vanto_platform_accessibility vanto_focused_input Qt6::GuiPrivate)
 if(TARGET platform_accessibility_dbus_tests)
   add_dependencies(platform_accessibility_dbus_tests fake_atspi_application)
 endif()
@@ -74,7 +77,7 @@ vanto_test(platform_accessibility_desktop_tests
   LABELS x11 dbus
   WINDOW_MANAGER
   ENVIRONMENT "VANTO_QT_TEXT_INPUT=$<TARGET_FILE:qt_text_input_client>"
-  DEPS vanto_platform_accessibility PkgConfig::XCB Qt6::Gui)
+  DEPS vanto_platform_accessibility vanto_focused_input PkgConfig::XCB Qt6::Gui)
 if(TARGET platform_accessibility_desktop_tests)
   add_dependencies(platform_accessibility_desktop_tests qt_text_input_client)
 endif()
@@ -85,7 +88,7 @@ if(TARGET vanto_test_support)
     SOURCES
       bench/FocusedInputLookupBenchmark.cpp
       tests/platform/accessibility/AccessibilityTestBus.cpp
-    DEPS vanto_platform_accessibility vanto_test_support Qt6::Gui)
+    DEPS vanto_platform_accessibility vanto_focused_input vanto_test_support Qt6::Gui)
   if(TARGET focused_input_lookup_bench AND TARGET qt_text_input_client)
     target_compile_definitions(focused_input_lookup_bench
       PRIVATE "VANTO_QT_TEXT_INPUT_PATH=\"$<TARGET_FILE:qt_text_input_client>\"")

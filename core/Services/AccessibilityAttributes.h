@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Services/AccessibilityAPI.h"
+#include "platform/accessibility/AccessibilityAPI.h"
 #include "core/Services/AccessibilityRead.h"
 
 #include <QHash>

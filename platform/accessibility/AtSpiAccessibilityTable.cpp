@@ -1,7 +1,6 @@
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 
-#include "core/Services/AccessibilityElementSession.h"
-#include "core/Services/FocusedInputLog.h"
+#include "platform/accessibility/AccessibilityLog.h"
 #include "platform/accessibility/AtSpiBus.h"
 #include "platform/accessibility/AtSpiFocusEvents.h"
 
@@ -387,11 +386,6 @@ void AtSpiAccessibilityTable::startFocusTracking()
     m_bus->connectInBackground();
 }
 
-FocusedInputClient AtSpiAccessibilityTable::client()
-{
-    return accessibilityClient(api(), [this] { return isTrusted(); }, true);
-}
-
 AccessibilityAPI AtSpiAccessibilityTable::api()
 {
     AccessibilityAPI api;
@@ -538,7 +532,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::findApplication(qint64 pid
         if (pids[i].status == AXError::cannotComplete)
             return {AXError::cannotComplete, std::nullopt};
     }
-    qCDebug(lcFocusedInput, "pid %lld: no application of this process on the accessibility bus (%lld there)", pid,
+    qCDebug(lcAccessibility, "pid %lld: no application of this process on the accessibility bus (%lld there)", pid,
             static_cast<long long>(applications->size()));
     return {AXError::noValue, std::nullopt};
 }
@@ -559,7 +553,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::focusedElement(const Acces
         // A search asked again that runs out of the call's time changes nothing: the application
         // answered before that nothing has the focus.
         if (searches > 1 && result.status == AXError::cannotComplete) {
-            qCDebug(lcFocusedInput, "pid %lld (%s): no element claims the focus: %s; out of time asking again",
+            qCDebug(lcAccessibility, "pid %lld (%s): no element claims the focus: %s; out of time asking again",
                     application.pid, qUtf8Printable(app.service), qUtf8Printable(none));
             return {AXError::noValue, std::nullopt};
         }
@@ -567,12 +561,12 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::focusedElement(const Acces
             return result;
         const int left = call->remainingMs() - reaskReserveMs;
         if (left <= 0) {
-            qCDebug(lcFocusedInput, "pid %lld (%s): no element claims the focus: %s; searched %d times", application.pid,
+            qCDebug(lcAccessibility, "pid %lld (%s): no element claims the focus: %s; searched %d times", application.pid,
                     qUtf8Printable(app.service), qUtf8Printable(none), searches);
             return result;
         }
         if (searches == 1)
-            qCDebug(lcFocusedInput, "pid %lld (%s): no element claims the focus yet: %s; asking again", application.pid,
+            qCDebug(lcAccessibility, "pid %lld (%s): no element claims the focus yet: %s; asking again", application.pid,
                     qUtf8Printable(app.service), qUtf8Printable(none));
         m_events->waitForReport(reports, std::min(left, reaskIntervalMs));
         reports = m_events->reports();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/Services/AccessibilityAPI.h"
-#include "core/Services/FocusedInputLocatorTypes.h"
+#include "platform/accessibility/AccessibilityAPI.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -52,8 +51,6 @@ public:
     AccessibilityAPI api();
     // Trusted means the accessibility bus answers.
     bool isTrusted();
-    // The production client of the locator: this table, this trust check, off the GUI thread.
-    FocusedInputClient client();
 
     // D-Bus calls made so far, for measurements.
     quint64 busCalls() const { return m_busCalls.load(); }

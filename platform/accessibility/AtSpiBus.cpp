@@ -1,6 +1,6 @@
 #include "platform/accessibility/AtSpiBus.h"
 
-#include "core/Services/FocusedInputLog.h"
+#include "platform/accessibility/AccessibilityLog.h"
 
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -188,7 +188,7 @@ struct AtSpiBus::State {
         const QString why = !sessionBus.isConnected() ? QStringLiteral("no session bus")
                           : address.isValid()          ? QStringLiteral("the bus at its address does not answer")
                                                        : address.error().message();
-        qCDebug(lcFocusedInput, "no accessibility bus: %s", qUtf8Printable(why));
+        qCDebug(lcAccessibility, "no accessibility bus: %s", qUtf8Printable(why));
         return std::nullopt;
     }
 };

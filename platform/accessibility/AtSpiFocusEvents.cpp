@@ -1,6 +1,6 @@
 #include "platform/accessibility/AtSpiFocusEvents.h"
 
-#include "core/Services/FocusedInputLog.h"
+#include "platform/accessibility/AccessibilityLog.h"
 
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
@@ -65,7 +65,7 @@ void AtSpiFocusEvents::attach(const QDBusConnection &bus)
     }
     auto listener = std::make_unique<AtSpiFocusListener>(this, bus);
     if (!listener->isListening()) {
-        qCDebug(lcFocusedInput, "cannot listen for focus reports on the accessibility bus");
+        qCDebug(lcAccessibility, "cannot listen for focus reports on the accessibility bus");
         return;
     }
     m_listener = std::move(listener);

@@ -2,6 +2,7 @@
 // made with xclip, a zenity entry in front, the shortcut pressed with xdotool, the panel mapped
 // beside the entry's caret with the keyboard, Down and Return, and the older copy typed into the entry.
 #include "app/AppKit/PanelPlacement.h"
+#include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/defaults/JsonUserDefaults.h"
@@ -89,7 +90,7 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     // Where the caret is, asked the way the program asks; the same answer places the panel.
     AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
     table.startFocusTracking();
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     const QSizeF screen = QGuiApplication::primaryScreen()->size();
     const FocusedInputDesktop desktop{QRectF(QPointF(0, 0), screen), {QRectF(QPointF(0, 0), screen)}};
     std::optional<QRectF> caret;

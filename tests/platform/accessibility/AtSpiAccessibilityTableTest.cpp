@@ -1,4 +1,5 @@
 #include "core/Services/FocusedInputLocator.h"
+#include "core/Services/AccessibilityElementSession.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "tests/platform/accessibility/AccessibilityTestBus.h"
 #include "tests/platform/accessibility/FakeAtSpiProcess.h"
@@ -77,7 +78,7 @@ TEST(AtSpiAccessibilityTable, LocatesTheFocusedEntryAskingOnlyForGeometry)
     test::FakeAtSpiProcess fake;
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     // A loaded machine may let one call outlast its messaging time-out: ask again then.
     EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
     const auto calls = fake.calls();
@@ -94,7 +95,7 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
     test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children")});
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     EXPECT_EQ(lookUp(locator, fake.pid()), Outcome::unavailable(Failure::noFocusedElement));
     table.startFocusTracking();
     // The application reports its focus once the registry passed the registration on.
@@ -152,7 +153,7 @@ TEST(AtSpiAccessibilityTable, AStalledApplicationCostsNoMoreThanTheBudget)
     test::FakeAtSpiProcess fake({QStringLiteral("--stall")});
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::defaultBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::defaultBudget);
     double seconds = 0;
     const auto outcome = lookUp(locator, fake.pid(), &seconds);
     ASSERT_TRUE(outcome);
@@ -174,7 +175,7 @@ TEST(AtSpiAccessibilityTable, WithoutAnAccessibilityBusTheLookupIsRefused)
     ASSERT_TRUE(bus.start());
     AtSpiAccessibilityTable table(bus.connection());
     EXPECT_FALSE(table.isTrusted());
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::defaultBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::defaultBudget);
     EXPECT_EQ(lookUp(locator, QCoreApplication::applicationPid()), Outcome::unavailable(Failure::permissionDenied));
 }
 
@@ -185,7 +186,7 @@ TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported
         test::FakeAtSpiProcess fake({QStringLiteral("--no-collection")});
         ASSERT_TRUE(fake.isReady());
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-        FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
         EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
         EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
     }
@@ -235,7 +236,7 @@ TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported
 TEST(AtSpiAccessibilityTable, FocusReportsComeFromTheAccessibilityBusThatServesNow)
 {
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     table.startFocusTracking();
     // The bus comes after the tracking started, goes, and a new one comes in its place.
     for (int round = 0; round < 2; ++round) {
@@ -273,7 +274,7 @@ TEST(AtSpiAccessibilityTable, ASilentAccessibilityBusHoldsNoThreadButItsOwn)
     ASSERT_TRUE(fake.isReady());
     {
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-        FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
         // Generous bounds: a held thread waits out libdbus's 25 s.
         test::StallMeter meter;
         table.startFocusTracking();
@@ -306,7 +307,7 @@ TEST(AtSpiAccessibilityTable, FollowsThePrimaryScreen)
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus(), AtSpiAccessibilityTable::primaryScreenMapping());
     table.followScreens();
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect geometry = screen->geometry();

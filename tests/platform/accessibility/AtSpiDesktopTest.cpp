@@ -1,4 +1,5 @@
 #include "core/Services/FocusedInputLocator.h"
+#include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "tests/platform/accessibility/AccessibilityTestBus.h"
@@ -131,7 +132,7 @@ TEST(AtSpiDesktop, LocatesTheCaretOfATypedZenityEntry)
     AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
     table.startFocusTracking();
     // A sanitizer build answers slower: the longest budget keeps this about the answer.
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     std::optional<Outcome> outcome;
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -160,7 +161,7 @@ TEST(AtSpiDesktop, WithoutTheAccessibilityBusTheLookupIsRefusedWithinTheBudget)
     test::AccessibilityTestBus bus;
     ASSERT_TRUE(bus.start());
     AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::defaultBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::defaultBudget);
     double seconds = 0;
     EXPECT_EQ(lookUp(locator, QCoreApplication::applicationPid(), &seconds),
               Outcome::unavailable(Failure::permissionDenied));
@@ -260,7 +261,7 @@ TEST(AtSpiDesktop, LocatesTheCaretOfAQtInputFocusedBeforeAnyoneListened)
 
     AtSpiAccessibilityTable table(bus.connection(), AtSpiAccessibilityTable::primaryScreenMapping());
     table.startFocusTracking();
-    FocusedInputLocator locator(table.client(), FocusedInputLocator::maxBudget);
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
     // Until the application has joined the accessibility bus.
     ASSERT_TRUE(test::waitUntil(
         [&] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Services/AccessibilityValue.h"
+#include "platform/accessibility/AccessibilityValue.h"
 
 #include <QString>
 #include <QStringList>
