@@ -8,8 +8,8 @@
 #include "app/Services/HiddenItemSecurityManager.h"
 #include "app/Services/LocalizationManager.h"
 #include "app/Storage/InMemoryClipboardStore.h"
-#include "core/Services/MainQueue.h"
-#include "core/Services/Scheduler.h"
+#include "base/MainQueue.h"
+#include "base/Scheduler.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "app/AppKit/CapturePauseNotifier.h"
 
 #include "app/Services/LocalizationManager.h"
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -3,10 +3,10 @@
 #include "app/AppKit/MenuBarIconRenderer.h"
 #include "app/Services/LocalizationManager.h"
 #include "core/Services/CapturePauseController.h"
-#include "core/Services/Clock.h"
-#include "core/Services/DelayedWorkItem.h"
+#include "base/Clock.h"
+#include "base/DelayedWorkItem.h"
 #include "core/Services/KeyHelper.h"
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 #include "core/Views/GettingStartedHighlightPulse.h"
 #include "platform/tray/QtStatusItem.h"
 

@@ -4,7 +4,7 @@
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Services/HiddenItemSecurityManager.h"
 #include "app/Services/LocalizationManager.h"
-#include "core/Services/PublishedProperty.h"
+#include "base/PublishedProperty.h"
 
 #include <QPointer>
 

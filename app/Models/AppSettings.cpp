@@ -2,7 +2,7 @@
 
 #include "app/Services/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 #include "platform/appearance/ApplicationAppearance.h"
 #include "platform/defaults/JsonUserDefaults.h"
 #include "platform/appearance/PortalSystemAppearance.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Services/AuthenticationFailure.h"
-#include "core/Services/Result.h"
+#include "base/Result.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "app/Models/ClipboardItemType.h"
 #include "app/Models/ClipboardTextFormats.h"
 #include "app/Models/ClipboardTextPresentation.h"
-#include "core/Services/Clock.h"
+#include "base/Clock.h"
 
 #include <QByteArray>
 #include <QDateTime>

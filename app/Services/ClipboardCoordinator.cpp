@@ -9,7 +9,7 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CaptureToastCenter.h"
-#include "core/Services/Clock.h"
+#include "base/Clock.h"
 #include "core/Services/ColorDetectionHelper.h"
 
 #include <QUrl>

@@ -5,9 +5,9 @@
 #include "app/Models/FileExportResult.h"
 #include "app/Services/CapturedClipboardPayload.h"
 #include "app/Storage/HistoryCapacityError.h"
-#include "core/Services/CancellationFlag.h"
-#include "core/Services/Result.h"
-#include "core/Services/SerialQueue.h"
+#include "base/CancellationFlag.h"
+#include "base/Result.h"
+#include "base/SerialQueue.h"
 #include "platform/clipboard/Pasteboard.h"
 
 #include <QByteArray>

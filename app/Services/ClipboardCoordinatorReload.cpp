@@ -5,9 +5,9 @@
 #include "app/Services/ClipboardViewModel.h"
 #include "app/Storage/HistorySnapshot.h"
 #include "app/Storage/InMemoryClipboardStore.h"
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/MainQueue.h"
-#include "core/Services/Scheduler.h"
+#include "base/DelayedWorkItem.h"
+#include "base/MainQueue.h"
+#include "base/Scheduler.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/Services/ClipboardFileListReader.h"
 
 #include "core/Models/FileReferenceCodec.h"
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 #include "platform/clipboard/Pasteboard.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "app/Models/AppSettings.h"
 #include "app/Services/LocalizationManager.h"
 #include "app/Services/SystemUserPresenceAuthenticator.h"
-#include "core/Services/MainQueue.h"
-#include "core/Services/PublishedProperty.h"
+#include "base/MainQueue.h"
+#include "base/PublishedProperty.h"
 
 #include <QPointer>
 

@@ -10,9 +10,9 @@
 #include "app/Services/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
-#include "core/Services/Clock.h"
-#include "core/Services/PublishedProperty.h"
-#include "core/Services/Scheduler.h"
+#include "base/Clock.h"
+#include "base/PublishedProperty.h"
+#include "base/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/sounds/CanberraSystemSound.h"
 

@@ -5,7 +5,7 @@
 #include "app/Services/AuthenticationFailure.h"
 #include "app/Services/ClipboardCoordinator.h"
 #include "app/Services/HistoryNotice.h"
-#include "core/Services/Result.h"
+#include "base/Result.h"
 
 #include <QList>
 #include <QObject>

@@ -7,8 +7,8 @@
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Models/ProtectedApplicationCatalog.h"
 #include "core/Services/ColorDetectionHelper.h"
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/Scheduler.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/workspace/Workspace.h"
 

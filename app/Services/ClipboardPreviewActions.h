@@ -4,8 +4,8 @@
 #include "core/Preview/PreviewAction.h"
 #include "core/Preview/PreviewActionDescriptor.h"
 #include "core/Preview/PreviewKind.h"
-#include "core/Services/Result.h"
-#include "core/Services/SerialQueue.h"
+#include "base/Result.h"
+#include "base/SerialQueue.h"
 
 #include <QList>
 #include <QPointer>

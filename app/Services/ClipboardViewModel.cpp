@@ -1,6 +1,6 @@
 #include "app/Services/ClipboardViewModel.h"
 
-#include "core/Services/PublishedProperty.h"
+#include "base/PublishedProperty.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/Services/LocalizationManager.h"
 #include "app/Services/SystemUserPresenceAuthenticator.h"
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QPointer>
 

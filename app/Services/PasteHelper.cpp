@@ -1,9 +1,9 @@
 #include "app/Services/PasteHelper.h"
 
 #include "app/Services/PasteActivationWaiter.h"
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 #include "core/Services/PermissionRecoveryController.h"
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 #include "platform/windows/ApplicationWindows.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "app/Storage/HistoryCapacityError.h"
 #include "app/Storage/HistoryLimitChange.h"
 #include "app/Storage/HistorySnapshot.h"
-#include "core/Services/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QHash>

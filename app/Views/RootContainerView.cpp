@@ -19,7 +19,7 @@
 #include "app/Views/PanelSymbols.h"
 #include "core/Services/CaptureToastCenter.h"
 #include "core/Services/GettingStartedController.h"
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"

@@ -1,18 +1,18 @@
-# The small toolkit every module uses: queues, delayed work, clock, generations.
+# base/: the runtime pieces every layer uses: queues, delayed work, clock, generations, results.
 vanto_library(vanto_core_kit
   SOURCES
-    core/Services/MainQueue.cpp
-    core/Services/SerialQueue.cpp
-    core/Services/Clock.cpp
-    core/Services/DelayedWorkItem.cpp
-    core/Services/Scheduler.cpp
-    core/Services/PublishedProperty.h
+    base/MainQueue.cpp
+    base/SerialQueue.cpp
+    base/Clock.cpp
+    base/DelayedWorkItem.cpp
+    base/Scheduler.cpp
+    base/PublishedProperty.h
   DEPS Qt6::Core)
 
 vanto_test(core_kit_tests
   SOURCES
-    tests/core/Services/SerialQueueTest.cpp
-    tests/core/Services/SchedulerTest.cpp
+    tests/base/SerialQueueTest.cpp
+    tests/base/SchedulerTest.cpp
   DEPS vanto_core_kit)
 
 vanto_test(test_wait_tests

@@ -1,9 +1,9 @@
 #include "core/Services/CapturePauseController.h"
 
-#include "core/Services/Clock.h"
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/MainQueue.h"
-#include "core/Services/Scheduler.h"
+#include "base/Clock.h"
+#include "base/DelayedWorkItem.h"
+#include "base/MainQueue.h"
+#include "base/Scheduler.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "core/Services/CaptureToastCenter.h"
 
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/MainQueue.h"
-#include "core/Services/Scheduler.h"
+#include "base/DelayedWorkItem.h"
+#include "base/MainQueue.h"
+#include "base/Scheduler.h"
 
 #include <QPointer>
 

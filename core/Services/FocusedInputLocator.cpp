@@ -3,7 +3,7 @@
 #include "core/Services/FocusedElementResolution.h"
 #include "core/Services/FocusedInputLog.h"
 #include "core/Services/FocusedInputQueryContext.h"
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

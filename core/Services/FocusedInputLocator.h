@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Services/DelayedWorkItem.h"
+#include "base/DelayedWorkItem.h"
 #include "core/Services/FocusedInputLocatorTypes.h"
 #include "core/Services/FocusedInputLookup.h"
-#include "core/Services/SerialQueue.h"
+#include "base/SerialQueue.h"
 
 #include <functional>
 #include <memory>

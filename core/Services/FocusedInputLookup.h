@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Services/DelayedWorkItem.h"
+#include "base/DelayedWorkItem.h"
 #include "core/Services/FocusedInputLocatorTypes.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "core/Services/HotKeyManager.h"
 
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 #include "platform/hotkey/X11GlobalHotKey.h"
 
 namespace vanto {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Services/Result.h"
+#include "base/Result.h"
 #include "platform/hotkey/GlobalHotKey.h"
 
 #include <QString>

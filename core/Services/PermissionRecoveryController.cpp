@@ -1,7 +1,7 @@
 #include "core/Services/PermissionRecoveryController.h"
 
-#include "core/Services/MainQueue.h"
-#include "core/Services/Scheduler.h"
+#include "base/MainQueue.h"
+#include "base/Scheduler.h"
 
 #include <QPointer>
 

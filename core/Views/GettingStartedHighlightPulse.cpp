@@ -1,6 +1,6 @@
 #include "core/Views/GettingStartedHighlightPulse.h"
 
-#include "core/Services/Clock.h"
+#include "base/Clock.h"
 #include "platform/preferences/PortalDesktopPreferences.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "core/Views/GettingStartedHighlightView.h"
 
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/Scheduler.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
 #include "core/Views/GettingStartedHighlightPulse.h"
 
 #include <QEvent>

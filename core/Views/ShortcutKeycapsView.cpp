@@ -1,8 +1,8 @@
 #include "core/Views/ShortcutKeycapsView.h"
 
-#include "core/Services/Clock.h"
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/Scheduler.h"
+#include "base/Clock.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"

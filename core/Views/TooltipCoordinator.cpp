@@ -1,7 +1,7 @@
 #include "core/Views/TooltipCoordinator.h"
 
 #include "core/AppKit/ScreenGeometry.h"
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/TooltipDefaultView.h"
 #include "core/Views/TooltipPanel.h"

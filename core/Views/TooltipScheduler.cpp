@@ -1,6 +1,6 @@
 #include "core/Views/TooltipScheduler.h"
 
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "platform/authentication/PamAuthenticationContext.h"
 
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 #include "platform/authentication/PasswordDialog.h"
 #include "platform/authentication/SecureWipe.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Services/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 

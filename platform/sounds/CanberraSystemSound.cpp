@@ -1,7 +1,7 @@
 #include "platform/sounds/CanberraSystemSound.h"
 
-#include "core/Services/MainQueue.h"
-#include "core/Services/SerialQueue.h"
+#include "base/MainQueue.h"
+#include "base/SerialQueue.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

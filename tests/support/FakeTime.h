@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Services/Clock.h"
-#include "core/Services/Scheduler.h"
+#include "base/Clock.h"
+#include "base/Scheduler.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include "app/Models/AppSettings.h"
 #include "app/Services/LocalizationManager.h"
 #include "app/Views/PanelSymbols.h"
-#include "core/Services/DelayedWorkItem.h"
-#include "core/Services/Scheduler.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
 #include "core/Views/SymbolImage.h"
 
 #include <QHBoxLayout>

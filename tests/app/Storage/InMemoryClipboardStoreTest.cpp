@@ -1,5 +1,5 @@
 #include "app/Storage/InMemoryClipboardStore.h"
-#include "core/Services/CancellationFlag.h"
+#include "base/CancellationFlag.h"
 #include "tests/app/Storage/InMemoryClipboardStoreInspector.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QTimer>

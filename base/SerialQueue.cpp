@@ -1,4 +1,4 @@
-#include "core/Services/SerialQueue.h"
+#include "base/SerialQueue.h"
 
 #include <future>
 

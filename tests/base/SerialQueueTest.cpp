@@ -1,7 +1,7 @@
-#include "core/Services/CancellationFlag.h"
-#include "core/Services/Generation.h"
-#include "core/Services/MainQueue.h"
-#include "core/Services/SerialQueue.h"
+#include "base/CancellationFlag.h"
+#include "base/Generation.h"
+#include "base/MainQueue.h"
+#include "base/SerialQueue.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/Services/DelayedWorkItem.h"
+#include "base/DelayedWorkItem.h"
 
 namespace vanto {
 

@@ -1,4 +1,4 @@
-#include "core/Services/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "core/Services/Scheduler.h"
+#include "base/Scheduler.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 
@@ -76,7 +76,7 @@ TEST(DelayedWorkItem, PerformsAtMostOnce)
     EXPECT_TRUE(item.hasRun());
 }
 
-#include "core/Services/Result.h"
+#include "base/Result.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/Services/Clock.h"
+#include "base/Clock.h"
 
 namespace vanto {
 
