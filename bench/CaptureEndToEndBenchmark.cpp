@@ -5,10 +5,10 @@
 // The owner is a thread of this process (SelectionOwner). Sizes: 1 KB of text, 1 MB of text and a 10 MB PNG.
 // Counters: median_ms (our figure), xclip_o_ms (median of xclip reading the same copy).
 
-#include "app/Services/ClipboardManager.h"
-#include "app/Services/ClipboardMonitor.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Services/capture/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"

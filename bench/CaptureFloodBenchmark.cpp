@@ -8,10 +8,10 @@
 //                  above the idle footprint (level_above_idle_mb), beside the limit.
 //   FloodFileLists distinct lists of 200,000 files: the same.
 
-#include "app/Services/ClipboardManager.h"
-#include "app/Services/ClipboardMonitor.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Services/capture/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"

@@ -1,7 +1,7 @@
 #include "app/AppKit/AppRestartController.h"
 
 #include "app/AppKit/ModalAlert.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "platform/session/ApplicationRelaunchTask.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/AppKit/CapturePauseNotifier.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "base/MainQueue.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "app/AppKit/FilterMenuCoordinator.h"
 
-#include "app/Services/ClipboardManager.h"
-#include "app/Services/ClipboardViewModel.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Services/history/ClipboardViewModel.h"
+#include "app/Models/LocalizationManager.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -1,9 +1,9 @@
 #include "app/AppKit/HistoryPanel.h"
 
 #include "app/Models/AppNavigationState.h"
-#include "app/Services/ClipboardCoordinator.h"
-#include "app/Services/ClipboardHistoryAccessController.h"
-#include "app/Services/ClipboardManager.h"
+#include "app/Services/history/ClipboardCoordinator.h"
+#include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
+#include "app/Services/history/ClipboardManager.h"
 #include "core/Preview/PreviewFocus.h"
 #include "platform/x11/X11KeyPositions.h"
 

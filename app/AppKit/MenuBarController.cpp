@@ -1,7 +1,7 @@
 #include "app/AppKit/MenuBarController.h"
 
 #include "app/AppKit/MenuBarIconRenderer.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "core/Services/CapturePauseController.h"
 #include "base/Clock.h"
 #include "base/DelayedWorkItem.h"

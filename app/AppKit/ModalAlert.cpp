@@ -1,6 +1,6 @@
 #include "app/AppKit/ModalAlert.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

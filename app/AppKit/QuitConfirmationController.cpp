@@ -1,7 +1,7 @@
 #include "app/AppKit/QuitConfirmationController.h"
 
 #include "app/AppKit/ModalAlert.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 
 namespace vanto {
 

@@ -1,9 +1,9 @@
 #include "app/Models/AppNavigationState.h"
 
 #include "app/Models/ClearAllHistoryAuthorizationGate.h"
-#include "app/Services/ClipboardViewModel.h"
-#include "app/Services/HiddenItemSecurityManager.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Services/history/ClipboardViewModel.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "base/PublishedProperty.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Services/AuthenticationFailure.h"
+#include "app/Services/hiddenitems/AuthenticationFailure.h"
 #include "base/Result.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "app/Models/ClipboardItem.h"
 
-#include "app/Services/LocalizationManager.h"
-#include "app/Services/MemorySizeFormatter.h"
+#include "app/Models/LocalizationManager.h"
+#include "app/Models/MemorySizeFormatter.h"
 #include "core/Models/FileReferenceCodec.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "app/Models/ClipboardItemType.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 
 namespace vanto {
 

@@ -1,6 +1,6 @@
 #include "app/Models/SettingsCategory.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 
 namespace vanto {
 

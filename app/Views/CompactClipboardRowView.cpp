@@ -1,8 +1,8 @@
 #include "app/Views/CompactClipboardRowView.h"
 
 #include "app/Models/ClipboardItem.h"
-#include "app/Services/HiddenItemSecurityManager.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/HiddenLockIcon.h"
 #include "app/Views/Components/ViewDrawing.h"

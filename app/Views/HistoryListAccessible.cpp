@@ -1,6 +1,6 @@
 #include "app/Views/HistoryListAccessible.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/HistoryListView.h"
 

@@ -11,26 +11,26 @@ vanto_library(vanto_platform_auth
 
 vanto_library(vanto_user_presence
   SOURCES
-    app/Services/HiddenItemError.cpp
-    app/Services/AuthenticationFailure.cpp
-    app/Services/SystemUserPresenceAuthenticator.cpp
+    app/Services/hiddenitems/HiddenItemError.cpp
+    app/Services/hiddenitems/AuthenticationFailure.cpp
+    app/Services/hiddenitems/SystemUserPresenceAuthenticator.cpp
   DEPS vanto_platform_auth vanto_history_model vanto_core_kit)
 
 vanto_library(vanto_hidden_items
   SOURCES
-    app/Services/HiddenItemSecurityManager.cpp
+    app/Services/hiddenitems/HiddenItemSecurityManager.cpp
   DEPS vanto_user_presence vanto_core_kit)
 
 # A scripted authenticator for the tests of every module that prompts.
 vanto_library(vanto_user_presence_fake
   SOURCES
-    tests/app/Services/FakeUserPresenceAuthenticator.cpp
+    tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.cpp
   DEPS vanto_user_presence)
 
 vanto_test(user_presence_tests
   SOURCES
-    tests/app/Services/SystemUserPresenceAuthenticatorTest.cpp
-    tests/app/Services/HiddenItemSecurityManagerTest.cpp
+    tests/app/Services/hiddenitems/SystemUserPresenceAuthenticatorTest.cpp
+    tests/app/Services/hiddenitems/HiddenItemSecurityManagerTest.cpp
   LABELS unit
   DEPS vanto_hidden_items vanto_user_presence_fake)
 

@@ -4,24 +4,24 @@
 vanto_library(vanto_capture
   SOURCES
     core/Models/ProtectedApplicationCatalog.cpp
-    app/Services/ClipboardSourceTracker.cpp
-    app/Services/ClipboardImageFileReader.cpp
-    app/Services/ClipboardFileListReader.cpp
-    app/Services/AppFocusTracker.cpp
-    app/Services/ClipboardMonitor.cpp
+    app/Services/capture/ClipboardSourceTracker.cpp
+    app/Services/capture/ClipboardImageFileReader.cpp
+    app/Services/capture/ClipboardFileListReader.cpp
+    app/Services/capture/AppFocusTracker.cpp
+    app/Services/capture/ClipboardMonitor.cpp
   DEPS vanto_platform_clipboard vanto_history_model vanto_core_model vanto_core_kit Qt6::Core Qt6::Gui)
 
 vanto_test(capture_tests
   SOURCES
     tests/core/Models/ProtectedApplicationCatalogTest.cpp
-    tests/app/Services/ClipboardSourceTrackerTest.cpp
-    tests/app/Services/ClipboardImageFileReaderTest.cpp
-    tests/app/Services/AppFocusTrackerTest.cpp
-    tests/app/Services/ClipboardMonitorTest.cpp
+    tests/app/Services/capture/ClipboardSourceTrackerTest.cpp
+    tests/app/Services/capture/ClipboardImageFileReaderTest.cpp
+    tests/app/Services/capture/AppFocusTrackerTest.cpp
+    tests/app/Services/capture/ClipboardMonitorTest.cpp
   DEPS vanto_capture)
 
 vanto_test(capture_x11_tests
-  SOURCES tests/app/Services/ClipboardCaptureX11Test.cpp
+  SOURCES tests/app/Services/capture/ClipboardCaptureX11Test.cpp
   LABELS x11
   # Freed memory goes back at once, so that the peak of resident memory shows what is held.
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"

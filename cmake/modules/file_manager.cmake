@@ -8,7 +8,7 @@ vanto_library(vanto_file_manager
   DEPS Qt6::Core Qt6::DBus Qt6::Gui)
 
 vanto_library(vanto_file_reference_actions
-  SOURCES app/Services/FileReferenceActions.cpp
+  SOURCES app/Services/history/FileReferenceActions.cpp
   DEPS vanto_file_manager vanto_history_model vanto_capture_pause vanto_core_model)
 
 vanto_test(file_manager_dbus_tests
@@ -18,12 +18,12 @@ vanto_test(file_manager_dbus_tests
   DEPS vanto_file_manager Qt6::DBus)
 
 vanto_test(file_reference_actions_tests
-  SOURCES tests/app/Services/FileReferenceActionsTest.cpp
+  SOURCES tests/app/Services/history/FileReferenceActionsTest.cpp
   LABELS unit
   DEPS vanto_file_reference_actions)
 
 vanto_test(file_reference_actions_dbus_tests
-  SOURCES tests/app/Services/FileReferenceActionsDBusTest.cpp
+  SOURCES tests/app/Services/history/FileReferenceActionsDBusTest.cpp
   LABELS dbus
   MAIN dbus
   DEPS vanto_file_reference_actions Qt6::DBus)

@@ -15,10 +15,10 @@ vanto_library(vanto_history_model
     app/Models/ClipboardItem.cpp
     app/Models/FileExportResult.cpp
     app/Models/SettingsCategory.cpp
-    app/Services/LocalizationManager.cpp
-    app/Services/MemorySizeFormatter.cpp
-    app/Services/MemoryImagePreview.cpp
-    app/Services/HistoryNotice.cpp
+    app/Models/LocalizationManager.cpp
+    app/Models/MemorySizeFormatter.cpp
+    app/Models/MemoryImagePreview.cpp
+    app/Models/HistoryNotice.cpp
   RESOURCES
     app/Resources/localization.qrc
   DEPS vanto_core_model vanto_core_kit Qt6::Core Qt6::Gui ICU::uc ICU::i18n)
@@ -38,10 +38,10 @@ vanto_test(history_model_tests
     tests/app/Models/ClipboardItemTest.cpp
     tests/app/Models/FileExportResultTest.cpp
     tests/app/Models/SettingsCategoryTest.cpp
-    tests/app/Services/LocalizationManagerTest.cpp
-    tests/app/Services/MemorySizeFormatterTest.cpp
-    tests/app/Services/MemoryImagePreviewTest.cpp
-    tests/app/Services/HistoryNoticeTest.cpp
+    tests/app/Models/LocalizationManagerTest.cpp
+    tests/app/Models/MemorySizeFormatterTest.cpp
+    tests/app/Models/MemoryImagePreviewTest.cpp
+    tests/app/Models/HistoryNoticeTest.cpp
   LABELS unit
   DEPS vanto_history_model)
 

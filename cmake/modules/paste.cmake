@@ -12,20 +12,20 @@ target_link_libraries(vanto_platform_windows PRIVATE PkgConfig::XCB)
 vanto_library(vanto_paste
   SOURCES
     core/Services/PermissionRecoveryController.cpp
-    app/Services/PasteResult.h
-    app/Services/PasteRequestGate.cpp
-    app/Services/PastePanelFocusState.cpp
-    app/Services/PasteActivationWaiter.cpp
-    app/Services/PasteHelper.cpp
+    app/Services/paste/PasteResult.h
+    app/Services/paste/PasteRequestGate.cpp
+    app/Services/paste/PastePanelFocusState.cpp
+    app/Services/paste/PasteActivationWaiter.cpp
+    app/Services/paste/PasteHelper.cpp
   DEPS vanto_core_kit vanto_platform_windows vanto_platform_clipboard Qt6::Gui)
 
 vanto_test(paste_tests
   SOURCES
     tests/core/Services/PermissionRecoveryControllerTest.cpp
-    tests/app/Services/PasteRequestGateTest.cpp
-    tests/app/Services/PastePanelFocusStateTest.cpp
-    tests/app/Services/PasteActivationWaiterTest.cpp
-    tests/app/Services/PasteHelperTest.cpp
+    tests/app/Services/paste/PasteRequestGateTest.cpp
+    tests/app/Services/paste/PastePanelFocusStateTest.cpp
+    tests/app/Services/paste/PasteActivationWaiterTest.cpp
+    tests/app/Services/paste/PasteHelperTest.cpp
   LABELS widgets
   DEPS vanto_paste Qt6::GuiPrivate)
 
@@ -58,7 +58,7 @@ endforeach()
 # A whole paste into a GTK client (zenity) under openbox, and a server without XTest.
 vanto_test(paste_x11_tests
   SOURCES
-    tests/app/Services/PasteHelperX11Test.cpp
+    tests/app/Services/paste/PasteHelperX11Test.cpp
     tests/platform/windows/KeyRecorder.cpp
   LABELS x11
   WINDOW_MANAGER

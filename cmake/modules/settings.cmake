@@ -17,13 +17,13 @@ vanto_library(vanto_login_item
     platform/login/LoginItemService.h
     platform/login/FakeLoginItemService.cpp
     platform/login/XdgAutostartLoginItem.cpp
-    app/Services/LaunchAtLoginManager.cpp
+    app/Models/LaunchAtLoginManager.cpp
   DEPS vanto_core_kit Qt6::Core)
 
 vanto_test(login_item_tests
   SOURCES
     tests/platform/login/XdgAutostartLoginItemTest.cpp
-    tests/app/Services/LaunchAtLoginManagerTest.cpp
+    tests/app/Models/LaunchAtLoginManagerTest.cpp
   DEPS vanto_login_item)
 
 # The system appearance (desktop portal) and the application's palette.

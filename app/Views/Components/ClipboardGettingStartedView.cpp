@@ -1,6 +1,6 @@
 #include "app/Views/Components/ClipboardGettingStartedView.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
 #include "core/Views/GettingStartedTipView.h"
 #include "core/Views/SymbolImage.h"

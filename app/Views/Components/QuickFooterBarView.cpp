@@ -1,9 +1,9 @@
 #include "app/Views/Components/QuickFooterBarView.h"
 
 #include "app/Models/AppSettings.h"
-#include "app/Services/ClipboardManager.h"
-#include "app/Services/LocalizationManager.h"
-#include "app/Services/MemorySizeFormatter.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Models/LocalizationManager.h"
+#include "app/Models/MemorySizeFormatter.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/PanelSymbols.h"

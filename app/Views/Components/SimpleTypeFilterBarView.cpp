@@ -1,9 +1,9 @@
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 
 #include "app/Models/AppSettings.h"
-#include "app/Services/ClipboardManager.h"
-#include "app/Services/ClipboardViewModel.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Services/history/ClipboardViewModel.h"
+#include "app/Models/LocalizationManager.h"
 #include "app/Views/Components/PaintedButton.h"
 #include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"

@@ -1,6 +1,6 @@
 #include "app/Views/Components/TrafficLightCloseButton.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "core/Views/ViewAppearance.h"
 
 #include <QAccessible>

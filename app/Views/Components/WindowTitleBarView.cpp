@@ -2,7 +2,7 @@
 
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/TrafficLightCloseButton.h"
 #include "app/Views/DesignTokens.h"

@@ -1,6 +1,6 @@
 #include "app/Views/Modals/DeleteConfirmationAlert.h"
 
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 
 #include "app/Models/AppSettings.h"
-#include "app/Services/LocalizationManager.h"
+#include "app/Models/LocalizationManager.h"
 #include "app/Views/PanelSymbols.h"
 #include "base/DelayedWorkItem.h"
 #include "base/Scheduler.h"

@@ -1,9 +1,9 @@
 #include "app/Views/Row/RowSubtitleHelper.h"
 
 #include "app/Models/ClipboardItem.h"
-#include "app/Services/HiddenItemSecurityManager.h"
-#include "app/Services/LocalizationManager.h"
-#include "app/Services/MemorySizeFormatter.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
+#include "app/Models/LocalizationManager.h"
+#include "app/Models/MemorySizeFormatter.h"
 
 namespace vanto {
 

@@ -1,6 +1,6 @@
 #include "app/Views/Row/RowThumbnailCache.h"
 
-#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Views/Row/RowThumbnailView.h"
 
 namespace vanto {

@@ -1,7 +1,7 @@
 #include "app/Views/Row/RowThumbnailView.h"
 
 #include "app/Models/ClipboardItem.h"
-#include "app/Services/MemoryImagePreview.h"
+#include "app/Models/MemoryImagePreview.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/CheckerboardPattern.h"
 #include "app/Views/Components/HiddenLockIcon.h"

@@ -7,10 +7,10 @@
 //  - a screen whose first row is a copy of 100,000 files, painted, and reloaded and painted.
 
 #include "app/Models/AppSettings.h"
-#include "app/Services/ClipboardImageFileReader.h"
-#include "app/Services/ClipboardManager.h"
-#include "app/Services/ClipboardMonitor.h"
-#include "app/Services/LaunchAtLoginManager.h"
+#include "app/Services/capture/ClipboardImageFileReader.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Services/capture/ClipboardMonitor.h"
+#include "app/Models/LaunchAtLoginManager.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/HistoryListView.h"
 #include "app/Views/Row/RowThumbnailCache.h"

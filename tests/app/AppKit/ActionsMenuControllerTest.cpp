@@ -1,8 +1,8 @@
 #include "app/AppKit/ActionsMenuController.h"
 
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 

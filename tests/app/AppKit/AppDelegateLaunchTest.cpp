@@ -1,6 +1,6 @@
 #include "tests/app/AppKit/AppShellTestWorld.h"
 
-#include "app/Services/ClipboardCoordinator.h"
+#include "app/Services/history/ClipboardCoordinator.h"
 #include "core/Services/KeyHelper.h"
 
 #include <QAction>

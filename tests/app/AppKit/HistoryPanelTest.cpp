@@ -1,6 +1,6 @@
 #include "tests/app/AppKit/HistoryPanelTestSupport.h"
 
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"

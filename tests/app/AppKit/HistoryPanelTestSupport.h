@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/AppKit/HistoryPanel.h"
-#include "app/Services/ClipboardHistoryAccessController.h"
+#include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "core/Services/FocusedInputLookup.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
 #include "platform/windows/FakePanelWindowSystem.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ViewTestSupport.h"
 
 #include <QApplication>

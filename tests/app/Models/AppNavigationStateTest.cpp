@@ -1,8 +1,8 @@
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/ClearAllHistoryAuthorizationGate.h"
-#include "app/Services/ClipboardViewModel.h"
-#include "app/Services/HiddenItemSecurityManager.h"
-#include "tests/app/Services/FakeUserPresenceAuthenticator.h"
+#include "app/Services/history/ClipboardViewModel.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
+#include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 
 #include <QCoreApplication>
 #include <QHash>

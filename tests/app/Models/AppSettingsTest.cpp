@@ -1,6 +1,6 @@
 #include "app/Models/AppSettings.h"
 
-#include "app/Services/LaunchAtLoginManager.h"
+#include "app/Models/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
 #include "platform/appearance/FakeApplicationAppearance.h"
 #include "platform/login/FakeLoginItemService.h"

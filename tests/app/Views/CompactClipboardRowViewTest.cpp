@@ -1,8 +1,8 @@
-#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/Row/RowThumbnailCache.h"
-#include "tests/app/Services/FakeUserPresenceAuthenticator.h"
+#include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 #include "tests/app/Views/ListTestItems.h"
 
 #include <QTimeZone>

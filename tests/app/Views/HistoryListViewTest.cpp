@@ -1,13 +1,13 @@
 #include "app/Views/HistoryListView.h"
 
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/CompactClipboardRowView.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "app/Views/QuickClipboardView.h"
 
 #include "app/AppKit/PastePermissionStatus.h"
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Components/ClipboardGettingStartedView.h"
 #include "core/Views/GettingStartedTipView.h"
 #include "app/Views/Components/QuickEmptyStateView.h"
@@ -10,7 +10,7 @@
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "core/Services/GettingStartedController.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "app/Views/RootContainerView.h"
 
-#include "app/Services/ClipboardHistoryAccessController.h"
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
 #include "app/Views/Components/QuickFooterBarView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
@@ -15,7 +15,7 @@
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/TooltipAnchor.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "app/Views/Components/ClipboardGettingStartedView.h"
 
-#include "app/Services/LaunchAtLoginManager.h"
+#include "app/Models/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/GettingStartedTipView.h"
 #include "platform/appearance/FakeApplicationAppearance.h"

@@ -1,6 +1,6 @@
 #include "app/Views/Components/QuickFooterBarView.h"
 
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 
 #include <QAccessible>
 #include <QLabel>

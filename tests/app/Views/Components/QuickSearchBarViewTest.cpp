@@ -1,11 +1,11 @@
 #include "app/Views/Components/QuickSearchBarView.h"
 
 #include "app/AppKit/FilterMenuCoordinator.h"
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Components/PaintedButton.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,10 +1,10 @@
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 
-#include "app/Services/ClipboardViewModel.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Components/PaintedButton.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 
 #include <QLayout>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "app/Views/Components/VantoTooltipHost.h"
 
 #include "app/Models/AppSettings.h"
-#include "app/Services/LaunchAtLoginManager.h"
+#include "app/Models/LaunchAtLoginManager.h"
 #include "app/Views/DesignTokens.h"
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/TooltipCoordinator.h"

@@ -1,6 +1,6 @@
-#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Views/Row/RowSubtitleHelper.h"
-#include "tests/app/Services/FakeUserPresenceAuthenticator.h"
+#include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 #include "tests/app/Views/ListTestItems.h"
 
 #include <gtest/gtest.h>

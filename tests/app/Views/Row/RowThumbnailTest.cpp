@@ -1,9 +1,9 @@
-#include "app/Services/HiddenItemSecurityManager.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/Row/RowThumbnailView.h"
-#include "tests/app/Services/FakeUserPresenceAuthenticator.h"
+#include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 #include "tests/app/Views/ListTestItems.h"
 
 #include <QBuffer>

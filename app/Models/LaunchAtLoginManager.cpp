@@ -1,0 +1,45 @@
+#include "app/Models/LaunchAtLoginManager.h"
+
+#include "platform/login/XdgAutostartLoginItem.h"
+
+namespace vanto {
+
+Q_LOGGING_CATEGORY(lcLaunchAtLogin, "com.nimbra.vanto.LaunchAtLogin")
+
+LaunchAtLoginManager::LaunchAtLoginManager(LoginItemService &service)
+    : m_service(service)
+{
+}
+
+LaunchAtLoginManager &LaunchAtLoginManager::shared()
+{
+    static XdgAutostartLoginItem service;
+    static LaunchAtLoginManager manager(service);
+    return manager;
+}
+
+bool LaunchAtLoginManager::isEnabled() const
+{
+    return m_service.status() == LoginItemStatus::enabled;
+}
+
+std::optional<bool> LaunchAtLoginManager::syncStatus() const
+{
+    const LoginItemStatus status = m_service.status();
+    if (status == LoginItemStatus::notFound)
+        return std::nullopt;
+    return status == LoginItemStatus::enabled;
+}
+
+LoginItemResult LaunchAtLoginManager::setEnabled(bool enabled)
+{
+    const bool isOn = m_service.status() == LoginItemStatus::enabled;
+    if (enabled == isOn)
+        return LoginItemResult::success();
+    LoginItemResult result = enabled ? m_service.registerItem() : m_service.unregisterItem();
+    if (!result)
+        qCCritical(lcLaunchAtLogin, "LaunchAtLoginManager error: %s", qUtf8Printable(result.error().localizedDescription));
+    return result;
+}
+
+} // namespace vanto

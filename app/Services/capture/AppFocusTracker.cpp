@@ -1,0 +1,57 @@
+#include "app/Services/capture/AppFocusTracker.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace vanto {
+
+AppFocusTracker::AppFocusTracker(Workspace &workspace, std::optional<QString> ownBundleID,
+                                 qint64 ownProcessIdentifier)
+    : m_workspace(workspace)
+    , m_ownBundleID(std::move(ownBundleID))
+    , m_ownProcessIdentifier(ownProcessIdentifier)
+{
+    if (auto frontmost = m_workspace.frontmostApplication(); frontmost && !isOwn(*frontmost))
+        m_lastActiveApp = frontmost;
+    m_observer = m_workspace.addActivationObserver([this](const RunningApplication &application) {
+        if (!isOwn(application))
+            m_lastActiveApp = application;
+    });
+}
+
+AppFocusTracker::~AppFocusTracker()
+{
+    m_workspace.removeActivationObserver(m_observer);
+}
+
+AppFocusTracker &AppFocusTracker::shared()
+{
+    // Kept for the life of the process, like the workspace it follows.
+    static auto *tracker = new AppFocusTracker(Workspace::shared(), ownBundleIdentifier(),
+                                               QCoreApplication::applicationPid());
+    return *tracker;
+}
+
+QString AppFocusTracker::ownBundleIdentifier()
+{
+    // The desktop-entry id the window system reports for our own windows.
+    const QString id = QGuiApplication::desktopFileName();
+    return id.isEmpty() ? QStringLiteral("com.nimbra.vanto") : id;
+}
+
+bool AppFocusTracker::isOwn(const RunningApplication &application) const
+{
+    if (m_ownProcessIdentifier != 0 && application.processIdentifier == m_ownProcessIdentifier)
+        return true;
+    return application.bundleIdentifier == m_ownBundleID;
+}
+
+void AppFocusTracker::updateCurrentFrontmost()
+{
+    // The window system has no menu-bar owner to fall back to: without another frontmost
+    // application the value stays.
+    if (auto frontmost = m_workspace.frontmostApplication(); frontmost && !isOwn(*frontmost))
+        m_lastActiveApp = frontmost;
+}
+
+} // namespace vanto

@@ -1,0 +1,103 @@
+#include "app/Services/capture/ClipboardFileListReader.h"
+
+#include "core/Models/FileReferenceCodec.h"
+#include "base/MainQueue.h"
+#include "platform/clipboard/Pasteboard.h"
+
+#include <QFile>
+#include <QThreadPool>
+
+#include <malloc.h>
+#include <sys/stat.h>
+
+namespace vanto {
+
+namespace {
+
+QThreadPool &fileListPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setObjectName(QStringLiteral("com.nimbra.vanto.file-list-read"));
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+// What one parsed entry holds besides its text: the URL object with its parts, and its place
+// in the list and in the reference text.
+constexpr qint64 entryOverheadBytes = 128;
+// The cancellation is looked at once every this many entries.
+constexpr int cancellationStride = 256;
+
+qint64 sizeOnDisk(const QUrl &url)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &status) != 0)
+        return 0;
+    return qint64(status.st_size);
+}
+
+} // namespace
+
+void ClipboardFileListReader::read(QByteArray list, qint64 byteBudget,
+                                   std::shared_ptr<ClipboardFileReadRequest> request, Completion completion)
+{
+    fileListPool().start([list = std::move(list), byteBudget, request, completion = std::move(completion)] {
+        if (!request->isPending())
+            return;
+        ClipboardFileList result = summarize(list, byteBudget, *request);
+        // The parsed list was short-lived and may have been huge: what the allocator kept of it
+        // goes back to the system.
+        malloc_trim(0);
+        MainQueue::async([request, completion, result = std::move(result)] {
+            if (request->finish() && completion)
+                completion(result);
+        });
+    });
+}
+
+ClipboardFileList ClipboardFileListReader::summarize(const QByteArray &list, qint64 byteBudget,
+                                                     const ClipboardFileReadRequest &request)
+{
+    ClipboardFileList result;
+    QList<QUrl> urls;
+    qint64 parsedBytes = 0;
+    bool tooLarge = false;
+    bool cancelled = false;
+    Pasteboard::forEachFileURL(list, [&](const QUrl &url, qsizetype encodedLength) {
+        if (urls.size() % cancellationStride == 0 && !request.isPending()) {
+            cancelled = true;
+            return false;
+        }
+        // The URL keeps its text in UTF-16; the reference text holds the path once more.
+        parsedBytes += entryOverheadBytes + 4 * qint64(encodedLength);
+        if (parsedBytes >= byteBudget) {
+            tooLarge = true;
+            return false;
+        }
+        result.totalSize += sizeOnDisk(url);
+        if (result.firstNames.size() < 3)
+            result.firstNames << url.fileName();
+        urls << url;
+        return true;
+    });
+    if (cancelled)
+        return {};
+    if (tooLarge) {
+        result = {};
+        result.kind = ClipboardFileList::Kind::TooLarge;
+        return result;
+    }
+    if (urls.isEmpty())
+        return {};
+    result.kind = ClipboardFileList::Kind::Files;
+    result.count = urls.size();
+    result.firstURL = urls.front();
+    result.referenceText = FileReferenceCodec::encode(urls);
+    return result;
+}
+
+} // namespace vanto

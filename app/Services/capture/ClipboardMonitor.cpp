@@ -1,0 +1,652 @@
+#include "app/Services/capture/ClipboardMonitor.h"
+
+#include "app/Services/capture/AppFocusTracker.h"
+#include "app/Services/capture/ClipboardFileListReader.h"
+#include "app/Services/capture/ClipboardImageFileReader.h"
+#include "app/Models/LocalizationManager.h"
+#include "core/Models/FileReferenceCodec.h"
+#include "core/Models/ProtectedApplicationCatalog.h"
+#include "core/Services/ColorDetectionHelper.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
+#include "platform/clipboard/Pasteboard.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace vanto {
+
+namespace {
+
+// The system's screenshot tool, to which images copied while this program is in front are
+// attributed.
+const QString screenshotBundleID = QStringLiteral("com.apple.screencapture");
+const QString screenshotName = QStringLiteral("Screenshot");
+
+bool isImageFileExtension(const QString &extension)
+{
+    static const QSet<QString> extensions = {
+        QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("tiff"), QStringLiteral("bmp"),
+        QStringLiteral("ico"), QStringLiteral("svg"),
+    };
+    return extensions.contains(extension);
+}
+
+// The extension after the last dot of the last path component; a leading dot starts no
+// extension.
+QString pathExtension(const QUrl &url)
+{
+    const QString name = url.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+// Windows of this process count as this program whatever the window system calls them.
+std::optional<ClipboardSourceApplication> snapshotOf(const std::optional<RunningApplication> &application,
+                                                     const std::optional<QString> &ownBundleID)
+{
+    auto snapshot = ClipboardSourceApplication::snapshot(application);
+    if (snapshot && ownBundleID && application->processIdentifier != 0
+        && application->processIdentifier == QCoreApplication::applicationPid())
+        snapshot->bundleID = ownBundleID;
+    return snapshot;
+}
+
+std::optional<bool> fitsBudget(const QSize &size, qint64 limit)
+{
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+        return std::nullopt;
+    qint64 area = 0;
+    qint64 bytes = 0;
+    if (__builtin_mul_overflow(qint64(size.width()), qint64(size.height()), &area)
+        || __builtin_mul_overflow(area, qint64(4), &bytes))
+        return false;
+    return limit >= bytes;
+}
+
+} // namespace
+
+ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, std::chrono::milliseconds checkInterval)
+    : ClipboardMonitor(
+          pasteboard, pasteboard.changeCount(), checkInterval, nullptr,
+          [] {
+              return snapshotOf(Workspace::shared().frontmostApplication(), AppFocusTracker::ownBundleIdentifier());
+          },
+          snapshotOf(AppFocusTracker::shared().lastActiveApp(), AppFocusTracker::ownBundleIdentifier()),
+          AppFocusTracker::ownBundleIdentifier(), &Workspace::shared(),
+          std::make_shared<ClipboardImageFileReader>(ClipboardImageFileReader::defaultTimeout))
+{
+}
+
+ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, qint64 initialChangeCount,
+                                   std::chrono::milliseconds checkInterval,
+                                   std::function<ClipboardPrivacySettings()> privacySettings,
+                                   std::function<std::optional<ClipboardSourceApplication>()> sourceApplication,
+                                   std::optional<ClipboardSourceApplication> previousExternalApplication,
+                                   std::optional<QString> ownBundleID, Workspace *observeApplications,
+                                   std::shared_ptr<ClipboardImageFileReading> imageFileReader, Scheduler *scheduler)
+    : privacySettings(privacySettings ? std::move(privacySettings)
+                                      : std::function<ClipboardPrivacySettings()>([] { return ClipboardPrivacySettings{}; }))
+    , m_pasteboard(pasteboard)
+    , m_checkInterval(checkInterval)
+    , m_sourceApplication(sourceApplication ? std::move(sourceApplication)
+                                            : std::function<std::optional<ClipboardSourceApplication>()>(
+                                                  [] { return std::optional<ClipboardSourceApplication>(); }))
+    , m_ownBundleID(ownBundleID)
+    , m_sourceTracker(m_sourceApplication(), std::move(previousExternalApplication), initialChangeCount, ownBundleID)
+    , m_imageFileReader(imageFileReader ? std::move(imageFileReader)
+                                        : std::make_shared<ClipboardImageFileReader>(
+                                              ClipboardImageFileReader::defaultTimeout))
+    , m_scheduler(scheduler ? scheduler : &Scheduler::mainQueue())
+    , m_lastChangeCount(initialChangeCount)
+{
+    if (observeApplications) {
+        m_workspace = observeApplications;
+        std::weak_ptr<int> alive = m_lifetime;
+        m_activationObserver = m_workspace->addActivationObserver([this, alive](const RunningApplication &application) {
+            if (alive.expired())
+                return;
+            auto snapshot = snapshotOf(application, m_ownBundleID);
+            m_sourceTracker.applicationActivated(*snapshot, m_pasteboard.changeCount());
+        });
+    }
+    std::weak_ptr<int> alive = m_lifetime;
+    m_pasteboard.onChange = [this, alive](qint64 changeCount) {
+        if (!alive.expired())
+            changeReported(changeCount);
+    };
+}
+
+ClipboardMonitor::~ClipboardMonitor()
+{
+    stop();
+    m_pasteboard.onChange = nullptr;
+    if (m_workspace)
+        m_workspace->removeActivationObserver(m_activationObserver);
+}
+
+const QSet<QString> &ClipboardMonitor::sensitiveTypes()
+{
+    static const QSet<QString> types = [] {
+        const QStringList markers = PasteboardType::privacyMarkers();
+        return QSet<QString>(markers.begin(), markers.end());
+    }();
+    return types;
+}
+
+// MARK: - Life cycle and poll
+
+void ClipboardMonitor::start()
+{
+    if (m_timerItem)
+        m_timerItem->cancel();
+    m_timerItem.reset();
+    m_pendingReadAttempts = 0;
+    m_ignoredChangeCount.reset();
+    m_awaitingContents = false;
+    cancelImageFileRead();
+    cancelFileListRead();
+    m_lastChangeCount = m_pasteboard.changeCount();
+    m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
+    ++m_timerGeneration;
+    scheduleTick();
+}
+
+void ClipboardMonitor::stop()
+{
+    if (m_timerItem)
+        m_timerItem->cancel();
+    m_timerItem.reset();
+    ++m_timerGeneration;
+    m_pendingReadAttempts = 0;
+    m_ignoredChangeCount.reset();
+    m_awaitingContents = false;
+    cancelImageFileRead();
+    cancelFileListRead();
+    // Nothing of a copy is kept, nor fetched any further, while capture is stopped.
+    m_pasteboard.discardContents();
+}
+
+void ClipboardMonitor::scheduleTick()
+{
+    const quint64 generation = m_timerGeneration;
+    std::weak_ptr<int> alive = m_lifetime;
+    m_timerItem = m_scheduler->schedule(m_checkInterval, [this, alive, generation] {
+        if (alive.expired() || generation != m_timerGeneration)
+            return;
+        checkForChanges();
+        // A callback of this poll may have stopped or restarted the monitor.
+        if (!alive.expired() && generation == m_timerGeneration)
+            scheduleTick();
+    });
+}
+
+void ClipboardMonitor::checkForChanges()
+{
+    if (m_isReading)
+        return;
+    const qint64 current = m_pasteboard.changeCount();
+
+    // A newer copy supersedes the file or file list being read; so does a pause.
+    if (m_pendingImageRead && (m_pendingImageRead->changeCount != current || !shouldCapture()))
+        cancelImageFileRead();
+    if (m_pendingFileListRead && (m_pendingFileListRead->changeCount != current || !shouldCapture()))
+        cancelFileListRead();
+
+    int attempts = 0;
+    if (current != m_lastChangeCount) {
+        m_lastChangeCount = current;
+        attempts = readAttemptsPerChange;
+    } else {
+        attempts = m_pendingReadAttempts;
+        if (attempts < 1)
+            return;
+    }
+    m_pendingReadAttempts = attempts - 1;
+
+    if (m_ignoredChangeCount) {
+        const qint64 ignored = *m_ignoredChangeCount;
+        m_ignoredChangeCount.reset();
+        if (ignored == current) {
+            m_pendingReadAttempts = 0;
+            return;
+        }
+    }
+
+    m_isReading = true;
+    std::weak_ptr<int> alive = m_lifetime;
+    extractAndProcessPayload();
+    if (alive.expired())
+        return; // a callback released the monitor
+    if (!m_retryIncompleteRead)
+        m_pendingReadAttempts = 0;
+    // Once the change is done with (taken, refused, or left for good), what was fetched of it
+    // goes: it would only sit in memory beside the item made from it.
+    if (m_pendingReadAttempts == 0 && !m_awaitingContents)
+        m_pasteboard.discardContents();
+    m_isReading = false;
+}
+
+void ClipboardMonitor::changeReported(qint64 changeCount)
+{
+    // Every owner change is reported at once: it is read now rather than at the next tick.
+    if (!isStarted() || m_isReading)
+        return;
+    if (changeCount == m_lastChangeCount)
+        contentsBecameReady(changeCount);
+    else
+        checkForChanges();
+}
+
+void ClipboardMonitor::contentsBecameReady(qint64 changeCount)
+{
+    if (m_isReading || !m_awaitingContents || changeCount != m_lastChangeCount)
+        return;
+    m_awaitingContents = false;
+    m_pendingReadAttempts = std::max(m_pendingReadAttempts, 1);
+    checkForChanges();
+}
+
+void ClipboardMonitor::ignoreChangeCount(qint64 changeCount)
+{
+    m_ignoredChangeCount = changeCount;
+}
+
+void ClipboardMonitor::cancelImageFileRead()
+{
+    if (m_pendingImageRead)
+        m_pendingImageRead->request->cancel();
+    m_pendingImageRead.reset();
+}
+
+void ClipboardMonitor::cancelFileListRead()
+{
+    if (m_pendingFileListRead)
+        m_pendingFileListRead->request->cancel();
+    m_pendingFileListRead.reset();
+}
+
+// MARK: - One read
+
+bool ClipboardMonitor::carriesPrivacyMarker(const QStringList &types)
+{
+    const auto &markers = sensitiveTypes();
+    for (const QString &type : types)
+        if (markers.contains(type))
+            return true;
+    // What Linux password managers set; the pasteboard layer may already list it as concealed.
+    if (types.contains(PasteboardType::passwordManagerHint)) {
+        const auto hint = m_pasteboard.data(PasteboardType::passwordManagerHint);
+        if (hint && hint->trimmed() == PasteboardType::passwordManagerHintSecret)
+            return true;
+    }
+    return false;
+}
+
+QSet<QString> ClipboardMonitor::excludedBundleIDs(const ClipboardPrivacySettings &settings) const
+{
+    QSet<QString> excluded = ProtectedApplicationCatalog::bundleIDs();
+    for (const QString &id : settings.excludedAppBundleIds)
+        excluded.insert(id);
+    return excluded;
+}
+
+void ClipboardMonitor::extractAndProcessPayload()
+{
+    m_retryIncompleteRead = false;
+    m_awaitingContents = false;
+    if (!shouldCapture())
+        return;
+
+    const qint64 readCount = m_pasteboard.changeCount();
+    const QStringList types = m_pasteboard.types();
+    if (types.isEmpty()) {
+        m_retryIncompleteRead = true; // not fetched yet
+        m_awaitingContents = readCount == m_lastChangeCount;
+        return;
+    }
+
+    const ClipboardPrivacySettings settings = privacySettings();
+    if (settings.ignoreSensitiveContent && carriesPrivacyMarker(types)) {
+        blocked();
+        return;
+    }
+
+    // Excluded and protected applications count whatever the marker setting says.
+    const QSet<QString> excluded = excludedBundleIDs(settings);
+    const ClipboardSourceContext context = m_sourceTracker.context(readCount, m_sourceApplication());
+    if (excluded.intersects(context.candidates)) {
+        blocked();
+        return;
+    }
+    if (m_pasteboard.changeCount() != readCount)
+        return;
+
+    Attribution attribution;
+    if (context.source) {
+        attribution = {context.source->bundleID, context.source->name};
+        if (attribution.bundleID) {
+            if (m_ownBundleID && *attribution.bundleID == *m_ownBundleID
+                && (types.contains(PasteboardType::png) || types.contains(PasteboardType::tiff)))
+                attribution = {screenshotBundleID, screenshotName};
+            if (excluded.contains(*attribution.bundleID)) {
+                blocked();
+                return;
+            }
+        }
+    }
+
+    // Every rule passed: only now is the content asked for.
+    if (!m_pasteboard.hasContents()) {
+        m_pasteboard.requestContents(captureByteLimit());
+        m_retryIncompleteRead = true;
+        m_awaitingContents = readCount == m_lastChangeCount;
+        return;
+    }
+
+    if (types.contains(PasteboardType::fileURL)) {
+        const auto list = m_pasteboard.data(PasteboardType::fileURL);
+        if (list && !list->isEmpty()) {
+            readFileList(*list, types, readCount, attribution, context.candidates);
+            return;
+        }
+    }
+    readImagesOrText(types, readCount, attribution);
+}
+
+void ClipboardMonitor::readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution)
+{
+    QStringList imageTypes;
+    if (types.contains(PasteboardType::png))
+        imageTypes << PasteboardType::png;
+    if (types.contains(PasteboardType::tiff))
+        imageTypes << PasteboardType::tiff;
+    for (const QString &type : types)
+        if (type != PasteboardType::png && type != PasteboardType::tiff && PasteboardType::isImage(type))
+            imageTypes << type;
+    if (!imageTypes.isEmpty()) {
+        readImages(imageTypes, readCount, attribution);
+        return;
+    }
+
+    readText(types, readCount, attribution);
+}
+
+// Parsing the list and looking at every file on disk runs on a worker; the result comes back
+// here and is checked against the count and the privacy rules again, like an image file's.
+void ClipboardMonitor::readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
+                                    const Attribution &attribution, const QSet<QString> &candidates)
+{
+    cancelFileListRead();
+    if (m_pasteboard.changeCount() != readCount)
+        return;
+    const QUuid id = QUuid::createUuid();
+    auto request = std::make_shared<ClipboardFileReadRequest>();
+    m_pendingFileListRead = PendingRead{id, readCount, request};
+    std::weak_ptr<int> alive = m_lifetime;
+    ClipboardFileListReader::read(
+        list, captureByteLimit(), request,
+        [this, alive, id, types, readCount, attribution, candidates](const ClipboardFileList &files) {
+            if (alive.expired() || !m_pendingFileListRead || m_pendingFileListRead->id != id)
+                return;
+            m_pendingFileListRead.reset();
+            if (!stillAllowed(readCount, attribution, candidates))
+                return;
+            fileListRead(files, types, readCount, attribution, candidates);
+        });
+}
+
+void ClipboardMonitor::fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
+                                    const Attribution &attribution, const QSet<QString> &candidates)
+{
+    switch (files.kind) {
+    case ClipboardFileList::Kind::NoFiles:
+        readImagesOrText(types, readCount, attribution);
+        return;
+    case ClipboardFileList::Kind::TooLarge:
+        tooLarge();
+        return;
+    case ClipboardFileList::Kind::Files:
+        break;
+    }
+    if (files.count == 1) {
+        if (isImageFileExtension(pathExtension(files.firstURL).toLower())) {
+            readImageFile(files.firstURL, readCount, attribution, candidates);
+            return;
+        }
+        deliver(CapturedClipboardPayload::File{files.referenceText, files.firstNames.value(0), files.totalSize},
+                attribution, readCount);
+        return;
+    }
+    QString joined = files.firstNames.join(QStringLiteral(", "));
+    if (files.count >= 4)
+        joined += QChar(0x2026);
+    const QString summary =
+        L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), files.count, joined);
+    deliver(CapturedClipboardPayload::File{files.referenceText, summary, files.totalSize}, attribution, readCount);
+}
+
+void ClipboardMonitor::readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution)
+{
+    for (const QString &type : imageTypes) {
+        const auto data = m_pasteboard.data(type);
+        if (!data || data->isEmpty())
+            continue;
+        const auto fits = imageFitsBudget(*data);
+        if (!fits)
+            continue; // not decodable: try the next type
+        if (!*fits) {
+            tooLarge();
+            return;
+        }
+        QByteArray bytes = *data;
+        if (type == PasteboardType::tiff) {
+            // Kept as PNG when the conversion works and stays within the budget.
+            QImage image;
+            if (image.loadFromData(*data)) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (image.save(&buffer, "PNG") && !png.isEmpty() && imageFitsBudget(png) == true)
+                    bytes = png;
+            }
+        }
+        if (m_pasteboard.changeCount() != readCount)
+            return;
+        deliver(CapturedClipboardPayload::Image{bytes, std::nullopt}, attribution, readCount);
+        return;
+    }
+    // Image types whose data are missing or undecodable: the owner may not be done yet.
+    // Text on the same pasteboard is deliberately not taken instead.
+    m_retryIncompleteRead = true;
+}
+
+void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, const Attribution &attribution)
+{
+    if (!types.contains(PasteboardType::string))
+        return;
+    const auto raw = m_pasteboard.data(PasteboardType::string);
+    if (!raw)
+        return;
+    if (raw->size() >= captureByteLimit()) {
+        tooLarge();
+        return;
+    }
+    const QString string = QString::fromUtf8(*raw);
+    const QString trimmed = string.trimmed();
+    if (trimmed.isEmpty())
+        return; // a blank copy is not captured
+
+    ClipboardTextFormats formats;
+    qint64 total = raw->size();
+    const std::pair<const QString *, std::optional<QByteArray> *> rich[] = {
+        {&PasteboardType::rtf, &formats.rtf},
+        {&PasteboardType::html, &formats.html},
+        {&PasteboardType::rtfd, &formats.rtfd},
+    };
+    for (const auto &[type, field] : rich) {
+        if (!types.contains(*type))
+            continue;
+        const auto data = m_pasteboard.data(*type);
+        if (!data) {
+            m_retryIncompleteRead = true;
+            return;
+        }
+        if (data->size() >= captureByteLimit() - total) {
+            tooLarge();
+            return;
+        }
+        total += data->size();
+        *field = *data;
+    }
+    if (m_pasteboard.changeCount() != readCount)
+        return;
+
+    if (!formats.isEmpty()) {
+        deliver(CapturedClipboardPayload::RichText{string, formats}, attribution, readCount);
+        return;
+    }
+    if (const auto hex = ColorDetectionHelper::detectHexColor(trimmed)) {
+        deliver(CapturedClipboardPayload::Color{*hex}, attribution, readCount);
+        return;
+    }
+    if (trimmed.startsWith(QLatin1String("http://")) || trimmed.startsWith(QLatin1String("https://"))) {
+        const QUrl url(trimmed, QUrl::StrictMode);
+        if (url.isValid() && !url.host().isEmpty()) {
+            deliver(CapturedClipboardPayload::Link{trimmed, url.host()}, attribution, readCount);
+            return;
+        }
+    }
+    deliver(CapturedClipboardPayload::Text{string}, attribution, readCount);
+}
+
+// The encoded bytes must stay below the limit, the decoded size (4 bytes a pixel) may reach
+// it. Only the header is read to learn the size.
+std::optional<bool> ClipboardMonitor::imageFitsBudget(const QByteArray &data) const
+{
+    if (data.size() >= captureByteLimit())
+        return false;
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return std::nullopt;
+    // Vector images are no pictures the history can show; they stay files.
+    if (reader.format().startsWith("svg"))
+        return std::nullopt;
+    QSize size = reader.size();
+    if (!size.isValid() && !reader.supportsOption(QImageIOHandler::Size)) {
+        // A format that cannot tell its size without decoding; Qt's allocation limit bounds it.
+        const QImage image = reader.read();
+        size = image.isNull() ? QSize() : image.size();
+    }
+    return fitsBudget(size, captureByteLimit());
+}
+
+// MARK: - Image files
+
+void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
+                                     const QSet<QString> &candidates)
+{
+    cancelImageFileRead();
+    const qint64 limit = captureByteLimit();
+    if (m_pasteboard.changeCount() != readCount)
+        return;
+    const QUuid id = QUuid::createUuid();
+    auto request = std::make_shared<ClipboardFileReadRequest>();
+    m_pendingImageRead = PendingRead{id, readCount, request};
+    std::weak_ptr<int> alive = m_lifetime;
+    m_imageFileReader->read(url, limit, request,
+                            [this, alive, id, readCount, attribution, candidates, url](const ClipboardImageFileResult &result) {
+                                if (alive.expired())
+                                    return;
+                                imageFileReadFinished(id, readCount, attribution, candidates, url, result);
+                            });
+}
+
+void ClipboardMonitor::imageFileReadFinished(const QUuid &id, qint64 readCount, const Attribution &attribution,
+                                             const QSet<QString> &candidates, const QUrl &url,
+                                             const ClipboardImageFileResult &result)
+{
+    if (!m_pendingImageRead || m_pendingImageRead->id != id)
+        return; // cancelled or replaced
+    m_pendingImageRead.reset();
+    if (!stillAllowed(readCount, attribution, candidates))
+        return;
+
+    switch (result.kind) {
+    case ClipboardImageFileResult::Kind::Data: {
+        const auto fits = imageFitsBudget(result.data);
+        if (!fits) {
+            deliver(fileContent(url, result.data.size()), attribution, readCount);
+        } else if (*fits) {
+            deliver(CapturedClipboardPayload::Image{result.data, url.toLocalFile()}, attribution, readCount);
+        } else {
+            tooLarge();
+        }
+        return;
+    }
+    case ClipboardImageFileResult::Kind::Reference:
+        deliver(fileContent(url, result.byteSize), attribution, readCount);
+        return;
+    case ClipboardImageFileResult::Kind::TooLarge:
+        tooLarge();
+        return;
+    }
+}
+
+// The privacy rules again, for a result that comes back later: the user may have switched
+// applications or paused capture meanwhile. Blocks when a rule refuses.
+bool ClipboardMonitor::stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates)
+{
+    if (m_pasteboard.changeCount() != readCount || !shouldCapture())
+        return false;
+    const ClipboardPrivacySettings settings = privacySettings();
+    const QSet<QString> excluded = excludedBundleIDs(settings);
+    QSet<QString> allCandidates = m_sourceTracker.context(readCount, m_sourceApplication()).candidates;
+    allCandidates.unite(candidates);
+    if (excluded.intersects(allCandidates) || (attribution.bundleID && excluded.contains(*attribution.bundleID))
+        || (settings.ignoreSensitiveContent && carriesPrivacyMarker(m_pasteboard.types()))) {
+        blocked();
+        return false;
+    }
+    return m_pasteboard.changeCount() == readCount;
+}
+
+CapturedClipboardPayload::File ClipboardMonitor::fileContent(const QUrl &url, qint64 byteSize)
+{
+    return {FileReferenceCodec::encode({url}), url.fileName(), byteSize};
+}
+
+// MARK: - Outcomes
+
+void ClipboardMonitor::deliver(CapturedClipboardPayload::Content content, const Attribution &attribution,
+                               qint64 readCount)
+{
+    if (m_pasteboard.changeCount() != readCount || !shouldCapture())
+        return;
+    if (onPayloadCaptured)
+        onPayloadCaptured(CapturedClipboardPayload{std::move(content), attribution.bundleID, attribution.name});
+}
+
+void ClipboardMonitor::blocked()
+{
+    if (onPayloadBlocked)
+        onPayloadBlocked();
+}
+
+void ClipboardMonitor::tooLarge()
+{
+    if (onPayloadTooLarge)
+        onPayloadTooLarge();
+}
+
+} // namespace vanto

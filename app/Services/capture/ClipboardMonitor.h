@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/Services/capture/CapturedClipboardPayload.h"
+#include "app/Services/capture/ClipboardImageFileReading.h"
+#include "app/Services/capture/ClipboardPrivacySettings.h"
+#include "app/Services/capture/ClipboardSourceTracker.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vanto {
+
+struct ClipboardFileList;
+class DelayedWorkItem;
+class Pasteboard;
+class Scheduler;
+class Workspace;
+
+// Watches the general pasteboard for new copies. It polls the change count on a repeating
+// timer and reads the pasteboard only when the count moved, or when the last read of the
+// same count found the contents incomplete. Each read runs the privacy rules, attributes the
+// copy to an application and classifies it; the outcome reaches the owner through one of
+// three callbacks. Main thread only.
+class ClipboardMonitor {
+public:
+    static constexpr std::chrono::milliseconds defaultCheckInterval{300};
+    static constexpr qint64 defaultCaptureByteLimit = 134217728; // 128 MiB
+    // How often one change is read at most while its reads find it incomplete.
+    static constexpr int readAttemptsPerChange = 4;
+
+    // The general pasteboard with the display's workspace, the focus tracker's last
+    // application and an image-file reader with a 2 s time-out.
+    explicit ClipboardMonitor(Pasteboard &pasteboard, std::chrono::milliseconds checkInterval = defaultCheckInterval);
+
+    // Everything injected. `observeApplications`: the workspace whose activations the source
+    // tracker follows (none: not followed). `scheduler`: drives the poll timer (main queue
+    // when none).
+    ClipboardMonitor(Pasteboard &pasteboard, qint64 initialChangeCount, std::chrono::milliseconds checkInterval,
+                     std::function<ClipboardPrivacySettings()> privacySettings,
+                     std::function<std::optional<ClipboardSourceApplication>()> sourceApplication,
+                     std::optional<ClipboardSourceApplication> previousExternalApplication,
+                     std::optional<QString> ownBundleID, Workspace *observeApplications,
+                     std::shared_ptr<ClipboardImageFileReading> imageFileReader, Scheduler *scheduler = nullptr);
+    ~ClipboardMonitor();
+
+    ClipboardMonitor(const ClipboardMonitor &) = delete;
+    ClipboardMonitor &operator=(const ClipboardMonitor &) = delete;
+
+    // The clipboard it watches; the history panel checks a pick's write against it.
+    Pasteboard &pasteboard() const { return m_pasteboard; }
+
+    // Begins polling from the current change count: what was copied while stopped is never
+    // captured. Restarts when already started.
+    void start();
+    // Stops polling, forgets pending attempts and the ignore value, cancels an image-file read.
+    // Application switches are still followed.
+    void stop();
+    bool isStarted() const { return m_timerItem != nullptr; }
+    // One poll; also called directly when the history panel opens.
+    void checkForChanges();
+    // The program's own write produced this change count: it is never read.
+    void ignoreChangeCount(qint64 changeCount);
+    void cancelImageFileRead();
+    // The pasteboard finished fetching the contents of a change from their owner. A slow
+    // owner can take longer than the retries of one change last; a change whose reads found
+    // no contents yet is read once more, at once.
+    void contentsBecameReady(qint64 changeCount);
+
+    // The privacy marker types.
+    static const QSet<QString> &sensitiveTypes();
+
+    // Settable collaborators and callbacks; each use calls them anew.
+    std::function<ClipboardPrivacySettings()> privacySettings;
+    // Asked before every read and every delivery: false while capture must not happen.
+    std::function<bool()> shouldCapture = [] { return true; };
+    // The byte budget of one capture.
+    std::function<qint64()> captureByteLimit = [] { return defaultCaptureByteLimit; };
+    std::function<void()> onPayloadTooLarge;
+    std::function<void(const CapturedClipboardPayload &)> onPayloadCaptured;
+    std::function<void()> onPayloadBlocked;
+
+    // Observable state, for the owner and for tests.
+    qint64 lastChangeCount() const { return m_lastChangeCount; }
+    int pendingReadAttempts() const { return m_pendingReadAttempts; }
+    std::optional<qint64> ignoredChangeCount() const { return m_ignoredChangeCount; }
+    bool hasPendingImageRead() const { return m_pendingImageRead.has_value(); }
+    bool hasPendingFileListRead() const { return m_pendingFileListRead.has_value(); }
+    const ClipboardSourceTracker &sourceTracker() const { return m_sourceTracker; }
+
+private:
+    struct PendingRead {
+        QUuid id;
+        qint64 changeCount;
+        std::shared_ptr<ClipboardFileReadRequest> request;
+    };
+    struct Attribution {
+        std::optional<QString> bundleID;
+        std::optional<QString> name;
+    };
+
+    void scheduleTick();
+    void extractAndProcessPayload();
+    bool carriesPrivacyMarker(const QStringList &types);
+    QSet<QString> excludedBundleIDs(const ClipboardPrivacySettings &settings) const;
+    void changeReported(qint64 changeCount);
+    void cancelFileListRead();
+    void readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
+                      const Attribution &attribution, const QSet<QString> &candidates);
+    void fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
+                      const Attribution &attribution, const QSet<QString> &candidates);
+    void readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    bool stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates);
+    void readImages(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    void readText(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    // True, false, or nothing for data that is no decodable image.
+    std::optional<bool> imageFitsBudget(const QByteArray &data) const;
+    void readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
+                       const QSet<QString> &candidates);
+    void imageFileReadFinished(const QUuid &id, qint64 readCount, const Attribution &attribution,
+                               const QSet<QString> &candidates, const QUrl &url,
+                               const ClipboardImageFileResult &result);
+    static CapturedClipboardPayload::File fileContent(const QUrl &url, qint64 byteSize);
+    void deliver(CapturedClipboardPayload::Content content, const Attribution &attribution, qint64 readCount);
+    void blocked();
+    void tooLarge();
+
+    Pasteboard &m_pasteboard;
+    std::chrono::milliseconds m_checkInterval;
+    std::function<std::optional<ClipboardSourceApplication>()> m_sourceApplication;
+    std::optional<QString> m_ownBundleID;
+    ClipboardSourceTracker m_sourceTracker;
+    std::shared_ptr<ClipboardImageFileReading> m_imageFileReader;
+    Scheduler *m_scheduler;
+    Workspace *m_workspace = nullptr;
+    int m_activationObserver = 0;
+
+    std::shared_ptr<DelayedWorkItem> m_timerItem;
+    quint64 m_timerGeneration = 0;
+    qint64 m_lastChangeCount;
+    std::optional<qint64> m_ignoredChangeCount;
+    int m_pendingReadAttempts = 0;
+    bool m_retryIncompleteRead = false;
+    bool m_isReading = false;
+    // The last read of lastChangeCount found no contents yet.
+    bool m_awaitingContents = false;
+    std::optional<PendingRead> m_pendingImageRead;
+    std::optional<PendingRead> m_pendingFileListRead;
+    // Late completions hold this weakly, so they find out when the monitor is gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};
+
+} // namespace vanto

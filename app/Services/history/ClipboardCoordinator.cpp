@@ -1,0 +1,266 @@
+#include "app/Services/history/ClipboardCoordinator.h"
+
+#include "app/Models/AppSettings.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Services/capture/ClipboardMonitor.h"
+#include "app/Services/history/ClipboardViewModel.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
+#include "app/Models/MemoryImagePreview.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "core/Services/CapturePauseController.h"
+#include "core/Services/CaptureToastCenter.h"
+#include "base/Clock.h"
+#include "core/Services/ColorDetectionHelper.h"
+
+#include <QUrl>
+
+namespace vanto {
+
+namespace {
+
+struct ItemFields {
+    ClipboardItemType type = ClipboardItemType::text;
+    std::optional<QString> textContent;
+    std::optional<QString> imageID;
+    QString contentHash;
+    qint64 byteSize = 0;
+    std::optional<QString> urlDomain;
+    std::optional<QString> filePath;
+    std::optional<QString> colorHex;
+    std::optional<ClipboardTextFormats> textFormats;
+};
+
+qint64 utf8Length(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
+// An address the rich-text rule may turn into a link: http or https with a host.
+std::optional<QUrl> webAddress(const QString &trimmed)
+{
+    if (!trimmed.startsWith(QLatin1String("http://")) && !trimmed.startsWith(QLatin1String("https://")))
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+ClipboardCoordinator::ClipboardCoordinator(std::shared_ptr<InMemoryClipboardStore> store,
+                                           std::shared_ptr<ClipboardMonitor> monitor, AppSettings &settings,
+                                           Services services)
+    : m_store(std::move(store))
+    , m_monitor(std::move(monitor))
+    , m_settings(settings)
+    , m_services(services)
+{
+    Q_ASSERT(m_store && m_monitor);
+    writeFileObjects = [](const QList<QUrl> &urls, Pasteboard &pasteboard, const QByteArray &marker, bool concealed) {
+        if (urls.isEmpty())
+            return false;
+        QList<PasteboardRepresentation> representations{{exportMarkerType, marker}};
+        if (concealed)
+            representations.append({PasteboardType::passwordManagerHint, PasteboardType::passwordManagerHintSecret});
+        representations += Pasteboard::fileURLRepresentations(urls);
+        return pasteboard.writeRepresentations(representations);
+    };
+    writePreviewObjects = [](const QList<PasteboardRepresentation> &representations, Pasteboard &pasteboard) {
+        return pasteboard.writeRepresentations(representations);
+    };
+}
+
+ClipboardCoordinator::~ClipboardCoordinator()
+{
+    cancelPendingReloads();
+    m_lifetime.reset();
+}
+
+ClipboardManager *ClipboardCoordinator::manager() const
+{
+    return m_manager.data();
+}
+
+void ClipboardCoordinator::setup(ClipboardManager &manager)
+{
+    m_manager = &manager;
+
+    // The settings outlive the monitor's reads; the rest holds the coordinator weakly.
+    AppSettings *settings = &m_settings;
+    m_monitor->privacySettings = [settings] {
+        ClipboardPrivacySettings privacy;
+        privacy.ignoreSensitiveContent = settings->ignoreSensitiveContent();
+        privacy.excludedAppBundleIds = settings->excludedAppBundleIds();
+        return privacy;
+    };
+
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_monitor->shouldCapture = [alive, this] {
+        if (alive.expired() || !m_manager)
+            return false;
+        return !m_manager->capturePauseController().isPaused();
+    };
+    m_monitor->captureByteLimit = [alive, this]() -> qint64 {
+        if (alive.expired())
+            return 0;
+        return m_settings.historyMemoryLimitBytes();
+    };
+    m_monitor->onPayloadTooLarge = [alive, this] {
+        if (!alive.expired())
+            payloadTooLarge();
+    };
+    m_monitor->onPayloadCaptured = [alive, this](const CapturedClipboardPayload &payload) {
+        if (!alive.expired())
+            handleCapturedPayload(payload);
+    };
+    m_monitor->onPayloadBlocked = [alive, this] {
+        if (!alive.expired() && onClipboardBlocked)
+            onClipboardBlocked();
+    };
+}
+
+bool ClipboardCoordinator::isCapturePaused() const
+{
+    return m_manager && m_manager->capturePauseController().isPaused();
+}
+
+void ClipboardCoordinator::payloadTooLarge()
+{
+    if (m_manager)
+        m_manager->setHistoryNotice(HistoryNotice::itemTooLarge);
+    if (onClipboardBlocked)
+        onClipboardBlocked();
+}
+
+void ClipboardCoordinator::handleCapturedPayload(const CapturedClipboardPayload &payload)
+{
+    if (!m_manager || isCapturePaused())
+        return;
+
+    std::optional<QByteArray> imageData;
+    std::optional<QByteArray> thumbnail;
+    const std::optional<ClipboardItem> item = itemForPayload(payload, imageData, thumbnail);
+    if (!item)
+        return;
+
+    const Result<ClipboardItem, HistoryCapacityError> saved = m_store->saveOrUpdate(*item, imageData, thumbnail);
+    if (!saved) {
+        if (m_manager) {
+            m_manager->setHistoryNotice(saved.error() == HistoryCapacityError::itemTooLarge ? HistoryNotice::itemTooLarge
+                                                                                           : HistoryNotice::capacity);
+        }
+        if (onClipboardBlocked)
+            onClipboardBlocked();
+        return;
+    }
+
+    m_manager->setHistoryNotice(std::nullopt);
+    // The stored entry may be an older one with the same content: select whichever it is.
+    const QUuid storedID = saved.value().id();
+    const std::weak_ptr<int> alive = m_lifetime;
+    reloadItems([alive, this, storedID] {
+        if (alive.expired() || !m_manager)
+            return;
+        const QList<ClipboardItem> &items = m_manager->items();
+        for (qsizetype row = 0; row < items.size(); ++row) {
+            if (items[row].id() == storedID) {
+                m_manager->viewModel().setSelectedIndex(int(row));
+                return;
+            }
+        }
+    });
+    if (onClipboardCaptured)
+        onClipboardCaptured();
+}
+
+std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const CapturedClipboardPayload &payload,
+                                                                  std::optional<QByteArray> &imageData,
+                                                                  std::optional<QByteArray> &thumbnail)
+{
+    ItemFields fields;
+
+    if (const auto *text = payload.as<CapturedClipboardPayload::Text>()) {
+        if (text->text.trimmed().isEmpty())
+            return std::nullopt;
+        fields.type = ClipboardItemType::text;
+        fields.textContent = text->text;
+        fields.contentHash = ClipboardItem::computeTextHash(text->text);
+        fields.byteSize = utf8Length(text->text);
+    } else if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>()) {
+        const QString trimmed = rich->text.trimmed();
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        fields.textFormats = rich->formats;
+        fields.contentHash = ClipboardItem::computeFormattedTextHash(rich->text, rich->formats);
+        fields.byteSize = utf8Length(rich->text) + rich->formats.byteCount();
+        if (const std::optional<QString> hex = ColorDetectionHelper::detectHexColor(trimmed)) {
+            fields.type = ClipboardItemType::color;
+            fields.textContent = *hex;
+            fields.colorHex = *hex;
+        } else if (const std::optional<QUrl> url = webAddress(trimmed)) {
+            fields.type = ClipboardItemType::link;
+            fields.textContent = trimmed;
+            fields.urlDomain = url->host();
+        } else {
+            fields.type = ClipboardItemType::text;
+            fields.textContent = rich->text;
+        }
+    } else if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
+        if (image->data.isEmpty())
+            return std::nullopt;
+        // Checked before hashing or decoding anything of a large image.
+        if (qint64(image->data.size()) >= m_settings.historyMemoryLimitBytes()) {
+            payloadTooLarge();
+            return std::nullopt;
+        }
+        thumbnail = MemoryImagePreview::thumbnail(image->data, thumbnailPixelSize);
+        if (!thumbnail)
+            return std::nullopt;
+        imageData = image->data;
+        fields.type = ClipboardItemType::image;
+        fields.contentHash = ClipboardItem::computeImageHash(image->data);
+        fields.imageID = fields.contentHash;
+        fields.byteSize = image->data.size();
+        fields.filePath = image->originalFilePath;
+    } else if (const auto *link = payload.as<CapturedClipboardPayload::Link>()) {
+        fields.type = ClipboardItemType::link;
+        fields.textContent = link->url;
+        fields.contentHash = ClipboardItem::computeTextHash(link->url);
+        fields.byteSize = utf8Length(link->url);
+        fields.urlDomain = link->domain;
+    } else if (const auto *file = payload.as<CapturedClipboardPayload::File>()) {
+        fields.type = ClipboardItemType::file;
+        fields.textContent = file->name;
+        fields.contentHash = ClipboardItem::computeTextHash(file->path);
+        fields.byteSize = file->byteSize;
+        fields.filePath = file->path;
+    } else if (const auto *color = payload.as<CapturedClipboardPayload::Color>()) {
+        fields.type = ClipboardItemType::color;
+        fields.textContent = color->hex;
+        fields.contentHash = ClipboardItem::computeTextHash(color->hex);
+        fields.byteSize = utf8Length(color->hex);
+        fields.colorHex = color->hex;
+    } else {
+        return std::nullopt;
+    }
+
+    const Clock &clock = m_services.clock ? *m_services.clock : Clock::system();
+    return ClipboardItem(QUuid::createUuid(), fields.type, fields.textContent, fields.imageID, fields.contentHash,
+                         clock.now(), fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
+                         fields.urlDomain, fields.filePath, fields.colorHex, std::nullopt, false, fields.textFormats);
+}
+
+HiddenItemSecurityManager &ClipboardCoordinator::hiddenItems() const
+{
+    if (m_manager)
+        return m_manager->hiddenItemSecurityManager();
+    return m_services.hiddenItems ? *m_services.hiddenItems : HiddenItemSecurityManager::shared();
+}
+
+CaptureToastCenter &ClipboardCoordinator::toasts() const
+{
+    return m_services.toasts ? *m_services.toasts : CaptureToastCenter::shared();
+}
+
+} // namespace vanto

@@ -1,0 +1,286 @@
+#include "app/Services/history/ClipboardCoordinator.h"
+
+#include "app/Models/AppSettings.h"
+#include "app/Services/capture/ClipboardMonitor.h"
+#include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
+#include "app/Models/LocalizationManager.h"
+#include "app/Models/MemoryImagePreview.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "core/Models/FileReferenceAvailability.h"
+#include "core/Services/CaptureToastCenter.h"
+#include "core/Services/ColorDetectionHelper.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <limits>
+
+namespace vanto {
+
+namespace {
+
+PasteboardRepresentation stringRepresentation(const QString &text)
+{
+    return {PasteboardType::string, text.toUtf8()};
+}
+
+// Ampersand first, so that an entity already in the text is escaped again.
+QString escapeHTML(QString text)
+{
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    text.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
+
+// An absolute address that can go on the clipboard as a URL.
+std::optional<QUrl> absoluteURL(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+void appendRichFormats(QList<PasteboardRepresentation> &representations, const ClipboardItem &item)
+{
+    const std::optional<ClipboardTextFormats> &formats = item.textFormats();
+    if (!formats)
+        return;
+    if (formats->rtf)
+        representations.append({PasteboardType::rtf, *formats->rtf});
+    if (formats->html)
+        representations.append({PasteboardType::html, *formats->html});
+    if (formats->rtfd)
+        representations.append({PasteboardType::rtfd, *formats->rtfd});
+}
+
+// The representations of a text, link or colour entry, in the order they are written.
+QList<PasteboardRepresentation> textRepresentations(const ClipboardItem &item, bool plain)
+{
+    QList<PasteboardRepresentation> representations;
+    const QString text = item.textContent().value_or(QString());
+    switch (item.type()) {
+    case ClipboardItemType::text:
+        if (item.textContentUtf8())
+            representations.append(stringRepresentation(text));
+        break;
+    case ClipboardItemType::link: {
+        const std::optional<QUrl> url = (plain || !item.textContentUtf8()) ? std::nullopt : absoluteURL(text);
+        if (url) {
+            const QString label = item.urlDomain() ? *item.urlDomain() : !url->host().isEmpty() ? url->host() : text;
+            const QString anchor = QLatin1String("<a href=\"") + escapeHTML(QString::fromUtf8(url->toEncoded()))
+                + QLatin1String("\">") + escapeHTML(label) + QLatin1String("</a>");
+            representations.append({PasteboardType::fileURL, url->toEncoded() + "\r\n"});
+            representations.append({PasteboardType::html, anchor.toUtf8()});
+        }
+        representations.append(stringRepresentation(text));
+        break;
+    }
+    case ClipboardItemType::color: {
+        const QString hex = item.colorHex() ? *item.colorHex() : text;
+        representations.append(stringRepresentation(hex));
+        if (!plain) {
+            if (const std::optional<QColor> color = ColorDetectionHelper::qColor(hex))
+                representations.append({PasteboardType::color, Pasteboard::encodeColor(*color)});
+        }
+        break;
+    }
+    case ClipboardItemType::image:
+    case ClipboardItemType::file:
+        break;
+    }
+    if (!plain)
+        appendRichFormats(representations, item);
+    return representations;
+}
+
+QByteArray encodeImage(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+bool isPNG(const QByteArray &data)
+{
+    return data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"));
+}
+
+bool hasContentBeyondMarkers(const QStringList &types)
+{
+    for (const QString &type : types) {
+        if (!PasteboardType::isPrivacyMarker(type) && type != PasteboardType::passwordManagerHint)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray ClipboardCoordinator::makeExportMarker()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
+}
+
+Pasteboard &ClipboardCoordinator::pasteboard() const
+{
+    return m_services.pasteboard ? *m_services.pasteboard : Pasteboard::general();
+}
+
+bool ClipboardCoordinator::writeToPasteboard(const ClipboardItem &item, bool asPlainText)
+{
+    m_lastExportReceipt.reset();
+
+    // The lock holds for every caller, not only for those that remember to check it.
+    if (historyRequiresAuthentication())
+        return false;
+
+    bool hidden = item.isHidden();
+    if (!hidden) {
+        const std::optional<ClipboardItem> stored = m_store->item(item.id());
+        hidden = stored && stored->isHidden();
+    }
+    if (hidden && !hiddenItems().isItemUnlockedInSession(item.id()))
+        return false;
+
+    Pasteboard &board = pasteboard();
+    if (item.type() == ClipboardItemType::file)
+        return writeFileReferences(item, board, hidden);
+
+    const bool isImage = item.type() == ClipboardItemType::image;
+    const bool plain = asPlainText || (!isImage && m_settings.pasteAsPlainTextByDefault());
+
+    // Everything is prepared before the clipboard is touched.
+    QList<PasteboardRepresentation> representations;
+    if (hidden) {
+        // Other clipboard tools skip what password managers mark like this.
+        representations.append({PasteboardType::passwordManagerHint, PasteboardType::passwordManagerHintSecret});
+    }
+    if (isImage && plain) {
+        if (!item.supportsPlainTextPaste()) {
+            toasts().show(L10n(QStringLiteral("clipboard.image_plain_unavailable"),
+                               QStringLiteral("This image has no original file path to paste as text.")));
+            return false;
+        }
+        representations.append(stringRepresentation(*item.filePath()));
+    } else if (isImage) {
+        if (!item.imageID())
+            return false;
+        const std::optional<QByteArray> stored = m_store->imageData(*item.imageID());
+        if (!stored)
+            return false;
+        // Full size, with the same guard against hostile headers as the thumbnails.
+        const std::optional<QImage> image = MemoryImagePreview::image(*stored, std::numeric_limits<int>::max());
+        if (!image)
+            return false;
+        const QByteArray png = isPNG(*stored) ? *stored : encodeImage(*image, "png");
+        if (png.isEmpty())
+            return false;
+        representations.append({PasteboardType::png, png});
+        const QByteArray tiff = encodeImage(*image, "tiff");
+        if (!tiff.isEmpty())
+            representations.append({PasteboardType::tiff, tiff});
+    } else {
+        representations += textRepresentations(item, plain);
+    }
+
+    const qint64 count = board.clearContents();
+    const std::optional<QByteArray> marker = beginExport(board, count);
+    if (!marker) {
+        ignoreFailedWrite(board, count, std::nullopt);
+        return false;
+    }
+    // All at once: one change of ownership on the display. A refusal shows in the check below.
+    board.writeRepresentations(representations);
+    if (!hasContentBeyondMarkers(board.types())) {
+        ignoreFailedWrite(board, count, marker);
+        return false;
+    }
+    if (finishExport(board, *marker))
+        return true;
+    ignoreFailedWrite(board, count, marker);
+    return false;
+}
+
+std::optional<QByteArray> ClipboardCoordinator::beginExport(Pasteboard &pasteboard, qint64 clearedChangeCount)
+{
+    if (pasteboard.changeCount() != clearedChangeCount)
+        return std::nullopt;
+    const QByteArray marker = makeExportMarker();
+    if (!pasteboard.setData(marker, exportMarkerType))
+        return std::nullopt;
+    return marker;
+}
+
+bool ClipboardCoordinator::finishExport(Pasteboard &pasteboard, const QByteArray &marker)
+{
+    const qint64 changeCount = pasteboard.changeCount();
+    const std::optional<QByteArray> stored = pasteboard.data(exportMarkerType);
+    if (!stored || *stored != marker)
+        return false;
+    if (pasteboard.changeCount() != changeCount)
+        return false;
+    m_lastExportReceipt = ExportReceipt{changeCount, marker};
+    m_monitor->ignoreChangeCount(changeCount);
+    return true;
+}
+
+void ClipboardCoordinator::ignoreFailedWrite(Pasteboard &pasteboard, qint64 changeCount,
+                                             const std::optional<QByteArray> &marker)
+{
+    if (pasteboard.changeCount() != changeCount)
+        return;
+    if (marker && pasteboard.data(exportMarkerType) != marker)
+        return;
+    if (pasteboard.changeCount() != changeCount)
+        return;
+    m_monitor->ignoreChangeCount(changeCount);
+}
+
+bool ClipboardCoordinator::writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed)
+{
+    const QList<QUrl> urls = item.fileURLs();
+    if (urls.isEmpty()) {
+        reportFileExport(item, FileExportResult::invalidReferences());
+        return false;
+    }
+    const FileReferenceAvailability availability(urls);
+    const QList<QUrl> &available = availability.available();
+    if (available.isEmpty()) {
+        reportFileExport(item, FileExportResult::unavailable());
+        return false;
+    }
+
+    const qint64 count = pasteboard.clearContents();
+    const QByteArray marker = makeExportMarker();
+    if (pasteboard.changeCount() != count) {
+        reportFileExport(item, FileExportResult::writeFailed());
+        return false;
+    }
+    if (writeFileObjects && writeFileObjects(available, pasteboard, marker, concealed)) {
+        const std::optional<QList<QUrl>> written = pasteboard.fileURLs();
+        if (written && *written == available) {
+            if (finishExport(pasteboard, marker)) {
+                reportFileExport(item, availability.unavailable().isEmpty()
+                                           ? FileExportResult::complete(int(urls.size()))
+                                           : FileExportResult::partial(int(available.size()), int(urls.size())));
+                return true;
+            }
+            reportFileExport(item, FileExportResult::writeFailed());
+            return false;
+        }
+    }
+    ignoreFailedWrite(pasteboard, count, marker);
+    reportFileExport(item, FileExportResult::writeFailed());
+    return false;
+}
+
+} // namespace vanto

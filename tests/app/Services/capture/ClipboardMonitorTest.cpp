@@ -1,0 +1,778 @@
+#include "app/Services/capture/ClipboardMonitor.h"
+
+#include "core/Models/FileReferenceCodec.h"
+#include "platform/clipboard/FakePasteboard.h"
+#include "platform/workspace/FakeWorkspace.h"
+#include "tests/app/Services/capture/FakeImageFileReader.h"
+#include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace std::chrono_literals;
+using Payload = CapturedClipboardPayload;
+
+namespace {
+
+const QString ownID = QStringLiteral("com.nimbra.vanto");
+const RunningApplication editor = FakeWorkspace::application("org.example.Editor", "Editor");
+const RunningApplication browser = FakeWorkspace::application("org.example.Browser", "Browser");
+const RunningApplication terminal = FakeWorkspace::application("org.example.Terminal", "Terminal");
+const RunningApplication keepass = FakeWorkspace::application("org.keepassxc.KeePassXC", "KeePassXC");
+const RunningApplication own = FakeWorkspace::application(ownID, "Nimbra Vanto");
+
+QByteArray encodedImage(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(255, 136, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray png(int width = 4, int height = 3)
+{
+    return encodedImage(width, height, "PNG");
+}
+
+bool isPNG(const QByteArray &bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+// The outcome of one poll.
+struct Outcome {
+    enum Kind { None, Captured, Blocked, TooLarge } kind = None;
+    std::optional<Payload> payload;
+    bool retry = false; // further read attempts remain for this change
+
+    bool operator==(const Outcome &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Outcome &outcome)
+{
+    static const char *names[] = {"none", "captured", "blocked", "too large"};
+    out << names[outcome.kind];
+    if (outcome.payload)
+        out << " (content " << outcome.payload->content.index() << ")";
+    return out << (outcome.retry ? ", retry" : "");
+}
+
+Outcome captured(Payload::Content content, const RunningApplication &source = editor)
+{
+    return {Outcome::Captured, Payload{std::move(content), source.bundleIdentifier, source.localizedName}, false};
+}
+const Outcome nothing{};
+const Outcome retry{Outcome::None, std::nullopt, true};
+const Outcome blocked{Outcome::Blocked, std::nullopt, false};
+const Outcome tooLarge{Outcome::TooLarge, std::nullopt, false};
+
+class ClipboardMonitorTest : public ::testing::Test {
+protected:
+    ClipboardMonitorTest()
+    {
+        workspace.setFrontmostApplication(editor);
+        makeMonitor();
+    }
+
+    void makeMonitor()
+    {
+        reader = std::make_shared<test::FakeImageFileReader>();
+        monitor = std::make_unique<ClipboardMonitor>(
+            pasteboard, pasteboard.changeCount(), 300ms, [this] { return settings; },
+            [this] { return ClipboardSourceApplication::snapshot(workspace.frontmostApplication()); },
+            std::nullopt, ownID, &workspace, reader, &time);
+        monitor->shouldCapture = [this] { return !paused; };
+        monitor->captureByteLimit = [this] { return limit; };
+        monitor->onPayloadCaptured = [this](const Payload &payload) {
+            ++calls;
+            last = {Outcome::Captured, payload, false};
+        };
+        monitor->onPayloadBlocked = [this] {
+            ++calls;
+            last = blocked;
+        };
+        monitor->onPayloadTooLarge = [this] {
+            ++calls;
+            last = tooLarge;
+        };
+    }
+
+    Outcome poll()
+    {
+        last = nothing;
+        const int before = calls;
+        monitor->checkForChanges();
+        // A list of files is worked out on a worker; its result comes back through the event loop.
+        EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingFileListRead(); }));
+        EXPECT_LE(calls - before, 1) << "one read ends in at most one callback";
+        Outcome outcome = last;
+        outcome.retry = monitor->pendingReadAttempts() > 0;
+        return outcome;
+    }
+
+    // Counts how often the pasteboard's contents are looked at.
+    int countTypeReads()
+    {
+        typeReads = 0;
+        pasteboard.beforeRead = [this](const QString &call) {
+            if (call == QLatin1String("types"))
+                ++typeReads;
+        };
+        return 0;
+    }
+
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    test::FakeTime time;
+    ClipboardPrivacySettings settings;
+    bool paused = false;
+    qint64 limit = ClipboardMonitor::defaultCaptureByteLimit;
+    std::shared_ptr<test::FakeImageFileReader> reader;
+    std::unique_ptr<ClipboardMonitor> monitor;
+    Outcome last;
+    int calls = 0;
+    int typeReads = 0;
+};
+
+} // namespace
+
+// MARK: - Filtering and classification, in the order the rules apply
+
+TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath("report.pdf");
+    {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1234, 'p'));
+    }
+    const QUrl reportURL = QUrl::fromLocalFile(report);
+    const QByteArray uriList = reportURL.toEncoded() + "\r\n";
+    const QByteArray image = png();
+    const QByteArray solid = png(20, 20); // compresses far below its decoded size
+    const QByteArray hello = "hello";
+    const QString concealed = PasteboardType::concealed;
+
+    struct Case {
+        const char *label;
+        QList<PasteboardRepresentation> copy;
+        Outcome expected;
+        bool ignoreSensitive = true;
+        QStringList excluded = {};
+        bool pause = false;
+        qint64 byteLimit = ClipboardMonitor::defaultCaptureByteLimit;
+        RunningApplication frontmost = editor;
+    };
+    const Case cases[] = {
+        {"paused", {{PasteboardType::string, hello}}, nothing, true, {}, true},
+        {"no types yet", {}, retry},
+        {"concealed marker", {{concealed, {}}, {PasteboardType::string, hello}}, blocked},
+        {"each marker type", {{PasteboardType::passepartout, {}}, {PasteboardType::string, hello}}, blocked},
+        {"marker ignored when the setting is off", {{concealed, {}}, {PasteboardType::string, hello}},
+         captured(Payload::Text{"hello"}), false},
+        {"password-manager hint", {{PasteboardType::passwordManagerHint, "secret"}, {PasteboardType::string, hello}},
+         blocked},
+        {"password-manager hint of another value",
+         {{PasteboardType::passwordManagerHint, "public"}, {PasteboardType::string, hello}}, captured(Payload::Text{"hello"})},
+        {"excluded application", {{PasteboardType::string, hello}}, blocked, false, {"org.example.Editor"}},
+        {"protected application, setting off", {{PasteboardType::string, hello}}, blocked, false, {}, false,
+         ClipboardMonitor::defaultCaptureByteLimit, keepass},
+        {"exclusion is case-sensitive", {{PasteboardType::string, hello}}, captured(Payload::Text{"hello"}), true,
+         {"org.example.editor"}},
+        {"files before images and text",
+         {{PasteboardType::fileURL, uriList}, {PasteboardType::png, image}, {PasteboardType::string, hello}},
+         captured(Payload::File{FileReferenceCodec::encode({reportURL}), "report.pdf", 1234})},
+        {"a file that is gone has size 0", {{PasteboardType::fileURL, QUrl::fromLocalFile(dir.filePath("gone.txt")).toEncoded()}},
+         captured(Payload::File{dir.filePath("gone.txt"), "gone.txt", 0})},
+        {"images before text", {{PasteboardType::string, hello}, {PasteboardType::png, image}},
+         captured(Payload::Image{image, std::nullopt})},
+        {"undecodable image: retry, no text", {{PasteboardType::png, "not a png"}, {PasteboardType::string, hello}},
+         retry},
+        {"image listed without data: retry", {{PasteboardType::png, {}}, {PasteboardType::string, hello}}, retry},
+        {"vector image is no image", {{"image/svg+xml", "<svg/>"}, {PasteboardType::string, hello}},
+         captured(Payload::Text{"hello"})},
+        {"image over the encoded budget", {{PasteboardType::png, image}}, tooLarge, true, {}, false, image.size()},
+        {"image over the decoded budget", {{PasteboardType::png, solid}}, tooLarge, true, {}, false, 20 * 20 * 4 - 1},
+        {"image decoding to exactly the budget", {{PasteboardType::png, solid}}, captured(Payload::Image{solid, {}}),
+         true, {}, false, 20 * 20 * 4},
+        {"text with its surrounding blanks", {{PasteboardType::string, "  hello\n"}}, captured(Payload::Text{"  hello\n"})},
+        {"blank text", {{PasteboardType::string, " \n\t"}}, nothing},
+        {"text of exactly the budget", {{PasteboardType::string, "12345"}}, tooLarge, true, {}, false, 5},
+        {"text one byte below the budget", {{PasteboardType::string, "12345"}}, captured(Payload::Text{"12345"}), true,
+         {}, false, 6},
+        {"budget counts UTF-8 bytes", {{PasteboardType::string, "\xc3\xa9\xc3\xa9\xc3\xa9"}}, tooLarge, true, {}, false, 6},
+        {"rich text wins over colour", {{PasteboardType::string, "#FF8800"}, {PasteboardType::rtf, "{\\rtf1 x}"}},
+         captured(Payload::RichText{"#FF8800", {QByteArray("{\\rtf1 x}"), std::nullopt, std::nullopt}})},
+        {"rich text and text share the budget",
+         {{PasteboardType::string, "12345"}, {PasteboardType::html, "<b>12345</b>"}}, tooLarge, true, {}, false, 17},
+        {"rich text just within the budget",
+         {{PasteboardType::string, "12345"}, {PasteboardType::html, "<b>12345</b>"}},
+         captured(Payload::RichText{"12345", {std::nullopt, QByteArray("<b>12345</b>"), std::nullopt}}), true, {},
+         false, 18},
+        {"colour", {{PasteboardType::string, " #ff8800\n"}}, captured(Payload::Color{"#FF8800"})},
+        {"link", {{PasteboardType::string, "  https://example.com/a?b=1 \n"}},
+         captured(Payload::Link{"https://example.com/a?b=1", "example.com"})},
+        {"scheme in capitals is text", {{PasteboardType::string, "HTTPS://example.com"}},
+         captured(Payload::Text{"HTTPS://example.com"})},
+        {"scheme without host is text", {{PasteboardType::string, "https://"}}, captured(Payload::Text{"https://"})},
+        {"nothing capturable", {{"application/x-foo", "bar"}}, nothing},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        settings.ignoreSensitiveContent = c.ignoreSensitive;
+        settings.excludedAppBundleIds = c.excluded;
+        paused = c.pause;
+        limit = c.byteLimit;
+        if (workspace.frontmostApplication() != c.frontmost)
+            workspace.simulateActivation(c.frontmost);
+        pasteboard.simulateCopy(c.copy);
+        pasteboard.setNotReady(c.copy.isEmpty());
+        const Outcome outcome = poll();
+        EXPECT_EQ(outcome, c.expected);
+        if (outcome.payload && c.expected.payload) {
+            EXPECT_EQ(outcome.payload->content, c.expected.payload->content);
+        }
+    }
+}
+
+TEST_F(ClipboardMonitorTest, ARichTypeListedWithoutDataAsksForARetry)
+{
+    pasteboard.simulateCopy("hello");
+    pasteboard.setTypesWithoutData({PasteboardType::html});
+    EXPECT_EQ(poll(), retry);
+    pasteboard.setTypesWithoutData({});
+    EXPECT_EQ(poll(), captured(Payload::Text{"hello"}));
+}
+
+TEST_F(ClipboardMonitorTest, PrivacyRulesReadNoContent)
+{
+    pasteboard.simulateCopy({{PasteboardType::concealed, {}}, {PasteboardType::string, "secret"}});
+    EXPECT_EQ(poll(), blocked);
+    EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+
+    settings.ignoreSensitiveContent = false;
+    workspace.simulateActivation(keepass);
+    pasteboard.simulateCopy("secret");
+    EXPECT_EQ(poll(), blocked);
+    EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+
+    paused = true;
+    workspace.simulateActivation(editor);
+    pasteboard.simulateCopy("while paused");
+    EXPECT_EQ(poll(), nothing);
+    EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+}
+
+// Content is asked for only once every rule passed; what was fetched goes once the copy is
+// done with.
+TEST_F(ClipboardMonitorTest, ContentIsAskedForOnlyForACopyThatPassesTheRules)
+{
+    pasteboard.setContentsPending(true);
+    struct Case {
+        const char *name;
+        bool paused;
+        RunningApplication frontmost;
+        QList<PasteboardRepresentation> copy;
+        Outcome expected;
+    };
+    const QList<PasteboardRepresentation> text = {{PasteboardType::string, "the secret"}};
+    const Case cases[] = {
+        {"paused", true, editor, text, nothing},
+        {"marker", false, editor, {{PasteboardType::concealed, {}}, text.front()}, blocked},
+        {"protected application", false, keepass, text, blocked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        paused = c.paused;
+        workspace.simulateActivation(c.frontmost);
+        pasteboard.simulateCopy(c.copy);
+        const int discards = pasteboard.discards();
+        EXPECT_EQ(poll(), c.expected);
+        EXPECT_TRUE(pasteboard.contentRequests().isEmpty());
+        EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+        EXPECT_EQ(pasteboard.discards(), discards + 1);
+    }
+
+    paused = false;
+    limit = 5000;
+    workspace.simulateActivation(editor);
+    pasteboard.simulateCopy("kept");
+    const int discards = pasteboard.discards();
+    EXPECT_EQ(poll(), retry);
+    EXPECT_EQ(pasteboard.contentRequests(), QList<qint64>{5000});
+    EXPECT_FALSE(pasteboard.dataRequests().contains(PasteboardType::string));
+    EXPECT_EQ(pasteboard.discards(), discards);
+    pasteboard.setContentsPending(false);
+    EXPECT_EQ(poll(), captured(Payload::Text{"kept"}));
+    EXPECT_EQ(pasteboard.discards(), discards + 1);
+}
+
+TEST_F(ClipboardMonitorTest, AReportedChangeIsReadAtOnceWhileStarted)
+{
+    std::vector<Payload> payloads;
+    monitor->onPayloadCaptured = [&](const Payload &p) { payloads.push_back(p); };
+    pasteboard.simulateCopy("while stopped");
+    ASSERT_TRUE(pasteboard.onChange);
+    pasteboard.onChange(pasteboard.changeCount());
+    EXPECT_TRUE(payloads.empty());
+    EXPECT_TRUE(pasteboard.dataRequests().isEmpty());
+
+    monitor->start();
+    pasteboard.simulateCopy("reported");
+    pasteboard.onChange(pasteboard.changeCount());
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].content, Payload::Content(Payload::Text{"reported"}));
+
+    // The content of a change arrives later and is reported as well: read at once again.
+    pasteboard.setContentsPending(true);
+    pasteboard.simulateCopy("slow owner");
+    pasteboard.onChange(pasteboard.changeCount());
+    EXPECT_EQ(payloads.size(), 1u);
+    pasteboard.setContentsPending(false);
+    pasteboard.onChange(pasteboard.changeCount());
+    ASSERT_EQ(payloads.size(), 2u);
+    EXPECT_EQ(payloads[1].content, Payload::Content(Payload::Text{"slow owner"}));
+    // The poll goes on as before.
+    pasteboard.simulateCopy("polled");
+    time.advance(300ms);
+    EXPECT_EQ(payloads.size(), 3u);
+}
+
+TEST_F(ClipboardMonitorTest, OwnWriteBackWithItsMarkerIsBlockedWhenNotAnnounced)
+{
+    pasteboard.clearContents();
+    pasteboard.writeRepresentations({{PasteboardType::autoGenerated, {}}, {PasteboardType::string, "mine"}});
+    EXPECT_EQ(poll(), blocked);
+}
+
+TEST_F(ClipboardMonitorTest, AChangeDuringTheReadDeliversNothing)
+{
+    pasteboard.beforeRead = [this](const QString &call) {
+        if (call == PasteboardType::string) {
+            pasteboard.beforeRead = nullptr;
+            pasteboard.simulateCopy("newer");
+        }
+    };
+    pasteboard.simulateCopy("older");
+    EXPECT_EQ(poll(), nothing);
+    // The newer copy is read by the next poll.
+    EXPECT_EQ(poll(), captured(Payload::Text{"newer"}));
+}
+
+TEST_F(ClipboardMonitorTest, SeveralFilesAreSummarised)
+{
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    qint64 total = 0;
+    for (const char *name : {"a", "b", "c", "d", "e"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(int(10 * (urls.size() + 1)), 'x'));
+        total += 10 * (urls.size() + 1);
+        urls << QUrl::fromLocalFile(file.fileName());
+    }
+    auto uriList = [](const QList<QUrl> &list) {
+        QByteArray bytes;
+        for (const QUrl &url : list)
+            bytes += url.toEncoded() + "\r\n";
+        return bytes;
+    };
+
+    pasteboard.simulateCopy({{PasteboardType::fileURL, uriList(urls)}});
+    EXPECT_EQ(poll(), captured(Payload::File{FileReferenceCodec::encode(urls), QString::fromUtf8("5 files (a, b, c\u2026)"), total}));
+
+    pasteboard.simulateCopy({{PasteboardType::fileURL, uriList(urls.mid(0, 3))}});
+    EXPECT_EQ(poll(), captured(Payload::File{FileReferenceCodec::encode(urls.mid(0, 3)), "3 files (a, b, c)", 60}));
+
+    pasteboard.simulateCopy({{PasteboardType::fileURL, uriList(urls.mid(3, 2))}});
+    EXPECT_EQ(poll(), captured(Payload::File{FileReferenceCodec::encode(urls.mid(3, 2)), "2 files (d, e)", 90}));
+}
+
+TEST_F(ClipboardMonitorTest, AFileListBeyondTheBudgetOnceParsedIsTooLarge)
+{
+    QByteArray list;
+    for (int i = 0; i < 100; ++i)
+        list += "file:///tmp/some-file-" + QByteArray::number(i) + "\r\n";
+    limit = list.size() + 1; // the text alone fits, its parsed form does not
+    pasteboard.simulateCopy({{PasteboardType::fileURL, list}});
+    EXPECT_EQ(poll(), tooLarge);
+
+    // A list without a single local file is no copy of files: the text beside it is taken.
+    limit = ClipboardMonitor::defaultCaptureByteLimit;
+    pasteboard.simulateCopy({{PasteboardType::fileURL, "https://example.org/\r\n"}, {PasteboardType::string, "words"}});
+    EXPECT_EQ(poll(), captured(Payload::Text{"words"}));
+}
+
+TEST_F(ClipboardMonitorTest, TiffIsKeptAsPng)
+{
+    if (!QImageWriter::supportedImageFormats().contains("tiff"))
+        GTEST_SKIP() << "no TIFF support in this Qt";
+    const QByteArray tiff = encodedImage(5, 5, "TIFF");
+    pasteboard.simulateCopy({{PasteboardType::tiff, tiff}});
+    const Outcome outcome = poll();
+    ASSERT_EQ(outcome.kind, Outcome::Captured);
+    const auto *image = outcome.payload->as<Payload::Image>();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(isPNG(image->data));
+    EXPECT_EQ(QImage::fromData(image->data).size(), QSize(5, 5));
+
+    // PNG comes first whatever the pasteboard order.
+    pasteboard.simulateCopy({{PasteboardType::tiff, tiff}, {PasteboardType::png, png(2, 2)}});
+    EXPECT_EQ(poll(), captured(Payload::Image{png(2, 2), std::nullopt}));
+}
+
+// MARK: - Poll: attempts, ignored changes, start and stop
+
+TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsReadFourTimesAtMost)
+{
+    countTypeReads();
+    pasteboard.simulateCopy("later");
+    pasteboard.setNotReady(true);
+    for (int i = 0; i < 6; ++i)
+        poll();
+    EXPECT_EQ(typeReads, 4);
+    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+
+    // Becoming ready without a new count changes nothing; a new copy is read again.
+    pasteboard.setNotReady(false);
+    EXPECT_EQ(poll(), nothing);
+    pasteboard.simulateCopy("again");
+    EXPECT_EQ(poll(), captured(Payload::Text{"again"}));
+}
+
+TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsTakenOnceItIsComplete)
+{
+    pasteboard.simulateCopy("slow owner");
+    pasteboard.setNotReady(true);
+    EXPECT_EQ(poll(), retry);
+    EXPECT_EQ(poll(), retry);
+    pasteboard.setNotReady(false);
+    EXPECT_EQ(poll(), captured(Payload::Text{"slow owner"}));
+    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+}
+
+TEST_F(ClipboardMonitorTest, ContentsThatArriveAfterTheRetriesAreStillRead)
+{
+    pasteboard.simulateCopy("from a slow owner");
+    pasteboard.setNotReady(true);
+    for (int i = 0; i < 5; ++i)
+        poll();
+    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+
+    // A finished fetch of an older change does nothing.
+    pasteboard.setNotReady(false);
+    monitor->contentsBecameReady(pasteboard.changeCount() - 1);
+    EXPECT_EQ(calls, 0);
+    monitor->contentsBecameReady(pasteboard.changeCount());
+    EXPECT_EQ(last, captured(Payload::Text{"from a slow owner"}));
+    // Only once.
+    monitor->contentsBecameReady(pasteboard.changeCount());
+    EXPECT_EQ(calls, 1);
+
+    // Nothing is read again for a change whose contents were already read.
+    pasteboard.simulateCopy(QList<PasteboardRepresentation>{{"application/x-foo", "bar"}});
+    poll();
+    monitor->contentsBecameReady(pasteboard.changeCount());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pasteboard.dataRequests().count(PasteboardType::string), 1);
+}
+
+TEST_F(ClipboardMonitorTest, OwnWritesAreIgnoredByTheirChangeCount)
+{
+    countTypeReads();
+    const qint64 own = pasteboard.clearContents();
+    pasteboard.setData("mine", PasteboardType::string);
+    monitor->ignoreChangeCount(own);
+    EXPECT_EQ(poll(), nothing);
+    EXPECT_EQ(typeReads, 0);
+    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+    EXPECT_FALSE(monitor->ignoredChangeCount());
+
+    // An ignore value that does not match is dropped, and the change read normally.
+    monitor->ignoreChangeCount(pasteboard.changeCount() + 1);
+    pasteboard.simulateCopy("first");
+    pasteboard.simulateCopy("second");
+    EXPECT_EQ(poll(), captured(Payload::Text{"second"}));
+    EXPECT_FALSE(monitor->ignoredChangeCount());
+
+    // A poll that finds nothing to do leaves the ignore value alone.
+    monitor->ignoreChangeCount(99);
+    EXPECT_EQ(poll(), nothing);
+    EXPECT_EQ(monitor->ignoredChangeCount(), 99);
+}
+
+TEST_F(ClipboardMonitorTest, AnIdlePollOnlyAsksForTheChangeCount)
+{
+    pasteboard.simulateCopy("x");
+    poll();
+    countTypeReads();
+    const int queries = pasteboard.changeCountQueries();
+    monitor->checkForChanges();
+    EXPECT_EQ(pasteboard.changeCountQueries(), queries + 1);
+    EXPECT_EQ(typeReads, 0);
+}
+
+TEST_F(ClipboardMonitorTest, TwoCopiesWithinOneIntervalGiveOnlyTheLater)
+{
+    std::vector<Payload> payloads;
+    monitor->onPayloadCaptured = [&](const Payload &p) { payloads.push_back(p); };
+    monitor->start();
+    pasteboard.simulateCopy("one");
+    pasteboard.simulateCopy("two");
+    time.advance(300ms);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].content, Payload::Content(Payload::Text{"two"}));
+}
+
+TEST_F(ClipboardMonitorTest, StartAdoptsTheCurrentCountAndPollsOnTheTimer)
+{
+    std::vector<Payload> payloads;
+    monitor->onPayloadCaptured = [&](const Payload &p) { payloads.push_back(p); };
+    pasteboard.simulateCopy("while stopped");
+    time.advance(1s);
+    monitor->start();
+    EXPECT_TRUE(monitor->isStarted());
+    time.advance(900ms); // three ticks
+    EXPECT_TRUE(payloads.empty());
+
+    pasteboard.simulateCopy("after start");
+    time.advance(299ms);
+    EXPECT_TRUE(payloads.empty());
+    time.advance(1ms);
+    ASSERT_EQ(payloads.size(), 1u);
+
+    monitor->stop();
+    EXPECT_FALSE(monitor->isStarted());
+    pasteboard.simulateCopy("after stop");
+    time.advance(1s);
+    EXPECT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(time.pendingCount(), 0);
+
+    // Starting twice leaves one timer.
+    monitor->start();
+    monitor->start();
+    EXPECT_EQ(time.pendingCount(), 1);
+}
+
+TEST_F(ClipboardMonitorTest, StopFromInsideACallbackEndsTheTimer)
+{
+    monitor->onPayloadCaptured = [&](const Payload &) { monitor->stop(); };
+    monitor->start();
+    pasteboard.simulateCopy("x");
+    time.advance(300ms);
+    EXPECT_FALSE(monitor->isStarted());
+    EXPECT_EQ(time.pendingCount(), 0);
+}
+
+TEST_F(ClipboardMonitorTest, APollDuringAReadDoesNothing)
+{
+    std::vector<QString> seen;
+    monitor->onPayloadCaptured = [&](const Payload &p) {
+        seen.push_back(p.as<Payload::Text>()->text);
+        if (seen.size() == 1) {
+            // A nested event loop would poll again here.
+            pasteboard.simulateCopy("nested");
+            monitor->checkForChanges();
+        }
+    };
+    pasteboard.simulateCopy("outer");
+    monitor->checkForChanges();
+    EXPECT_EQ(seen, std::vector<QString>{"outer"});
+    monitor->checkForChanges();
+    EXPECT_EQ(seen, (std::vector<QString>{"outer", "nested"}));
+}
+
+TEST_F(ClipboardMonitorTest, ACopyMadeWhilePausedIsNeverSeen)
+{
+    paused = true;
+    pasteboard.simulateCopy("private");
+    EXPECT_EQ(poll(), nothing);
+    paused = false;
+    EXPECT_EQ(poll(), nothing);
+    EXPECT_EQ(poll(), nothing);
+}
+
+// MARK: - Source attribution
+
+TEST_F(ClipboardMonitorTest, CopiesAreAttributedToTheApplicationTheyWereMadeIn)
+{
+    pasteboard.simulateCopy("from the editor");
+    workspace.simulateActivation(browser);
+    workspace.simulateActivation(terminal);
+    EXPECT_EQ(poll(), captured(Payload::Text{"from the editor"}, editor));
+
+    // Every application active between the copy and the poll is tested against exclusions.
+    settings.excludedAppBundleIds = {"org.example.Browser"};
+    pasteboard.simulateCopy("from the terminal");
+    workspace.simulateActivation(browser);
+    EXPECT_EQ(poll(), blocked);
+
+    // Opening this program's panel after a copy keeps the source.
+    settings.excludedAppBundleIds.clear();
+    workspace.simulateActivation(editor);
+    pasteboard.simulateCopy("before the panel");
+    workspace.simulateActivation(own);
+    EXPECT_EQ(poll(), captured(Payload::Text{"before the panel"}, editor));
+}
+
+TEST_F(ClipboardMonitorTest, ImagesCopiedWhileThisProgramIsFrontComeFromTheScreenshotTool)
+{
+    const RunningApplication screenshot = FakeWorkspace::application("com.apple.screencapture", "Screenshot");
+    workspace.simulateActivation(own);
+    pasteboard.simulateCopy({{PasteboardType::png, png()}});
+    EXPECT_EQ(poll(), captured(Payload::Image{png(), std::nullopt}, screenshot));
+
+    // Text copied then stays with this program.
+    pasteboard.simulateCopy("text");
+    EXPECT_EQ(poll(), captured(Payload::Text{"text"}, own));
+
+    settings.excludedAppBundleIds = {"com.apple.screencapture"};
+    pasteboard.simulateCopy({{PasteboardType::png, png()}});
+    EXPECT_EQ(poll(), blocked);
+}
+
+TEST_F(ClipboardMonitorTest, ApplicationWithoutIdentifierGivesAnAnonymousCopy)
+{
+    RunningApplication anonymous;
+    workspace.simulateActivation(anonymous);
+    pasteboard.simulateCopy("x");
+    EXPECT_EQ(poll(), (Outcome{Outcome::Captured, Payload{Payload::Text{"x"}, std::nullopt, std::nullopt}, false}));
+}
+
+// MARK: - Image files
+
+class ClipboardMonitorImageFileTest : public ClipboardMonitorTest {
+protected:
+    void copyFile(const QString &path)
+    {
+        pasteboard.simulateCopy({{PasteboardType::fileURL, QUrl::fromLocalFile(path).toEncoded()}});
+    }
+    const QString path = QStringLiteral("/home/user/Pictures/Photo.JPG");
+};
+
+TEST_F(ClipboardMonitorImageFileTest, ASingleImageFileIsReadAndItsResultClassified)
+{
+    const QByteArray image = png();
+    struct Case {
+        const char *label;
+        ClipboardImageFileResult result;
+        Outcome expected;
+    } cases[] = {
+        {"image data", ClipboardImageFileResult::fromData(image), captured(Payload::Image{image, path})},
+        {"undecodable data", ClipboardImageFileResult::fromData("garbage"),
+         captured(Payload::File{path, "Photo.JPG", 7})},
+        {"empty file", ClipboardImageFileResult::fromData({}), captured(Payload::File{path, "Photo.JPG", 0})},
+        {"not readable", ClipboardImageFileResult::reference(512), captured(Payload::File{path, "Photo.JPG", 512})},
+        {"too large", ClipboardImageFileResult::tooLarge(), tooLarge},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        copyFile(path);
+        EXPECT_EQ(poll(), nothing); // the read goes on in the background
+        ASSERT_FALSE(reader->reads.isEmpty());
+        EXPECT_EQ(reader->reads.back().url, QUrl::fromLocalFile(path));
+        EXPECT_EQ(reader->reads.back().byteLimit, limit);
+        EXPECT_TRUE(monitor->hasPendingImageRead());
+        last = nothing;
+        reader->finish(reader->reads.size() - 1, c.result);
+        EXPECT_EQ(last, c.expected);
+        EXPECT_FALSE(monitor->hasPendingImageRead());
+    }
+}
+
+TEST_F(ClipboardMonitorImageFileTest, OnlyImageExtensionsAreRead)
+{
+    copyFile("/tmp/scan.tif");
+    EXPECT_EQ(poll(), captured(Payload::File{"/tmp/scan.tif", "scan.tif", 0}));
+    EXPECT_TRUE(reader->reads.isEmpty());
+    copyFile("/tmp/drawing.svg");
+    poll();
+    EXPECT_EQ(reader->reads.size(), 1);
+}
+
+TEST_F(ClipboardMonitorImageFileTest, ANewerCopyOrAPauseCancelsThePendingRead)
+{
+    copyFile(path);
+    poll();
+    ASSERT_EQ(reader->reads.size(), 1);
+    pasteboard.simulateCopy("newer");
+    EXPECT_EQ(poll(), captured(Payload::Text{"newer"}));
+    EXPECT_FALSE(reader->reads[0].request->isPending());
+    EXPECT_FALSE(reader->finish(0, ClipboardImageFileResult::fromData(png())));
+
+    copyFile(path);
+    poll();
+    ASSERT_EQ(reader->reads.size(), 2);
+    paused = true;
+    poll();
+    EXPECT_FALSE(reader->reads[1].request->isPending());
+    EXPECT_FALSE(monitor->hasPendingImageRead());
+}
+
+TEST_F(ClipboardMonitorImageFileTest, StopCancelsThePendingReadForGood)
+{
+    copyFile(path);
+    poll();
+    monitor->stop();
+    monitor->start();
+    last = nothing;
+    EXPECT_FALSE(reader->finish(0, ClipboardImageFileResult::fromData(png())));
+    EXPECT_EQ(last, nothing);
+}
+
+TEST_F(ClipboardMonitorImageFileTest, CompletionChecksPrivacyAndTheCountAgain)
+{
+    // The source excluded before the result arrives.
+    copyFile(path);
+    poll();
+    settings.excludedAppBundleIds = {"org.example.Editor"};
+    last = nothing;
+    reader->finish(0, ClipboardImageFileResult::fromData(png()));
+    EXPECT_EQ(last, blocked);
+
+    // A privacy marker listed meanwhile.
+    settings.excludedAppBundleIds.clear();
+    copyFile(path);
+    poll();
+    pasteboard.setTypesWithoutData({PasteboardType::concealed});
+    last = nothing;
+    reader->finish(1, ClipboardImageFileResult::fromData(png()));
+    EXPECT_EQ(last, blocked);
+
+    // A change of the pasteboard meanwhile: nothing.
+    copyFile(path);
+    poll();
+    pasteboard.simulateCopy("newer"); // not yet polled
+    last = nothing;
+    reader->finish(2, ClipboardImageFileResult::fromData(png()));
+    EXPECT_EQ(last, nothing);
+
+    // Paused meanwhile: nothing.
+    copyFile(path);
+    poll();
+    paused = true;
+    last = nothing;
+    reader->finish(3, ClipboardImageFileResult::fromData(png()));
+    EXPECT_EQ(last, nothing);
+}
+
+TEST_F(ClipboardMonitorImageFileTest, AReleasedMonitorIgnoresALateResult)
+{
+    copyFile(path);
+    poll();
+    monitor.reset();
+    EXPECT_FALSE(reader->reads[0].request->isPending());
+}

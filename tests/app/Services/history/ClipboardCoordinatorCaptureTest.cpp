@@ -1,0 +1,269 @@
+#include "app/Services/history/ClipboardCoordinator.h"
+
+#include "app/Services/history/ClipboardViewModel.h"
+#include "core/Services/CapturePauseController.h"
+#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+using Payload = CapturedClipboardPayload;
+
+namespace {
+
+ClipboardTextFormats rtfOnly(const QByteArray &rtf)
+{
+    return ClipboardTextFormats(rtf, std::nullopt, std::nullopt);
+}
+
+struct ExpectedItem {
+    ClipboardItemType type;
+    std::optional<QString> textContent;
+    QString contentHash;
+    qint64 byteSize;
+    std::optional<QString> urlDomain;
+    std::optional<QString> filePath;
+    std::optional<QString> colorHex;
+    std::optional<ClipboardTextFormats> textFormats;
+};
+
+struct CaptureCase {
+    const char *name;
+    Payload::Content content;
+    std::optional<ExpectedItem> expected; // none: dropped without notice or callback
+};
+
+std::vector<CaptureCase> captureCases()
+{
+    const QString spaced = QStringLiteral("  Grüße, world \n");
+    const QString link = QStringLiteral("  https://example.org/a?b=1 ");
+    const QString noHost = QStringLiteral(" https:// ");
+    const ClipboardTextFormats formats(QByteArray("{\\rtf1 x}"), QByteArray("<b>x</b>"), std::nullopt);
+    return {
+        {"plain text keeps its spaces", Payload::Text{spaced},
+         ExpectedItem{ClipboardItemType::text, spaced, ClipboardItem::computeTextHash(spaced), spaced.toUtf8().size(),
+                      {}, {}, {}, {}}},
+        {"blank text is dropped", Payload::Text{QStringLiteral(" \n\t ")}, std::nullopt},
+        {"plain text that looks like a link stays text", Payload::Text{QStringLiteral("https://example.org")},
+         ExpectedItem{ClipboardItemType::text, QStringLiteral("https://example.org"),
+                      ClipboardItem::computeTextHash(QStringLiteral("https://example.org")), 19, {}, {}, {}, {}}},
+        {"rich text address becomes a trimmed link with its formats", Payload::RichText{link, formats},
+         ExpectedItem{ClipboardItemType::link, link.trimmed(), ClipboardItem::computeFormattedTextHash(link, formats),
+                      link.toUtf8().size() + formats.byteCount(), QStringLiteral("example.org"), {}, {}, formats}},
+        {"rich text address without a host stays untrimmed text", Payload::RichText{noHost, rtfOnly("r")},
+         ExpectedItem{ClipboardItemType::text, noHost, ClipboardItem::computeFormattedTextHash(noHost, rtfOnly("r")),
+                      noHost.toUtf8().size() + 1, {}, {}, {}, rtfOnly("r")}},
+        {"upper-case scheme is not a link", Payload::RichText{QStringLiteral("HTTP://example.org"), rtfOnly("r")},
+         ExpectedItem{ClipboardItemType::text, QStringLiteral("HTTP://example.org"),
+                      ClipboardItem::computeFormattedTextHash(QStringLiteral("HTTP://example.org"), rtfOnly("r")), 19,
+                      {}, {}, {}, rtfOnly("r")}},
+        {"rich text hex colour becomes a colour with its formats", Payload::RichText{QStringLiteral(" #ff8800\n"), formats},
+         ExpectedItem{ClipboardItemType::color, QStringLiteral("#FF8800"),
+                      ClipboardItem::computeFormattedTextHash(QStringLiteral(" #ff8800\n"), formats),
+                      9 + formats.byteCount(), {}, {}, QStringLiteral("#FF8800"), formats}},
+        {"blank rich text is dropped", Payload::RichText{QStringLiteral("   "), formats}, std::nullopt},
+        {"link", Payload::Link{QStringLiteral("https://example.org/x"), QStringLiteral("example.org")},
+         ExpectedItem{ClipboardItemType::link, QStringLiteral("https://example.org/x"),
+                      ClipboardItem::computeTextHash(QStringLiteral("https://example.org/x")), 21,
+                      QStringLiteral("example.org"), {}, {}, {}}},
+        {"files", Payload::File{QStringLiteral("/tmp/a.txt\n/tmp/b.txt"), QStringLiteral("2 files"), 42},
+         ExpectedItem{ClipboardItemType::file, QStringLiteral("2 files"),
+                      ClipboardItem::computeTextHash(QStringLiteral("/tmp/a.txt\n/tmp/b.txt")), 42, {},
+                      QStringLiteral("/tmp/a.txt\n/tmp/b.txt"), {}, {}}},
+        {"colour", Payload::Color{QStringLiteral("#112233")},
+         ExpectedItem{ClipboardItemType::color, QStringLiteral("#112233"),
+                      ClipboardItem::computeTextHash(QStringLiteral("#112233")), 7, {}, {}, QStringLiteral("#112233"), {}}},
+        {"empty image is dropped", Payload::Image{QByteArray(), std::nullopt}, std::nullopt},
+        {"undecodable image is dropped", Payload::Image{QByteArray("not an image at all"), std::nullopt}, std::nullopt},
+    };
+}
+
+} // namespace
+
+TEST(ClipboardCoordinatorCaptureTest, EachPayloadBecomesTheItemOfItsKind)
+{
+    for (const CaptureCase &c : captureCases()) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        const QDateTime now = h.time.now();
+        h.manager->handleCapturedPayload(
+            Payload{c.content, QStringLiteral("org.example.editor"), QStringLiteral("Editor")});
+        if (!c.expected) {
+            EXPECT_TRUE(h.stored().empty());
+            EXPECT_EQ(h.capturedCount, 0);
+            EXPECT_EQ(h.blockedCount, 0);
+            EXPECT_FALSE(h.manager->historyNotice());
+            continue;
+        }
+        ASSERT_EQ(h.stored().size(), 1u);
+        const ClipboardItem item = h.stored().front();
+        const ExpectedItem &e = *c.expected;
+        EXPECT_EQ(item.type(), e.type);
+        EXPECT_EQ(item.textContent(), e.textContent);
+        EXPECT_EQ(item.contentHash(), e.contentHash);
+        EXPECT_EQ(item.byteSize(), e.byteSize);
+        EXPECT_EQ(item.urlDomain(), e.urlDomain);
+        EXPECT_EQ(item.filePath(), e.filePath);
+        EXPECT_EQ(item.colorHex(), e.colorHex);
+        EXPECT_EQ(item.textFormats(), e.textFormats);
+        EXPECT_FALSE(item.imageID());
+        EXPECT_EQ(item.sourceAppBundleId(), QStringLiteral("org.example.editor"));
+        EXPECT_EQ(item.sourceAppName(), QStringLiteral("Editor"));
+        EXPECT_EQ(item.createdAt(), now);
+        EXPECT_FALSE(item.isPinned());
+        EXPECT_FALSE(item.isHidden());
+        EXPECT_FALSE(item.userNotes());
+        EXPECT_EQ(h.capturedCount, 1);
+        EXPECT_EQ(h.blockedCount, 0);
+    }
+}
+
+TEST(ClipboardCoordinatorCaptureTest, AnImageIsStoredWithItsBytesThumbnailAndSourceFile)
+{
+    CoordinatorHarness h;
+    const QByteArray png = encodedImage("PNG", QSize(400, 200));
+    ASSERT_TRUE(h.capture(Payload::Image{png, QStringLiteral("/home/u/shot.png")}));
+    ASSERT_EQ(h.stored().size(), 1u);
+    const ClipboardItem item = h.stored().front();
+    EXPECT_EQ(item.type(), ClipboardItemType::image);
+    EXPECT_EQ(item.contentHash(), ClipboardItem::computeImageHash(png));
+    EXPECT_EQ(item.imageID(), item.contentHash());
+    EXPECT_EQ(item.byteSize(), png.size());
+    EXPECT_EQ(item.filePath(), QStringLiteral("/home/u/shot.png"));
+    EXPECT_FALSE(item.textContent());
+    EXPECT_EQ(h.store->imageData(*item.imageID()), png);
+    const std::optional<QByteArray> thumbnail = h.store->thumbnailData(*item.imageID());
+    ASSERT_TRUE(thumbnail);
+    const QImage small = QImage::fromData(*thumbnail);
+    EXPECT_EQ(std::max(small.width(), small.height()), ClipboardCoordinator::thumbnailPixelSize);
+}
+
+TEST(ClipboardCoordinatorCaptureTest, AnImageAsLongAsTheLimitIsTooLargeOneByteLessIsNot)
+{
+    CoordinatorHarness h;
+    h.settings->setHistoryMemoryLimitMB(1);
+    const qint64 limit = 1048576;
+    QByteArray atLimit = encodedImage("PNG");
+    atLimit.append(QByteArray(limit - atLimit.size(), '\0')); // trailing bytes after the image end
+
+    h.manager->handleCapturedPayload(Payload{Payload::Image{atLimit, std::nullopt}, {}, {}});
+    EXPECT_TRUE(h.stored().empty());
+    EXPECT_EQ(h.manager->historyNotice(), HistoryNotice::itemTooLarge);
+    EXPECT_EQ(h.blockedCount, 1);
+    EXPECT_EQ(h.capturedCount, 0);
+
+    atLimit.chop(1);
+    ASSERT_TRUE(h.capture(Payload::Image{atLimit, std::nullopt}));
+    EXPECT_EQ(h.stored().size(), 1u);
+    EXPECT_FALSE(h.manager->historyNotice()) << "a successful capture clears the notice";
+}
+
+TEST(ClipboardCoordinatorCaptureTest, RefusedSavesSetTheirNoticeWithoutReloading)
+{
+    // Room for a few short texts only.
+    CoordinatorHarness h(3000);
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("pinned")}));
+    h.store->togglePin(h.stored().front().id());
+    const int published = h.publishCount;
+
+    h.manager->handleCapturedPayload(Payload{Payload::Text{QString(3000, QLatin1Char('x'))}, {}, {}});
+    EXPECT_EQ(h.manager->historyNotice(), HistoryNotice::itemTooLarge);
+    EXPECT_EQ(h.blockedCount, 1);
+
+    // Fits alone, but only by evicting the pinned entry.
+    h.manager->handleCapturedPayload(Payload{Payload::Text{QString(1800, QLatin1Char('y'))}, {}, {}});
+    EXPECT_EQ(h.manager->historyNotice(), HistoryNotice::capacity);
+    EXPECT_EQ(h.blockedCount, 2);
+    EXPECT_EQ(h.capturedCount, 1);
+
+    h.settle();
+    EXPECT_EQ(h.publishCount, published) << "a refused save reloads nothing";
+
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("small")}));
+    EXPECT_FALSE(h.manager->historyNotice());
+}
+
+TEST(ClipboardCoordinatorCaptureTest, WhilePausedAPayloadIsDroppedWithoutFlashOrNotice)
+{
+    CoordinatorHarness h;
+    h.manager->capturePauseController().pauseIndefinitely();
+    EXPECT_FALSE(h.monitor->shouldCapture());
+    h.manager->handleCapturedPayload(Payload{Payload::Text{QStringLiteral("secret")}, {}, {}});
+    EXPECT_TRUE(h.stored().empty());
+    EXPECT_EQ(h.capturedCount, 0);
+    EXPECT_EQ(h.blockedCount, 0);
+    EXPECT_FALSE(h.manager->historyNotice());
+
+    h.manager->capturePauseController().resume();
+    EXPECT_TRUE(h.monitor->shouldCapture());
+    EXPECT_TRUE(h.capture(Payload::Text{QStringLiteral("later")}));
+}
+
+TEST(ClipboardCoordinatorCaptureTest, TheMonitorIsWiredToTheCoordinator)
+{
+    CoordinatorHarness h;
+    h.settings->setHistoryMemoryLimitMB(64);
+    EXPECT_EQ(h.monitor->captureByteLimit(), qint64(64) * 1048576);
+    h.settings->setIgnoreSensitiveContent(false);
+    h.settings->setExcludedAppBundleIds({QStringLiteral("org.example.vault")});
+    const ClipboardPrivacySettings privacy = h.monitor->privacySettings();
+    EXPECT_FALSE(privacy.ignoreSensitiveContent);
+    EXPECT_EQ(privacy.excludedAppBundleIds, QStringList{QStringLiteral("org.example.vault")});
+
+    // A copy of another application, through the monitor's poll.
+    h.monitor->start();
+    h.fakePasteboard.simulateCopy(QStringLiteral("from the poll"));
+    h.time.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(h.waitForPublish());
+    ASSERT_EQ(h.manager->items().size(), 1);
+    EXPECT_EQ(h.manager->items().front().textContent(), QStringLiteral("from the poll"));
+
+    h.monitor->onPayloadTooLarge();
+    EXPECT_EQ(h.manager->historyNotice(), HistoryNotice::itemTooLarge);
+    EXPECT_EQ(h.blockedCount, 1);
+    h.monitor->onPayloadBlocked();
+    EXPECT_EQ(h.blockedCount, 2);
+}
+
+TEST(ClipboardCoordinatorCaptureTest, AfterTheFacadeIsGoneTheMonitorCallsIntoNothing)
+{
+    CoordinatorHarness h;
+    std::shared_ptr<ClipboardMonitor> monitor = h.monitor;
+    h.manager.reset();
+    EXPECT_FALSE(monitor->shouldCapture());
+    EXPECT_EQ(monitor->captureByteLimit(), 0);
+    monitor->onPayloadCaptured(Payload{Payload::Text{QStringLiteral("late")}, {}, {}});
+    monitor->onPayloadTooLarge();
+    monitor->onPayloadBlocked();
+    EXPECT_TRUE(h.stored().empty());
+    EXPECT_EQ(h.blockedCount, 0);
+}
+
+TEST(ClipboardCoordinatorCaptureTest, TheStoredRowIsSelectedAfterACapture)
+{
+    CoordinatorHarness h;
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("first")}));
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("second")}));
+    ASSERT_TRUE(h.capture(Payload::Color{QStringLiteral("#123456")}));
+    ASSERT_EQ(h.manager->items().size(), 3);
+    const QUuid firstID = h.manager->items()[2].id();
+    EXPECT_EQ(h.manager->selectedIndex(), 0);
+
+    h.manager->setSelectedIndex(1);
+    // The same content again: the stored entry moves to the top and is selected there.
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("first")}));
+    ASSERT_EQ(h.manager->items().size(), 3);
+    EXPECT_EQ(h.manager->items()[0].id(), firstID);
+    EXPECT_EQ(h.manager->selectedIndex(), 0);
+
+    // A filter that hides the new entry: the selection stays as the reload repaired it.
+    h.manager->setSelectedFilterType(ClipboardItemType::color);
+    h.time.advance(ClipboardCoordinator::filterReloadDelay);
+    ASSERT_TRUE(h.waitForPublish());
+    ASSERT_EQ(h.manager->items().size(), 1);
+    EXPECT_EQ(h.manager->selectedIndex(), 0);
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("third")}));
+    EXPECT_EQ(h.manager->items().size(), 1);
+    EXPECT_EQ(h.manager->selectedItem()->colorHex(), QStringLiteral("#123456"));
+}
