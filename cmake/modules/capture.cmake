@@ -18,7 +18,7 @@ vanto_test(capture_tests
     tests/app/Services/ClipboardImageFileReaderTest.cpp
     tests/app/Services/AppFocusTrackerTest.cpp
     tests/app/Services/ClipboardMonitorTest.cpp
-  DEPS vanto_capture)
+  DEPS vanto_capture vanto_fakes)
 
 vanto_test(capture_x11_tests
   SOURCES tests/app/Services/ClipboardCaptureX11Test.cpp

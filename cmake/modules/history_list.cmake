@@ -48,4 +48,4 @@ vanto_test(history_list_view_tests
 # A 10,000-item reload painted beside a plain list view, and the thumbnails held while scrolling.
 vanto_benchmark(history_list_bench
   SOURCES bench/app/Views/HistoryListViewBench.cpp
-  DEPS vanto_history_list vanto_platform_defaults)
+  DEPS vanto_history_list vanto_platform_defaults vanto_fakes)

@@ -14,7 +14,6 @@ vanto_library(vanto_panel_platform
     core/Preview/PreviewFocus.cpp
     platform/keyboard/X11KeyPositions.cpp
     platform/windows/PanelWindowSystem.h
-    platform/windows/FakePanelWindowSystem.h
     platform/windows/X11PanelWindowSystem.cpp
   DEPS PkgConfig::XCB Qt6::Widgets)
 

@@ -1,8 +1,8 @@
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/SystemUserPresenceAuthenticator.h"
-#include "platform/authentication/FakeAuthenticationContext.h"
 #include "tests/app/Services/FakeUserPresenceAuthenticator.h"
 #include "tests/support/Wait.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,5 +1,5 @@
 #include "app/Services/SystemUserPresenceAuthenticator.h"
-#include "platform/authentication/FakeAuthenticationContext.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 
 #include <gtest/gtest.h>
 

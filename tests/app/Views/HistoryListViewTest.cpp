@@ -5,9 +5,9 @@
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "core/Views/GettingStartedHighlightView.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

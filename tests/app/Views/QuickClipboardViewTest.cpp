@@ -9,7 +9,7 @@
 #include "app/Views/HistoryListView.h"
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "core/Services/GettingStartedController.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
