@@ -127,7 +127,7 @@ void AppSettings::registerResourceDefaults(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDefaultsResourceBytes)
         return;
-    if (const auto values = JsonUserDefaults::parsePlainJson(file.read(kMaxDefaultsResourceBytes)))
+    if (const auto values = UserDefaults::parsePlainJson(file.read(kMaxDefaultsResourceBytes)))
         m_defaults.registerDefaults(*values);
 }
 
