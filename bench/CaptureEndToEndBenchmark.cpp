@@ -5,9 +5,12 @@
 // The owner is a thread of this process (SelectionOwner). Sizes: 1 KB of text, 1 MB of text and a 10 MB PNG.
 // Counters: median_ms (our figure), xclip_o_ms (median of xclip reading the same copy).
 
+#include "app/Services/AppFocusTracker.h"
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
+#include "platform/clipboard/X11Pasteboard.h"
+#include "platform/workspace/X11Workspace.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
@@ -183,8 +186,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     {
         // The production poll interval; the pause controller starts the monitor as at launch.
-        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::Pasteboard::general());
-        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::Pasteboard::general(), monitor);
+        vanto::AppFocusTracker focus(vanto::X11Workspace::shared(), vanto::AppFocusTracker::ownBundleIdentifier(),
+                                     QCoreApplication::applicationPid());
+        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::X11Pasteboard::shared(), focus);
+        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::X11Pasteboard::shared(), monitor);
         harness.manager->capturePauseController().restoreAtLaunch();
         vanto::server = &display;
         vanto::harness = &harness;

@@ -8,9 +8,12 @@
 //                  above the idle footprint (level_above_idle_mb), beside the limit.
 //   FloodFileLists distinct lists of 200,000 files: the same.
 
+#include "app/Services/AppFocusTracker.h"
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
+#include "platform/clipboard/X11Pasteboard.h"
+#include "platform/workspace/X11Workspace.h"
 #include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
@@ -45,8 +48,9 @@ qint64 residentBytes()
 // The facade over the X11 clipboard, set up afresh for every benchmark.
 struct Capture {
     Capture()
-        : monitor(std::make_shared<ClipboardMonitor>(Pasteboard::general()))
-        , harness(limitBytes, &Pasteboard::general(), monitor)
+        : focus(X11Workspace::shared(), AppFocusTracker::ownBundleIdentifier(), QCoreApplication::applicationPid())
+        , monitor(std::make_shared<ClipboardMonitor>(X11Pasteboard::shared(), focus))
+        , harness(limitBytes, &X11Pasteboard::shared(), monitor)
     {
         harness.manager->capturePauseController().restoreAtLaunch();
     }
@@ -70,6 +74,7 @@ struct Capture {
                                60000);
     }
 
+    AppFocusTracker focus;
     std::shared_ptr<ClipboardMonitor> monitor;
     test::CoordinatorHarness harness;
     std::unique_ptr<bench::SelectionOwner> owner;

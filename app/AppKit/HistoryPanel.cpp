@@ -23,12 +23,15 @@
 #include "app/Views/Settings/SettingsLayout.h"
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/Preview/PreviewFocus.h"
+#include "core/Services/CaptureToastCenter.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "core/Services/PermissionRecoveryController.h"
 #include "core/Views/ViewAppearance.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
+#include "platform/filemanager/FreedesktopFileManager.h"
 #include "platform/hotkey/X11GlobalHotKey.h"
 #include "platform/keyboard/X11KeyPositions.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/windows/PanelWindowSystem.h"
 #include "platform/windows/X11ApplicationWindows.h"
 #include "platform/windows/X11PanelWindowSystem.h"
@@ -176,6 +179,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         RootContainerView::Services services;
         services.panel = &panel;
         services.clipboardView.pastePermission = pastePermission;
+        services.preferences = &PortalDesktopPreferences::shared();
         return new RootContainerView(services);
     };
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -253,7 +257,9 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     env.showActionsMenu = [](const ClipboardItem &item, const QPoint &at, QWidget *in) {
         ActionsMenuController::shared().showMenu(item, at, in);
     };
-    env.revealFiles = [](const ClipboardItem &item) { return FileReferenceActions::revealInFinder(item); };
+    env.revealFiles = [](const ClipboardItem &item) {
+        return FileReferenceActions::revealInFinder(item, FreedesktopFileManager::shared(), CaptureToastCenter::shared());
+    };
     env.beep = [] { QApplication::beep(); };
     return env;
 }

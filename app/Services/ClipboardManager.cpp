@@ -2,6 +2,7 @@
 
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
+#include "app/Services/AppFocusTracker.h"
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardMonitor.h"
 #include "app/Services/ClipboardPreviewActions.h"
@@ -14,7 +15,6 @@
 #include "core/Services/PublishedProperty.h"
 #include "core/Services/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
-#include "platform/sounds/CanberraSystemSound.h"
 
 #include <QPointer>
 
@@ -23,18 +23,37 @@
 
 namespace vanto {
 
+namespace {
+
+ClipboardManager::SharedPlatform &sharedPlatform()
+{
+    static ClipboardManager::SharedPlatform platform;
+    return platform;
+}
+
+} // namespace
+
+void ClipboardManager::configureShared(SharedPlatform platform)
+{
+    sharedPlatform() = std::move(platform);
+}
+
 ClipboardManager &ClipboardManager::shared()
 {
     // Lives as long as the process.
     static ClipboardManager *instance = [] {
-        auto monitor = std::make_shared<ClipboardMonitor>(Pasteboard::general(), std::chrono::milliseconds(300));
+        const SharedPlatform &platform = sharedPlatform();
+        if (!platform.pasteboard)
+            qFatal("ClipboardManager::shared() before configureShared()");
+        auto monitor = std::make_shared<ClipboardMonitor>(platform.pasteboard(), AppFocusTracker::shared(),
+                                                          std::chrono::milliseconds(300));
         AppSettings &settings = AppSettings::shared();
         auto store = std::make_shared<InMemoryClipboardStore>(settings.historyMemoryLimitBytes());
         ClipboardCoordinator::Services services;
         services.historyRequiresAuthentication = [] {
             return ClipboardHistoryAccessController::shared().requiresAuthenticationForOpening();
         };
-        services.playSound = [](const QString &name) { CanberraSystemSound::shared().play(name); };
+        services.playSound = platform.playSound;
         auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
                                              HiddenItemSecurityManager::shared(), AppNavigationState::shared(),
                                              services);

@@ -1,11 +1,12 @@
 # The running program: the entry point, the application delegate with its start-up order and
-# termination, and the quit question.
+# termination, the choice of the Linux implementations, and the quit question.
 vanto_library(vanto_app_shell
   SOURCES
     app/AppKit/HistoryPanelControl.h
     app/AppKit/PreviewWindowQuitHandle.h
     app/AppKit/QuitConfirmationController.cpp
     app/AppKit/AppDelegate.cpp
+    app/AppKit/SystemPlatform.cpp
     platform/session/TerminationSignalNotifier.cpp
   DEPS vanto_shell vanto_shell_platform vanto_coordinator vanto_capture vanto_navigation vanto_history_access
        vanto_hidden_items vanto_settings vanto_hotkey vanto_capture_pause vanto_paste vanto_core_kit

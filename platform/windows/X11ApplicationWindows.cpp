@@ -74,11 +74,6 @@ X11ApplicationWindows &X11ApplicationWindows::shared()
     return *instance;
 }
 
-ApplicationWindows &ApplicationWindows::shared()
-{
-    return X11ApplicationWindows::shared();
-}
-
 quint32 X11ApplicationWindows::atom(const char *name)
 {
     Reply<xcb_intern_atom_reply_t> reply(
