@@ -9,6 +9,9 @@
 #include "app/Services/capture/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "app/Services/capture/AppFocusTracker.h"
+#include "platform/clipboard/X11Pasteboard.h"
+#include "platform/workspace/X11Workspace.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
@@ -183,8 +186,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     {
         // The production poll interval; the pause controller starts the monitor as at launch.
-        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::Pasteboard::general());
-        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::Pasteboard::general(), monitor);
+        vanto::AppFocusTracker focus(vanto::X11Workspace::shared(), vanto::AppFocusTracker::ownBundleIdentifier(),
+                                     QCoreApplication::applicationPid());
+        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::X11Pasteboard::shared(), focus);
+        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::X11Pasteboard::shared(), monitor);
         harness.manager->capturePauseController().restoreAtLaunch();
         vanto::server = &display;
         vanto::harness = &harness;

@@ -12,6 +12,9 @@
 #include "app/Services/capture/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "app/Services/capture/AppFocusTracker.h"
+#include "platform/clipboard/X11Pasteboard.h"
+#include "platform/workspace/X11Workspace.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
@@ -45,8 +48,9 @@ qint64 residentBytes()
 // The facade over the X11 clipboard, set up afresh for every benchmark.
 struct Capture {
     Capture()
-        : monitor(std::make_shared<ClipboardMonitor>(Pasteboard::general()))
-        , harness(limitBytes, &Pasteboard::general(), monitor)
+        : focus(X11Workspace::shared(), AppFocusTracker::ownBundleIdentifier(), QCoreApplication::applicationPid())
+        , monitor(std::make_shared<ClipboardMonitor>(X11Pasteboard::shared(), focus))
+        , harness(limitBytes, &X11Pasteboard::shared(), monitor)
     {
         harness.manager->capturePauseController().restoreAtLaunch();
     }
@@ -70,6 +74,7 @@ struct Capture {
                                60000);
     }
 
+    AppFocusTracker focus;
     std::shared_ptr<ClipboardMonitor> monitor;
     test::CoordinatorHarness harness;
     std::unique_ptr<bench::SelectionOwner> owner;

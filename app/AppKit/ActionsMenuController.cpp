@@ -10,6 +10,8 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
+#include "core/Services/CaptureToastCenter.h"
+#include "platform/filemanager/FreedesktopFileManager.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -73,7 +75,10 @@ ActionsMenuController::ActionsMenuController(ClipboardManager &manager, Services
     if (!m_services.beep)
         m_services.beep = [] { QApplication::beep(); };
     if (!m_services.revealInFinder)
-        m_services.revealInFinder = [](const ClipboardItem &item) { return FileReferenceActions::revealInFinder(item); };
+        m_services.revealInFinder = [](const ClipboardItem &item) {
+            return FileReferenceActions::revealInFinder(item, FreedesktopFileManager::shared(),
+                                                        CaptureToastCenter::shared());
+        };
 }
 
 ActionsMenuController::~ActionsMenuController() = default;

@@ -40,7 +40,8 @@ public:
         HistoryPanelHandle *panel = nullptr;
         // The system beep after a failed hide or unhide; none: the desktop's bell.
         std::function<void()> beep;
-        // Reveals an item's files; none: FileReferenceActions::revealInFinder.
+        // Reveals an item's files; none: FileReferenceActions::revealInFinder through the desktop's
+        // file manager.
         std::function<bool(const ClipboardItem &)> revealInFinder;
         // Runs one preview action on the item with that id, as the inspector's actions do; none:
         // the preview entries are offered but do nothing.

@@ -6,6 +6,7 @@
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
+#include "app/AppKit/SystemPlatform.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/capture/AppFocusTracker.h"
@@ -74,6 +75,7 @@ AppDelegate::~AppDelegate()
 
 AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
 {
+    configureSystemPlatform();
     Services services;
     services.settings = []() -> AppSettings & { return AppSettings::shared(); };
     services.startFocusTracking = [] {

@@ -84,7 +84,8 @@ public:
     ~AppDelegate() override;
 
     // The process-wide services: the settings model, the facade, the tray item, the global
-    // hot key, desktop notifications, logind and the screen saver. `showRequests` is the
+    // hot key, desktop notifications, logind and the screen saver, over the Linux
+    // implementations that configureSystemPlatform() chooses. `showRequests` is the
     // single-instance claim that main() made.
     static Services systemServices(SingleInstance *showRequests);
 

@@ -13,10 +13,13 @@
 #include "app/Views/RootContainerView.h"
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/Services/AccessibilityElementSession.h"
+#include "core/Services/CaptureToastCenter.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "core/Services/PermissionRecoveryController.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
+#include "platform/filemanager/FreedesktopFileManager.h"
 #include "platform/hotkey/X11GlobalHotKey.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/windows/X11ApplicationWindows.h"
 #include "platform/windows/X11PanelWindowSystem.h"
 
@@ -45,6 +48,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         RootContainerView::Services services;
         services.panel = &panel;
         services.clipboardView.pastePermission = pastePermission;
+        services.preferences = &PortalDesktopPreferences::shared();
         return new RootContainerView(services);
     };
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -122,7 +126,9 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     env.showActionsMenu = [](const ClipboardItem &item, const QPoint &at, QWidget *in) {
         ActionsMenuController::shared().showMenu(item, at, in);
     };
-    env.revealFiles = [](const ClipboardItem &item) { return FileReferenceActions::revealInFinder(item); };
+    env.revealFiles = [](const ClipboardItem &item) {
+        return FileReferenceActions::revealInFinder(item, FreedesktopFileManager::shared(), CaptureToastCenter::shared());
+    };
     env.beep = [] { QApplication::beep(); };
     return env;
 }

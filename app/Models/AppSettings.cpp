@@ -4,9 +4,6 @@
 #include "core/Services/GettingStartedController.h"
 #include "base/MainQueue.h"
 #include "platform/appearance/ApplicationAppearance.h"
-#include "platform/defaults/JsonUserDefaults.h"
-#include "platform/appearance/PortalSystemAppearance.h"
-#include "platform/appearance/QtApplicationAppearance.h"
 #include "platform/appearance/SystemAppearance.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -42,6 +39,12 @@ constexpr qint64 kMaxHotKeyKeyCode = 127;
 constexpr qint64 kHotKeyModifierBits = 0x1B00;
 // The defaults resource is ours, but a damaged build should not make start-up slow.
 constexpr qint64 kMaxDefaultsResourceBytes = 1024 * 1024;
+
+AppSettings::SharedPlatform &sharedPlatform()
+{
+    static AppSettings::SharedPlatform platform;
+    return platform;
+}
 
 } // namespace
 
@@ -97,27 +100,36 @@ AppSettings::AppSettings(UserDefaults &defaults, bool syncSystemPreferences, con
 
 AppSettings::~AppSettings() = default;
 
+void AppSettings::configureShared(SharedPlatform platform)
+{
+    sharedPlatform() = std::move(platform);
+}
+
 AppSettings &AppSettings::shared()
 {
     // Never destroyed: users may reach for the settings until the process ends.
     static AppSettings *instance = [] {
-        auto *defaults = new JsonUserDefaults();
-        auto *applicationAppearance = new QtApplicationAppearance(PortalSystemAppearance::shared());
+        const SharedPlatform &platform = sharedPlatform();
+        if (!platform.defaults || !platform.systemAppearance || !platform.applicationAppearance)
+            qFatal("AppSettings::shared() before configureShared()");
+        UserDefaults &defaults = platform.defaults();
+        ApplicationAppearance &applicationAppearance = platform.applicationAppearance();
         Services services;
         services.launchAtLogin = &LaunchAtLoginManager::shared();
-        services.systemAppearance = &PortalSystemAppearance::shared();
-        services.applicationAppearance = applicationAppearance;
+        services.systemAppearance = &platform.systemAppearance();
+        services.applicationAppearance = &applicationAppearance;
         services.canRegisterHotKey = [](std::uint32_t keyCode, std::uint32_t modifiers) {
             return HotKeyManager::canRegister(keyCode, modifiers);
         };
-        return new AppSettings(*defaults, true, defaultsResource, std::move(services));
+        return new AppSettings(defaults, true, defaultsResource, std::move(services));
     }();
     return *instance;
 }
 
 bool AppSettings::isSystemDark()
 {
-    return PortalSystemAppearance::shared().isDark();
+    const SharedPlatform &platform = sharedPlatform();
+    return platform.systemAppearance && platform.systemAppearance().isDark();
 }
 
 void AppSettings::registerResourceDefaults(const QString &path)
@@ -127,7 +139,7 @@ void AppSettings::registerResourceDefaults(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDefaultsResourceBytes)
         return;
-    if (const auto values = JsonUserDefaults::parsePlainJson(file.read(kMaxDefaultsResourceBytes)))
+    if (const auto values = UserDefaults::parsePlainJson(file.read(kMaxDefaultsResourceBytes)))
         m_defaults.registerDefaults(*values);
 }
 

@@ -101,9 +101,20 @@ public:
                 Services services, QObject *parent = nullptr);
     ~AppSettings() override;
 
-    // Over the JSON store, the desktop portal, the autostart entry and the global hot key.
+    // What shared() is built over besides the login item and the global hot key; each is
+    // reached on first use.
+    struct SharedPlatform {
+        std::function<UserDefaults &()> defaults;
+        std::function<SystemAppearance &()> systemAppearance;
+        std::function<ApplicationAppearance &()> applicationAppearance;
+    };
+
+    // Over the system's store and appearance, the login item and the global hot key.
     static AppSettings &shared();
-    // Whether the desktop prefers dark, as the process-wide portal reader last heard.
+    // Names the system's side of shared(); the start-up calls it before the first shared().
+    static void configureShared(SharedPlatform platform);
+    // Whether the desktop prefers dark, as the system appearance last heard; false before the
+    // start-up named one.
     static bool isSystemDark();
 
     UserDefaults &defaults() const { return m_defaults; }

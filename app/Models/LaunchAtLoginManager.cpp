@@ -1,20 +1,34 @@
 #include "app/Models/LaunchAtLoginManager.h"
 
-#include "platform/login/XdgAutostartLoginItem.h"
-
 namespace vanto {
 
 Q_LOGGING_CATEGORY(lcLaunchAtLogin, "com.nimbra.vanto.LaunchAtLogin")
+
+namespace {
+
+std::function<LoginItemService &()> &sharedService()
+{
+    static std::function<LoginItemService &()> service;
+    return service;
+}
+
+} // namespace
 
 LaunchAtLoginManager::LaunchAtLoginManager(LoginItemService &service)
     : m_service(service)
 {
 }
 
+void LaunchAtLoginManager::configureShared(std::function<LoginItemService &()> service)
+{
+    sharedService() = std::move(service);
+}
+
 LaunchAtLoginManager &LaunchAtLoginManager::shared()
 {
-    static XdgAutostartLoginItem service;
-    static LaunchAtLoginManager manager(service);
+    if (!sharedService())
+        qFatal("LaunchAtLoginManager::shared() before configureShared()");
+    static LaunchAtLoginManager manager(sharedService()());
     return manager;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -17,8 +18,10 @@ public:
     // The service must outlive the manager.
     explicit LaunchAtLoginManager(LoginItemService &service);
 
-    // The process-wide instance over the XDG autostart entry, created on first use.
+    // The process-wide instance over the system's login item, created on first use.
     static LaunchAtLoginManager &shared();
+    // Names the system's login item for shared(); the start-up calls it before the first shared().
+    static void configureShared(std::function<LoginItemService &()> service);
 
     bool isEnabled() const;
     // Nothing when the system cannot tell, else whether the login item is enabled.

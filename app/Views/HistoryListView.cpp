@@ -12,7 +12,7 @@
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/DesignTokens.h"
 #include "core/Views/GettingStartedHighlightView.h"
-#include "platform/preferences/PortalDesktopPreferences.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -407,9 +407,7 @@ void HistoryListView::scrollToRow(int row, int durationMs)
     target = std::clamp(target, bar->minimum(), bar->maximum());
     if (target == bar->value())
         return;
-    const DesktopPreferences &preferences =
-        m_preferences ? *m_preferences : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared());
-    if (durationMs <= 0 || preferences.reduceMotion()) {
+    if (durationMs <= 0 || (m_preferences && m_preferences->reduceMotion())) {
         bar->setValue(target);
         return;
     }

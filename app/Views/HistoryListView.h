@@ -42,7 +42,7 @@ public:
     explicit HistoryListView(ClipboardManager &manager, QWidget *parent = nullptr);
     ~HistoryListView() override;
 
-    // Reduce motion; none: the desktop's preference.
+    // Reduce motion; none: motion allowed.
     void setPreferences(DesktopPreferences *preferences) { m_preferences = preferences; }
     // The glide under way, if any.
     QPropertyAnimation *scrollAnimation() const

@@ -22,7 +22,7 @@
 #include "base/Scheduler.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
-#include "platform/preferences/PortalDesktopPreferences.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -79,8 +79,6 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     ensurePanelSymbols();
     if (!m_services.scheduler)
         m_services.scheduler = &Scheduler::mainQueue();
-    if (!m_services.preferences)
-        m_services.preferences = &PortalDesktopPreferences::shared();
     if (!m_services.beep)
         m_services.beep = [] { QApplication::beep(); };
     if (!m_services.pastePermission)
@@ -141,6 +139,7 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     ClipboardViewModel &viewModel = m_manager.viewModel();
     m_emptyState = new QuickEmptyStateView(viewModel.searchQuery(), viewModel.isFiltered(), m_settings, m_navigation,
                                            [this] { m_manager.viewModel().resetFilters(); });
+    m_emptyState->setPreferences(m_services.preferences);
     m_listArea->addWidget(m_emptyState);
     listColumn->addWidget(m_listArea, 1);
 
@@ -287,7 +286,8 @@ void QuickClipboardView::handleDelete(const ClipboardItem &item)
 void QuickClipboardView::handleDismissAccessibilityNotice()
 {
     // The notice fades while the list rises into its place; with reduced motion it goes at once.
-    if (m_notice->isVisible() && !m_services.preferences->reduceMotion() && !m_noticeDismissal) {
+    const bool reduceMotion = m_services.preferences && m_services.preferences->reduceMotion();
+    if (m_notice->isVisible() && !reduceMotion && !m_noticeDismissal) {
         auto *fade = new QGraphicsOpacityEffect(m_notice);
         m_notice->setGraphicsEffect(fade);
         auto *animation = new QParallelAnimationGroup(m_notice);

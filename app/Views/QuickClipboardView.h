@@ -58,7 +58,7 @@ public:
         ItemInspectorFactory makeInspector;
         // The delayed search focus; none: the main queue.
         Scheduler *scheduler = nullptr;
-        // Reduce motion; none: the desktop's preference.
+        // Reduce motion; none: motion allowed.
         DesktopPreferences *preferences = nullptr;
         // The system beep after a failed hide or unhide; none: the desktop's bell.
         std::function<void()> beep;

@@ -23,7 +23,7 @@
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
-#include "platform/preferences/PortalDesktopPreferences.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -182,8 +182,7 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
     , m_panel(services.panel)
     , m_makeSettingsContainer(std::move(services.makeSettingsContainer))
     , m_scheduler(services.scheduler ? *services.scheduler : Scheduler::mainQueue())
-    , m_preferences(services.preferences ? *services.preferences
-                                         : static_cast<DesktopPreferences &>(PortalDesktopPreferences::shared()))
+    , m_preferences(services.preferences)
 {
     ensurePanelSymbols();
     buildCard();
@@ -192,7 +191,7 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
     if (!services.clipboardView.scheduler)
         services.clipboardView.scheduler = &m_scheduler;
     if (!services.clipboardView.preferences)
-        services.clipboardView.preferences = &m_preferences;
+        services.clipboardView.preferences = m_preferences;
     m_clipboardView = new QuickClipboardView(m_manager, {}, std::move(services.clipboardView));
     static_cast<QGridLayout *>(m_contentArea->layout())->addWidget(m_clipboardView, 0, 0);
     buildToast();
@@ -350,7 +349,7 @@ void RootContainerView::refreshMode()
         // Deleted later: the settings may be leaving from inside one of their own buttons.
         if (QWidget *leaving = m_settingsContainer) {
             m_settingsContainer = nullptr;
-            if (m_preferences.reduceMotion()) {
+            if (reduceMotion()) {
                 leaving->hide();
                 leaving->deleteLater();
             } else {
@@ -372,7 +371,7 @@ void RootContainerView::refreshMode()
         m_settingsContainer->setGeometry(m_contentArea->rect());
         m_settingsContainer->show();
         m_settingsContainer->raise();
-        if (!m_preferences.reduceMotion())
+        if (!reduceMotion())
             moveSettings(m_settingsContainer, true);
     }
 }
@@ -420,6 +419,11 @@ QRect RootContainerView::scaledAboutCentre(const QRect &rect, double scale)
 QAbstractAnimation *RootContainerView::running(const QPointer<QAbstractAnimation> &animation)
 {
     return animation && animation->state() == QAbstractAnimation::Running ? animation.data() : nullptr;
+}
+
+bool RootContainerView::reduceMotion() const
+{
+    return m_preferences && m_preferences->reduceMotion();
 }
 
 bool RootContainerView::eventFilter(QObject *watched, QEvent *event)
@@ -484,7 +488,7 @@ void RootContainerView::animateToast(bool appearing)
 {
     if (m_toastAnimation)
         m_toastAnimation->stop();
-    const ToastTransition transition = toastTransition(m_preferences.reduceMotion());
+    const ToastTransition transition = toastTransition(reduceMotion());
     auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_toastCapsule->graphicsEffect());
     if (!fade) {
         fade = new QGraphicsOpacityEffect(m_toastCapsule);
@@ -527,7 +531,7 @@ void RootContainerView::refreshOverlay()
         const bool answered = std::exchange(m_overlayAnswered, false);
         // An answer fades the overlay out; any other end, and reduced motion, remove it at once.
         // Deleted later: the overlay may be inside its own button's click.
-        if (!answered || m_preferences.reduceMotion()) {
+        if (!answered || reduceMotion()) {
             leaving->hide();
             leaving->deleteLater();
             return;

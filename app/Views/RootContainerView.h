@@ -58,7 +58,7 @@ public:
         std::function<QWidget *(AppSettings &, QWidget *parent)> makeSettingsContainer;
         // The overlay's focus delay; none: the main queue.
         Scheduler *scheduler = nullptr;
-        // Reduce motion; none: the desktop's preference.
+        // Reduce motion; none: motion allowed.
         DesktopPreferences *preferences = nullptr;
         QuickClipboardView::Services clipboardView;
     };
@@ -118,6 +118,7 @@ private:
     void animateToast(bool appearing);
     void moveSettings(QWidget *settings, bool entering);
     void scaleOverlay(ClearAllConfirmationOverlay *overlay, bool appearing);
+    bool reduceMotion() const;
     static QAbstractAnimation *running(const QPointer<QAbstractAnimation> &animation);
 
     AppSettings &m_settings;
@@ -128,7 +129,7 @@ private:
     HistoryPanelHandle *m_panel;
     std::function<QWidget *(AppSettings &, QWidget *parent)> m_makeSettingsContainer;
     Scheduler &m_scheduler;
-    DesktopPreferences &m_preferences;
+    DesktopPreferences *m_preferences;
 
     VantoTooltipHost *m_tooltipHost = nullptr;
     QWidget *m_card = nullptr;

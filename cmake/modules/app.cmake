@@ -1,11 +1,12 @@
 # The running program: the entry point, the application delegate with its start-up order and
-# termination, and the quit question.
+# termination, the choice of the Linux implementations, and the quit question.
 vanto_library(vanto_app_shell
   SOURCES
     app/AppKit/HistoryPanelControl.h
     app/AppKit/PreviewWindowQuitHandle.h
     app/AppKit/QuitConfirmationController.cpp
     app/AppKit/AppDelegate.cpp
+    app/AppKit/SystemPlatform.cpp
     platform/session/TerminationSignalNotifier.cpp
   DEPS vanto_shell vanto_shell_platform vanto_coordinator vanto_capture vanto_navigation vanto_history_access
        vanto_hidden_items vanto_settings vanto_hotkey vanto_capture_pause vanto_paste vanto_core_kit
@@ -38,7 +39,7 @@ vanto_test(app_startup_x11_tests
   SOURCES tests/app/AppKit/AppStartupX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell)
+  DEPS vanto_app_shell vanto_fakes)
 
 # The program as its own process: in a real tray (trayer), with a notification server, a second
 # start and SIGTERM.

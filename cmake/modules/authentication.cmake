@@ -6,7 +6,6 @@ vanto_library(vanto_platform_auth
     platform/authentication/SecureWipe.cpp
     platform/authentication/PasswordDialog.cpp
     platform/authentication/PamAuthenticationContext.cpp
-    platform/authentication/FakeAuthenticationContext.cpp
   DEPS vanto_core_kit Qt6::Widgets PkgConfig::VANTO_PAM)
 
 vanto_library(vanto_user_presence
@@ -25,7 +24,7 @@ vanto_library(vanto_hidden_items
 vanto_library(vanto_user_presence_fake
   SOURCES
     tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.cpp
-  DEPS vanto_user_presence)
+  DEPS vanto_user_presence vanto_fakes)
 
 vanto_test(user_presence_tests
   SOURCES

@@ -18,7 +18,7 @@ vanto_test(capture_tests
     tests/app/Services/capture/ClipboardImageFileReaderTest.cpp
     tests/app/Services/capture/AppFocusTrackerTest.cpp
     tests/app/Services/capture/ClipboardMonitorTest.cpp
-  DEPS vanto_capture)
+  DEPS vanto_capture vanto_fakes)
 
 vanto_test(capture_x11_tests
   SOURCES tests/app/Services/capture/ClipboardCaptureX11Test.cpp

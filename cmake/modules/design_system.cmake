@@ -18,4 +18,4 @@ vanto_test(design_system_tests
     tests/app/Views/SmallViewsTest.cpp
     tests/app/Views/Components/VantoTooltipHostTest.cpp
   LABELS widgets
-  DEPS vanto_tooltip_style vanto_platform_defaults vanto_login_item vanto_appearance)
+  DEPS vanto_tooltip_style vanto_platform_defaults vanto_login_item vanto_appearance vanto_fakes)

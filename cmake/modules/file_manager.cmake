@@ -1,10 +1,9 @@
-# The desktop's file manager, asked to show files selected, with a fake; and the reveal of an
+# The desktop's file manager, asked to show files selected; and the reveal of an
 # item's files through it.
 vanto_library(vanto_file_manager
   SOURCES
     platform/filemanager/FileManager.h
     platform/filemanager/FreedesktopFileManager.cpp
-    platform/filemanager/FakeFileManager.h
   DEPS Qt6::Core Qt6::DBus Qt6::Gui)
 
 vanto_library(vanto_file_reference_actions
@@ -20,7 +19,7 @@ vanto_test(file_manager_dbus_tests
 vanto_test(file_reference_actions_tests
   SOURCES tests/app/Services/history/FileReferenceActionsTest.cpp
   LABELS unit
-  DEPS vanto_file_reference_actions)
+  DEPS vanto_file_reference_actions vanto_fakes)
 
 vanto_test(file_reference_actions_dbus_tests
   SOURCES tests/app/Services/history/FileReferenceActionsDBusTest.cpp

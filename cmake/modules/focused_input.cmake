@@ -12,11 +12,6 @@ vanto_library(vanto_focused_input
     core/Services/FocusedInputLocator.cpp
   DEPS vanto_core_kit Qt6::Core)
 
-# An in-memory accessibility tree with error injection and a call log, for tests.
-vanto_library(vanto_accessibility_fake
-  SOURCES platform/accessibility/FakeAccessibilityTable.cpp
-  DEPS vanto_focused_input)
-
 vanto_library(vanto_panel_placement
   SOURCES
     app/AppKit/PanelPlacement.cpp
@@ -29,7 +24,7 @@ vanto_test(focused_input_tests
     tests/core/Services/FocusedElementResolutionTest.cpp
     tests/core/Services/AccessibilityElementSessionTest.cpp
     tests/core/Services/FocusedInputLocatorTest.cpp
-  DEPS vanto_focused_input vanto_accessibility_fake)
+  DEPS vanto_focused_input vanto_fakes)
 
 vanto_test(panel_placement_tests
   SOURCES tests/app/AppKit/PanelPlacementTest.cpp

@@ -19,7 +19,7 @@ vanto_test(guidance_views_tests
     tests/core/Views/ShortcutKeycapsViewTest.cpp
     tests/core/Views/GettingStartedHighlightViewTest.cpp
   LABELS widgets
-  DEPS vanto_guidance)
+  DEPS vanto_guidance vanto_fakes)
 
 # The getting-started card as the history window shows it, over the settings and the design tokens.
 vanto_library(vanto_getting_started_card
@@ -29,4 +29,4 @@ vanto_library(vanto_getting_started_card
 vanto_test(getting_started_card_tests
   SOURCES tests/app/Views/Components/ClipboardGettingStartedViewTest.cpp
   LABELS widgets
-  DEPS vanto_getting_started_card vanto_platform_defaults vanto_login_item vanto_appearance)
+  DEPS vanto_getting_started_card vanto_platform_defaults vanto_login_item vanto_appearance vanto_fakes)

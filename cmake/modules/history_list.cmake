@@ -49,4 +49,4 @@ vanto_test(history_list_view_tests
 # a screen painted with a row of 100,000 files.
 vanto_benchmark(history_list_bench
   SOURCES bench/app/Views/HistoryListViewBench.cpp
-  DEPS vanto_history_list vanto_platform_defaults)
+  DEPS vanto_history_list vanto_platform_defaults vanto_fakes)

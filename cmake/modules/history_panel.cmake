@@ -13,7 +13,6 @@ vanto_library(vanto_panel_platform
   SOURCES
     core/Preview/PreviewFocus.cpp
     platform/windows/PanelWindowSystem.h
-    platform/windows/FakePanelWindowSystem.h
     platform/windows/X11PanelWindowSystem.cpp
   DEPS vanto_platform_x11 PkgConfig::XCB Qt6::Widgets)
 

@@ -6,14 +6,13 @@ vanto_library(vanto_hotkey
     core/Services/KeyHelper.cpp
     core/Services/HotKeyManager.cpp
     platform/hotkey/X11GlobalHotKey.cpp
-    platform/hotkey/FakeGlobalHotKey.cpp
   DEPS vanto_core_kit vanto_platform_x11 Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
 
 vanto_test(hotkey_tests
   SOURCES
     tests/core/Services/KeyHelperTest.cpp
     tests/core/Services/HotKeyManagerTest.cpp
-  DEPS vanto_hotkey)
+  DEPS vanto_hotkey vanto_fakes)
 
 vanto_test(hotkey_x11_tests
   SOURCES tests/platform/hotkey/X11GlobalHotKeyTest.cpp

@@ -17,8 +17,8 @@ vanto_test(menu_bar_tests
     tests/app/AppKit/MenuBarIconFeedbackTest.cpp
     tests/app/AppKit/AppRestartControllerTest.cpp
   LABELS widgets
-  DEPS vanto_shell vanto_platform_defaults)
+  DEPS vanto_shell vanto_platform_defaults vanto_fakes)
 
 vanto_test(capture_pause_notifier_tests
   SOURCES tests/app/AppKit/CapturePauseNotifierTest.cpp
-  DEPS vanto_shell)
+  DEPS vanto_shell vanto_fakes)

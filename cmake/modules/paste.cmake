@@ -5,7 +5,6 @@ vanto_library(vanto_platform_windows
   SOURCES
     platform/windows/ApplicationWindows.h
     platform/windows/X11ApplicationWindows.cpp
-    platform/windows/FakeApplicationWindows.cpp
   DEPS vanto_platform_x11 vanto_platform_clipboard Qt6::Gui Qt6::Widgets)
 target_link_libraries(vanto_platform_windows PRIVATE PkgConfig::XCB)
 
@@ -27,7 +26,7 @@ vanto_test(paste_tests
     tests/app/Services/paste/PasteActivationWaiterTest.cpp
     tests/app/Services/paste/PasteHelperTest.cpp
   LABELS widgets
-  DEPS vanto_paste Qt6::GuiPrivate)
+  DEPS vanto_paste Qt6::GuiPrivate vanto_fakes)
 
 if(VANTO_BUILD_TESTS)
   # A small X client that records the keys and focus changes its window receives.

@@ -1,13 +1,10 @@
-# The general pasteboard (X11 CLIPBOARD) and the workspace (applications and the active window),
-# with fakes for tests.
+# The general pasteboard (X11 CLIPBOARD) and the workspace (applications and the active window).
 find_package(Threads REQUIRED)
 vanto_library(vanto_platform_clipboard
   SOURCES
     platform/clipboard/Pasteboard.cpp
     platform/workspace/Workspace.cpp
     platform/workspace/WorkspaceDesktopEntries.cpp
-    platform/clipboard/FakePasteboard.cpp
-    platform/workspace/FakeWorkspace.cpp
     platform/clipboard/X11SelectionReader.cpp
     platform/clipboard/X11Pasteboard.cpp
     platform/workspace/X11Workspace.cpp
@@ -19,7 +16,7 @@ vanto_test(platform_clipboard_tests
   SOURCES
     tests/platform/clipboard/PasteboardTest.cpp
     tests/platform/clipboard/FakePasteboardTest.cpp
-  DEPS vanto_platform_clipboard)
+  DEPS vanto_platform_clipboard vanto_fakes)
 
 if(VANTO_BUILD_TESTS)
   # A small X client that owns the clipboard with chosen targets, stalls or dies mid-transfer.

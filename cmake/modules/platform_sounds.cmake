@@ -1,11 +1,10 @@
 # System sounds: named sounds as freedesktop sound-theme events through libcanberra, and the
-# X bell, with a fake for tests.
+# X bell.
 pkg_check_modules(VANTO_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 
 vanto_library(vanto_platform_sounds
   SOURCES
     platform/sounds/SystemSound.h
-    platform/sounds/FakeSystemSound.h
     platform/sounds/CanberraSystemSound.cpp
   DEPS vanto_core_kit Qt6::Widgets PkgConfig::VANTO_CANBERRA)
 

@@ -15,7 +15,6 @@ vanto_test(getting_started_tests
 vanto_library(vanto_login_item
   SOURCES
     platform/login/LoginItemService.h
-    platform/login/FakeLoginItemService.cpp
     platform/login/XdgAutostartLoginItem.cpp
     app/Models/LaunchAtLoginManager.cpp
   DEPS vanto_core_kit Qt6::Core)
@@ -24,7 +23,7 @@ vanto_test(login_item_tests
   SOURCES
     tests/platform/login/XdgAutostartLoginItemTest.cpp
     tests/app/Models/LaunchAtLoginManagerTest.cpp
-  DEPS vanto_login_item)
+  DEPS vanto_login_item vanto_fakes)
 
 # The system appearance (desktop portal) and the application's palette.
 vanto_library(vanto_appearance
@@ -33,9 +32,6 @@ vanto_library(vanto_appearance
     platform/appearance/ApplicationAppearance.h
     platform/appearance/PortalSystemAppearance.h
     platform/appearance/PortalSystemAppearance.cpp
-    platform/appearance/FakeSystemAppearance.h
-    platform/appearance/FakeSystemAppearance.cpp
-    platform/appearance/FakeApplicationAppearance.h
     platform/appearance/QtApplicationAppearance.cpp
   DEPS vanto_platform_portal Qt6::Core Qt6::Gui Qt6::DBus)
 
@@ -48,7 +44,7 @@ vanto_library(vanto_settings
 
 vanto_test(settings_tests
   SOURCES tests/app/Models/AppSettingsTest.cpp
-  DEPS vanto_settings)
+  DEPS vanto_settings vanto_fakes)
 
 vanto_test(appearance_dbus_tests
   SOURCES
@@ -60,4 +56,4 @@ vanto_test(appearance_dbus_tests
 vanto_test(appearance_widgets_tests
   SOURCES tests/platform/appearance/QtApplicationAppearanceTest.cpp
   LABELS widgets
-  DEPS vanto_appearance Qt6::Widgets)
+  DEPS vanto_appearance Qt6::Widgets vanto_fakes)

@@ -4,19 +4,14 @@ vanto_library(vanto_shell_platform
   SOURCES
     platform/session/SingleInstance.cpp
     platform/session/DBusSingleInstance.cpp
-    platform/session/FakeSingleInstance.h
     platform/session/SessionBoundaryMonitor.h
     platform/session/LogindSessionBoundaryMonitor.cpp
-    platform/session/FakeSessionBoundaryMonitor.h
     platform/notifications/NotificationService.h
     platform/notifications/FreedesktopNotificationService.cpp
-    platform/notifications/FakeNotificationService.h
     platform/session/RelaunchTask.h
     platform/session/ApplicationRelaunchTask.cpp
-    platform/session/FakeRelaunchTask.h
     platform/tray/StatusItem.h
     platform/tray/QtStatusItem.cpp
-    platform/tray/FakeStatusItem.h
   DEPS vanto_core_kit vanto_platform_x11 Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets PkgConfig::XCB)
 
 if(VANTO_BUILD_TESTS)

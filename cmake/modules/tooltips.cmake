@@ -23,11 +23,10 @@ vanto_test(tooltip_models_tests
     tests/core/Views/TooltipPlacementTest.cpp
   DEPS vanto_tooltip_models)
 
-# The desktop's accessibility preferences (reduce motion, increased contrast), with a fake.
+# The desktop's accessibility preferences (reduce motion, increased contrast).
 vanto_library(vanto_desktop_preferences
   SOURCES
     platform/preferences/DesktopPreferences.h
-    platform/preferences/FakeDesktopPreferences.cpp
     platform/preferences/PortalDesktopPreferences.cpp
   DEPS vanto_platform_portal Qt6::Core Qt6::DBus)
 
@@ -60,7 +59,7 @@ vanto_test(tooltip_widgets_tests
     tests/core/Views/TooltipDefaultViewTest.cpp
     tests/core/AppKit/ScreenGeometryTest.cpp
   LABELS widgets
-  DEPS vanto_tooltips)
+  DEPS vanto_tooltips vanto_fakes)
 
 vanto_test(tooltip_x11_tests
   SOURCES
@@ -68,4 +67,4 @@ vanto_test(tooltip_x11_tests
     tests/core/Views/TooltipFocusX11Test.cpp
   LABELS x11
   WINDOW_MANAGER
-  DEPS vanto_tooltips PkgConfig::XCB)
+  DEPS vanto_tooltips PkgConfig::XCB vanto_fakes)

@@ -3,7 +3,19 @@
 #include "base/MainQueue.h"
 #include "platform/hotkey/X11GlobalHotKey.h"
 
+#include <QtGlobal>
+
 namespace vanto {
+
+namespace {
+
+std::function<GlobalHotKey &()> &sharedService()
+{
+    static std::function<GlobalHotKey &()> service;
+    return service;
+}
+
+} // namespace
 
 QString HotKeyError::errorDescription() const
 {
@@ -38,10 +50,16 @@ HotKeyManager::~HotKeyManager()
     m_service.setPressHandler({});
 }
 
+void HotKeyManager::configureShared(std::function<GlobalHotKey &()> service)
+{
+    sharedService() = std::move(service);
+}
+
 HotKeyManager &HotKeyManager::shared()
 {
-    static X11GlobalHotKey service;
-    static HotKeyManager manager(service);
+    if (!sharedService())
+        qFatal("HotKeyManager::shared() before configureShared()");
+    static HotKeyManager manager(sharedService()());
     return manager;
 }
 

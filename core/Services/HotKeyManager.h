@@ -50,8 +50,10 @@ public:
     HotKeyManager(const HotKeyManager &) = delete;
     HotKeyManager &operator=(const HotKeyManager &) = delete;
 
-    // The process-wide instance over the X11 key grab, created on first use.
+    // The process-wide instance over the system's key grab, created on first use.
     static HotKeyManager &shared();
+    // Names the system's key grab for shared(); the start-up calls it before the first shared().
+    static void configureShared(std::function<GlobalHotKey &()> service);
 
     // Replaces the registered shortcut. On failure nothing is registered afterwards.
     HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers);

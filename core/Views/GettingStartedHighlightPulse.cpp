@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "platform/preferences/PortalDesktopPreferences.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,16 @@
 #include <numbers>
 
 namespace vanto {
+
+namespace {
+
+std::function<DesktopPreferences *()> &sharedPreferences()
+{
+    static std::function<DesktopPreferences *()> preferences;
+    return preferences;
+}
+
+} // namespace
 
 GettingStartedHighlightPulse::GettingStartedHighlightPulse(Clock &clock, DesktopPreferences *preferences,
                                                            QObject *parent)
@@ -21,10 +32,15 @@ GettingStartedHighlightPulse::GettingStartedHighlightPulse(Clock &clock, Desktop
                 &GettingStartedHighlightPulse::reduceMotionChanged);
 }
 
+void GettingStartedHighlightPulse::configureShared(std::function<DesktopPreferences *()> preferences)
+{
+    sharedPreferences() = std::move(preferences);
+}
+
 GettingStartedHighlightPulse &GettingStartedHighlightPulse::shared()
 {
-    static auto *pulse =
-        new GettingStartedHighlightPulse(Clock::system(), &PortalDesktopPreferences::shared(), QCoreApplication::instance());
+    static auto *pulse = new GettingStartedHighlightPulse(
+        Clock::system(), sharedPreferences() ? sharedPreferences()() : nullptr, QCoreApplication::instance());
     return *pulse;
 }
 

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace vanto {
 
 class Clock;
@@ -30,8 +32,10 @@ public:
     // Both must outlive the pulse; without preferences motion is allowed.
     GettingStartedHighlightPulse(Clock &clock, DesktopPreferences *preferences, QObject *parent = nullptr);
 
-    // Over the system clock and the desktop's preferences.
+    // Over the system clock and the preferences that configureShared() named (none: motion allowed).
     static GettingStartedHighlightPulse &shared();
+    // Names the desktop's preferences for shared(); the start-up calls it before the first shared().
+    static void configureShared(std::function<DesktopPreferences *()> preferences);
 
     static double level(double secondsSinceReference, bool reduceMotion);
     static double secondsSinceReference(const QDateTime &time);

@@ -6,7 +6,7 @@
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
-#include "platform/preferences/PortalDesktopPreferences.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -201,7 +201,6 @@ void ShortcutKeycapsView::setTiming(Clock &clock, Scheduler &scheduler)
 
 void ShortcutKeycapsView::setPreferences(DesktopPreferences *preferences)
 {
-    m_preferencesChosen = true;
     if (m_preferences)
         disconnect(m_preferences, nullptr, this, nullptr);
     m_preferences = preferences;
@@ -317,13 +316,6 @@ void ShortcutKeycapsView::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     setHovered(false);
-}
-
-void ShortcutKeycapsView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_preferencesChosen)
-        setPreferences(&PortalDesktopPreferences::shared());
 }
 
 void ShortcutKeycapsView::hideEvent(QHideEvent *event)

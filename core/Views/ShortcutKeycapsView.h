@@ -40,8 +40,8 @@ public:
     ~ShortcutKeycapsView() override;
 
     // Collaborators: time for the press wave and the animations, and the desktop's reduce-motion
-    // preference (none: motion allowed). Defaults: the system clock, the main queue and, unless
-    // preferences were set before the view is first shown, the desktop's own.
+    // preference (none: motion allowed). Defaults: the system clock, the main queue and no
+    // preferences.
     void setTiming(Clock &clock, Scheduler &scheduler);
     void setPreferences(DesktopPreferences *preferences);
 
@@ -82,7 +82,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -126,7 +125,6 @@ private:
     Clock *m_clock;
     Scheduler *m_scheduler;
     QPointer<DesktopPreferences> m_preferences;
-    bool m_preferencesChosen = false;
 
     bool m_isHovered = false;
     std::map<int, KeyPressPhase> m_pressPhases;

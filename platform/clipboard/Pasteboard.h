@@ -63,9 +63,6 @@ class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
 
-    // The process-wide general pasteboard (the X11 CLIPBOARD), created on first use.
-    static Pasteboard &general();
-
     // Raised by one for every change of contents by another client and by clearContents().
     virtual qint64 changeCount() = 0;
     // Types of the current contents, in the owner's order. Empty while the contents of the

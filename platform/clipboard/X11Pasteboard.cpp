@@ -74,11 +74,6 @@ X11Pasteboard &X11Pasteboard::shared()
     return *instance;
 }
 
-Pasteboard &Pasteboard::general()
-{
-    return X11Pasteboard::shared();
-}
-
 void X11Pasteboard::setReadTimeout(int milliseconds)
 {
     m_timeoutMs = std::max(milliseconds, 1);

@@ -176,55 +176,6 @@ std::optional<QVariant> decode(const QJsonValue &json, int depth)
     return std::nullopt;
 }
 
-std::optional<QVariant> fromPlain(const QJsonValue &json, int depth)
-{
-    if (depth > kMaxDepth)
-        return std::nullopt;
-    switch (json.type()) {
-    case QJsonValue::Bool:
-        return QVariant(json.toBool());
-    case QJsonValue::Double: {
-        const QVariant number = json.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return QVariant(number.toLongLong());
-        const double d = json.toDouble();
-        if (!std::isfinite(d))
-            return std::nullopt;
-        return QVariant(d);
-    }
-    case QJsonValue::String:
-        return QVariant(json.toString());
-    case QJsonValue::Array: {
-        const QJsonArray array = json.toArray();
-        bool allText = true;
-        QVariantList list;
-        for (const QJsonValue &element : array) {
-            auto value = fromPlain(element, depth + 1);
-            if (!value)
-                return std::nullopt;
-            allText = allText && value->typeId() == QMetaType::QString;
-            list.append(*value);
-        }
-        if (allText)
-            return QVariant(QVariant(list).toStringList());
-        return QVariant(list);
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = json.toObject();
-        QVariantMap map;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            auto value = fromPlain(it.value(), depth + 1);
-            if (!value)
-                return std::nullopt;
-            map.insert(it.key(), *value);
-        }
-        return QVariant(map);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 JsonUserDefaults::JsonUserDefaults(const QString &filePath, QObject *parent)
@@ -289,18 +240,6 @@ QJsonObject JsonUserDefaults::encodeValue(const QVariant &value)
 std::optional<QVariant> JsonUserDefaults::decodeValue(const QJsonValue &entry)
 {
     return decode(entry, 0);
-}
-
-std::optional<QVariantMap> JsonUserDefaults::parsePlainJson(const QByteArray &json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    auto value = fromPlain(document.object(), 0);
-    if (!value)
-        return std::nullopt;
-    return value->toMap();
 }
 
 std::optional<QByteArray> JsonUserDefaults::readRegularFile()

@@ -50,11 +50,6 @@ public:
     // False after a failed write (the values stay in memory).
     bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
 
-    // Reads a plain JSON object (as in the ":/AppDefaults.json" resource) into values of the
-    // store's kinds: integral numbers become integers, arrays of text become text lists,
-    // objects become dictionaries. Nothing for anything that is not such an object.
-    static std::optional<QVariantMap> parsePlainJson(const QByteArray &json);
-
     // The typed form of one value, and back (nothing for a malformed entry).
     static QJsonObject encodeValue(const QVariant &value);
     static std::optional<QVariant> decodeValue(const QJsonValue &entry);

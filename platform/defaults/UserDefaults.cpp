@@ -1,5 +1,10 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <cmath>
 #include <limits>
 
@@ -65,6 +70,55 @@ bool storable(const QVariant &value, int depth)
         }
     }
     return true;
+}
+
+std::optional<QVariant> fromPlain(const QJsonValue &json, int depth)
+{
+    if (depth > kMaxNesting)
+        return std::nullopt;
+    switch (json.type()) {
+    case QJsonValue::Bool:
+        return QVariant(json.toBool());
+    case QJsonValue::Double: {
+        const QVariant number = json.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QVariant(number.toLongLong());
+        const double d = json.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return QVariant(d);
+    }
+    case QJsonValue::String:
+        return QVariant(json.toString());
+    case QJsonValue::Array: {
+        const QJsonArray array = json.toArray();
+        bool allText = true;
+        QVariantList list;
+        for (const QJsonValue &element : array) {
+            auto value = fromPlain(element, depth + 1);
+            if (!value)
+                return std::nullopt;
+            allText = allText && value->typeId() == QMetaType::QString;
+            list.append(*value);
+        }
+        if (allText)
+            return QVariant(QVariant(list).toStringList());
+        return QVariant(list);
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = json.toObject();
+        QVariantMap map;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            auto value = fromPlain(it.value(), depth + 1);
+            if (!value)
+                return std::nullopt;
+            map.insert(it.key(), *value);
+        }
+        return QVariant(map);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -252,6 +306,18 @@ void UserDefaults::setDictionary(const QString &key, const QVariantMap &value)
 void UserDefaults::setDate(const QString &key, const QDateTime &value)
 {
     setObject(key, QVariant(value.toUTC()));
+}
+
+std::optional<QVariantMap> UserDefaults::parsePlainJson(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    auto value = fromPlain(document.object(), 0);
+    if (!value)
+        return std::nullopt;
+    return value->toMap();
 }
 
 } // namespace vanto

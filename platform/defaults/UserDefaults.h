@@ -49,6 +49,10 @@ public:
     static std::optional<Kind> kindOf(const QVariant &value);
     // True when `value` is a supported kind (nested dictionaries and lists checked too).
     static bool isStorable(const QVariant &value);
+    // Reads a plain JSON object (as in the ":/AppDefaults.json" resource) into values of the
+    // store's kinds: integral numbers become integers, arrays of text become text lists,
+    // objects become dictionaries. Nothing for anything that is not such an object.
+    static std::optional<QVariantMap> parsePlainJson(const QByteArray &json);
 
     // Queries.
     bool objectExists(const QString &key) const;

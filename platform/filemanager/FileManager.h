@@ -13,9 +13,6 @@ public:
 
     // Shows the local files (file: URLs), selected; an empty list does nothing.
     virtual void showItems(const QList<QUrl> &files) = 0;
-
-    // The session's file manager over the session bus, created on first use.
-    static FileManager &system();
 };
 
 } // namespace vanto

@@ -68,7 +68,7 @@ void FreedesktopFileManager::openFallback(const QUrl &firstFile)
     emit showItemsFinished(false);
 }
 
-FileManager &FileManager::system()
+FreedesktopFileManager &FreedesktopFileManager::shared()
 {
     static auto *manager = new FreedesktopFileManager();
     return *manager;

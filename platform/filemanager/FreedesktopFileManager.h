@@ -25,6 +25,9 @@ public:
     explicit FreedesktopFileManager(QDBusConnection connection = QDBusConnection::sessionBus(),
                                     OpenFolder openFolder = {}, QObject *parent = nullptr);
 
+    // The session's file manager over the session bus, created on first use.
+    static FreedesktopFileManager &shared();
+
     void showItems(const QList<QUrl> &files) override;
 
     // The folder that holds the file.

@@ -23,9 +23,6 @@ public:
 
     virtual ~ApplicationWindows() = default;
 
-    // The process-wide layer of the display, created on first use.
-    static ApplicationWindows &shared();
-
     // Whether this process may type into other applications.
     virtual bool canPostKeyEvents() = 0;
     // Opens where the user grants that right; nothing where there is no such place.

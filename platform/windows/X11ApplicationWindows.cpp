@@ -63,11 +63,6 @@ X11ApplicationWindows &X11ApplicationWindows::shared()
     return *instance;
 }
 
-ApplicationWindows &ApplicationWindows::shared()
-{
-    return X11ApplicationWindows::shared();
-}
-
 std::optional<RunningApplication> X11ApplicationWindows::activeApplication()
 {
     return m_workspace.frontmostApplication();

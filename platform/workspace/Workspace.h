@@ -31,9 +31,6 @@ public:
 
     virtual ~Workspace() = default;
 
-    // The process-wide workspace of the display, created on first use.
-    static Workspace &shared();
-
     // The application of the active window; none when no window is active.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // An application that has a window and the given process id.

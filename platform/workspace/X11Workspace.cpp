@@ -61,11 +61,6 @@ X11Workspace &X11Workspace::shared()
     return *instance;
 }
 
-Workspace &Workspace::shared()
-{
-    return X11Workspace::shared();
-}
-
 quint32 X11Workspace::activeWindow()
 {
     xcb_connection_t *c = m_connection->connection();

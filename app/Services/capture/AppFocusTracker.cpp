@@ -5,6 +5,16 @@
 
 namespace vanto {
 
+namespace {
+
+std::function<Workspace &()> &sharedWorkspace()
+{
+    static std::function<Workspace &()> workspace;
+    return workspace;
+}
+
+} // namespace
+
 AppFocusTracker::AppFocusTracker(Workspace &workspace, std::optional<QString> ownBundleID,
                                  qint64 ownProcessIdentifier)
     : m_workspace(workspace)
@@ -24,10 +34,17 @@ AppFocusTracker::~AppFocusTracker()
     m_workspace.removeActivationObserver(m_observer);
 }
 
+void AppFocusTracker::configureShared(std::function<Workspace &()> workspace)
+{
+    sharedWorkspace() = std::move(workspace);
+}
+
 AppFocusTracker &AppFocusTracker::shared()
 {
+    if (!sharedWorkspace())
+        qFatal("AppFocusTracker::shared() before configureShared()");
     // Kept for the life of the process, like the workspace it follows.
-    static auto *tracker = new AppFocusTracker(Workspace::shared(), ownBundleIdentifier(),
+    static auto *tracker = new AppFocusTracker(sharedWorkspace()(), ownBundleIdentifier(),
                                                QCoreApplication::applicationPid());
     return *tracker;
 }

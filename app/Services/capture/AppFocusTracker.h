@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -23,6 +24,11 @@ public:
 
     // The one tracker of the process, following the display's workspace from first use.
     static AppFocusTracker &shared();
+    // Names the display's workspace for shared(); the start-up calls it before the first shared().
+    static void configureShared(std::function<Workspace &()> workspace);
+
+    // The workspace it follows.
+    Workspace &workspace() const { return m_workspace; }
 
     const std::optional<RunningApplication> &lastActiveApp() const { return m_lastActiveApp; }
     // The panel names the application a finished opening will paste into.

@@ -72,14 +72,15 @@ std::optional<bool> fitsBudget(const QSize &size, qint64 limit)
 
 } // namespace
 
-ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, std::chrono::milliseconds checkInterval)
+ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, AppFocusTracker &focusTracker,
+                                   std::chrono::milliseconds checkInterval)
     : ClipboardMonitor(
           pasteboard, pasteboard.changeCount(), checkInterval, nullptr,
-          [] {
-              return snapshotOf(Workspace::shared().frontmostApplication(), AppFocusTracker::ownBundleIdentifier());
+          [&workspace = focusTracker.workspace()] {
+              return snapshotOf(workspace.frontmostApplication(), AppFocusTracker::ownBundleIdentifier());
           },
-          snapshotOf(AppFocusTracker::shared().lastActiveApp(), AppFocusTracker::ownBundleIdentifier()),
-          AppFocusTracker::ownBundleIdentifier(), &Workspace::shared(),
+          snapshotOf(focusTracker.lastActiveApp(), AppFocusTracker::ownBundleIdentifier()),
+          AppFocusTracker::ownBundleIdentifier(), &focusTracker.workspace(),
           std::make_shared<ClipboardImageFileReader>(ClipboardImageFileReader::defaultTimeout))
 {
 }

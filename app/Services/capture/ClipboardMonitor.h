@@ -18,6 +18,7 @@
 
 namespace vanto {
 
+class AppFocusTracker;
 struct ClipboardFileList;
 class DelayedWorkItem;
 class Pasteboard;
@@ -36,9 +37,10 @@ public:
     // How often one change is read at most while its reads find it incomplete.
     static constexpr int readAttemptsPerChange = 4;
 
-    // The general pasteboard with the display's workspace, the focus tracker's last
-    // application and an image-file reader with a 2 s time-out.
-    explicit ClipboardMonitor(Pasteboard &pasteboard, std::chrono::milliseconds checkInterval = defaultCheckInterval);
+    // The pasteboard with the focus tracker's workspace and last application, and an
+    // image-file reader with a 2 s time-out.
+    ClipboardMonitor(Pasteboard &pasteboard, AppFocusTracker &focusTracker,
+                     std::chrono::milliseconds checkInterval = defaultCheckInterval);
 
     // Everything injected. `observeApplications`: the workspace whose activations the source
     // tracker follows (none: not followed). `scheduler`: drives the poll timer (main queue

@@ -31,7 +31,7 @@ public:
 
     using AuthenticationCompletion = UserPresenceAuthenticator::Completion;
 
-    // The process-wide session, with a PAM authenticator of its own. Create it on the main thread.
+    // The process-wide session, with a system authenticator of its own. Create it on the main thread.
     static HiddenItemSecurityManager &shared();
 
     explicit HiddenItemSecurityManager(std::shared_ptr<UserPresenceAuthenticator> authenticator,

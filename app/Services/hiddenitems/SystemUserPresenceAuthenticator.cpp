@@ -2,11 +2,27 @@
 
 #include "app/Models/LocalizationManager.h"
 #include "platform/authentication/PamAuthenticationContext.h"
+#include "platform/authentication/AuthenticationContext.h"
 
 namespace vanto {
 
+namespace {
+
+AuthenticationContextFactory &systemContexts()
+{
+    static AuthenticationContextFactory makeContext;
+    return makeContext;
+}
+
+} // namespace
+
+void SystemUserPresenceAuthenticator::configureSystemContexts(AuthenticationContextFactory makeContext)
+{
+    systemContexts() = std::move(makeContext);
+}
+
 SystemUserPresenceAuthenticator::SystemUserPresenceAuthenticator()
-    : SystemUserPresenceAuthenticator(PamAuthenticationContext::factory())
+    : SystemUserPresenceAuthenticator(systemContexts())
 {
 }
 

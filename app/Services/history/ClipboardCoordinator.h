@@ -42,7 +42,7 @@ struct ClipboardCoordinatorServices {
     Scheduler *scheduler = nullptr;                   // Scheduler::mainQueue(): the filter debounce
     CaptureToastCenter *toasts = nullptr;             // CaptureToastCenter::shared()
     HiddenItemSecurityManager *hiddenItems = nullptr; // HiddenItemSecurityManager::shared(), once the facade is gone
-    Pasteboard *pasteboard = nullptr;                 // the one the monitor watches; Pasteboard::general()
+    Pasteboard *pasteboard = nullptr;                 // the one the monitor watches
     // Whether the history is locked behind authentication right now; none: the process-wide
     // history-window lock. While it answers true nothing is pasted or copied.
     std::function<bool()> historyRequiresAuthentication;

@@ -132,7 +132,7 @@ QByteArray ClipboardCoordinator::makeExportMarker()
 
 Pasteboard &ClipboardCoordinator::pasteboard() const
 {
-    return m_services.pasteboard ? *m_services.pasteboard : Pasteboard::general();
+    return m_services.pasteboard ? *m_services.pasteboard : m_monitor->pasteboard();
 }
 
 bool ClipboardCoordinator::writeToPasteboard(const ClipboardItem &item, bool asPlainText)

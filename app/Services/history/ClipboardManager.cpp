@@ -8,13 +8,13 @@
 #include "app/Services/history/ClipboardViewModel.h"
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Services/history/PreviewWindowControlling.h"
+#include "app/Services/capture/AppFocusTracker.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
 #include "base/Clock.h"
 #include "base/PublishedProperty.h"
 #include "base/Scheduler.h"
 #include "platform/clipboard/Pasteboard.h"
-#include "platform/sounds/CanberraSystemSound.h"
 
 #include <QPointer>
 
@@ -23,18 +23,37 @@
 
 namespace vanto {
 
+namespace {
+
+ClipboardManager::SharedPlatform &sharedPlatform()
+{
+    static ClipboardManager::SharedPlatform platform;
+    return platform;
+}
+
+} // namespace
+
+void ClipboardManager::configureShared(SharedPlatform platform)
+{
+    sharedPlatform() = std::move(platform);
+}
+
 ClipboardManager &ClipboardManager::shared()
 {
     // Lives as long as the process.
     static ClipboardManager *instance = [] {
-        auto monitor = std::make_shared<ClipboardMonitor>(Pasteboard::general(), std::chrono::milliseconds(300));
+        const SharedPlatform &platform = sharedPlatform();
+        if (!platform.pasteboard)
+            qFatal("ClipboardManager::shared() before configureShared()");
+        auto monitor = std::make_shared<ClipboardMonitor>(platform.pasteboard(), AppFocusTracker::shared(),
+                                                          std::chrono::milliseconds(300));
         AppSettings &settings = AppSettings::shared();
         auto store = std::make_shared<InMemoryClipboardStore>(settings.historyMemoryLimitBytes());
         ClipboardCoordinator::Services services;
         services.historyRequiresAuthentication = [] {
             return ClipboardHistoryAccessController::shared().requiresAuthenticationForOpening();
         };
-        services.playSound = [](const QString &name) { CanberraSystemSound::shared().play(name); };
+        services.playSound = platform.playSound;
         auto *created = new ClipboardManager(std::move(store), std::move(monitor), settings,
                                              HiddenItemSecurityManager::shared(), AppNavigationState::shared(),
                                              services);

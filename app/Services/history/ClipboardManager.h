@@ -28,6 +28,7 @@ class ClipboardPreviewActions;
 class ClipboardViewModel;
 class HiddenItemSecurityManager;
 class InMemoryClipboardStore;
+class Pasteboard;
 class PreviewWindowControlling;
 
 // The history facade: the one object every view of the history binds to. It publishes the
@@ -68,11 +69,20 @@ public:
     using RevealResult = Result<QString, AuthenticationFailure>;
     using PreviewWindowFactory = std::function<std::unique_ptr<PreviewWindowControlling>(ClipboardManager &)>;
 
+    // What shared() is built over besides the process-wide objects: the general clipboard and
+    // the system's sounds, each reached on first use.
+    struct SharedPlatform {
+        std::function<Pasteboard &()> pasteboard;
+        std::function<void(const QString &name)> playSound;
+    };
+
     // The process-wide facade, created on first use on the main thread: the general clipboard's
-    // monitor (0.3 s poll), the settings, a store under the chosen memory limit, the shared
-    // hidden-item session and navigation state, and the history-window lock. The monitor is not
-    // started: the capture-pause controller starts capture later.
+    // monitor (0.3 s poll) over the shared focus tracker, the settings, a store under the chosen
+    // memory limit, the shared hidden-item session and navigation state, and the history-window
+    // lock. The monitor is not started: the capture-pause controller starts capture later.
     static ClipboardManager &shared();
+    // Names the system's side of shared(); the start-up calls it before the first shared().
+    static void configureShared(SharedPlatform platform);
 
     // Over the shared hidden-item session and navigation state; no store: a new one under the
     // chosen memory limit.

@@ -6,11 +6,6 @@
 
 namespace vanto::FileReferenceActions {
 
-bool revealInFinder(const ClipboardItem &item)
-{
-    return revealInFinder(item, FileManager::system(), CaptureToastCenter::shared());
-}
-
 bool revealInFinder(const ClipboardItem &item, FileManager &fileManager, CaptureToastCenter &toasts,
                     const FileReferenceAvailability::Predicate &isAvailable)
 {

@@ -14,7 +14,6 @@ namespace FileReferenceActions {
 // Shows the item's available files selected in the file manager and answers whether it was
 // asked. A hidden item answers false and shows nothing; an item none of whose files can be read
 // shows the toast "files.none_available" and answers false.
-bool revealInFinder(const ClipboardItem &item);
 bool revealInFinder(const ClipboardItem &item, FileManager &fileManager, CaptureToastCenter &toasts,
                     const FileReferenceAvailability::Predicate &isAvailable = FileReferenceAvailability::isReadable);
 

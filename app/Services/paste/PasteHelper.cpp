@@ -24,12 +24,18 @@ double steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::function<ApplicationWindows &()> &sharedWindows()
+{
+    static std::function<ApplicationWindows &()> windows;
+    return windows;
+}
+
 } // namespace
 
 PasteHelper::PasteHelper(Environment environment, std::unique_ptr<PermissionRecoveryController> permissionRecovery,
                          bool observeApplicationActivation, QObject *parent)
     : QObject(parent)
-    , m_windows(environment.windows ? *environment.windows : ApplicationWindows::shared())
+    , m_windows(*environment.windows)
     , m_scheduler(environment.scheduler ? *environment.scheduler : Scheduler::mainQueue())
     , m_now(environment.now ? std::move(environment.now) : std::function<double()>(steadySeconds))
     , m_permissionRecovery(std::move(permissionRecovery))
@@ -50,10 +56,17 @@ PasteHelper::PasteHelper(Environment environment, std::unique_ptr<PermissionReco
 
 PasteHelper::~PasteHelper() = default;
 
+void PasteHelper::configureShared(std::function<ApplicationWindows &()> windows)
+{
+    sharedWindows() = std::move(windows);
+}
+
 PasteHelper &PasteHelper::shared()
 {
     static PasteHelper *instance = [] {
-        ApplicationWindows &windows = ApplicationWindows::shared();
+        if (!sharedWindows())
+            qFatal("PasteHelper::shared() before configureShared()");
+        ApplicationWindows &windows = sharedWindows()();
         auto recovery = std::make_unique<PermissionRecoveryController>([&windows] { return windows.canPostKeyEvents(); });
         return new PasteHelper(Environment{&windows, nullptr, {}}, std::move(recovery), true);
     }();

@@ -33,6 +33,7 @@ public:
     using Completion = std::function<void(PasteResult)>;
 
     struct Environment {
+        // Required.
         ApplicationWindows *windows = nullptr;
         // The checks of the wait; the main queue when none.
         Scheduler *scheduler = nullptr;
@@ -48,6 +49,9 @@ public:
 
     // Over the display's application windows, checking on the main queue.
     static PasteHelper &shared();
+    // Names the display's application windows for shared(); the start-up calls it before the
+    // first shared().
+    static void configureShared(std::function<ApplicationWindows &()> windows);
 
     bool hasPermission() const { return m_hasPermission; }
     PermissionRecoveryState permissionRecoveryState() const { return m_permissionRecoveryState; }

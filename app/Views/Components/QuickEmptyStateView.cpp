@@ -12,6 +12,7 @@
 #include "core/Views/ClipboardGuidanceStyle.h"
 #include "core/Views/ShortcutKeycapsView.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -37,6 +38,13 @@ QuickEmptyStateView::QuickEmptyStateView(const QString &searchQuery, bool isFilt
     // A newly recorded shortcut or text size shows at once.
     connect(&m_settings, &AppSettings::changed, this, [this] { rebuild(); });
     rebuild();
+}
+
+void QuickEmptyStateView::setPreferences(DesktopPreferences *preferences)
+{
+    m_preferences = preferences;
+    if (m_keycaps)
+        m_keycaps->setPreferences(preferences);
 }
 
 void QuickEmptyStateView::setState(const QString &searchQuery, bool isFiltered)
@@ -136,6 +144,7 @@ QWidget *QuickEmptyStateView::makeShortcutBlock()
             m_navigation.setMode(MainViewMode::settings(SettingsCategory::shortcuts));
         },
         block);
+    m_keycaps->setPreferences(m_preferences);
     column->addWidget(m_keycaps, 0, Qt::AlignHCenter);
     return block;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class AppNavigationState;
 class AppSettings;
 class ClipboardEmptyStateView;
 class ClipboardGuidanceStyle;
+class DesktopPreferences;
 class PaintedButton;
 class ShortcutKeycapsView;
 
@@ -27,6 +29,8 @@ public:
                         AppNavigationState &navigation, std::function<void()> onResetFilters,
                         QWidget *parent = nullptr);
 
+    // The reduce-motion preference of the shortcut's key caps; none: motion allowed.
+    void setPreferences(DesktopPreferences *preferences);
     // The host passes the list's search text and filter flag at every redraw.
     void setState(const QString &searchQuery, bool isFiltered);
     // Any character of search text counts, a space included.
@@ -51,6 +55,7 @@ private:
     AppSettings &m_settings;
     AppNavigationState &m_navigation;
     std::function<void()> m_onResetFilters;
+    QPointer<DesktopPreferences> m_preferences;
     ClipboardEmptyStateView *m_card = nullptr;
     PaintedButton *m_resetButton = nullptr;
     QLabel *m_caption = nullptr;

@@ -14,11 +14,11 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/HistoryListView.h"
 #include "app/Views/Row/RowThumbnailCache.h"
-#include "platform/appearance/FakeApplicationAppearance.h"
-#include "platform/appearance/FakeSystemAppearance.h"
-#include "platform/clipboard/FakePasteboard.h"
 #include "platform/defaults/MemoryUserDefaults.h"
-#include "platform/login/FakeLoginItemService.h"
+#include "tests/support/platform/appearance/FakeApplicationAppearance.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/clipboard/FakePasteboard.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
 
 #include <benchmark/benchmark.h>
 

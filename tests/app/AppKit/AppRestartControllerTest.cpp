@@ -1,6 +1,6 @@
 #include "app/AppKit/AppRestartController.h"
 
-#include "platform/session/FakeRelaunchTask.h"
+#include "tests/support/platform/session/FakeRelaunchTask.h"
 
 #include <QAbstractButton>
 #include <QApplication>

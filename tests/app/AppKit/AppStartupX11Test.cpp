@@ -10,7 +10,7 @@
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/HotKeyManager.h"
 #include "platform/session/DBusSingleInstance.h"
-#include "platform/notifications/FakeNotificationService.h"
+#include "tests/support/platform/notifications/FakeNotificationService.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"

@@ -1,6 +1,6 @@
 #include "app/AppKit/CapturePauseNotifier.h"
 
-#include "platform/notifications/FakeNotificationService.h"
+#include "tests/support/platform/notifications/FakeNotificationService.h"
 
 #include <QRegularExpression>
 

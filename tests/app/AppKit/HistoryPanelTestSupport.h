@@ -5,10 +5,12 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "core/Services/FocusedInputLookup.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
-#include "platform/windows/FakePanelWindowSystem.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/windows/FakePanelWindowSystem.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ViewTestSupport.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/windows/FakePanelWindowSystem.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 #include "app/AppKit/MenuBarController.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Views/GettingStartedHighlightPulse.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
-#include "platform/tray/FakeStatusItem.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/tray/FakeStatusItem.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "tests/support/FakeTime.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/Models/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
-#include "platform/appearance/FakeApplicationAppearance.h"
-#include "platform/login/FakeLoginItemService.h"
-#include "platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/appearance/FakeApplicationAppearance.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
 #include "platform/defaults/JsonUserDefaults.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 

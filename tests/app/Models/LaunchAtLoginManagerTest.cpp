@@ -1,6 +1,6 @@
 #include "app/Models/LaunchAtLoginManager.h"
 
-#include "platform/login/FakeLoginItemService.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
 
 #include <QStringList>
 

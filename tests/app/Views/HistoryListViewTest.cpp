@@ -6,9 +6,10 @@
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Views/GettingStartedHighlightView.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -9,8 +9,11 @@
 #include "app/Views/HistoryListView.h"
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "core/Services/GettingStartedController.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "core/Services/KeyHelper.h"
+#include "core/Views/ShortcutKeycapsView.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 
@@ -18,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QEnterEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -285,6 +289,30 @@ TEST(QuickClipboardViewTest, EachPresentationShowsItsOwnParts)
     EXPECT_TRUE(world.view->emptyState()->isShowingNoResults());
     world.h.manager->resetFilters();
     EXPECT_FALSE(world.view->emptyState()->isShowingNoResults());
+}
+
+TEST(QuickClipboardViewTest, TheEmptyStatesKeyCapsFollowTheViewsReduceMotion)
+{
+    ViewWorld world;
+    world.preferences.setReduceMotion(true);
+    // Under reduced motion the hovered caps lift at once, without an animation.
+    const auto liftsAtOnce = [](ShortcutKeycapsView *keycaps) {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(keycaps, &enter);
+        const bool lifted = keycaps->rowScale() == 1.05;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(keycaps, &leave);
+        return lifted;
+    };
+    ShortcutKeycapsView *keycaps = world.view->emptyState()->keycaps();
+    ASSERT_NE(keycaps, nullptr);
+    EXPECT_TRUE(liftsAtOnce(keycaps));
+
+    // A new shortcut builds new key caps; they follow the same preferences.
+    world.h.settings->setHotKeyModifiers(world.h.settings->hotKeyModifiers() ^ KeyHelper::optionKey);
+    ShortcutKeycapsView *rebuilt = world.view->emptyState()->keycaps();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(liftsAtOnce(rebuilt));
 }
 
 TEST(QuickClipboardViewTest, TheInspectorActsOnTheSelectedItem)

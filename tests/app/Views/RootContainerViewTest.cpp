@@ -14,10 +14,11 @@
 #include "app/Views/QuickClipboardView.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/TooltipAnchor.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputQueryContext.h"
-#include "platform/accessibility/FakeAccessibilityTable.h"
+#include "tests/support/platform/accessibility/FakeAccessibilityTable.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "core/Services/HotKeyManager.h"
-#include "platform/hotkey/FakeGlobalHotKey.h"
 #include "tests/support/Wait.h"
+#include "tests/support/platform/hotkey/FakeGlobalHotKey.h"
 
 #include <QCoreApplication>
 

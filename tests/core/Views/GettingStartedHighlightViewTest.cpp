@@ -1,8 +1,8 @@
 #include "core/Views/GettingStartedHighlightView.h"
 
 #include "core/Views/GettingStartedHighlightPulse.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QPushButton>
 #include <QTest>

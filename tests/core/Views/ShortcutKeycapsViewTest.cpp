@@ -1,9 +1,9 @@
 #include "core/Views/ShortcutKeycapsView.h"
 
 #include "core/Views/TooltipHost.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/core/Views/GuidanceTestStyle.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>

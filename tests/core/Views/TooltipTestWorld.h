@@ -4,8 +4,8 @@
 #include "core/Views/TooltipCoordinator.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/TooltipPanel.h"
-#include "platform/preferences/FakeDesktopPreferences.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QApplication>
 #include <QEnterEvent>

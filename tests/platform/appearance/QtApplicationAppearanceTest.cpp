@@ -1,6 +1,6 @@
 #include "platform/appearance/QtApplicationAppearance.h"
 
-#include "platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "platform/clipboard/FakePasteboard.h"
-#include "platform/workspace/FakeWorkspace.h"
+#include "tests/support/platform/clipboard/FakePasteboard.h"
+#include "tests/support/platform/workspace/FakeWorkspace.h"
 
 #include <gtest/gtest.h>
 

@@ -280,9 +280,9 @@ TEST_F(JsonUserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile)
     EXPECT_EQ(defaults.storedBool("flag"), true);
 }
 
-TEST(JsonUserDefaultsPlain, ParsesPlainJsonIntoStoreKinds)
+TEST(UserDefaultsPlainJson, ParsesPlainJsonIntoStoreKinds)
 {
-    const auto values = JsonUserDefaults::parsePlainJson(
+    const auto values = UserDefaults::parsePlainJson(
         R"({"b":true,"i":64,"d":0.5,"t":"x","l":["a","b"],"m":{"n":1},"mixed":[1,"a"]})");
     ASSERT_TRUE(values);
     EXPECT_EQ(values->value("b").typeId(), QMetaType::Bool);
@@ -292,7 +292,7 @@ TEST(JsonUserDefaultsPlain, ParsesPlainJsonIntoStoreKinds)
     EXPECT_EQ(values->value("m").toMap().value("n").typeId(), QMetaType::LongLong);
     EXPECT_EQ(values->value("mixed").typeId(), QMetaType::QVariantList);
 
-    EXPECT_FALSE(JsonUserDefaults::parsePlainJson("[1]"));
-    EXPECT_FALSE(JsonUserDefaults::parsePlainJson("{"));
-    EXPECT_FALSE(JsonUserDefaults::parsePlainJson(R"({"n":null})"));
+    EXPECT_FALSE(UserDefaults::parsePlainJson("[1]"));
+    EXPECT_FALSE(UserDefaults::parsePlainJson("{"));
+    EXPECT_FALSE(UserDefaults::parsePlainJson(R"({"n":null})"));
 }

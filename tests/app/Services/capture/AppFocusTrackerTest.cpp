@@ -1,6 +1,6 @@
 #include "app/Services/capture/AppFocusTracker.h"
 
-#include "platform/workspace/FakeWorkspace.h"
+#include "tests/support/platform/workspace/FakeWorkspace.h"
 
 #include <gtest/gtest.h>
 

@@ -63,7 +63,7 @@ protected:
     {
         display = test::testDisplay();
         ASSERT_TRUE(display);
-        Pasteboard &general = Pasteboard::general();
+        Pasteboard &general = X11Pasteboard::shared();
         monitor = std::make_unique<ClipboardMonitor>(
             general, general.changeCount(), 50ms, nullptr, [this] { return frontmost; }, std::nullopt,
             QStringLiteral("com.nimbra.vanto"), nullptr, nullptr);
@@ -88,22 +88,22 @@ protected:
     void copy(const QByteArray &data, const QString &target = QStringLiteral("UTF8_STRING"))
     {
         // xclip may report success while the previous owner still holds the selection.
-        const qint64 before = Pasteboard::general().changeCount();
+        const qint64 before = X11Pasteboard::shared().changeCount();
         owner = display->copyWithXclip(data, target);
         ASSERT_TRUE(owner) << "xclip did not take the clipboard";
-        ASSERT_TRUE(test::waitUntil([&] { return Pasteboard::general().changeCount() > before; }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return X11Pasteboard::shared().changeCount() > before; }, 5000));
     }
 
     // Owns the clipboard with several targets at once ("TARGET=VALUE").
     void copyTargets(const QStringList &targets)
     {
-        const qint64 before = Pasteboard::general().changeCount();
+        const qint64 before = X11Pasteboard::shared().changeCount();
         owner = display->startClient(qEnvironmentVariable("VANTO_OWNER_CLIENT"), targets);
         ASSERT_TRUE(owner);
         // A client with large values takes a while to make them.
         ASSERT_TRUE(owner->waitForReadyRead(30000)) << owner->readAllStandardError().toStdString();
         ASSERT_EQ(owner->readLine().trimmed(), "ready");
-        ASSERT_TRUE(test::waitUntil([&] { return Pasteboard::general().changeCount() > before; }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return X11Pasteboard::shared().changeCount() > before; }, 5000));
     }
 
     // A plain copy that has to be read (kept, or refused where the source application is still

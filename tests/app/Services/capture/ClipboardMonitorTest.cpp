@@ -1,11 +1,13 @@
 #include "app/Services/capture/ClipboardMonitor.h"
 
 #include "core/Models/FileReferenceCodec.h"
-#include "platform/clipboard/FakePasteboard.h"
-#include "platform/workspace/FakeWorkspace.h"
+#include "tests/support/platform/clipboard/FakePasteboard.h"
+#include "tests/support/platform/workspace/FakeWorkspace.h"
 #include "tests/app/Services/capture/FakeImageFileReader.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
+#include "tests/support/platform/clipboard/FakePasteboard.h"
+#include "tests/support/platform/workspace/FakeWorkspace.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,9 @@
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/hiddenitems/SystemUserPresenceAuthenticator.h"
-#include "platform/authentication/FakeAuthenticationContext.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 #include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 #include "tests/support/Wait.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 
 #include <QCoreApplication>
 #include <QThread>

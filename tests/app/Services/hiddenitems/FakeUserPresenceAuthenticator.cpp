@@ -1,6 +1,6 @@
 #include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 
-#include "platform/authentication/FakeAuthenticationContext.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 
 namespace vanto {
 

@@ -1,5 +1,6 @@
 #include "app/Services/hiddenitems/SystemUserPresenceAuthenticator.h"
-#include "platform/authentication/FakeAuthenticationContext.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,12 @@
 #include "app/Services/history/ClipboardManager.h"
 
+#include "app/AppKit/SystemPlatform.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/capture/ClipboardMonitor.h"
 #include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "app/Services/capture/AppFocusTracker.h"
+#include "platform/clipboard/X11Pasteboard.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -25,8 +28,9 @@ protected:
     {
         display = testDisplay();
         ASSERT_TRUE(display);
-        auto monitor = std::make_shared<ClipboardMonitor>(Pasteboard::general(), 50ms);
-        h = std::make_unique<CoordinatorHarness>(qint64(128) * 1048576, &Pasteboard::general(), monitor);
+        configureSystemPlatform();
+        auto monitor = std::make_shared<ClipboardMonitor>(X11Pasteboard::shared(), AppFocusTracker::shared(), 50ms);
+        h = std::make_unique<CoordinatorHarness>(qint64(128) * 1048576, &X11Pasteboard::shared(), monitor);
         // Real timers for the monitor's poll; the pause controller starts it.
         h->manager->capturePauseController().restoreAtLaunch();
         ASSERT_TRUE(h->monitor->isStarted());
@@ -187,6 +191,7 @@ TEST_F(ClipboardManagerX11Test, WhileTheHistoryIsLockedAChosenItemIsNotWritten)
 
 TEST(ClipboardManagerSharedX11Test, TheSharedFacadeTakesTheSharedServicesAndStartsNothing)
 {
+    configureSystemPlatform();
     ClipboardManager &manager = ClipboardManager::shared();
     EXPECT_FALSE(manager.monitor().isStarted()) << "capture starts later, from the pause controller";
     EXPECT_EQ(&manager.hiddenItemSecurityManager(), &HiddenItemSecurityManager::shared());

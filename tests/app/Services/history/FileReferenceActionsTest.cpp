@@ -2,8 +2,8 @@
 
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Services/CaptureToastCenter.h"
-#include "platform/filemanager/FakeFileManager.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/platform/filemanager/FakeFileManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>

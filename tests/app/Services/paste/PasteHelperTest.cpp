@@ -1,7 +1,7 @@
 #include "app/Services/paste/PasteHelper.h"
 
 #include "core/Services/PermissionRecoveryController.h"
-#include "platform/windows/FakeApplicationWindows.h"
+#include "tests/support/platform/windows/FakeApplicationWindows.h"
 
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"

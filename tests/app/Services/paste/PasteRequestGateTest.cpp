@@ -1,6 +1,6 @@
 #include "app/Services/paste/PasteRequestGate.h"
 
-#include "platform/clipboard/FakePasteboard.h"
+#include "tests/support/platform/clipboard/FakePasteboard.h"
 
 #include <gtest/gtest.h>
 

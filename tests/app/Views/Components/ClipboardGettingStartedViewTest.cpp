@@ -3,10 +3,10 @@
 #include "app/Models/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/GettingStartedTipView.h"
-#include "platform/appearance/FakeApplicationAppearance.h"
-#include "platform/appearance/FakeSystemAppearance.h"
 #include "platform/defaults/MemoryUserDefaults.h"
-#include "platform/login/FakeLoginItemService.h"
+#include "tests/support/platform/appearance/FakeApplicationAppearance.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
 
 #include <QLabel>
 #include <QPushButton>

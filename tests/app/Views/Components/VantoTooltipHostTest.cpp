@@ -7,11 +7,11 @@
 #include "core/Views/TooltipCoordinator.h"
 #include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
-#include "platform/appearance/FakeApplicationAppearance.h"
-#include "platform/appearance/FakeSystemAppearance.h"
 #include "platform/defaults/MemoryUserDefaults.h"
-#include "platform/login/FakeLoginItemService.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/platform/appearance/FakeApplicationAppearance.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/FakeApplicationWindows.h"
+#include "tests/support/platform/windows/FakeApplicationWindows.h"
 
 namespace vanto {
 

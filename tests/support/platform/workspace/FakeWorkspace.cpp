@@ -1,4 +1,4 @@
-#include "platform/workspace/FakeWorkspace.h"
+#include "tests/support/platform/workspace/FakeWorkspace.h"
 
 namespace vanto {
 

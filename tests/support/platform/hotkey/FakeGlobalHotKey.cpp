@@ -1,4 +1,4 @@
-#include "platform/hotkey/FakeGlobalHotKey.h"
+#include "tests/support/platform/hotkey/FakeGlobalHotKey.h"
 
 namespace vanto {
 

@@ -1,4 +1,4 @@
-#include "platform/preferences/FakeDesktopPreferences.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 namespace vanto {
 

@@ -1,4 +1,4 @@
-#include "platform/login/FakeLoginItemService.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
 
 namespace vanto {
 

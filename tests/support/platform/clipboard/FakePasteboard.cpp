@@ -1,4 +1,4 @@
-#include "platform/clipboard/FakePasteboard.h"
+#include "tests/support/platform/clipboard/FakePasteboard.h"
 
 namespace vanto {
 

@@ -1,4 +1,4 @@
-#include "platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
 
 namespace vanto {
 

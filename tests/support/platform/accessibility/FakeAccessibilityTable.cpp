@@ -1,4 +1,4 @@
-#include "platform/accessibility/FakeAccessibilityTable.h"
+#include "tests/support/platform/accessibility/FakeAccessibilityTable.h"
 
 namespace vanto {
 

@@ -1,4 +1,4 @@
-#include "platform/authentication/FakeAuthenticationContext.h"
+#include "tests/support/platform/authentication/FakeAuthenticationContext.h"
 
 namespace vanto {
 

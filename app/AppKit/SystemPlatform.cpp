@@ -1,0 +1,64 @@
+#include "app/AppKit/SystemPlatform.h"
+
+#include "app/Models/AppSettings.h"
+#include "app/Services/capture/AppFocusTracker.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Models/LaunchAtLoginManager.h"
+#include "app/Services/paste/PasteHelper.h"
+#include "app/Services/hiddenitems/SystemUserPresenceAuthenticator.h"
+#include "core/Services/HotKeyManager.h"
+#include "core/Views/GettingStartedHighlightPulse.h"
+#include "platform/appearance/PortalSystemAppearance.h"
+#include "platform/appearance/QtApplicationAppearance.h"
+#include "platform/authentication/PamAuthenticationContext.h"
+#include "platform/clipboard/X11Pasteboard.h"
+#include "platform/defaults/JsonUserDefaults.h"
+#include "platform/hotkey/X11GlobalHotKey.h"
+#include "platform/login/XdgAutostartLoginItem.h"
+#include "platform/preferences/PortalDesktopPreferences.h"
+#include "platform/sounds/CanberraSystemSound.h"
+#include "platform/windows/X11ApplicationWindows.h"
+#include "platform/workspace/X11Workspace.h"
+
+namespace vanto {
+
+void configureSystemPlatform()
+{
+    static bool configured = false;
+    if (configured)
+        return;
+    configured = true;
+
+    HotKeyManager::configureShared([]() -> GlobalHotKey & {
+        static X11GlobalHotKey service;
+        return service;
+    });
+    GettingStartedHighlightPulse::configureShared([]() -> DesktopPreferences * {
+        return &PortalDesktopPreferences::shared();
+    });
+    LaunchAtLoginManager::configureShared([]() -> LoginItemService & {
+        static XdgAutostartLoginItem service;
+        return service;
+    });
+    // The store and the palette are never destroyed: the settings use them until the process ends.
+    AppSettings::configureShared({
+        []() -> UserDefaults & {
+            static auto *defaults = new JsonUserDefaults();
+            return *defaults;
+        },
+        []() -> SystemAppearance & { return PortalSystemAppearance::shared(); },
+        []() -> ApplicationAppearance & {
+            static auto *appearance = new QtApplicationAppearance(PortalSystemAppearance::shared());
+            return *appearance;
+        },
+    });
+    AppFocusTracker::configureShared([]() -> Workspace & { return X11Workspace::shared(); });
+    ClipboardManager::configureShared({
+        []() -> Pasteboard & { return X11Pasteboard::shared(); },
+        [](const QString &name) { CanberraSystemSound::shared().play(name); },
+    });
+    PasteHelper::configureShared([]() -> ApplicationWindows & { return X11ApplicationWindows::shared(); });
+    SystemUserPresenceAuthenticator::configureSystemContexts(PamAuthenticationContext::factory());
+}
+
+} // namespace vanto
