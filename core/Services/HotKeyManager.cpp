@@ -1,7 +1,6 @@
 #include "core/Services/HotKeyManager.h"
 
 #include "base/MainQueue.h"
-#include "platform/hotkey/X11GlobalHotKey.h"
 
 #include <QtGlobal>
 

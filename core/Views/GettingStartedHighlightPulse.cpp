@@ -1,7 +1,6 @@
 #include "core/Views/GettingStartedHighlightPulse.h"
 
 #include "base/Clock.h"
-#include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/preferences/DesktopPreferences.h"
 
 #include <QCoreApplication>

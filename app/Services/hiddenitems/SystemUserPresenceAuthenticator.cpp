@@ -1,7 +1,6 @@
 #include "app/Services/hiddenitems/SystemUserPresenceAuthenticator.h"
 
 #include "app/Models/LocalizationManager.h"
-#include "platform/authentication/PamAuthenticationContext.h"
 #include "platform/authentication/AuthenticationContext.h"
 
 namespace vanto {
