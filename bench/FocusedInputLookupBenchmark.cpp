@@ -8,7 +8,7 @@
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 #include "bench/BenchmarkDisplay.h"

@@ -5,7 +5,7 @@
 // medians and worst times, and their ratio.
 
 #include "platform/defaults/JsonUserDefaults.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 #include "bench/BenchmarkDisplay.h"

@@ -55,7 +55,6 @@ endif()
 vanto_test(platform_accessibility_dbus_tests
   SOURCES
     tests/platform/accessibility/FakeAtSpiProcess.cpp
-    tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/platform/accessibility/AtSpiAccessibilityTableTest.cpp
   LABELS dbus
   MAIN dbus
@@ -69,7 +68,6 @@ endif()
 # a session bus of the test's own with the accessibility bus on it.
 vanto_test(platform_accessibility_desktop_tests
   SOURCES
-    tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/platform/accessibility/AtSpiDesktopTest.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
@@ -84,7 +82,6 @@ if(TARGET vanto_test_support)
   vanto_benchmark(focused_input_lookup_bench
     SOURCES
       bench/FocusedInputLookupBenchmark.cpp
-      tests/platform/accessibility/AccessibilityTestBus.cpp
     DEPS vanto_platform_accessibility vanto_test_support Qt6::Gui)
   if(TARGET focused_input_lookup_bench AND TARGET qt_text_input_client)
     target_compile_definitions(focused_input_lookup_bench

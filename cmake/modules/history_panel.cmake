@@ -40,7 +40,6 @@ vanto_test(history_panel_tests
 # bus with the accessibility bus, xclip, xdotool and zenity.
 vanto_test(history_panel_road_tests
   SOURCES
-    tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/app/HistoryPanelRoadTest.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
@@ -56,7 +55,6 @@ if(TARGET vanto_test_support AND TARGET vanto)
   vanto_benchmark(panel_opening_bench
     SOURCES
       bench/PanelOpeningBenchmark.cpp
-      tests/platform/accessibility/AccessibilityTestBus.cpp
     DEPS vanto_platform_defaults vanto_test_support PkgConfig::XCB Qt6::Gui Qt6::DBus)
   if(TARGET panel_opening_bench)
     target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
