@@ -55,7 +55,7 @@ if(TARGET vanto_test_support AND TARGET vanto)
   vanto_benchmark(panel_opening_bench
     SOURCES
       bench/PanelOpeningBenchmark.cpp
-    DEPS vanto_platform_defaults vanto_test_support PkgConfig::XCB Qt6::Gui Qt6::DBus)
+    DEPS vanto_platform_defaults vanto_test_gui PkgConfig::XCB Qt6::Gui Qt6::DBus)
   if(TARGET panel_opening_bench)
     target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
     add_dependencies(panel_opening_bench vanto)
