@@ -8,7 +8,7 @@
 #include "app/Services/ClipboardManager.h"
 #include "app/Services/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"

@@ -34,7 +34,7 @@ vanto_test(history_panel_tests
     tests/app/AppKit/HistoryPanelKeyMapTest.cpp
     tests/app/AppKit/HistoryPanelPasteTest.cpp
   LABELS widgets
-  DEPS vanto_history_panel vanto_user_presence_fake)
+  DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator)
 
 # The road of one paste with the program as its own process: Xvfb, openbox, a private session
 # bus with the accessibility bus, xclip, xdotool and zenity.

@@ -2,9 +2,9 @@
 
 #include "app/Services/ClipboardViewModel.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -7,8 +7,8 @@
 #include "core/Services/FocusedInputLookup.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
 #include "platform/windows/FakePanelWindowSystem.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ViewTestSupport.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QApplication>
 

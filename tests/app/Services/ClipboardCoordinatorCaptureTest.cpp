@@ -2,7 +2,7 @@
 
 #include "app/Services/ClipboardViewModel.h"
 #include "core/Services/CapturePauseController.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "app/Services/ClipboardPreviewActions.h"
 #include "app/Services/ClipboardViewModel.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Services/FakePreviewWindow.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "app/Services/ClipboardManager.h"
 
 #include "app/Services/ClipboardPreviewActions.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Services/FakePreviewWindow.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/Models/AppNavigationState.h"
 #include "app/Services/ClipboardHistoryAccessController.h"
 #include "app/Services/ClipboardMonitor.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"

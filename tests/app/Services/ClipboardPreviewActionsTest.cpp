@@ -2,7 +2,7 @@
 
 #include "app/Services/ClipboardPreviewRequest.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QDialog>
 #include <QFile>

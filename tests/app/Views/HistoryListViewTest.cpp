@@ -7,8 +7,8 @@
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

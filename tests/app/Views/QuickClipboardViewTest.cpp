@@ -10,9 +10,9 @@
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "core/Services/GettingStartedController.h"
 #include "platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
