@@ -8,7 +8,7 @@
 #include "app/Services/history/ClipboardManager.h"
 #include "app/Services/capture/ClipboardMonitor.h"
 #include "bench/SelectionOwner.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "app/Services/capture/AppFocusTracker.h"
 #include "platform/clipboard/X11Pasteboard.h"
 #include "platform/workspace/X11Workspace.h"

@@ -8,11 +8,9 @@
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/PrivateDesktop.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
-#include "bench/BenchmarkDisplay.h"
-#include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +37,7 @@ struct Target {
 };
 
 struct Desktop {
-    test::XvfbServer *display = nullptr;
-    test::AccessibilityTestBus *bus = nullptr;
+    test::PrivateDesktop *privateDesktop = nullptr;
     AtSpiAccessibilityTable *table = nullptr;
     Target zenity;
     Target qt;
@@ -156,28 +153,15 @@ bool findBusName(Target &target)
 
 bool setUp(QString *error)
 {
-    if (!desktop.bus->start(error) || !desktop.bus->startAccessibilityBus(error))
-        return false;
-    desktop.zenity.process = std::make_unique<QProcess>();
-    auto &zenity = *desktop.zenity.process;
-    zenity.setProcessEnvironment(desktop.bus->environment());
-    zenity.setStandardOutputFile(QProcess::nullDevice());
-    zenity.setStandardErrorFile(QProcess::nullDevice());
-    zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
-    desktop.zenity.pid = zenity.processId();
-    const bool mapped = test::waitUntil(
-        [&] {
-            return desktop.display->run(QStringLiteral("xdotool"),
-                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                         QString::number(desktop.zenity.pid)})
-                == 0;
-        },
-        20000);
-    if (!mapped || desktop.display->run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("hello")}) != 0) {
+    desktop.zenity.process = desktop.privateDesktop->startTextEntry();
+    if (!desktop.zenity.process
+        || desktop.privateDesktop->display().run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("hello")})
+            != 0) {
         *error = QStringLiteral("zenity did not show its entry");
         return false;
     }
-    const QDBusReply<QString> address = desktop.bus->connection().call(QDBusMessage::createMethodCall(
+    desktop.zenity.pid = desktop.zenity.process->processId();
+    const QDBusReply<QString> address = desktop.privateDesktop->bus().connection().call(QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
         QStringLiteral("GetAddress")));
     desktop.accessibilityBus = QDBusConnection::connectToBus(address.value(), QStringLiteral("bench-ping"));
@@ -193,7 +177,7 @@ bool startQtInput()
 {
     desktop.qt.process = std::make_unique<QProcess>();
     auto &qt = *desktop.qt.process;
-    auto environment = desktop.bus->environment();
+    auto environment = desktop.privateDesktop->environment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     qt.setProcessEnvironment(environment);
     qt.setStandardErrorFile(QProcess::nullDevice());
@@ -217,19 +201,14 @@ bool startQtInput()
 int main(int argc, char **argv)
 {
     vanto::test::TestEnvironment environment;
-    vanto::test::XvfbServer display;
+    vanto::test::PrivateDesktop desktop(argc, argv);
+    vanto::desktop.privateDesktop = &desktop;
     QString error;
-    if (!vanto::bench::startBenchmarkDisplay(display, true))
-        return 1;
-    QGuiApplication app(argc, argv);
-    vanto::test::AccessibilityTestBus bus;
-    vanto::desktop.display = &display;
-    vanto::desktop.bus = &bus;
-    if (!vanto::setUp(&error)) {
+    if (!desktop.start(&error) || !vanto::setUp(&error)) {
         std::fprintf(stderr, "cannot set up: %s\n", qPrintable(error));
         return 1;
     }
-    vanto::AtSpiAccessibilityTable table(bus.connection(), vanto::AtSpiAccessibilityTable::primaryScreenMapping());
+    vanto::AtSpiAccessibilityTable table(desktop.bus().connection(), vanto::AtSpiAccessibilityTable::primaryScreenMapping());
     vanto::desktop.table = &table;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

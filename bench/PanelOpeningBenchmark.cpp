@@ -5,20 +5,16 @@
 // medians and worst times, and their ratio.
 
 #include "platform/defaults/JsonUserDefaults.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/PrivateDesktop.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
-#include "bench/BenchmarkDisplay.h"
-#include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -29,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -219,53 +216,27 @@ BENCHMARK(BM_ReferenceClientOpening)->UseManualTime()->Unit(benchmark::kMillisec
 int main(int argc, char **argv)
 {
     vanto::test::TestEnvironment environment;
-    vanto::test::XvfbServer display;
+    vanto::test::PrivateDesktop desktop(argc, argv);
     QString error;
-    if (!vanto::bench::startBenchmarkDisplay(display, true))
-        return 1;
-    QGuiApplication app(argc, argv);
-    vanto::test::AccessibilityTestBus bus;
-    if (!bus.start(&error) || !bus.startAccessibilityBus(&error) || !vanto::observer.open()) {
+    if (!desktop.start(&error) || !vanto::observer.open()) {
         std::fprintf(stderr, "cannot set up: %s\n", qPrintable(error));
         return 1;
     }
 
-    QTemporaryDir home;
-    const QString config = QDir(home.path()).filePath(QStringLiteral(".config"));
-    vanto::JsonUserDefaults(config + QStringLiteral("/com.nimbra.vanto/defaults.json"))
-        .setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
-    QProcessEnvironment env = bus.environment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess vanto;
-    QByteArray said;
-    QObject::connect(&vanto, &QProcess::readyReadStandardError, [&] { said += vanto.readAllStandardError(); });
-    vanto.setProcessEnvironment(env);
-    vanto.start(QStringLiteral(VANTO_EXECUTABLE_PATH), {});
-    QProcess zenity;
-    zenity.setProcessEnvironment(bus.environment());
-    zenity.setStandardOutputFile(QProcess::nullDevice());
-    zenity.setStandardErrorFile(QProcess::nullDevice());
-    zenity.start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--text=Name")});
-    const bool up = vanto::test::waitUntil([&] { return said.contains("started"); }, 20000)
-        && vanto::test::waitUntil(
-            [&] {
-                return display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--pid"), QString::number(zenity.processId())})
-                    == 0;
-            },
-            20000);
-    if (!up) {
+    // The panel does not open by itself at launch.
+    vanto::test::VantoProcess vanto(QStringLiteral(VANTO_EXECUTABLE_PATH));
+    vanto::JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    vanto.start(desktop.environment());
+    const std::unique_ptr<QProcess> zenity = desktop.startTextEntry();
+    if (!zenity || !vanto::test::waitUntil([&] { return vanto.said("started") > 0; }, 20000)) {
         std::fprintf(stderr, "the program or zenity did not start\n");
         return 1;
     }
-    vanto::vantoProcess = &vanto;
+    vanto::vantoProcess = &vanto.process();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    zenity.kill();
-    zenity.waitForFinished();
+    zenity->kill();
+    zenity->waitForFinished();
     return 0;
 }

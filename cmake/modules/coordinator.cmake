@@ -27,17 +27,17 @@ vanto_test(coordinator_tests
     tests/app/Services/history/ClipboardManagerHiddenItemsTest.cpp
     tests/app/Services/history/ClipboardManagerNavigationTest.cpp
   LABELS unit
-  DEPS vanto_coordinator vanto_user_presence_fake)
+  DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator)
 
 # The facade over the real X11 clipboard and monitor, against xclip, and as the start-up wires it.
 vanto_test(coordinator_x11_tests
   SOURCES tests/app/Services/history/ClipboardManagerX11Test.cpp
   LABELS x11
-  DEPS vanto_coordinator vanto_app_shell vanto_user_presence_fake)
+  DEPS vanto_coordinator vanto_app_shell vanto_user_presence_fake vanto_test_coordinator)
 
 # The actions offered on an item, the validity of their requests, and the cancellation of a
 # running operation with its dialog.
 vanto_test(preview_actions_tests
   SOURCES tests/app/Services/history/ClipboardPreviewActionsTest.cpp
   LABELS widgets
-  DEPS vanto_coordinator vanto_user_presence_fake)
+  DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator)

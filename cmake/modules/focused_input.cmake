@@ -53,7 +53,6 @@ endif()
 vanto_test(platform_accessibility_dbus_tests
   SOURCES
     tests/platform/accessibility/FakeAtSpiProcess.cpp
-    tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/platform/accessibility/AtSpiAccessibilityTableTest.cpp
   LABELS dbus
   MAIN dbus
@@ -67,7 +66,6 @@ endif()
 # a session bus of the test's own with the accessibility bus on it.
 vanto_test(platform_accessibility_desktop_tests
   SOURCES
-    tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/platform/accessibility/AtSpiDesktopTest.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
@@ -82,8 +80,7 @@ if(TARGET vanto_test_support)
   vanto_benchmark(focused_input_lookup_bench
     SOURCES
       bench/FocusedInputLookupBenchmark.cpp
-      tests/platform/accessibility/AccessibilityTestBus.cpp
-    DEPS vanto_platform_accessibility vanto_focused_input vanto_test_support Qt6::Gui)
+    DEPS vanto_platform_accessibility vanto_focused_input vanto_test_gui Qt6::Gui)
   if(TARGET focused_input_lookup_bench AND TARGET qt_text_input_client)
     target_compile_definitions(focused_input_lookup_bench
       PRIVATE "VANTO_QT_TEXT_INPUT_PATH=\"$<TARGET_FILE:qt_text_input_client>\"")

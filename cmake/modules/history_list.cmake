@@ -43,10 +43,13 @@ vanto_test(history_list_view_tests
     tests/app/Views/Components/QuickEmptyStateViewTest.cpp
     tests/app/AppKit/FilterMenuCoordinatorTest.cpp
   LABELS widgets
-  DEPS vanto_history_list vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)
+  DEPS vanto_history_list vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance
+       vanto_test_coordinator)
 
 # A 10,000-item reload painted beside a plain list view, the thumbnails held while scrolling, and
 # a screen painted with a row of 100,000 files.
-vanto_benchmark(history_list_bench
-  SOURCES bench/app/Views/HistoryListViewBench.cpp
-  DEPS vanto_history_list vanto_platform_defaults vanto_fakes)
+if(TARGET vanto_test_coordinator)
+  vanto_benchmark(history_list_bench
+    SOURCES bench/app/Views/HistoryListViewBench.cpp
+    DEPS vanto_history_list vanto_test_coordinator)
+endif()

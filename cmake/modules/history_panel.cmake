@@ -35,13 +35,12 @@ vanto_test(history_panel_tests
     tests/app/AppKit/HistoryPanelKeyMapTest.cpp
     tests/app/AppKit/HistoryPanelPasteTest.cpp
   LABELS widgets
-  DEPS vanto_history_panel vanto_user_presence_fake)
+  DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator)
 
 # The road of one paste with the program as its own process: Xvfb, openbox, a private session
 # bus with the accessibility bus, xclip, xdotool and zenity.
 vanto_test(history_panel_road_tests
   SOURCES
-    tests/platform/accessibility/AccessibilityTestBus.cpp
     tests/app/HistoryPanelRoadTest.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
@@ -57,8 +56,7 @@ if(TARGET vanto_test_support AND TARGET vanto)
   vanto_benchmark(panel_opening_bench
     SOURCES
       bench/PanelOpeningBenchmark.cpp
-      tests/platform/accessibility/AccessibilityTestBus.cpp
-    DEPS vanto_platform_defaults vanto_test_support PkgConfig::XCB Qt6::Gui Qt6::DBus)
+    DEPS vanto_platform_defaults vanto_test_gui PkgConfig::XCB Qt6::Gui Qt6::DBus)
   if(TARGET panel_opening_bench)
     target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
     add_dependencies(panel_opening_bench vanto)

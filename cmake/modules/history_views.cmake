@@ -26,7 +26,7 @@ vanto_test(history_views_tests
     tests/app/Views/QuickClipboardViewTest.cpp
     tests/app/Views/RootContainerViewTest.cpp
   LABELS widgets
-  DEPS vanto_history_views vanto_user_presence_fake)
+  DEPS vanto_history_views vanto_user_presence_fake vanto_test_coordinator)
 
 # The actions menu of one item.
 vanto_library(vanto_actions_menu
@@ -40,4 +40,4 @@ vanto_test(actions_menu_tests
     tests/app/Views/FakeHistoryPanel.h
     tests/app/AppKit/ActionsMenuControllerTest.cpp
   LABELS widgets
-  DEPS vanto_actions_menu vanto_user_presence_fake)
+  DEPS vanto_actions_menu vanto_user_presence_fake vanto_test_coordinator)

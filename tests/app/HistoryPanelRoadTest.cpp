@@ -6,16 +6,15 @@
 #include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/defaults/JsonUserDefaults.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,17 +31,6 @@ QStringList outputLines(const test::XvfbServer &display, const QStringList &argu
     return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-struct Vanto {
-    QProcess process;
-    QByteArray errors;
-    int said(const char *text) const { return int(errors.count(text)); }
-    ~Vanto()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-};
-
 } // namespace
 
 TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy)
@@ -54,23 +42,11 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
     ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
 
-    // The program's own home; the panel does not open by itself at launch.
-    QTemporaryDir home;
-    const QString config = QDir(home.path()).filePath(QStringLiteral(".config"));
-    JsonUserDefaults(config + QStringLiteral("/com.nimbra.vanto/defaults.json"))
-        .setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
-    QProcessEnvironment env = bus.environment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-
-    Vanto vanto;
-    vanto.process.setProcessEnvironment(env);
-    QObject::connect(&vanto.process, &QProcess::readyReadStandardError,
-                     [&] { vanto.errors += vanto.process.readAllStandardError(); });
-    vanto.process.start(qEnvironmentVariable("VANTO_EXECUTABLE"), {});
-    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors.constData();
+    // The panel does not open by itself at launch.
+    test::VantoProcess vanto;
+    JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    vanto.start(bus.environment());
+    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();
 
     auto older = display->copyWithXclip("older copy");
     ASSERT_TRUE(older);
@@ -116,16 +92,16 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
         if (panel) {
             ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.process.processId()); }, 10000));
+            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()); }, 10000));
         }
         ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
         ASSERT_TRUE(test::waitUntil(
-            [&] { return (panel = display->visibleWindowOf(vanto.process.processId())).has_value(); }, 10000));
+            [&] { return (panel = display->visibleWindowOf(vanto.processId())).has_value(); }, 10000));
     }
     EXPECT_EQ(panel, expectedInX);
     // A floating panel: on top, out of the task bar and the pager, on every desktop.
     const QString id = outputLines(*display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                              QString::number(vanto.process.processId())})
+                                              QString::number(vanto.processId())})
                            .last();
     QByteArray properties;
     ASSERT_EQ(display->run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE"),
@@ -139,10 +115,10 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     // The panel has the keyboard: Down to the older copy, Return to paste it.
     ASSERT_TRUE(test::waitUntil([&] {
         const QStringList active = outputLines(*display, {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
-        return !active.isEmpty() && active.first().toLongLong() == vanto.process.processId();
+        return !active.isEmpty() && active.first().toLongLong() == vanto.processId();
     }));
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.process.processId()); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()); }, 10000));
 
     // The text is in once the entry's caret stands after it; then zenity prints it on Return.
     AccessibilityAPI api = table.api();

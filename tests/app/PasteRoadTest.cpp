@@ -4,12 +4,11 @@
 #include "platform/defaults/JsonUserDefaults.h"
 #include "tests/platform/windows/KeyRecorder.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
-#include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +33,6 @@ protected:
     {
         // Whatever a failed case left pressed.
         xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
-        if (vanto.state() != QProcess::NotRunning) {
-            vanto.kill();
-            vanto.waitForFinished(5000);
-        }
     }
 
     int xdotool(const QStringList &arguments) const { return display->run(QStringLiteral("xdotool"), arguments); }
@@ -45,22 +40,16 @@ protected:
     // Starts the program in a home of its own with these settings, and one copy in its history.
     bool startVanto(const std::map<QString, bool> &settings)
     {
-        const QString config = QDir(home.path()).filePath(QStringLiteral(".config"));
-        JsonUserDefaults defaults(config + QStringLiteral("/com.nimbra.vanto/defaults.json"));
+        JsonUserDefaults defaults(vanto.defaultsFile());
         defaults.setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
         for (const auto &[key, value] : settings)
             defaults.setBool(key, value);
-        QProcessEnvironment env = display->environment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
-        vanto.setProcessEnvironment(env);
-        QObject::connect(&vanto, &QProcess::readyReadStandardError, [this] { errors += vanto.readAllStandardError(); });
-        vanto.start(qEnvironmentVariable("VANTO_EXECUTABLE"), {});
-        if (!waitUntil([&] { return errors.count("started") == 1; }, 20000))
+        vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
+        vanto.start(display->environment());
+        if (!waitUntil([&] { return vanto.said("started") == 1; }, 20000))
             return false;
         copy = display->copyWithXclip("pasted text");
-        return copy && waitUntil([&] { return errors.count("stored a copy") == 1; }, 10000);
+        return copy && waitUntil([&] { return vanto.said("stored a copy") == 1; }, 10000);
     }
 
     // The process of the active window; 0 for none.
@@ -94,17 +83,16 @@ protected:
     }
 
     test::XvfbServer *display = nullptr;
-    QTemporaryDir home;
-    QProcess vanto;
-    QByteArray errors;
     std::unique_ptr<QProcess> copy;
+    // Ends before the copy's owner.
+    test::VantoProcess vanto;
 };
 
 } // namespace
 
 TEST_F(PasteRoadTest, APanelKeptOpenAfterItsPasteStillClosesWhenAnotherWindowIsActivated)
 {
-    ASSERT_TRUE(startVanto({{QStringLiteral("closeAfterPaste"), false}})) << errors.constData();
+    ASSERT_TRUE(startVanto({{QStringLiteral("closeAfterPaste"), false}})) << vanto.errors().constData();
     KeyRecorder target(*display, QStringLiteral("PasteTarget"));
     KeyRecorder elsewhere(*display, QStringLiteral("Elsewhere"));
     ASSERT_TRUE(target.isReady() && elsewhere.isReady());
@@ -125,7 +113,7 @@ TEST_F(PasteRoadTest, APanelKeptOpenAfterItsPasteStillClosesWhenAnotherWindowIsA
 
 TEST_F(PasteRoadTest, AShiftStillHeldFromThePickHoldsThePasteBackUntilItsRelease)
 {
-    ASSERT_TRUE(startVanto({})) << errors.constData();
+    ASSERT_TRUE(startVanto({})) << vanto.errors().constData();
     KeyRecorder target(*display, QStringLiteral("PasteTarget"));
     ASSERT_TRUE(target.isReady());
     ASSERT_TRUE(activate(target));
@@ -140,7 +128,7 @@ TEST_F(PasteRoadTest, AShiftStillHeldFromThePickHoldsThePasteBackUntilItsRelease
     const int focused = int(target.lines().indexOf(QStringLiteral("focus-in"), before)) + 1;
     ASSERT_TRUE(waitUntil(
         [&] {
-            return errors.contains("the paste waits for its release")
+            return vanto.said("the paste waits for its release") > 0
                 || keys(target, focused).find("press v ") != std::string::npos;
         },
         10000));

@@ -4,13 +4,13 @@
 #include "tests/support/FakeTime.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestTray.h"
+#include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,74 +23,27 @@ using namespace vanto;
 
 namespace {
 
-QString executable()
+// A timed pause of 300 s saved by an earlier run, which ran out 100 s ago.
+void saveExpiredPause(const QString &defaultsFile)
 {
-    return qEnvironmentVariable("VANTO_EXECUTABLE");
+    JsonUserDefaults defaults(defaultsFile);
+    test::FakeTime time(QDateTime::currentDateTimeUtc().addSecs(-400));
+    CapturePauseController earlier(defaults, [] {}, [] {}, time, time);
+    earlier.restoreAtLaunch();
+    earlier.pause(300);
 }
 
-// A home of its own for the program, with the settings file it will read.
-struct ProgramHome {
-    QTemporaryDir dir;
-
-    QString path(const char *sub) const { return QDir(dir.path()).filePath(QString::fromLatin1(sub)); }
-    QString defaultsFile() const { return path(".config/com.nimbra.vanto/defaults.json"); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(".config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(".local/share"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(".cache"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(".local/state"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vanto.app.debug=true"));
-        return env;
-    }
-
-    // A timed pause of 300 s saved by an earlier run, which ran out 100 s ago.
-    void saveExpiredPause() const
-    {
-        JsonUserDefaults defaults(defaultsFile());
-        test::FakeTime time(QDateTime::currentDateTimeUtc().addSecs(-400));
-        CapturePauseController earlier(defaults, [] {}, [] {}, time, time);
-        earlier.restoreAtLaunch();
-        earlier.pause(300);
-    }
-
-    // Whether the settings file holds a timed pause of 300 s that still has most of its time;
-    // read only, the program may write the file meanwhile.
-    bool holdsRunningPause() const
-    {
-        const JsonUserDefaults defaults(defaultsFile());
-        const QVariantMap pause = defaults.dictionary(CapturePauseController::defaultsKey).value_or(QVariantMap());
-        const QDateTime deadline = pause.value(QStringLiteral("deadline")).toDateTime();
-        return pause.value(QStringLiteral("mode")).toString() == QStringLiteral("timed")
-            && pause.value(QStringLiteral("repeatDuration")).toDouble() == 300.0
-            && deadline > QDateTime::currentDateTimeUtc().addSecs(200);
-    }
-};
-
-// Collects what a started program writes to its error output.
-struct Program {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    QByteArray errors;
-
-    void start(const QProcessEnvironment &env, const QStringList &arguments = {})
-    {
-        process->setProcessEnvironment(env);
-        QObject::connect(process.get(), &QProcess::readyReadStandardError,
-                         [this] { errors += process->readAllStandardError(); });
-        process->start(executable(), arguments);
-    }
-    bool said(const char *text) const { return errors.contains(text); }
-    ~Program()
-    {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-};
+// Whether the settings file holds a timed pause of 300 s that still has most of its time;
+// read only, the program may write the file meanwhile.
+bool holdsRunningPause(const QString &defaultsFile)
+{
+    const JsonUserDefaults defaults(defaultsFile);
+    const QVariantMap pause = defaults.dictionary(CapturePauseController::defaultsKey).value_or(QVariantMap());
+    const QDateTime deadline = pause.value(QStringLiteral("deadline")).toDateTime();
+    return pause.value(QStringLiteral("mode")).toString() == QStringLiteral("timed")
+        && pause.value(QStringLiteral("repeatDuration")).toDouble() == 300.0
+        && deadline > QDateTime::currentDateTimeUtc().addSecs(200);
+}
 
 QString runClient(const QString &program, const QStringList &arguments)
 {
@@ -136,13 +89,8 @@ bool sanitizerSpoke(const QByteArray &errors)
 
 TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
 {
-    ASSERT_FALSE(executable().isEmpty());
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
-
-    ProgramHome home;
-    ASSERT_TRUE(home.dir.isValid());
-    home.saveExpiredPause();
 
     test::TestTray tray;
     ASSERT_TRUE(tray.start());
@@ -153,11 +101,14 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(bus.registerObject(test::FakeNotificationServer::objectPath, &server, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(test::FakeNotificationServer::serviceName));
 
-    Program first;
-    first.start(home.environment());
-    ASSERT_TRUE(test::waitUntil([&] { return first.said("vanto.app: started"); }, 30000))
-        << first.errors.toStdString();
-    const qint64 pid = first.process->processId();
+    test::VantoProcess first;
+    ASSERT_FALSE(first.executable().isEmpty());
+    ASSERT_TRUE(first.isValid());
+    saveExpiredPause(first.defaultsFile());
+    first.start();
+    ASSERT_TRUE(test::waitUntil([&] { return first.said("vanto.app: started") > 0; }, 30000))
+        << first.errors().toStdString();
+    const qint64 pid = first.processId();
 
     // The pause that ran out while the program was not running is announced.
     ASSERT_TRUE(test::waitUntil([&] { return !server.shown.isEmpty(); }, 10000));
@@ -171,13 +122,13 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     // A second start hands "--show" to the running one and leaves.
     {
         QProcess second;
-        second.setProcessEnvironment(home.environment());
-        second.start(executable(), {QStringLiteral("--show")});
+        second.setProcessEnvironment(first.environment());
+        second.start(first.executable(), {QStringLiteral("--show")});
         ASSERT_TRUE(test::waitForExit(second, 60000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-        EXPECT_TRUE(test::waitUntil([&] { return first.said("show requested by another start"); }, 10000));
-        EXPECT_EQ(first.process->state(), QProcess::Running);
+        EXPECT_TRUE(test::waitUntil([&] { return first.said("show requested by another start") > 0; }, 10000));
+        EXPECT_EQ(first.process().state(), QProcess::Running);
     }
 
     // "Pause again" in the notification pauses capture for the same 300 s, kept in the settings.
@@ -186,17 +137,16 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
                                                      QStringLiteral("ActionInvoked"));
     action << server.shown.first().id << QStringLiteral("capture-pause-again");
     ASSERT_TRUE(bus.send(action));
-    EXPECT_TRUE(test::waitUntil([&] { return home.holdsRunningPause(); }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return holdsRunningPause(first.defaultsFile()); }, 10000));
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(test::waitForExit(*first.process, 30000));
-    first.errors += first.process->readAllStandardError();
-    EXPECT_EQ(first.process->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.process->exitCode(), 0);
-    EXPECT_TRUE(first.said("ending on signal 15"));
-    EXPECT_FALSE(sanitizerSpoke(first.errors)) << first.errors.toStdString();
+    ASSERT_TRUE(test::waitForExit(first.process(), 30000));
+    EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_GT(first.said("ending on signal 15"), 0);
+    EXPECT_FALSE(sanitizerSpoke(first.errors())) << first.errors().toStdString();
     // The pause outlives the program.
-    EXPECT_TRUE(home.holdsRunningPause());
+    EXPECT_TRUE(holdsRunningPause(first.defaultsFile()));
 
     bus.unregisterService(test::FakeNotificationServer::serviceName);
 }
@@ -216,20 +166,17 @@ TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramHome home;
-        QProcessEnvironment env = home.environment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         if (c.display)
             env.insert(QStringLiteral("DISPLAY"), *c.display);
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(executable());
-        ASSERT_TRUE(test::waitForExit(program, 30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
-        const QByteArray errors = program.readAllStandardError();
+        test::VantoProcess program;
+        program.start(env);
+        ASSERT_TRUE(test::waitForExit(program.process(), 30000));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 1);
+        const QByteArray errors = program.errors();
         EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
         EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,6 +13,10 @@ public:
     TestEnvironment();
     QString home() const { return m_home.path(); }
     QString configHome() const;
+
+    // HOME and the XDG folders (config, data, cache, state, runtime) inside `root`, each folder
+    // made; the runtime folder is its owner's alone, as the XDG rules ask.
+    static QProcessEnvironment homeInside(const QString &root);
 
 private:
     QTemporaryDir m_home;

@@ -19,11 +19,11 @@
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
 #include "tests/support/platform/clipboard/FakePasteboard.h"
 #include "tests/support/platform/login/FakeLoginItemService.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -37,35 +37,8 @@ namespace {
 
 constexpr int itemCount = 10000;
 const QSize panelSize(360, 480);
-
-// The facade over fakes: settings in memory, a clipboard nobody copies to.
-struct Facade {
-    Facade()
-    {
-        AppSettings::Services services;
-        services.launchAtLogin = &launchAtLogin;
-        services.systemAppearance = &systemAppearance;
-        services.applicationAppearance = &applicationAppearance;
-        settings = std::make_unique<AppSettings>(defaults, false, QString(), services);
-        monitor = std::make_shared<ClipboardMonitor>(
-            pasteboard, pasteboard.changeCount(), std::chrono::milliseconds(300),
-            [] { return ClipboardPrivacySettings(); }, [] { return std::optional<ClipboardSourceApplication>(); },
-            std::nullopt, std::nullopt, nullptr, std::make_shared<ClipboardImageFileReader>());
-        store = std::make_shared<InMemoryClipboardStore>(qint64(512) << 20);
-        manager = std::make_unique<ClipboardManager>(store, monitor, *settings);
-    }
-
-    MemoryUserDefaults defaults;
-    FakeLoginItemService loginItem;
-    LaunchAtLoginManager launchAtLogin{loginItem};
-    FakeSystemAppearance systemAppearance;
-    FakeApplicationAppearance applicationAppearance;
-    FakePasteboard pasteboard;
-    std::unique_ptr<AppSettings> settings;
-    std::shared_ptr<ClipboardMonitor> monitor;
-    std::shared_ptr<InMemoryClipboardStore> store;
-    std::unique_ptr<ClipboardManager> manager;
-};
+// The facade's store, with room for the image items.
+constexpr qint64 storeLimitBytes = qint64(512) << 20;
 
 ClipboardItem textItem(int n)
 {
@@ -93,7 +66,7 @@ void paintOneScreen(QWidget &view, QImage &screen)
 
 void BM_HistoryListReloadAndPaint(benchmark::State &state)
 {
-    Facade facade;
+    test::CoordinatorHarness facade(storeLimitBytes);
     facade.settings->setClipboardPresentation(state.range(0) ? ClipboardPresentation::advanced
                                                              : ClipboardPresentation::simple);
     HistoryListView view(*facade.manager);
@@ -145,7 +118,7 @@ ClipboardItem fileListItem(int fileCount)
 
 void BM_PaintFileListRow(benchmark::State &state)
 {
-    Facade facade;
+    test::CoordinatorHarness facade(storeLimitBytes);
     facade.settings->setClipboardPresentation(ClipboardPresentation::advanced);
     HistoryListView view(*facade.manager);
     view.resize(panelSize);
@@ -163,21 +136,10 @@ void BM_PaintFileListRow(benchmark::State &state)
 }
 BENCHMARK(BM_PaintFileListRow)->Arg(0)->Arg(1)->ArgName("reload")->Unit(benchmark::kMillisecond);
 
-QByteArray pngThumbnail()
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 void BM_ThumbnailsWhileScrolling(benchmark::State &state)
 {
-    Facade facade;
-    const QByteArray thumbnail = pngThumbnail();
+    test::CoordinatorHarness facade(storeLimitBytes);
+    const QByteArray thumbnail = test::encodedImage("PNG", QSize(160, 120), Qt::darkCyan);
     QList<ClipboardItem> items;
     for (int n = 0; n < itemCount; ++n) {
         const QString imageID = QStringLiteral("image-%1").arg(n);

@@ -2,7 +2,8 @@
 
 #include "app/Services/history/ClipboardViewModel.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
+
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 

@@ -7,10 +7,8 @@
 #include "core/Services/FocusedInputLookup.h"
 #include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/support/platform/windows/FakePanelWindowSystem.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ViewTestSupport.h"
-#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
-#include "tests/support/platform/windows/FakePanelWindowSystem.h"
 
 #include <QApplication>
 

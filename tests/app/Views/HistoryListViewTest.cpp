@@ -7,9 +7,8 @@
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "tests/support/platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/ListTestItems.h"
-#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

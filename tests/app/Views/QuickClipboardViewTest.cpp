@@ -10,10 +10,9 @@
 #include "app/Views/Components/SimpleTypeFilterBarView.h"
 #include "core/Services/GettingStartedController.h"
 #include "tests/support/platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "core/Services/KeyHelper.h"
 #include "core/Views/ShortcutKeycapsView.h"
-#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
 

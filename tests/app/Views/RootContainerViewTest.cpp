@@ -15,10 +15,9 @@
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/support/platform/preferences/FakeDesktopPreferences.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/app/Views/FakeHistoryPanel.h"
 #include "tests/app/Views/ViewTestSupport.h"
-#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>

@@ -1,8 +1,8 @@
 #include "core/Services/FocusedInputLocator.h"
 #include "core/Services/AccessibilityElementSession.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
 #include "tests/platform/accessibility/FakeAtSpiProcess.h"
+#include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/Wait.h"
 
 #include "tests/support/StallMeter.h"

@@ -2,7 +2,7 @@
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"

@@ -2,7 +2,7 @@
 
 #include "app/Services/history/ClipboardViewModel.h"
 #include "core/Services/CapturePauseController.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <gtest/gtest.h>
 

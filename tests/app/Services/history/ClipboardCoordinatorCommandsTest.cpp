@@ -3,7 +3,7 @@
 #include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Services/history/ClipboardViewModel.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/app/Services/history/FakePreviewWindow.h"
 
 #include <QFile>

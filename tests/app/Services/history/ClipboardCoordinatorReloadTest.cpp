@@ -1,7 +1,7 @@
 #include "app/Services/history/ClipboardCoordinator.h"
 
 #include "app/Services/history/ClipboardViewModel.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QCoreApplication>
 

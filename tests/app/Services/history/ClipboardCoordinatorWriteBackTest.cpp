@@ -1,7 +1,7 @@
 #include "app/Services/history/ClipboardCoordinator.h"
 
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QFile>
 #include <QRegularExpression>

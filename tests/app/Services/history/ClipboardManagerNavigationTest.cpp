@@ -1,7 +1,7 @@
 #include "app/Services/history/ClipboardManager.h"
 
 #include "app/Services/history/ClipboardPreviewActions.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/app/Services/history/FakePreviewWindow.h"
 
 #include <gtest/gtest.h>

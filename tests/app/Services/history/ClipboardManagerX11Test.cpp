@@ -4,7 +4,7 @@
 #include "app/Models/AppNavigationState.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/capture/ClipboardMonitor.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 #include "app/Services/capture/AppFocusTracker.h"
 #include "platform/clipboard/X11Pasteboard.h"
 #include "tests/support/TestDisplay.h"

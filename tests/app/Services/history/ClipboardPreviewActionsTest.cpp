@@ -2,7 +2,7 @@
 
 #include "app/Services/history/ClipboardPreviewRequest.h"
 #include "core/Models/FileReferenceCodec.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QDialog>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "core/Views/ClipboardEmptyStateView.h"
 #include "core/Views/ShortcutKeycapsView.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QAccessible>
 #include <QLabel>

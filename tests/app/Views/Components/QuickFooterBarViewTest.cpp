@@ -1,6 +1,6 @@
 #include "app/Views/Components/QuickFooterBarView.h"
 
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QAccessible>
 #include <QLabel>

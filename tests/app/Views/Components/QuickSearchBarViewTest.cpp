@@ -5,7 +5,7 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QLineEdit>
 #include <QMenu>

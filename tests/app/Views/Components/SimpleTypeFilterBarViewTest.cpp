@@ -4,7 +4,7 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QLayout>
 #include <QTest>

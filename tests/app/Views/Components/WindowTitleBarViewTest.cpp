@@ -2,7 +2,7 @@
 
 #include "app/Views/Components/TrafficLightCloseButton.h"
 #include "core/Views/GettingStartedHighlightView.h"
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

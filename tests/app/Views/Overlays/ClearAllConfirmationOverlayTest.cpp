@@ -1,6 +1,6 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 
-#include "tests/app/Services/history/ClipboardCoordinatorHarness.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "tests/platform/accessibility/AccessibilityTestBus.h"
+#include "tests/support/AccessibilityTestBus.h"
 
 #include "tests/support/Wait.h"
 
