@@ -15,30 +15,30 @@ namespace vanto {
 namespace {
 
 // Settings keys. Both forms, with the "vanto." prefix and without it, are in use.
-const QString kShowClipboardOnLaunch = QStringLiteral("vanto.showClipboardOnLaunch");
-const QString kConfirmBeforeQuitting = QStringLiteral("vanto.confirmBeforeQuitting");
-const QString kHotKeyKeyCode = QStringLiteral("hotKeyKeyCode");
-const QString kHotKeyModifiers = QStringLiteral("hotKeyModifiers");
-const QString kRequireHistoryAuthentication = QStringLiteral("vanto.requireHistoryAuthentication");
-const QString kDirectPaste = QStringLiteral("directPaste");
-const QString kPasteAsPlainTextByDefault = QStringLiteral("pasteAsPlainTextByDefault");
-const QString kCloseAfterPaste = QStringLiteral("closeAfterPaste");
-const QString kPlaySoundOnPaste = QStringLiteral("playSoundOnPaste");
-const QString kFlashMenuBarIconOnCopy = QStringLiteral("flashMenuBarIconOnCopy");
-const QString kMenuBarLeftClickAction = QStringLiteral("vanto.menuBarLeftClickAction");
-const QString kIgnoreSensitiveContent = QStringLiteral("ignoreSensitiveContent");
-const QString kExcludedAppBundleIds = QStringLiteral("excludedAppBundleIds");
-const QString kThemeAppearance = QStringLiteral("themeAppearance");
-const QString kFontSizeScale = QStringLiteral("fontSizeScale");
-const QString kClipboardPresentation = QStringLiteral("vanto.clipboardPresentation");
-const QString kConfirmDeletePinnedItem = QStringLiteral("confirmDeletePinnedItem");
-const QString kConfirmDeleteAnyItem = QStringLiteral("confirmDeleteAnyItem");
-const QString kHasDismissedAccessibilityBanner = QStringLiteral("hasDismissedAccessibilityBanner");
+const QString showClipboardOnLaunchKey = QStringLiteral("vanto.showClipboardOnLaunch");
+const QString confirmBeforeQuittingKey = QStringLiteral("vanto.confirmBeforeQuitting");
+const QString hotKeyKeyCodeKey = QStringLiteral("hotKeyKeyCode");
+const QString hotKeyModifiersKey = QStringLiteral("hotKeyModifiers");
+const QString requireHistoryAuthenticationKey = QStringLiteral("vanto.requireHistoryAuthentication");
+const QString directPasteKey = QStringLiteral("directPaste");
+const QString pasteAsPlainTextByDefaultKey = QStringLiteral("pasteAsPlainTextByDefault");
+const QString closeAfterPasteKey = QStringLiteral("closeAfterPaste");
+const QString playSoundOnPasteKey = QStringLiteral("playSoundOnPaste");
+const QString flashMenuBarIconOnCopyKey = QStringLiteral("flashMenuBarIconOnCopy");
+const QString menuBarLeftClickActionKey = QStringLiteral("vanto.menuBarLeftClickAction");
+const QString ignoreSensitiveContentKey = QStringLiteral("ignoreSensitiveContent");
+const QString excludedAppBundleIdsKey = QStringLiteral("excludedAppBundleIds");
+const QString themeAppearanceKey = QStringLiteral("themeAppearance");
+const QString fontSizeScaleKey = QStringLiteral("fontSizeScale");
+const QString clipboardPresentationKey = QStringLiteral("vanto.clipboardPresentation");
+const QString confirmDeletePinnedItemKey = QStringLiteral("confirmDeletePinnedItem");
+const QString confirmDeleteAnyItemKey = QStringLiteral("confirmDeleteAnyItem");
+const QString hasDismissedAccessibilityBannerKey = QStringLiteral("hasDismissedAccessibilityBanner");
 
-constexpr qint64 kMaxHotKeyKeyCode = 127;
-constexpr qint64 kHotKeyModifierBits = 0x1B00;
+constexpr qint64 maxHotKeyKeyCode = 127;
+constexpr qint64 hotKeyModifierBits = 0x1B00;
 // The defaults resource is ours, but a damaged build should not make start-up slow.
-constexpr qint64 kMaxDefaultsResourceBytes = 1024 * 1024;
+constexpr qint64 maxDefaultsResourceBytes = 1024 * 1024;
 
 AppSettings::SharedPlatform &sharedPlatform()
 {
@@ -137,9 +137,9 @@ void AppSettings::registerResourceDefaults(const QString &path)
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDefaultsResourceBytes)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxDefaultsResourceBytes)
         return;
-    if (const auto values = UserDefaults::parsePlainJson(file.read(kMaxDefaultsResourceBytes)))
+    if (const auto values = UserDefaults::parsePlainJson(file.read(maxDefaultsResourceBytes)))
         m_defaults.registerDefaults(*values);
 }
 
@@ -162,35 +162,35 @@ void AppSettings::readSettings(bool syncSystemPreferences)
         m_launchAtLogin = m_defaults.boolValue(launchAtLoginKey);
     }
 
-    m_showClipboardOnLaunch = m_defaults.storedBool(kShowClipboardOnLaunch).value_or(true);
-    m_confirmBeforeQuitting = m_defaults.storedBool(kConfirmBeforeQuitting).value_or(true);
+    m_showClipboardOnLaunch = m_defaults.storedBool(showClipboardOnLaunchKey).value_or(true);
+    m_confirmBeforeQuitting = m_defaults.storedBool(confirmBeforeQuittingKey).value_or(true);
 
-    const auto keyCode = m_defaults.storedInteger(kHotKeyKeyCode);
-    if (keyCode && *keyCode >= 0 && *keyCode <= kMaxHotKeyKeyCode)
+    const auto keyCode = m_defaults.storedInteger(hotKeyKeyCodeKey);
+    if (keyCode && *keyCode >= 0 && *keyCode <= maxHotKeyKeyCode)
         m_hotKeyKeyCode = std::uint32_t(*keyCode);
-    const auto modifiers = m_defaults.storedInteger(kHotKeyModifiers);
-    if (modifiers && *modifiers > 0 && (*modifiers & ~kHotKeyModifierBits) == 0)
+    const auto modifiers = m_defaults.storedInteger(hotKeyModifiersKey);
+    if (modifiers && *modifiers > 0 && (*modifiers & ~hotKeyModifierBits) == 0)
         m_hotKeyModifiers = std::uint32_t(*modifiers);
 
-    m_requireHistoryAuthentication = m_defaults.boolValue(kRequireHistoryAuthentication);
-    m_directPaste = m_defaults.storedBool(kDirectPaste).value_or(true);
-    m_pasteAsPlainTextByDefault = m_defaults.boolValue(kPasteAsPlainTextByDefault);
-    m_closeAfterPaste = m_defaults.storedBool(kCloseAfterPaste).value_or(true);
-    m_playSoundOnPaste = m_defaults.boolValue(kPlaySoundOnPaste);
-    m_flashMenuBarIconOnCopy = m_defaults.storedBool(kFlashMenuBarIconOnCopy).value_or(true);
-    m_menuBarLeftClickAction = m_defaults.string(kMenuBarLeftClickAction) == QLatin1String("openClipboardHistory")
+    m_requireHistoryAuthentication = m_defaults.boolValue(requireHistoryAuthenticationKey);
+    m_directPaste = m_defaults.storedBool(directPasteKey).value_or(true);
+    m_pasteAsPlainTextByDefault = m_defaults.boolValue(pasteAsPlainTextByDefaultKey);
+    m_closeAfterPaste = m_defaults.storedBool(closeAfterPasteKey).value_or(true);
+    m_playSoundOnPaste = m_defaults.boolValue(playSoundOnPasteKey);
+    m_flashMenuBarIconOnCopy = m_defaults.storedBool(flashMenuBarIconOnCopyKey).value_or(true);
+    m_menuBarLeftClickAction = m_defaults.string(menuBarLeftClickActionKey) == QLatin1String("openClipboardHistory")
         ? MenuBarClickAction::openClipboardHistory
         : MenuBarClickAction::showMenu;
-    m_ignoreSensitiveContent = m_defaults.storedBool(kIgnoreSensitiveContent).value_or(true);
-    m_excludedAppBundleIds = m_defaults.stringList(kExcludedAppBundleIds).value_or(QStringList());
-    m_themeAppearance = m_defaults.string(kThemeAppearance).value_or(QStringLiteral("system"));
-    m_fontSizeScale = m_defaults.string(kFontSizeScale).value_or(QStringLiteral("Normal"));
-    m_clipboardPresentation = m_defaults.string(kClipboardPresentation) == QLatin1String("advanced")
+    m_ignoreSensitiveContent = m_defaults.storedBool(ignoreSensitiveContentKey).value_or(true);
+    m_excludedAppBundleIds = m_defaults.stringList(excludedAppBundleIdsKey).value_or(QStringList());
+    m_themeAppearance = m_defaults.string(themeAppearanceKey).value_or(QStringLiteral("system"));
+    m_fontSizeScale = m_defaults.string(fontSizeScaleKey).value_or(QStringLiteral("Normal"));
+    m_clipboardPresentation = m_defaults.string(clipboardPresentationKey) == QLatin1String("advanced")
         ? ClipboardPresentation::advanced
         : ClipboardPresentation::simple;
-    m_confirmDeletePinnedItem = m_defaults.storedBool(kConfirmDeletePinnedItem).value_or(true);
-    m_confirmDeleteAnyItem = m_defaults.boolValue(kConfirmDeleteAnyItem);
-    m_hasDismissedAccessibilityBanner = m_defaults.boolValue(kHasDismissedAccessibilityBanner);
+    m_confirmDeletePinnedItem = m_defaults.storedBool(confirmDeletePinnedItemKey).value_or(true);
+    m_confirmDeleteAnyItem = m_defaults.boolValue(confirmDeleteAnyItemKey);
+    m_hasDismissedAccessibilityBanner = m_defaults.boolValue(hasDismissedAccessibilityBannerKey);
 }
 
 void AppSettings::followSystemAppearance()
@@ -263,12 +263,12 @@ void AppSettings::syncLaunchAtLoginStatus()
 
 void AppSettings::setShowClipboardOnLaunch(bool value)
 {
-    setBoolSetting(m_showClipboardOnLaunch, value, kShowClipboardOnLaunch, &AppSettings::showClipboardOnLaunchChanged);
+    setBoolSetting(m_showClipboardOnLaunch, value, showClipboardOnLaunchKey, &AppSettings::showClipboardOnLaunchChanged);
 }
 
 void AppSettings::setConfirmBeforeQuitting(bool value)
 {
-    setBoolSetting(m_confirmBeforeQuitting, value, kConfirmBeforeQuitting, &AppSettings::confirmBeforeQuittingChanged);
+    setBoolSetting(m_confirmBeforeQuitting, value, confirmBeforeQuittingKey, &AppSettings::confirmBeforeQuittingChanged);
 }
 
 void AppSettings::storeHotKeyKeyCode(std::uint32_t keyCode)
@@ -276,7 +276,7 @@ void AppSettings::storeHotKeyKeyCode(std::uint32_t keyCode)
     m_hotKeyKeyCode = keyCode;
     emit hotKeyKeyCodeChanged(keyCode);
     emit changed();
-    m_defaults.setInteger(kHotKeyKeyCode, keyCode);
+    m_defaults.setInteger(hotKeyKeyCodeKey, keyCode);
 }
 
 void AppSettings::storeHotKeyModifiers(std::uint32_t modifiers)
@@ -284,7 +284,7 @@ void AppSettings::storeHotKeyModifiers(std::uint32_t modifiers)
     m_hotKeyModifiers = modifiers;
     emit hotKeyModifiersChanged(modifiers);
     emit changed();
-    m_defaults.setInteger(kHotKeyModifiers, modifiers);
+    m_defaults.setInteger(hotKeyModifiersKey, modifiers);
 }
 
 void AppSettings::setHotKeyKeyCode(std::uint32_t keyCode)
@@ -329,34 +329,34 @@ QStringList AppSettings::hotKeySymbols() const
 
 void AppSettings::setRequireHistoryAuthentication(bool value)
 {
-    setBoolSetting(m_requireHistoryAuthentication, value, kRequireHistoryAuthentication,
+    setBoolSetting(m_requireHistoryAuthentication, value, requireHistoryAuthenticationKey,
                    &AppSettings::requireHistoryAuthenticationChanged);
 }
 
 void AppSettings::setDirectPaste(bool value)
 {
-    setBoolSetting(m_directPaste, value, kDirectPaste, &AppSettings::directPasteChanged);
+    setBoolSetting(m_directPaste, value, directPasteKey, &AppSettings::directPasteChanged);
 }
 
 void AppSettings::setPasteAsPlainTextByDefault(bool value)
 {
-    setBoolSetting(m_pasteAsPlainTextByDefault, value, kPasteAsPlainTextByDefault,
+    setBoolSetting(m_pasteAsPlainTextByDefault, value, pasteAsPlainTextByDefaultKey,
                    &AppSettings::pasteAsPlainTextByDefaultChanged);
 }
 
 void AppSettings::setCloseAfterPaste(bool value)
 {
-    setBoolSetting(m_closeAfterPaste, value, kCloseAfterPaste, &AppSettings::closeAfterPasteChanged);
+    setBoolSetting(m_closeAfterPaste, value, closeAfterPasteKey, &AppSettings::closeAfterPasteChanged);
 }
 
 void AppSettings::setPlaySoundOnPaste(bool value)
 {
-    setBoolSetting(m_playSoundOnPaste, value, kPlaySoundOnPaste, &AppSettings::playSoundOnPasteChanged);
+    setBoolSetting(m_playSoundOnPaste, value, playSoundOnPasteKey, &AppSettings::playSoundOnPasteChanged);
 }
 
 void AppSettings::setFlashMenuBarIconOnCopy(bool value)
 {
-    setBoolSetting(m_flashMenuBarIconOnCopy, value, kFlashMenuBarIconOnCopy, &AppSettings::flashMenuBarIconOnCopyChanged);
+    setBoolSetting(m_flashMenuBarIconOnCopy, value, flashMenuBarIconOnCopyKey, &AppSettings::flashMenuBarIconOnCopyChanged);
 }
 
 void AppSettings::setMenuBarLeftClickAction(MenuBarClickAction action)
@@ -364,12 +364,12 @@ void AppSettings::setMenuBarLeftClickAction(MenuBarClickAction action)
     m_menuBarLeftClickAction = action;
     emit menuBarLeftClickActionChanged();
     emit changed();
-    m_defaults.setString(kMenuBarLeftClickAction, MenuBarClickActions::rawValue(action));
+    m_defaults.setString(menuBarLeftClickActionKey, MenuBarClickActions::rawValue(action));
 }
 
 void AppSettings::setIgnoreSensitiveContent(bool value)
 {
-    setBoolSetting(m_ignoreSensitiveContent, value, kIgnoreSensitiveContent, &AppSettings::ignoreSensitiveContentChanged);
+    setBoolSetting(m_ignoreSensitiveContent, value, ignoreSensitiveContentKey, &AppSettings::ignoreSensitiveContentChanged);
 }
 
 void AppSettings::setExcludedAppBundleIds(const QStringList &ids)
@@ -377,7 +377,7 @@ void AppSettings::setExcludedAppBundleIds(const QStringList &ids)
     m_excludedAppBundleIds = ids;
     emit excludedAppBundleIdsChanged(ids);
     emit changed();
-    m_defaults.setStringList(kExcludedAppBundleIds, ids);
+    m_defaults.setStringList(excludedAppBundleIdsKey, ids);
 }
 
 void AppSettings::setThemeAppearance(const QString &theme)
@@ -385,7 +385,7 @@ void AppSettings::setThemeAppearance(const QString &theme)
     m_themeAppearance = theme;
     emit themeAppearanceChanged(theme);
     emit changed();
-    m_defaults.setString(kThemeAppearance, theme);
+    m_defaults.setString(themeAppearanceKey, theme);
     applyTheme();
 }
 
@@ -394,7 +394,7 @@ void AppSettings::setFontSizeScale(const QString &scale)
     m_fontSizeScale = scale;
     emit fontSizeScaleChanged(scale);
     emit changed();
-    m_defaults.setString(kFontSizeScale, scale);
+    m_defaults.setString(fontSizeScaleKey, scale);
 }
 
 void AppSettings::setClipboardPresentation(ClipboardPresentation presentation)
@@ -402,22 +402,22 @@ void AppSettings::setClipboardPresentation(ClipboardPresentation presentation)
     m_clipboardPresentation = presentation;
     emit clipboardPresentationChanged();
     emit changed();
-    m_defaults.setString(kClipboardPresentation, ClipboardPresentations::rawValue(presentation));
+    m_defaults.setString(clipboardPresentationKey, ClipboardPresentations::rawValue(presentation));
 }
 
 void AppSettings::setConfirmDeletePinnedItem(bool value)
 {
-    setBoolSetting(m_confirmDeletePinnedItem, value, kConfirmDeletePinnedItem, &AppSettings::confirmDeletePinnedItemChanged);
+    setBoolSetting(m_confirmDeletePinnedItem, value, confirmDeletePinnedItemKey, &AppSettings::confirmDeletePinnedItemChanged);
 }
 
 void AppSettings::setConfirmDeleteAnyItem(bool value)
 {
-    setBoolSetting(m_confirmDeleteAnyItem, value, kConfirmDeleteAnyItem, &AppSettings::confirmDeleteAnyItemChanged);
+    setBoolSetting(m_confirmDeleteAnyItem, value, confirmDeleteAnyItemKey, &AppSettings::confirmDeleteAnyItemChanged);
 }
 
 void AppSettings::setHasDismissedAccessibilityBanner(bool value)
 {
-    setBoolSetting(m_hasDismissedAccessibilityBanner, value, kHasDismissedAccessibilityBanner,
+    setBoolSetting(m_hasDismissedAccessibilityBanner, value, hasDismissedAccessibilityBannerKey,
                    &AppSettings::hasDismissedAccessibilityBannerChanged);
 }
 

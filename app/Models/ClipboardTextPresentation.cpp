@@ -14,7 +14,7 @@ namespace vanto {
 
 namespace {
 
-constexpr qsizetype kPreviewLimit = 140;
+constexpr qsizetype previewLimit = 140;
 
 // Creating a break iterator loads ICU data; each thread keeps one.
 icu::BreakIterator *characterBreaker()
@@ -156,7 +156,7 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
                 built.append(QStringView(text).mid(position, length));
             position += length;
         }
-        const ClusterScan scan = scanClusters(built, kPreviewLimit);
+        const ClusterScan scan = scanClusters(built, previewLimit);
         // Every item keeps its preview: without the room the chunks above needed.
         if (scan.cutOffset >= 0) {
             built.truncate(scan.cutOffset);

@@ -12,7 +12,7 @@ namespace {
 
 // Enough for the largest accepted image at 8 bytes per pixel (16-bit formats); Qt's
 // default of 128 MB refuses ordinary photos that the history may hold.
-constexpr int kAllocationLimitMB = 2048;
+constexpr int allocationLimitMB = 2048;
 
 QSize fitted(const QSize &size, int maxPixelSize)
 {
@@ -29,7 +29,7 @@ QSize fitted(const QSize &size, int maxPixelSize)
 std::optional<QImage> MemoryImagePreview::image(const QByteArray &data, int maxPixelSize)
 {
     static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(allocationLimitMB); });
 
     if (data.isEmpty() || maxPixelSize <= 0)
         return std::nullopt;

@@ -14,7 +14,7 @@ struct Entry {
     const char *iconName;
 };
 
-constexpr std::array<Entry, 5> kEntries{{
+constexpr std::array<Entry, 5> entries{{
     {SettingsCategory::general, "General", "settings.general", "General", "gearshape"},
     {SettingsCategory::privacy, "Privacy", "settings.privacy_security", "Privacy & Security", "shield"},
     {SettingsCategory::shortcuts, "Shortcuts", "settings.shortcuts", "Shortcuts", "command"},
@@ -24,7 +24,7 @@ constexpr std::array<Entry, 5> kEntries{{
 
 const Entry &entry(SettingsCategory category)
 {
-    return kEntries[static_cast<std::size_t>(category)];
+    return entries[static_cast<std::size_t>(category)];
 }
 
 } // namespace
@@ -44,7 +44,7 @@ QString rawValue(SettingsCategory category)
 
 std::optional<SettingsCategory> settingsCategoryFromRawValue(const QString &raw)
 {
-    for (const Entry &e : kEntries) {
+    for (const Entry &e : entries) {
         if (raw == QLatin1String(e.rawValue))
             return e.category;
     }

@@ -12,10 +12,10 @@
 namespace vanto {
 
 namespace {
-constexpr double kHorizontalPadding = 5;
-constexpr double kVerticalPadding = 2;
-constexpr double kCornerRadius = 4;
-constexpr double kShadowOffset = 0.5;
+constexpr double horizontalPadding = 5;
+constexpr double verticalPadding = 2;
+constexpr double cornerRadius = 4;
+constexpr double shadowOffset = 0.5;
 } // namespace
 
 KeyCapView::KeyCapView(const QString &key, double size, QWidget *parent)
@@ -49,8 +49,8 @@ QFont KeyCapView::textFont() const
 QSize KeyCapView::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_key) + 2 * kHorizontalPadding)),
-                 int(std::ceil(metrics.height() + 2 * kVerticalPadding + kShadowOffset)));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_key) + 2 * horizontalPadding)),
+                 int(std::ceil(metrics.height() + 2 * verticalPadding + shadowOffset)));
 }
 
 void KeyCapView::paintEvent(QPaintEvent *)
@@ -58,10 +58,10 @@ void KeyCapView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The faint shadow lies half a point below the cap, inside the widget's own bounds.
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kShadowOffset);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - shadowOffset);
     QPainterPath outline;
-    outline.addRoundedRect(box, kCornerRadius, kCornerRadius);
-    painter.fillPath(outline.translated(0, kShadowOffset), QColor::fromRgbF(0, 0, 0, 0.06f));
+    outline.addRoundedRect(box, cornerRadius, cornerRadius);
+    painter.fillPath(outline.translated(0, shadowOffset), QColor::fromRgbF(0, 0, 0, 0.06f));
     painter.fillPath(outline, DesignTokens::hudSurface().resolved(this));
     painter.strokePath(outline, QPen(DesignTokens::hudBorder().resolved(this), 1));
     painter.setFont(textFont());

@@ -11,10 +11,10 @@
 namespace vanto {
 
 namespace {
-constexpr double kBaseSymbolSize = 16;
-constexpr double kBaseSide = 32;
-constexpr double kCornerRadius = 6;
-constexpr double kBoxOpacity = 0.8;
+constexpr double baseSymbolSize = 16;
+constexpr double baseSide = 32;
+constexpr double cornerRadius = 6;
+constexpr double boxOpacity = 0.8;
 } // namespace
 
 SettingsIcon::SettingsIcon(const QString &name, double fontScaleOffset, const DynamicColor &color, bool boxed,
@@ -30,12 +30,12 @@ SettingsIcon::SettingsIcon(const QString &name, double fontScaleOffset, const Dy
 
 double SettingsIcon::symbolSize() const
 {
-    return kBaseSymbolSize + m_fontScaleOffset;
+    return baseSymbolSize + m_fontScaleOffset;
 }
 
 double SettingsIcon::side() const
 {
-    return m_fontScaleOffset >= 0 ? kBaseSide + m_fontScaleOffset : kBaseSide;
+    return m_fontScaleOffset >= 0 ? baseSide + m_fontScaleOffset : baseSide;
 }
 
 void SettingsIcon::setFontScaleOffset(double offset)
@@ -70,11 +70,11 @@ void SettingsIcon::paintEvent(QPaintEvent *)
     const double length = side();
     const QRectF square((width() - length) / 2, (height() - length) / 2, length, length);
     QPainterPath clip;
-    clip.addRoundedRect(square, kCornerRadius, kCornerRadius);
+    clip.addRoundedRect(square, cornerRadius, cornerRadius);
     painter.setClipPath(clip);
     if (m_boxed) {
         QColor box = DesignTokens::hudHover().resolved(this);
-        box.setAlphaF(box.alphaF() * float(kBoxOpacity));
+        box.setAlphaF(box.alphaF() * float(boxOpacity));
         painter.fillRect(square, box);
     }
     const double symbol = symbolSize();

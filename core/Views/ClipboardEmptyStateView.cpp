@@ -12,7 +12,7 @@ namespace vanto {
 
 namespace {
 
-constexpr double kIconSize = 32;
+constexpr double iconSize = 32;
 
 QLabel *wrappingLabel(QWidget *parent)
 {
@@ -111,7 +111,7 @@ void ClipboardEmptyStateView::applyStyle()
     // Without a title the message stands in for it.
     m_message->setFont(m_hasTitle ? m_style.font(12) : m_style.font(15, QFont::DemiBold));
     m_bottom->setFont(m_style.font(11));
-    const int iconSide = std::max(1, int(std::lround(kIconSize + m_style.fontScaleOffset)));
+    const int iconSide = std::max(1, int(std::lround(iconSize + m_style.fontScaleOffset)));
     m_icon->setFixedSize(iconSide, iconSide);
     applyColors();
     chooseArrangement();

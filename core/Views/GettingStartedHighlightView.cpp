@@ -18,9 +18,9 @@ namespace vanto {
 
 namespace {
 
-constexpr auto kFrameInterval = std::chrono::milliseconds(1000 / GettingStartedHighlightPulse::windowFramesPerSecond);
-constexpr double kMinimumSide = 6;
-constexpr double kOuterBlur = 2;
+constexpr auto frameInterval = std::chrono::milliseconds(1000 / GettingStartedHighlightPulse::windowFramesPerSecond);
+constexpr double minimumSide = 6;
+constexpr double outerBlur = 2;
 
 // One horizontal and one vertical box pass over every channel of a premultiplied image.
 void boxBlur(QImage &image, int radius)
@@ -148,7 +148,7 @@ void GettingStartedHighlightView::updateAnimation()
     if (isPulsing())
         return;
     QPointer<GettingStartedHighlightView> self(this);
-    m_frame = m_scheduler.schedule(kFrameInterval, [self] {
+    m_frame = m_scheduler.schedule(frameInterval, [self] {
         if (!self)
             return;
         self->m_frame.reset();
@@ -181,7 +181,7 @@ void GettingStartedHighlightView::hideEvent(QHideEvent *event)
 void GettingStartedHighlightView::paintEvent(QPaintEvent *)
 {
     const QRectF bounds = rect();
-    if (!m_highlighted || bounds.width() < kMinimumSide || bounds.height() < kMinimumSide)
+    if (!m_highlighted || bounds.width() < minimumSide || bounds.height() < minimumSide)
         return;
     const auto opacities = m_pulse.opacities();
     const QColor color = m_color.resolved(this);
@@ -199,7 +199,7 @@ void GettingStartedHighlightView::paintEvent(QPaintEvent *)
         ring.strokePath(innerStroke(bounds, m_cornerRadius, GettingStartedHighlightPulse::outerLineWidth),
                         QPen(outerColor, GettingStartedHighlightPulse::outerLineWidth));
     }
-    boxBlur(outer, int(std::lround(kOuterBlur * ratio)));
+    boxBlur(outer, int(std::lround(outerBlur * ratio)));
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

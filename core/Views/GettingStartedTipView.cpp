@@ -15,9 +15,9 @@ namespace vanto {
 
 namespace {
 
-constexpr int kPadding = 10;
-constexpr int kButtonSpacing = 12;
-constexpr double kCornerRadius = 8;
+constexpr int padding = 10;
+constexpr int buttonSpacing = 12;
+constexpr double cornerRadius = 8;
 
 void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
 {
@@ -45,7 +45,7 @@ GettingStartedTipView::GettingStartedTipView(const Content &content, const Clipb
     , m_style(style)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(6);
 
     auto *header = new QHBoxLayout;
@@ -87,7 +87,7 @@ GettingStartedTipView::GettingStartedTipView(const Content &content, const Clipb
             m_actions.onAdvance();
     });
     m_buttons = new QGridLayout;
-    m_buttons->setHorizontalSpacing(kButtonSpacing);
+    m_buttons->setHorizontalSpacing(buttonSpacing);
     m_buttons->setVerticalSpacing(8);
     layout->addLayout(m_buttons);
 
@@ -170,11 +170,11 @@ void GettingStartedTipView::applyColors()
 void GettingStartedTipView::arrangeButtons()
 {
     const bool showsPrevious = !m_previous->isHidden();
-    const int available = width() - 2 * kPadding;
+    const int available = width() - 2 * padding;
     // One row: skip, a flexible space, previous, next, each gap 12 points.
-    int oneRow = m_skip->sizeHint().width() + kButtonSpacing + kButtonSpacing + m_advance->sizeHint().width();
+    int oneRow = m_skip->sizeHint().width() + buttonSpacing + buttonSpacing + m_advance->sizeHint().width();
     if (showsPrevious)
-        oneRow += m_previous->sizeHint().width() + kButtonSpacing;
+        oneRow += m_previous->sizeHint().width() + buttonSpacing;
     const ButtonArrangement next = oneRow <= available ? ButtonArrangement::oneRow : ButtonArrangement::twoLines;
     if (next == m_arrangement && m_buttons->count() > 0)
         return;
@@ -208,7 +208,7 @@ void GettingStartedTipView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(outline, m_style.surface.resolved(this));
     // The outline is centred on the card's edge.
     painter.strokePath(outline, QPen(m_style.border.resolved(this), 1));

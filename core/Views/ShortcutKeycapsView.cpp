@@ -24,26 +24,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr TimingCurve kPressCurve{0.2, 0.8, 0.2, 1.0};
-constexpr double kHoverDuration = 0.16;
-constexpr double kStopDuration = 0.12;
-constexpr auto kFrameInterval = 16ms;
-constexpr double kCapCornerRadius = 7;
-constexpr double kBelowPadding = 2;
+constexpr TimingCurve pressCurve{0.2, 0.8, 0.2, 1.0};
+constexpr double hoverDuration = 0.16;
+constexpr double stopDuration = 0.12;
+constexpr auto frameInterval = 16ms;
+constexpr double capCornerRadius = 7;
+constexpr double belowPadding = 2;
 
 // The press wave of one cap: the wait before each step (the first waits for the cap's turn
-// instead, kCapStagger per cap) and how long its new phase is animated.
+// instead, capStagger per cap) and how long its new phase is animated.
 struct PressStep {
     std::chrono::milliseconds wait;
     ShortcutKeycapsView::KeyPressPhase phase;
     double duration;
 };
-constexpr PressStep kPressSteps[] = {
+constexpr PressStep pressSteps[] = {
     {0ms, ShortcutKeycapsView::KeyPressPhase::pressed, 0.16}, // the wait is the cap's turn
     {161ms, ShortcutKeycapsView::KeyPressPhase::settled, 0.14},
     {138ms, ShortcutKeycapsView::KeyPressPhase::idle, 0.16},
 };
-constexpr auto kCapStagger = 100ms;
+constexpr auto capStagger = 100ms;
 
 double phaseOffset(ShortcutKeycapsView::KeyPressPhase phase)
 {
@@ -303,7 +303,7 @@ QSize ShortcutKeycapsView::sizeHint() const
     const double side = capSize();
     const int count = int(m_keys.size());
     const double caps = count > 0 ? count * side + (count - 1) * capSpacing : 0;
-    return QSize(int(std::ceil(caps + 2 * overflow)), int(std::ceil(side + kBelowPadding + 2 * overflow)));
+    return QSize(int(std::ceil(caps + 2 * overflow)), int(std::ceil(side + belowPadding + 2 * overflow)));
 }
 
 void ShortcutKeycapsView::enterEvent(QEnterEvent *event)
@@ -351,7 +351,7 @@ void ShortcutKeycapsView::animateHover(bool hovered)
 {
     const QDateTime now = m_clock->now();
     const double target = hovered ? 1.0 : 0.0;
-    m_hover = Animation{m_hover.valueAt(now), target, now, reduceMotion() ? 0.0 : kHoverDuration,
+    m_hover = Animation{m_hover.valueAt(now), target, now, reduceMotion() ? 0.0 : hoverDuration,
                         TimingCurve::easeInOut()};
     requestFrame();
 }
@@ -367,7 +367,7 @@ void ShortcutKeycapsView::startPressSequence()
         return;
     QPointer<ShortcutKeycapsView> self(this);
     for (int index = 0; index < m_keys.size(); ++index) {
-        m_scheduler->schedule(kCapStagger * index, [self, index, generation] {
+        m_scheduler->schedule(capStagger * index, [self, index, generation] {
             if (self)
                 self->runPress(index, generation, 0);
         });
@@ -378,12 +378,12 @@ void ShortcutKeycapsView::runPress(int index, int generation, int step)
 {
     if (!isCurrent(generation))
         return;
-    const PressStep &press = kPressSteps[step];
-    setPhase(index, press.phase, press.duration, kPressCurve);
-    if (step + 1 >= int(std::size(kPressSteps)))
+    const PressStep &press = pressSteps[step];
+    setPhase(index, press.phase, press.duration, pressCurve);
+    if (step + 1 >= int(std::size(pressSteps)))
         return;
     QPointer<ShortcutKeycapsView> self(this);
-    m_scheduler->schedule(kPressSteps[step + 1].wait, [self, index, generation, step] {
+    m_scheduler->schedule(pressSteps[step + 1].wait, [self, index, generation, step] {
         if (self)
             self->runPress(index, generation, step + 1);
     });
@@ -406,7 +406,7 @@ void ShortcutKeycapsView::stopPressSequence()
         return indexes;
     }();
     for (int index : moved)
-        setPhase(index, KeyPressPhase::idle, reduceMotion() ? 0.0 : kStopDuration, TimingCurve::easeOut());
+        setPhase(index, KeyPressPhase::idle, reduceMotion() ? 0.0 : stopDuration, TimingCurve::easeOut());
     m_pressPhases.clear();
 }
 
@@ -433,7 +433,7 @@ void ShortcutKeycapsView::requestFrame()
     if (!running || (m_frame && !m_frame->isCancelled() && !m_frame->hasRun()))
         return;
     QPointer<ShortcutKeycapsView> self(this);
-    m_frame = m_scheduler->schedule(kFrameInterval, [self] {
+    m_frame = m_scheduler->schedule(frameInterval, [self] {
         if (!self)
             return;
         self->m_frame.reset();
@@ -479,7 +479,7 @@ void ShortcutKeycapsView::updateBubble()
     const QDateTime now = m_clock->now();
     if (visible != (m_bubbleFade.to > 0)) {
         m_bubbleFade = Animation{m_bubbleFade.valueAt(now), visible ? 1.0 : 0.0, now,
-                                 reduceMotion() ? 0.0 : kHoverDuration, TimingCurve::easeInOut()};
+                                 reduceMotion() ? 0.0 : hoverDuration, TimingCurve::easeInOut()};
         requestFrame();
     }
     if (!visible)
@@ -533,13 +533,13 @@ void ShortcutKeycapsView::paintCap(QPainter &painter, int index, double hover)
     painter.translate(-cap.center());
 
     QPainterPath outline;
-    outline.addRoundedRect(cap, kCapCornerRadius, kCapCornerRadius);
+    outline.addRoundedRect(cap, capCornerRadius, capCornerRadius);
     const QColor hoverAccent = m_style.hoverAccent.resolved(this);
     // Glow while hovered.
     if (hover > 0) {
         for (int ring = 7; ring >= 1; ring -= 2) {
             QPainterPath glow;
-            glow.addRoundedRect(cap.adjusted(-ring, -ring, ring, ring), kCapCornerRadius + ring, kCapCornerRadius + ring);
+            glow.addRoundedRect(cap.adjusted(-ring, -ring, ring, ring), capCornerRadius + ring, capCornerRadius + ring);
             painter.fillPath(glow, withAlpha(hoverAccent, 0.24 * hover / 4));
         }
     }
@@ -549,7 +549,7 @@ void ShortcutKeycapsView::paintCap(QPainter &painter, int index, double hover)
     painter.fillPath(outline, mix(m_style.surface.resolved(this), withAlpha(hoverAccent, 0.14), hover));
     painter.strokePath(outline, QPen(mix(m_style.border.resolved(this), hoverAccent, hover), 1 + 0.5 * hover));
     QPainterPath rim;
-    rim.addRoundedRect(cap.adjusted(1, 1, -1, -1), kCapCornerRadius - 1, kCapCornerRadius - 1);
+    rim.addRoundedRect(cap.adjusted(1, 1, -1, -1), capCornerRadius - 1, capCornerRadius - 1);
     painter.strokePath(rim, QPen(QColor::fromRgbF(1, 1, 1, dark ? 0.08f : 0.7f), 1));
 
     // The label, one line, shrinking to at most half its size to fit the inner square.

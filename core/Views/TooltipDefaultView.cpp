@@ -12,7 +12,7 @@
 namespace vanto {
 
 namespace {
-constexpr int kUnbounded = 1 << 20;
+constexpr int unbounded = 1 << 20;
 }
 
 TooltipDefaultView::TooltipDefaultView(const TooltipRenderContext &context, QWidget *parent)
@@ -82,7 +82,7 @@ double TooltipDefaultView::textHeight(double width) const
     double height = 0;
     const QList<Line> all = lines();
     for (const Line &line : all) {
-        const QRectF bounds = QFontMetricsF(line.font).boundingRect(QRectF(0, 0, std::max(width, 1.0), kUnbounded),
+        const QRectF bounds = QFontMetricsF(line.font).boundingRect(QRectF(0, 0, std::max(width, 1.0), unbounded),
                                                                    Qt::TextWordWrap, line.text);
         height += bounds.height();
     }
@@ -93,12 +93,12 @@ QSize TooltipDefaultView::sizeHint() const
 {
     double textWidth = 0;
     for (const Line &line : lines()) {
-        const QRectF bounds = QFontMetricsF(line.font).boundingRect(QRectF(0, 0, kUnbounded, kUnbounded), 0, line.text);
+        const QRectF bounds = QFontMetricsF(line.font).boundingRect(QRectF(0, 0, unbounded, unbounded), 0, line.text);
         textWidth = std::max(textWidth, bounds.width());
     }
     const double symbol = symbolSide();
     const double contentWidth = textWidth + (symbol > 0 ? symbol + symbolSpacing : 0);
-    const double contentHeight = std::max(symbol, textHeight(kUnbounded));
+    const double contentHeight = std::max(symbol, textHeight(unbounded));
     const QMarginsF padding = totalPadding();
     return QSize(int(std::ceil(contentWidth + padding.left() + padding.right())),
                  int(std::ceil(contentHeight + padding.top() + padding.bottom())));

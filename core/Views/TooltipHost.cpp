@@ -9,7 +9,7 @@ namespace vanto {
 
 namespace {
 
-constexpr const char *kScopeProperty = "vantoTooltipScopeEnabled";
+constexpr const char *scopeProperty = "vantoTooltipScopeEnabled";
 
 // Carries a host's settings as a child object of its container.
 class HostData : public QObject {
@@ -43,14 +43,14 @@ void TooltipHost::install(QWidget *container, const TooltipStyle &style, const T
 
 void TooltipHost::setScopeEnabled(QWidget *container, bool enabled)
 {
-    container->setProperty(kScopeProperty, enabled);
+    container->setProperty(scopeProperty, enabled);
 }
 
 TooltipHost::Resolution TooltipHost::resolve(const QWidget *widget)
 {
     Resolution resolution;
     for (const QWidget *current = widget; current; current = current->parentWidget()) {
-        const QVariant scope = current->property(kScopeProperty);
+        const QVariant scope = current->property(scopeProperty);
         if (scope.typeId() == QMetaType::Bool && !scope.toBool())
             resolution.scopeEnabled = false;
         if (const HostData *data = hostOf(current)) {

@@ -7,7 +7,7 @@ namespace vanto {
 namespace {
 
 // 0: no preference, 1: prefer dark, 2: prefer light.
-constexpr qint64 kPreferDark = 1;
+constexpr qint64 preferDark = 1;
 
 // Anything but an integer 1 counts as bright.
 bool isDarkValue(const QVariant &value)
@@ -19,9 +19,9 @@ bool isDarkValue(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-        return value.toLongLong() == kPreferDark;
+        return value.toLongLong() == preferDark;
     case QMetaType::ULongLong:
-        return value.toULongLong() == quint64(kPreferDark);
+        return value.toULongLong() == quint64(preferDark);
     default:
         return false;
     }

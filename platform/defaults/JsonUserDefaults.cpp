@@ -24,8 +24,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDefaults, "com.nimbra.vanto.defaults")
 
-constexpr int kMaxDepth = 32;
-constexpr int kFormatVersion = 1;
+constexpr int maxDepth = 32;
+constexpr int formatVersion = 1;
 
 const QString kType = QStringLiteral("type");
 const QString kValue = QStringLiteral("value");
@@ -48,7 +48,7 @@ QJsonObject entry(const char *type, const QJsonValue &value)
 QJsonObject encode(const QVariant &value, int depth)
 {
     const auto kind = UserDefaults::kindOf(value);
-    if (!kind || depth > kMaxDepth)
+    if (!kind || depth > maxDepth)
         return {};
     switch (*kind) {
     case UserDefaults::Kind::Boolean:
@@ -83,7 +83,7 @@ QJsonObject encode(const QVariant &value, int depth)
 
 std::optional<QVariant> decode(const QJsonValue &json, int depth)
 {
-    if (depth > kMaxDepth || !json.isObject())
+    if (depth > maxDepth || !json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
     const QJsonValue typeValue = object.value(kType);
@@ -325,7 +325,7 @@ bool JsonUserDefaults::save()
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         entries.insert(it.key(), encode(it.value(), 0));
     QJsonObject root;
-    root.insert(QStringLiteral("version"), kFormatVersion);
+    root.insert(QStringLiteral("version"), formatVersion);
     root.insert(QStringLiteral("values"), entries);
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

@@ -12,7 +12,7 @@ namespace vanto {
 
 namespace {
 
-constexpr int kMaxNesting = 32;
+constexpr int maxNesting = 32;
 
 std::optional<UserDefaults::Kind> kindOfValue(const QVariant &value)
 {
@@ -51,7 +51,7 @@ std::optional<UserDefaults::Kind> kindOfValue(const QVariant &value)
 
 bool storable(const QVariant &value, int depth)
 {
-    if (depth > kMaxNesting)
+    if (depth > maxNesting)
         return false;
     const auto kind = kindOfValue(value);
     if (!kind)
@@ -74,7 +74,7 @@ bool storable(const QVariant &value, int depth)
 
 std::optional<QVariant> fromPlain(const QJsonValue &json, int depth)
 {
-    if (depth > kMaxNesting)
+    if (depth > maxNesting)
         return std::nullopt;
     switch (json.type()) {
     case QJsonValue::Bool:

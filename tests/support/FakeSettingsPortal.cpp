@@ -11,15 +11,15 @@ namespace vanto::test {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kPortalConnection = QStringLiteral("fake-settings-portal");
-const QString kIntruderConnection = QStringLiteral("fake-settings-intruder");
+const QString portalConnection = QStringLiteral("fake-settings-portal");
+const QString intruderConnection = QStringLiteral("fake-settings-intruder");
 
 void sendChange(const QDBusConnection &connection, const QString &settingNamespace, const QString &key,
                 const QVariant &value)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(path, kInterface, QStringLiteral("SettingChanged"));
     signal << settingNamespace << key << QVariant::fromValue(QDBusVariant(value));
     connection.send(signal);
 }
@@ -33,23 +33,23 @@ FakeSettingsPortal::~FakeSettingsPortal()
 
 QDBusConnection FakeSettingsPortal::start()
 {
-    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kPortalConnection);
-    if (!connection.registerService(kService) || !connection.registerVirtualObject(kPath, this))
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, portalConnection);
+    if (!connection.registerService(kService) || !connection.registerVirtualObject(path, this))
         qWarning("The fake settings portal cannot take its name");
     return connection;
 }
 
 void FakeSettingsPortal::stop()
 {
-    QDBusConnection::disconnectFromBus(kPortalConnection);
-    QDBusConnection::disconnectFromBus(kIntruderConnection);
+    QDBusConnection::disconnectFromBus(portalConnection);
+    QDBusConnection::disconnectFromBus(intruderConnection);
     waitUntil([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kService); });
     m_held.clear();
 }
 
 void FakeSettingsPortal::release()
 {
-    const QDBusConnection connection(kPortalConnection);
+    const QDBusConnection connection(portalConnection);
     for (const QDBusMessage &reply : std::as_const(m_held))
         connection.send(reply);
     m_held.clear();
@@ -58,13 +58,13 @@ void FakeSettingsPortal::release()
 void FakeSettingsPortal::sendSettingChanged(const QString &settingNamespace, const QString &key,
                                             const QVariant &value) const
 {
-    sendChange(QDBusConnection(kPortalConnection), settingNamespace, key, value);
+    sendChange(QDBusConnection(portalConnection), settingNamespace, key, value);
 }
 
 void FakeSettingsPortal::sendForgedSettingChanged(const QString &settingNamespace, const QString &key,
                                                   const QVariant &value)
 {
-    sendChange(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kIntruderConnection), settingNamespace, key,
+    sendChange(QDBusConnection::connectToBus(QDBusConnection::SessionBus, intruderConnection), settingNamespace, key,
                value);
 }
 

@@ -17,7 +17,7 @@ QString text(const char *key, const char *english)
 }
 
 // Symbols are drawn large and scaled down by the card.
-constexpr double kSymbolRenderSize = 64;
+constexpr double symbolRenderSize = 64;
 
 } // namespace
 
@@ -151,7 +151,7 @@ QImage ClipboardGettingStartedView::icon() const
             return image;
     }
     ClipboardGuidanceStyle::loadSymbols();
-    return SymbolImage::pixmap(symbolName(m_tip), kSymbolRenderSize, Qt::black).toImage();
+    return SymbolImage::pixmap(symbolName(m_tip), symbolRenderSize, Qt::black).toImage();
 }
 
 void ClipboardGettingStartedView::rebuild()

@@ -13,7 +13,7 @@
 namespace vanto {
 
 namespace {
-constexpr double kBaseFontSize = 12;
+constexpr double baseFontSize = 12;
 }
 
 VantoTooltipHost::VantoTooltipHost(AppSettings &settings, QWidget *root)
@@ -35,7 +35,7 @@ TooltipStyle VantoTooltipHost::style(double fontScaleOffset)
     style.showsArrow = true;
     style.arrowSize = QSizeF(12, 6);
     style.arrowCornerRadius = 1.5;
-    const int size = std::max(1, int(std::lround(kBaseFontSize + fontScaleOffset)));
+    const int size = std::max(1, int(std::lround(baseFontSize + fontScaleOffset)));
     style.font.setPixelSize(size);
     style.titleFont.setPixelSize(size);
     return style;

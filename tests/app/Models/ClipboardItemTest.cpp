@@ -31,7 +31,7 @@ ClipboardItem make(const Fields &f)
                          f.notes, f.hidden, std::nullopt);
 }
 
-const QString kBullets = QString(12, QChar(0x2022));
+const QString bullets = QString(12, QChar(0x2022));
 
 } // namespace
 
@@ -69,7 +69,7 @@ TEST(ClipboardItem, HiddenItemsShowNothingOfTheirContent)
 {
     ClipboardItem item = make({.text = QString("secret words"), .notes = QString("  Bank  "), .hidden = true});
     EXPECT_EQ(item.displayTitle(), "Bank");
-    EXPECT_EQ(item.previewText(), kBullets);
+    EXPECT_EQ(item.previewText(), bullets);
     EXPECT_EQ(item.characterCount(), 0);
     item.setUserNotes(QString(" \n "));
     EXPECT_EQ(item.displayTitle(), "Hidden Item");

@@ -19,7 +19,7 @@ QString repeated(const QString &unit, int times)
     return result;
 }
 
-const QString kEllipsis = QString(QChar(0x2026));
+const QString ellipsis = QString(QChar(0x2026));
 
 } // namespace
 
@@ -50,20 +50,20 @@ TEST(ClipboardTextPresentation, CutsAfter140CharactersWithoutSplittingOne)
 {
     const QString exact = repeated("x", 140);
     EXPECT_EQ(ClipboardTextPresentation(exact).preview(), exact);
-    EXPECT_EQ(ClipboardTextPresentation(exact + "y").preview(), exact + kEllipsis);
+    EXPECT_EQ(ClipboardTextPresentation(exact + "y").preview(), exact + ellipsis);
 
     // A letter with two combining marks is one character, for the limit as for the count.
     const QString accented = QString::fromUtf8("e\u0301\u0323");
     const ClipboardTextPresentation marks(repeated(accented, 141));
-    EXPECT_EQ(marks.preview(), repeated(accented, 140) + kEllipsis);
+    EXPECT_EQ(marks.preview(), repeated(accented, 140) + ellipsis);
     EXPECT_EQ(marks.characterCount(), 141);
 
     const QString family = QString::fromUtf8("👨‍👩‍👧‍👦");
-    EXPECT_EQ(ClipboardTextPresentation(repeated(family, 150)).preview(), repeated(family, 140) + kEllipsis);
+    EXPECT_EQ(ClipboardTextPresentation(repeated(family, 150)).preview(), repeated(family, 140) + ellipsis);
 
     // Line breaks count as the spaces they become.
     EXPECT_EQ(ClipboardTextPresentation("ab\r\n" + repeated("c", 200)).preview(),
-              "ab " + repeated("c", 137) + kEllipsis);
+              "ab " + repeated("c", 137) + ellipsis);
 }
 
 TEST(ClipboardTextPresentation, CutsAHugeLineAfterAShortOne)
@@ -71,7 +71,7 @@ TEST(ClipboardTextPresentation, CutsAHugeLineAfterAShortOne)
     // The second line alone is far longer than any chunk the builder reads at once.
     const QString text = "short\n" + repeated("0123456789", 200000);
     const ClipboardTextPresentation presentation(text);
-    EXPECT_EQ(presentation.preview(), "short " + repeated("0123456789", 14).left(134) + kEllipsis);
+    EXPECT_EQ(presentation.preview(), "short " + repeated("0123456789", 14).left(134) + ellipsis);
     EXPECT_EQ(presentation.characterCount(), 6 + 2000000);
 }
 

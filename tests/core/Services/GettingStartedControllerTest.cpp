@@ -12,7 +12,7 @@ using namespace vanto;
 
 namespace {
 
-const QString kKey = QStringLiteral("vanto.gettingStartedTip");
+const QString key = QStringLiteral("vanto.gettingStartedTip");
 
 std::optional<GettingStartedTip> tipArgument(const QList<QVariant> &arguments)
 {
@@ -56,34 +56,34 @@ TEST(GettingStartedController, RestoresFromTheStoredValueWithoutWriting)
         SCOPED_TRACE(c.name);
         MemoryUserDefaults defaults;
         if (c.stored)
-            defaults.setObject(kKey, *c.stored);
+            defaults.setObject(key, *c.stored);
         const int writes = defaults.writeCount();
-        GettingStartedController controller(defaults, kKey);
+        GettingStartedController controller(defaults, key);
         EXPECT_EQ(controller.currentTip(), c.expected);
         EXPECT_EQ(defaults.writeCount(), writes);
-        EXPECT_EQ(defaults.object(kKey), c.stored.value_or(QVariant()));
+        EXPECT_EQ(defaults.object(key), c.stored.value_or(QVariant()));
     }
 }
 
 TEST(GettingStartedController, WalkingTheTourPublishesAndStoresEachStep)
 {
     MemoryUserDefaults defaults;
-    GettingStartedController controller(defaults, kKey);
+    GettingStartedController controller(defaults, key);
     QSignalSpy spy(&controller, &GettingStartedController::currentTipChanged);
     QStringList storedAtSignal;
     QObject::connect(&controller, &GettingStartedController::currentTipChanged, [&] {
-        storedAtSignal.append(defaults.string(kKey).value_or("<none>"));
+        storedAtSignal.append(defaults.string(key).value_or("<none>"));
     });
 
     const char *expected[] = {"paste", "search", "filters", "itemActions", "preview", "settings"};
     for (const char *name : expected) {
         controller.advance();
         EXPECT_EQ(controller.currentTip(), GettingStartedTips::fromRawValue(name));
-        EXPECT_EQ(defaults.string(kKey), QString(name));
+        EXPECT_EQ(defaults.string(key), QString(name));
     }
     controller.advance();
     EXPECT_EQ(controller.currentTip(), std::nullopt);
-    EXPECT_EQ(defaults.string(kKey), QString("completed"));
+    EXPECT_EQ(defaults.string(key), QString("completed"));
     ASSERT_EQ(spy.count(), 7);
     EXPECT_EQ(tipArgument(spy.at(0)), GettingStartedTip::paste);
     EXPECT_EQ(tipArgument(spy.at(6)), std::nullopt);
@@ -103,7 +103,7 @@ TEST(GettingStartedController, WalkingTheTourPublishesAndStoresEachStep)
 TEST(GettingStartedController, RetreatDismissAndRestart)
 {
     MemoryUserDefaults defaults;
-    GettingStartedController controller(defaults, kKey);
+    GettingStartedController controller(defaults, key);
 
     controller.retreat();
     EXPECT_EQ(controller.currentTip(), GettingStartedTip::menuBar);
@@ -113,15 +113,15 @@ TEST(GettingStartedController, RetreatDismissAndRestart)
     controller.advance();
     controller.retreat();
     EXPECT_EQ(controller.currentTip(), GettingStartedTip::paste);
-    EXPECT_EQ(defaults.string(kKey), QString("paste"));
+    EXPECT_EQ(defaults.string(key), QString("paste"));
 
     controller.dismiss();
     EXPECT_EQ(controller.currentTip(), std::nullopt);
-    EXPECT_EQ(defaults.string(kKey), QString("completed"));
+    EXPECT_EQ(defaults.string(key), QString("completed"));
 
     controller.restart();
     EXPECT_EQ(controller.currentTip(), GettingStartedTip::menuBar);
-    EXPECT_EQ(defaults.string(kKey), QString("menuBar"));
+    EXPECT_EQ(defaults.string(key), QString("menuBar"));
 }
 
 TEST(GettingStartedController, ProgressResumesAfterARestart)
@@ -130,23 +130,23 @@ TEST(GettingStartedController, ProgressResumesAfterARestart)
     const QString path = dir.filePath("defaults.json");
     {
         JsonUserDefaults defaults(path);
-        GettingStartedController controller(defaults, kKey);
+        GettingStartedController controller(defaults, key);
         controller.advance();
         controller.advance();
         controller.advance();
     }
     {
         JsonUserDefaults defaults(path);
-        GettingStartedController controller(defaults, kKey);
+        GettingStartedController controller(defaults, key);
         EXPECT_EQ(controller.currentTip(), GettingStartedTip::filters);
         controller.dismiss();
     }
     {
         JsonUserDefaults defaults(path);
-        GettingStartedController controller(defaults, kKey);
+        GettingStartedController controller(defaults, key);
         EXPECT_EQ(controller.currentTip(), std::nullopt);
         controller.restart();
     }
     JsonUserDefaults defaults(path);
-    EXPECT_EQ(GettingStartedController(defaults, kKey).currentTip(), GettingStartedTip::menuBar);
+    EXPECT_EQ(GettingStartedController(defaults, key).currentTip(), GettingStartedTip::menuBar);
 }

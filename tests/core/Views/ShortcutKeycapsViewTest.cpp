@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 using test::guidanceTestStyle;
 using Phase = ShortcutKeycapsView::KeyPressPhase;
 
-const QStringList kShortcut{QStringLiteral("⌃"), QStringLiteral("⇧"), QStringLiteral("V")};
+const QStringList shortcut{QStringLiteral("⌃"), QStringLiteral("⇧"), QStringLiteral("V")};
 
 struct KeycapsWindow {
     explicit KeycapsWindow(bool withAction = true, std::optional<QString> tooltip = QStringLiteral("Open the history"),
-                           QStringList keys = kShortcut)
+                           QStringList keys = shortcut)
     {
         auto *layout = new QVBoxLayout(&window);
         std::function<void()> action;
@@ -70,7 +70,7 @@ TEST(ShortcutKeycapsViewTest, CapAndLabelSizesFollowTheTextSizeOffset)
         int label;
     } cases[] = {{-1, 32, 17}, {0, 32, 18}, {2, 36, 20}, {4, 40, 22}};
     for (const auto &c : cases) {
-        ShortcutKeycapsView view(kShortcut, QStringLiteral("Control Shift V"), guidanceTestStyle(c.offset));
+        ShortcutKeycapsView view(shortcut, QStringLiteral("Control Shift V"), guidanceTestStyle(c.offset));
         EXPECT_EQ(view.capSize(), c.cap) << c.offset;
         EXPECT_EQ(view.labelFont().pixelSize(), c.label) << c.offset;
         EXPECT_EQ(view.labelFont().weight(), QFont::Medium);
@@ -266,7 +266,7 @@ TEST(ShortcutKeycapsViewTest, EveryCapIsAButtonThatRunsTheAction)
     const auto buttons = ui.view->capButtons();
     ASSERT_EQ(buttons.size(), 3u);
     for (size_t i = 0; i < buttons.size(); ++i) {
-        EXPECT_EQ(buttons[i]->accessibleName(), kShortcut[qsizetype(i)]);
+        EXPECT_EQ(buttons[i]->accessibleName(), shortcut[qsizetype(i)]);
         EXPECT_EQ(buttons[i]->accessibleDescription(), QStringLiteral("Open the history"));
         QTest::mouseClick(buttons[i], Qt::LeftButton);
     }

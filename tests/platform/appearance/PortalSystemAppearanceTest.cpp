@@ -13,14 +13,14 @@ using namespace vanto;
 
 namespace {
 
-const QString kColorScheme = "org.freedesktop.appearance/color-scheme";
+const QString colorScheme = "org.freedesktop.appearance/color-scheme";
 
 class PortalSystemAppearanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no private session bus";
-        portal.values[kColorScheme] = QVariant::fromValue(uint(1));
+        portal.values[colorScheme] = QVariant::fromValue(uint(1));
     }
 
     // Serves events for a while, for things that must not happen.
@@ -85,7 +85,7 @@ TEST_F(PortalSystemAppearanceTest, UnexpectedValuesCountAsBright)
                                QVariant::fromValue(QStringList{"1"})};
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.typeName());
-        portal.values[kColorScheme] = value;
+        portal.values[colorScheme] = value;
         portal.start();
         PortalSystemAppearance appearance;
         ASSERT_TRUE(test::waitUntil([&] { return appearance.hasAnswer(); }));
@@ -110,7 +110,7 @@ TEST_F(PortalSystemAppearanceTest, AChangeBeforeTheFirstAnswerWins)
 
 TEST_F(PortalSystemAppearanceTest, SignalsFromOtherSendersAreIgnored)
 {
-    portal.values[kColorScheme] = QVariant::fromValue(uint(0));
+    portal.values[colorScheme] = QVariant::fromValue(uint(0));
     portal.start();
     PortalSystemAppearance appearance;
     ASSERT_TRUE(test::waitUntil([&] { return appearance.hasAnswer(); }));

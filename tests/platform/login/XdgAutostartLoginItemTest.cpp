@@ -39,7 +39,7 @@ QString makeProgram(const QString &directory, const QString &name)
     return path;
 }
 
-const QString kAwkwardDirectory =
+const QString awkwardDirectory =
     QStringLiteral("dir with blank \"quote\" 'single' 100% %f $HOME `id` back\\slash; |&<>*?#()~");
 
 } // namespace
@@ -55,7 +55,7 @@ TEST(XdgAutostartExecLine, QuotedArgumentsParseBackUnchanged)
         "/opt/back\\slash\\/\\\\n/vanto",
         "/opt/tab\there/new\nline/cr\rreturn/vanto",
         QString::fromUtf8("/opt/\u00fcn\u00efc\u00f6de \u2318/vanto"),
-        "/opt/" + kAwkwardDirectory + "/vanto",
+        "/opt/" + awkwardDirectory + "/vanto",
         "",
         "   ",
     };
@@ -105,7 +105,7 @@ TEST(XdgAutostartExecLine, ParsesLinesWrittenByOthers)
 TEST(XdgAutostartLoginItem, RegisteredEntryRunsTheProgramAtAnAwkwardPath)
 {
     QTemporaryDir root;
-    const QString program = makeProgram(root.filePath(kAwkwardDirectory), "vanto app");
+    const QString program = makeProgram(root.filePath(awkwardDirectory), "vanto app");
     const QString autostart = root.filePath("autostart");
     XdgAutostartLoginItem item(autostart, program);
 
@@ -127,7 +127,7 @@ TEST(XdgAutostartLoginItem, RegisteredEntryRunsTheProgramAtAnAwkwardPath)
     process.start(arguments->first(), arguments->mid(1));
     ASSERT_TRUE(test::waitForExit(process, 10000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_TRUE(QFile::exists(root.filePath(kAwkwardDirectory + "/ran")));
+    EXPECT_TRUE(QFile::exists(root.filePath(awkwardDirectory + "/ran")));
 
     ASSERT_TRUE(item.unregisterItem());
     EXPECT_FALSE(QFile::exists(item.entryPath()));
@@ -152,7 +152,7 @@ TEST(XdgAutostartLoginItem, DesktopLauncherRunsTheEntry)
     const QString gio = QStandardPaths::findExecutable("gio");
     if (gio.isEmpty())
         GTEST_SKIP() << "gio is not installed";
-    for (const QString &name : {QString("plain"), kAwkwardDirectory}) {
+    for (const QString &name : {QString("plain"), awkwardDirectory}) {
         SCOPED_TRACE(name.toStdString());
         QTemporaryDir root;
         const QString program = makeProgram(root.filePath(name), "vanto app");

@@ -60,12 +60,12 @@ struct TipTexts {
     QString symbol;
 };
 
-const QString kPasteMessage =
+const QString pasteMessage =
     QStringLiteral("Double-click an item or select it and press Return to paste into your previous app.");
-const QString kPermissionMessage = QStringLiteral(
+const QString permissionMessage = QStringLiteral(
     "Double-click an item or select it and press Return to copy. Enable Accessibility in Settings → General for "
     "direct pasting.");
-const QString kCopyMessage = QStringLiteral(
+const QString copyMessage = QStringLiteral(
     "Double-click an item or select it and press Return to copy. Switch to your destination app and press ⌘V.");
 
 const std::map<GettingStartedTip, TipTexts> kTips{
@@ -73,7 +73,7 @@ const std::map<GettingStartedTip, TipTexts> kTips{
      {QStringLiteral("Find us in the menu bar"),
       QStringLiteral("Click this icon at the top of your screen, then choose Open Nimbra Vanto."), {},
       QStringLiteral("doc.on.clipboard")}},
-    {GettingStartedTip::paste, {QStringLiteral("Paste an item"), kPasteMessage, {}, QStringLiteral("return")}},
+    {GettingStartedTip::paste, {QStringLiteral("Paste an item"), pasteMessage, {}, QStringLiteral("return")}},
     {GettingStartedTip::search,
      {QStringLiteral("Find an item quickly"),
       QStringLiteral("Use Search to find text, links or files. Combine it with filters to narrow the list."), {},
@@ -129,7 +129,7 @@ TEST_F(ClipboardGettingStartedViewTest, EveryTipUnderEverySettingShowsItsTexts)
                     if (tip == GettingStartedTip::paste) {
                         // The title follows direct paste alone; the message also the permission.
                         title = directPaste ? QStringLiteral("Paste an item") : QStringLiteral("Copy an item");
-                        message = !directPaste ? kCopyMessage : granted ? kPasteMessage : kPermissionMessage;
+                        message = !directPaste ? copyMessage : granted ? pasteMessage : permissionMessage;
                     }
                     EXPECT_EQ(shown->titleLabel()->text(), title) << where.toStdString();
                     EXPECT_EQ(shown->messageLabel()->text(), message) << where.toStdString();
@@ -177,10 +177,10 @@ TEST_F(ClipboardGettingStartedViewTest, FollowsTheSettingsAndThePermissionAsThey
     settings->setDirectPaste(true);
     permission = false;
     const auto view = card(GettingStartedTip::paste);
-    EXPECT_EQ(view->card()->messageLabel()->text(), kPermissionMessage);
+    EXPECT_EQ(view->card()->messageLabel()->text(), permissionMessage);
     permission = true;
     view->pastePermissionDidChange();
-    EXPECT_EQ(view->card()->messageLabel()->text(), kPasteMessage);
+    EXPECT_EQ(view->card()->messageLabel()->text(), pasteMessage);
     settings->setDirectPaste(false);
     EXPECT_EQ(view->card()->titleLabel()->text(), QStringLiteral("Copy an item"));
 
