@@ -108,6 +108,14 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
+// The private session bus with the accessibility bus on it.
+void startWithAccessibilityBus(test::AccessibilityTestBus &bus)
+{
+    QString error;
+    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+}
+
 } // namespace
 
 TEST(AtSpiDesktop, LocatesTheCaretOfATypedZenityEntry)
@@ -115,9 +123,7 @@ TEST(AtSpiDesktop, LocatesTheCaretOfATypedZenityEntry)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
     test::AccessibilityTestBus bus;
-    QString error;
-    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+    ASSERT_NO_FATAL_FAILURE(startWithAccessibilityBus(bus));
 
     QProcess zenity;
     zenity.setProcessEnvironment(bus.environment());
@@ -174,9 +180,7 @@ TEST(AtSpiDesktop, WaitsOutTheMomentAKeyboardGrabTakesTheGtkEntrysFocus)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
     test::AccessibilityTestBus bus;
-    QString error;
-    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+    ASSERT_NO_FATAL_FAILURE(startWithAccessibilityBus(bus));
     ZenityEntry zenity;
     ASSERT_TRUE(zenity.start(*display, bus));
 
@@ -235,9 +239,7 @@ TEST(AtSpiDesktop, LocatesTheCaretOfAQtInputFocusedBeforeAnyoneListened)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
     test::AccessibilityTestBus bus;
-    QString error;
-    ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+    ASSERT_NO_FATAL_FAILURE(startWithAccessibilityBus(bus));
 
     // A Qt input that has its focus before this process looks or listens for focus reports.
     QProcess qt;
