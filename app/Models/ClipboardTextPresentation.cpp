@@ -1,73 +1,17 @@
 #include "app/Models/ClipboardTextPresentation.h"
 
+#include "core/Preview/GraphemeClusters.h"
+
 #include <QChar>
 #include <QList>
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <limits>
-#include <memory>
 
 namespace vanto {
 
 namespace {
 
 constexpr qsizetype previewLimit = 140;
-
-// Creating a break iterator loads ICU data; each thread keeps one.
-icu::BreakIterator *characterBreaker()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> breaker = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            created.reset();
-        return created;
-    }();
-    return breaker.get();
-}
-
-// Offsets (UTF-16) at which the clusters of text begin, at most `limit` + 1 of them;
-// the last entry is the end of the text when fewer clusters exist.
-struct ClusterScan {
-    qint64 count = 0;
-    qsizetype cutOffset = -1; // start of cluster number limit + 1, when there is one
-};
-
-ClusterScan scanClusters(const QString &text, qint64 limit)
-{
-    ClusterScan scan;
-    if (text.isEmpty())
-        return scan;
-    icu::BreakIterator *breaker = characterBreaker();
-    if (!breaker) {
-        // Without ICU data every code point counts alone; never expected on a real system.
-        scan.count = text.toUcs4().size();
-        return scan;
-    }
-    // ICU takes 32-bit lengths; a text beyond that (over 4 GB) is counted up to it.
-    const auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
-    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), length);
-    breaker->setText(alias);
-    int32_t position = breaker->first();
-    while (true) {
-        const int32_t next = breaker->next();
-        if (next == icu::BreakIterator::DONE)
-            break;
-        if (scan.count == limit) {
-            scan.cutOffset = position;
-            break;
-        }
-        ++scan.count;
-        position = next;
-    }
-    // Drop the alias before `text` can go away.
-    breaker->setText(icu::UnicodeString());
-    return scan;
-}
 
 bool isTrimmed(char32_t scalar)
 {
@@ -115,7 +59,7 @@ ClipboardTextPresentation::ClipboardTextPresentation(const std::optional<QString
 
 qint64 ClipboardTextPresentation::countCharacters(const QString &text)
 {
-    return scanClusters(text, std::numeric_limits<qint64>::max()).count;
+    return GraphemeClusters::count(text);
 }
 
 QString ClipboardTextPresentation::makePreview(const QString &text)
@@ -156,7 +100,7 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
                 built.append(QStringView(text).mid(position, length));
             position += length;
         }
-        const ClusterScan scan = scanClusters(built, previewLimit);
+        const GraphemeClusters::Scan scan = GraphemeClusters::scan(built, previewLimit);
         // Every item keeps its preview: without the room the chunks above needed.
         if (scan.cutOffset >= 0) {
             built.truncate(scan.cutOffset);

@@ -11,7 +11,6 @@ vanto_test(settings_layout_tests
 
 vanto_library(vanto_panel_platform
   SOURCES
-    core/Preview/PreviewFocus.cpp
     platform/windows/PanelWindowSystem.h
     platform/windows/X11PanelWindowSystem.cpp
   DEPS vanto_platform_x11 PkgConfig::XCB Qt6::Widgets)

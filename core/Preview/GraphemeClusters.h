@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringView>
+
+namespace vanto {
+
+// User-perceived characters (extended grapheme clusters) by ICU's character walk: the row
+// subtitles' counts, the previews' truncation and the editors' columns all count with it.
+namespace GraphemeClusters {
+
+struct Scan {
+    qint64 count = 0;
+    qsizetype cutOffset = -1; // start of cluster number limit + 1, when there is one
+};
+
+// Counts clusters up to `limit`; when more follow, `cutOffset` is where the next one starts.
+Scan scan(QStringView text, qint64 limit);
+
+qint64 count(QStringView text);
+
+} // namespace GraphemeClusters
+} // namespace vanto
