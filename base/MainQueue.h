@@ -1,3 +1,7 @@
+// base: the runtime pieces every layer uses: clock, scheduler, main and serial queues, delayed
+// work, cancellation, generations, Result and published properties. Includes only Qt and the
+// standard library.
+
 #pragma once
 
 #include <functional>

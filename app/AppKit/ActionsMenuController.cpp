@@ -1,6 +1,6 @@
 #include "app/AppKit/ActionsMenuController.h"
 
-#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/Views/HistoryPanelHandle.h"
 #include "app/Services/history/ClipboardManager.h"
 #include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Services/history/ClipboardViewModel.h"

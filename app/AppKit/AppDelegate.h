@@ -1,3 +1,8 @@
+// app/AppKit: the program's shell. Start-up, the one place that picks the Linux implementations
+// (SystemPlatform), the history panel and its placement, the menu-bar item, the filter and actions
+// menus, the row mouse target, restart and quit. May include every folder of app, core, platform
+// and base.
+
 #pragma once
 
 #include "app/AppKit/QuitConfirmationController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppKit/HistoryPanelControl.h"
-#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/Views/HistoryPanelHandle.h"
 #include "app/AppKit/PanelAnchor.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/ClipboardItem.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppKit/ActionsMenuController.h"
 #include "app/AppKit/ModalAlert.h"
-#include "app/AppKit/PastePermissionStatus.h"
+#include "app/Views/PastePermissionStatus.h"
 #include "app/Services/capture/AppFocusTracker.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/history/ClipboardManager.h"

@@ -1,3 +1,8 @@
+// app/Models: the history's values and the settings model: items and their texts, notices, size
+// and localized texts, navigation state. May include app/Storage values, core, platform interfaces
+// and base; the navigation state alone reaches app/Services for the hidden-item session it
+// follows.
+
 #pragma once
 
 #include "app/Models/ClipboardItemType.h"

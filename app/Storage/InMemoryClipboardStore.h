@@ -1,3 +1,6 @@
+// app/Storage: the in-memory history store, its byte limit and search. Never writes to disk. May
+// include app/Models and base.
+
 #pragma once
 
 #include "app/Models/ClipboardItem.h"

@@ -1,7 +1,7 @@
 #include "app/Views/QuickClipboardView.h"
 
-#include "app/AppKit/HistoryPanelHandle.h"
-#include "app/AppKit/PastePermissionStatus.h"
+#include "app/Views/HistoryPanelHandle.h"
+#include "app/Views/PastePermissionStatus.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/history/ClipboardManager.h"

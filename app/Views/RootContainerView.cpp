@@ -1,6 +1,6 @@
 #include "app/Views/RootContainerView.h"
 
-#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/Views/HistoryPanelHandle.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"

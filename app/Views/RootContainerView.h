@@ -1,3 +1,8 @@
+// app/Views: the history window's widgets and the design tokens; sub-folders hold the row, shared
+// components, modals, overlays and settings layout. May include app/Services, app/Storage,
+// app/Models, core, platform interfaces and base, and from app/AppKit only the row mouse target
+// and the filter menu, which live there beside the actions menu.
+
 #pragma once
 
 #include "app/Views/QuickClipboardView.h"

@@ -9,7 +9,7 @@ vanto_library(vanto_history_views
     app/Views/Components/QuickFooterBarView.cpp
     app/Views/PanelSymbols.cpp
     app/Views/ItemInspectorFactory.h
-    app/AppKit/PastePermissionStatus.h
+    app/Views/PastePermissionStatus.h
     app/Views/QuickClipboardView.cpp
     app/Views/RootContainerView.cpp
   RESOURCES app/Views/PanelSymbols.qrc
@@ -31,7 +31,7 @@ vanto_test(history_views_tests
 # The actions menu of one item.
 vanto_library(vanto_actions_menu
   SOURCES
-    app/AppKit/HistoryPanelHandle.h
+    app/Views/HistoryPanelHandle.h
     app/AppKit/ActionsMenuController.cpp
   DEPS vanto_coordinator vanto_file_reference_actions vanto_history_model Qt6::Widgets)
 

@@ -1,3 +1,5 @@
+// core/AppKit: geometry shared by the windows of the core views. Includes only Qt.
+
 #pragma once
 
 #include <QList>

@@ -1,3 +1,6 @@
+// core/Models: file references and the protected-application catalogue. May include platform
+// interfaces and base.
+
 #pragma once
 
 #include <QList>

@@ -1,3 +1,6 @@
+// core/Preview: the preview engine and the editors' cores: kinds, actions, preview focus,
+// character counts. May include platform interfaces and base.
+
 #pragma once
 
 #include <QString>

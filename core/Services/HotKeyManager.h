@@ -1,3 +1,7 @@
+// core/Services: accessibility and the focused-input lookup, the hot key and key symbols,
+// permission recovery, capture pause and toasts, the getting-started controller, colour detection.
+// May include platform interfaces and base.
+
 #pragma once
 
 #include "base/Result.h"

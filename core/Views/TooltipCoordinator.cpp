@@ -22,7 +22,7 @@ namespace vanto {
 
 namespace {
 
-const TooltipEdge kAllEdges[] = {TooltipEdge::bottom, TooltipEdge::top, TooltipEdge::leading, TooltipEdge::trailing};
+const TooltipEdge everyEdge[] = {TooltipEdge::bottom, TooltipEdge::top, TooltipEdge::leading, TooltipEdge::trailing};
 
 std::unique_ptr<QWidget> render(const TooltipRenderContext &context, const TooltipEnvironment &environment)
 {
@@ -280,14 +280,14 @@ void TooltipCoordinator::present(bool animated)
     const int edgeCount = allEdges ? 4 : 1;
     double m = 1;
     for (int i = 0; i < edgeCount; ++i) {
-        const auto view = render(contextFor(kAllEdges[i], widthLimit / 2), environment);
+        const auto view = render(contextFor(everyEdge[i], widthLimit / 2), environment);
         m = std::max(m, idealSize(*view).width() + 2 * k);
     }
     const double w = std::min(widthLimit, m);
     const int innerWidth = std::max(int(std::lround(w - 2 * k)), 1);
     double n = 1;
     for (int i = 0; i < edgeCount; ++i) {
-        const auto view = render(contextFor(kAllEdges[i], w / 2), environment);
+        const auto view = render(contextFor(everyEdge[i], w / 2), environment);
         n = std::max(n, measuredHeight(*view, innerWidth) + 2 * k);
     }
     const double h = std::min(heightLimit, n);

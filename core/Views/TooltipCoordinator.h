@@ -1,3 +1,6 @@
+// core/Views: tooltips, keycaps, guidance views and highlights, the appearance of a widget. May
+// include core/AppKit, platform interfaces and base.
+
 #pragma once
 
 #include "core/Views/TooltipFeedback.h"

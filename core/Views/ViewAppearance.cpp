@@ -6,14 +6,14 @@
 namespace vanto {
 
 namespace {
-constexpr const char *kProperty = "vantoDarkAppearance";
+constexpr const char *darkAppearanceProperty = "vantoDarkAppearance";
 }
 
 void ViewAppearance::set(QWidget *widget, std::optional<bool> dark)
 {
     if (!widget)
         return;
-    widget->setProperty(kProperty, dark ? QVariant(*dark) : QVariant());
+    widget->setProperty(darkAppearanceProperty, dark ? QVariant(*dark) : QVariant());
     widget->update();
     for (QWidget *child : widget->findChildren<QWidget *>())
         child->update();
@@ -22,7 +22,7 @@ void ViewAppearance::set(QWidget *widget, std::optional<bool> dark)
 bool ViewAppearance::isDark(const QWidget *widget)
 {
     for (const QWidget *current = widget; current; current = current->parentWidget()) {
-        const QVariant value = current->property(kProperty);
+        const QVariant value = current->property(darkAppearanceProperty);
         if (value.typeId() == QMetaType::Bool)
             return value.toBool();
     }

@@ -1,3 +1,6 @@
+// platform/accessibility: reading other applications' interface elements: the interface the core
+// asks, and its AT-SPI implementation over D-Bus. May include platform/x11 and base.
+
 #pragma once
 
 #include "platform/accessibility/AccessibilityValue.h"

@@ -1,3 +1,6 @@
+// platform/appearance: the desktop's light or dark scheme and the application's own appearance.
+// May include platform/portal and base.
+
 #pragma once
 
 #include <QObject>

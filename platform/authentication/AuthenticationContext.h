@@ -1,3 +1,6 @@
+// platform/authentication: asking the user to prove presence: the interface, and PAM with our own
+// password dialog. May include base.
+
 #pragma once
 
 #include <QString>

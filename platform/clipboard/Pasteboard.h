@@ -1,3 +1,6 @@
+// platform/clipboard: the X11 clipboard as the program reads and writes it. May include
+// platform/x11 and base.
+
 #pragma once
 
 #include <QByteArray>

@@ -27,8 +27,8 @@ Q_LOGGING_CATEGORY(lcDefaults, "com.nimbra.vanto.defaults")
 constexpr int maxDepth = 32;
 constexpr int formatVersion = 1;
 
-const QString kType = QStringLiteral("type");
-const QString kValue = QStringLiteral("value");
+const QString typeField = QStringLiteral("type");
+const QString valueField = QStringLiteral("value");
 
 QString dateText(const QDateTime &date)
 {
@@ -40,8 +40,8 @@ QJsonObject encode(const QVariant &value, int depth);
 QJsonObject entry(const char *type, const QJsonValue &value)
 {
     QJsonObject object;
-    object.insert(kType, QLatin1String(type));
-    object.insert(kValue, value);
+    object.insert(typeField, QLatin1String(type));
+    object.insert(valueField, value);
     return object;
 }
 
@@ -86,8 +86,8 @@ std::optional<QVariant> decode(const QJsonValue &json, int depth)
     if (depth > maxDepth || !json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
-    const QJsonValue typeValue = object.value(kType);
-    const QJsonValue value = object.value(kValue);
+    const QJsonValue typeValue = object.value(typeField);
+    const QJsonValue value = object.value(valueField);
     if (!typeValue.isString() || value.isUndefined())
         return std::nullopt;
     const QString type = typeValue.toString();

@@ -1,3 +1,6 @@
+// platform/defaults: where settings are kept: the interface, the JSON settings file and an in-
+// memory store. May include base.
+
 #pragma once
 
 #include <QDateTime>

@@ -1,3 +1,5 @@
+// platform/filemanager: showing files in the desktop's file manager over D-Bus. May include base.
+
 #pragma once
 
 #include <QList>

@@ -1,3 +1,5 @@
+// platform/hotkey: the global shortcut, grabbed on X11. May include platform/x11 and base.
+
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// platform/login: starting at login through an XDG autostart entry. May include base.
+
 #pragma once
 
 #include "base/Result.h"

@@ -11,8 +11,8 @@ namespace vanto {
 
 namespace {
 
-const QString kGroup = QStringLiteral("Desktop Entry");
-const QString kShell = QStringLiteral("/bin/sh");
+const QString entryGroup = QStringLiteral("Desktop Entry");
+const QString shellPath = QStringLiteral("/bin/sh");
 const QString shellScript = QStringLiteral("exec \"$0\"");
 
 LoginItemResult failure(const QString &message)
@@ -129,7 +129,7 @@ LoginItemStatus XdgAutostartLoginItem::status() const
     if (!arguments)
         return LoginItemStatus::notRegistered;
     if (*arguments == QStringList{m_executablePath}
-        || *arguments == QStringList{kShell, QStringLiteral("-c"), shellScript, m_executablePath}) {
+        || *arguments == QStringList{shellPath, QStringLiteral("-c"), shellScript, m_executablePath}) {
         return LoginItemStatus::enabled;
     }
     return LoginItemStatus::notRegistered;
@@ -183,7 +183,7 @@ std::optional<QString> XdgAutostartLoginItem::entryText(const QString &executabl
     // Desktops built on GLib look the program up before they turn "%%" into "%", so a path with
     // "%" is handed to a constant shell script as its $0 instead of being the program itself.
     if (executablePath.contains(u'%'))
-        exec = kShell + QStringLiteral(" -c ") + *quoteExecArgument(shellScript) + u' ' + *program;
+        exec = shellPath + QStringLiteral(" -c ") + *quoteExecArgument(shellScript) + u' ' + *program;
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Nimbra Vanto\n"
@@ -310,7 +310,7 @@ QHash<QString, QString> XdgAutostartLoginItem::readDesktopEntryGroup(const QStri
         if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
             continue;
         if (trimmed.startsWith(u'[')) {
-            inGroup = trimmed == QLatin1Char('[') + kGroup + QLatin1Char(']');
+            inGroup = trimmed == QLatin1Char('[') + entryGroup + QLatin1Char(']');
             continue;
         }
         if (!inGroup)

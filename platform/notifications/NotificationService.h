@@ -1,3 +1,5 @@
+// platform/notifications: desktop notifications over D-Bus. May include base.
+
 #pragma once
 
 #include <QList>

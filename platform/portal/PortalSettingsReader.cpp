@@ -9,11 +9,11 @@ namespace vanto {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kSignal = QStringLiteral("SettingChanged");
-const char *const kSlot = SLOT(onSettingChanged(QString, QString, QDBusVariant));
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString settingChangedSignal = QStringLiteral("SettingChanged");
+const char *const settingChangedSlot = SLOT(onSettingChanged(QString, QString, QDBusVariant));
 constexpr int callTimeoutMs = 5000;
 
 QDBusConnection connectionNamed(const QString &name)
@@ -43,7 +43,7 @@ PortalSettingsReader::PortalSettingsReader(const QString &connectionName, QList<
     // The slot is matched by its parameter types' names, so QDBusVariant must be known first.
     qRegisterMetaType<QDBusVariant>();
     // Naming the service makes the bus deliver the signal only from the name's owner.
-    if (!connection.connect(kService, path, kInterface, kSignal, this, kSlot))
+    if (!connection.connect(portalService, path, settingsInterface, settingChangedSignal, this, settingChangedSlot))
         qWarning("Cannot follow the desktop portal's settings");
     for (int i = 0; i < m_keys.size(); ++i)
         read(i, true);
@@ -53,7 +53,7 @@ PortalSettingsReader::~PortalSettingsReader()
 {
     QDBusConnection connection = connectionNamed(m_connectionName);
     if (connection.isConnected())
-        connection.disconnect(kService, path, kInterface, kSignal, this, kSlot);
+        connection.disconnect(portalService, path, settingsInterface, settingChangedSignal, this, settingChangedSlot);
 }
 
 void PortalSettingsReader::onSettingChanged(const QString &settingNamespace, const QString &key,
@@ -67,7 +67,7 @@ void PortalSettingsReader::onSettingChanged(const QString &settingNamespace, con
 
 void PortalSettingsReader::read(int keyIndex, bool useReadOne)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, path, settingsInterface,
                                                        useReadOne ? QStringLiteral("ReadOne") : QStringLiteral("Read"));
     call << m_keys[keyIndex].settingNamespace << m_keys[keyIndex].name;
     auto *watcher = new QDBusPendingCallWatcher(connectionNamed(m_connectionName).asyncCall(call, callTimeoutMs), this);

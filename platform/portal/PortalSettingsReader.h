@@ -1,3 +1,6 @@
+// platform/portal: reading the desktop portal's settings over D-Bus, for the appearance and
+// preferences. May include base.
+
 #pragma once
 
 #include <QList>

@@ -1,3 +1,6 @@
+// platform/preferences: the desktop's accessibility preferences (reduce motion, contrast). May
+// include platform/portal and base.
+
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,6 @@
+// platform/session: the program's life in the user's session: one instance, relaunch, termination
+// signals, sleep and lock. May include base.
+
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,5 @@
+// platform/sounds: the system's event sounds. May include base.
+
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,5 @@
+// platform/tray: the menu-bar item as a system-tray icon. May include platform/x11 and base.
+
 #pragma once
 
 #include <QIcon>

@@ -1,3 +1,6 @@
+// platform/windows: other applications' windows and what the panel asks of the window system. May
+// include platform/workspace, platform/x11 and base.
+
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// platform/workspace: the running applications and their desktop entries. May include platform/x11
+// and base.
+
 #pragma once
 
 #include <QString>

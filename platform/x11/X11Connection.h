@@ -1,3 +1,6 @@
+// platform/x11: the X connection helpers the X11 implementations share: connections, atoms, the
+// root window, replies, events and key positions. Includes only xcb and Qt.
+
 #pragma once
 
 #include <QByteArray>

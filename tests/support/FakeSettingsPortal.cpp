@@ -10,16 +10,16 @@ namespace vanto::test {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString portalConnection = QStringLiteral("fake-settings-portal");
 const QString intruderConnection = QStringLiteral("fake-settings-intruder");
 
 void sendChange(const QDBusConnection &connection, const QString &settingNamespace, const QString &key,
                 const QVariant &value)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(path, kInterface, QStringLiteral("SettingChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(path, settingsInterface, QStringLiteral("SettingChanged"));
     signal << settingNamespace << key << QVariant::fromValue(QDBusVariant(value));
     connection.send(signal);
 }
@@ -34,7 +34,7 @@ FakeSettingsPortal::~FakeSettingsPortal()
 QDBusConnection FakeSettingsPortal::start()
 {
     QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, portalConnection);
-    if (!connection.registerService(kService) || !connection.registerVirtualObject(path, this))
+    if (!connection.registerService(portalService) || !connection.registerVirtualObject(path, this))
         qWarning("The fake settings portal cannot take its name");
     return connection;
 }
@@ -43,7 +43,7 @@ void FakeSettingsPortal::stop()
 {
     QDBusConnection::disconnectFromBus(portalConnection);
     QDBusConnection::disconnectFromBus(intruderConnection);
-    waitUntil([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kService); });
+    waitUntil([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(portalService); });
     m_held.clear();
 }
 
@@ -70,7 +70,7 @@ void FakeSettingsPortal::sendForgedSettingChanged(const QString &settingNamespac
 
 bool FakeSettingsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
-    if (message.interface() != kInterface)
+    if (message.interface() != settingsInterface)
         return false;
     const bool readOne = message.member() == QLatin1String("ReadOne") && hasReadOne;
     if (!readOne && message.member() != QLatin1String("Read")) {

@@ -141,7 +141,7 @@ const QSet<QString> &ClipboardMonitor::sensitiveTypes()
     return types;
 }
 
-// MARK: - Life cycle and poll
+// --- Life cycle and poll -------------------------------------------------------------------------
 
 void ClipboardMonitor::start()
 {
@@ -273,7 +273,7 @@ void ClipboardMonitor::cancelFileListRead()
     m_pendingFileListRead.reset();
 }
 
-// MARK: - One read
+// --- One read ------------------------------------------------------------------------------------
 
 bool ClipboardMonitor::carriesPrivacyMarker(const QStringList &types)
 {
@@ -552,7 +552,7 @@ std::optional<bool> ClipboardMonitor::imageFitsBudget(const QByteArray &data) co
     return fitsBudget(size, captureByteLimit());
 }
 
-// MARK: - Image files
+// --- Image files ---------------------------------------------------------------------------------
 
 void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
                                      const QSet<QString> &candidates)
@@ -627,7 +627,7 @@ CapturedClipboardPayload::File ClipboardMonitor::fileContent(const QUrl &url, qi
     return {FileReferenceCodec::encode({url}), url.fileName(), byteSize};
 }
 
-// MARK: - Outcomes
+// --- Outcomes ------------------------------------------------------------------------------------
 
 void ClipboardMonitor::deliver(CapturedClipboardPayload::Content content, const Attribution &attribution,
                                qint64 readCount)

@@ -1,3 +1,7 @@
+// app/Services/capture: turning new clipboard contents into items: the monitor, source and focus
+// tracking, privacy markers, file and image readers. May include app/Models, core, platform
+// interfaces and base.
+
 #pragma once
 
 #include "app/Services/capture/CapturedClipboardPayload.h"

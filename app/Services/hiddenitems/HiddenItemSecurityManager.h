@@ -1,3 +1,6 @@
+// app/Services/hiddenitems: hidden items and the history lock: system authentication and the
+// access controller. May include app/Models, platform interfaces and base.
+
 #pragma once
 
 #include "app/Services/hiddenitems/UserPresenceAuthenticator.h"

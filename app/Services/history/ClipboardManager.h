@@ -1,3 +1,8 @@
+// app/Services/history: the history as the views see it: the facade, its view model, the
+// coordinator between clipboard and store, item and preview actions. May include
+// app/Services/capture and hiddenitems, app/Storage, app/Models, core, platform interfaces and
+// base.
+
 #pragma once
 
 #include "app/Models/ClipboardItem.h"

@@ -1,3 +1,6 @@
+// app/Services/paste: writing a picked item back and pasting it into the previous application. May
+// include core, platform interfaces and base.
+
 #pragma once
 
 #include "app/Services/paste/PasteResult.h"

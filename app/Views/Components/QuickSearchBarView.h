@@ -1,3 +1,7 @@
+// app/Views/Components: the pieces the history window is built from: search and filter bars,
+// footer, empty state, tips, buttons, the tooltip host. May include app/Views and what it may
+// include.
+
 #pragma once
 
 #include "core/Services/GettingStartedTip.h"

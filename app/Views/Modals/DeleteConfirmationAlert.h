@@ -1,3 +1,6 @@
+// app/Views/Modals: confirmations shown as alerts over the panel. May include app/Models and
+// below.
+
 #pragma once
 
 #include "app/Models/ClipboardItem.h"

@@ -1,3 +1,6 @@
+// app/Views/Overlays: confirmations laid over the history list. May include app/Views and what it
+// may include.
+
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,6 @@
+// app/Views/Row: what a history row draws: subtitles and thumbnails. May include app/Views and
+// what it may include.
+
 #pragma once
 
 #include "core/Views/DynamicColor.h"

@@ -1,3 +1,6 @@
+// app/Views/Settings: the settings screens and their layout. May include app/Views and what it may
+// include.
+
 #pragma once
 
 #include "app/Models/SettingsCategory.h"

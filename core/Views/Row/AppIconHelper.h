@@ -1,3 +1,6 @@
+// core/Views/Row: application icons for the history rows. May include platform interfaces and
+// base.
+
 #pragma once
 
 #include "platform/workspace/WorkspaceDesktopEntries.h"

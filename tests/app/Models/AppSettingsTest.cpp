@@ -73,7 +73,7 @@ QVariant presentation(const AppSettings &s)
     return ClipboardPresentations::rawValue(s.clipboardPresentation());
 }
 
-const QVariant kMissing;
+const QVariant absentValue;
 
 } // namespace
 
@@ -116,7 +116,7 @@ TEST(AppSettingsReadRules, EachKeyTakesOnlyValuesItsRuleAccepts)
         QVariant expected;
     };
     QList<Case> cases = {
-        {"vanto.historyMemoryLimitMB", kMissing, memoryLimit, 128},
+        {"vanto.historyMemoryLimitMB", absentValue, memoryLimit, 128},
         {"vanto.historyMemoryLimitMB", qlonglong(64), memoryLimit, 64},
         {"vanto.historyMemoryLimitMB", qlonglong(256), memoryLimit, 256},
         {"vanto.historyMemoryLimitMB", qlonglong(100), memoryLimit, 128},
@@ -125,7 +125,7 @@ TEST(AppSettingsReadRules, EachKeyTakesOnlyValuesItsRuleAccepts)
         {"vanto.historyMemoryLimitMB", QString("64"), memoryLimit, 128},
         {"vanto.historyMemoryLimitMB", true, memoryLimit, 128},
 
-        {"hotKeyKeyCode", kMissing, keyCode, 9u},
+        {"hotKeyKeyCode", absentValue, keyCode, 9u},
         {"hotKeyKeyCode", qlonglong(0), keyCode, 0u},
         {"hotKeyKeyCode", qlonglong(127), keyCode, 127u},
         {"hotKeyKeyCode", qlonglong(128), keyCode, 9u},
@@ -134,7 +134,7 @@ TEST(AppSettingsReadRules, EachKeyTakesOnlyValuesItsRuleAccepts)
         {"hotKeyKeyCode", true, keyCode, 9u},
         {"hotKeyKeyCode", 12.0, keyCode, 9u},
 
-        {"hotKeyModifiers", kMissing, modifiers, 0x1200u},
+        {"hotKeyModifiers", absentValue, modifiers, 0x1200u},
         {"hotKeyModifiers", qlonglong(0), modifiers, 0x1200u},
         {"hotKeyModifiers", qlonglong(0x100), modifiers, 0x100u},
         {"hotKeyModifiers", qlonglong(0x1B00), modifiers, 0x1B00u},
@@ -144,34 +144,34 @@ TEST(AppSettingsReadRules, EachKeyTakesOnlyValuesItsRuleAccepts)
         {"hotKeyModifiers", qlonglong(-0x100), modifiers, 0x1200u},
         {"hotKeyModifiers", QString("4608"), modifiers, 0x1200u},
 
-        {"vanto.menuBarLeftClickAction", kMissing, menuAction, "showMenu"},
+        {"vanto.menuBarLeftClickAction", absentValue, menuAction, "showMenu"},
         {"vanto.menuBarLeftClickAction", QString("openClipboardHistory"), menuAction, "openClipboardHistory"},
         {"vanto.menuBarLeftClickAction", QString("OpenClipboardHistory"), menuAction, "showMenu"},
         {"vanto.menuBarLeftClickAction", QString("showMenu"), menuAction, "showMenu"},
         {"vanto.menuBarLeftClickAction", qlonglong(1), menuAction, "showMenu"},
 
-        {"vanto.clipboardPresentation", kMissing, presentation, "simple"},
+        {"vanto.clipboardPresentation", absentValue, presentation, "simple"},
         {"vanto.clipboardPresentation", QString("advanced"), presentation, "advanced"},
         {"vanto.clipboardPresentation", QString("Advanced"), presentation, "simple"},
 
-        {"excludedAppBundleIds", kMissing, excluded, QStringList()},
+        {"excludedAppBundleIds", absentValue, excluded, QStringList()},
         {"excludedAppBundleIds", QStringList{"b.app", "a.app"}, excluded, QStringList({"b.app", "a.app"})},
         {"excludedAppBundleIds", QString("a.app"), excluded, QStringList()},
         {"excludedAppBundleIds", QVariantList{qlonglong(1), QString("a.app")}, excluded, QStringList()},
 
-        {"themeAppearance", kMissing, theme, "system"},
+        {"themeAppearance", absentValue, theme, "system"},
         {"themeAppearance", QString("dark"), theme, "dark"},
         {"themeAppearance", QString("Solarized"), theme, "Solarized"},
         {"themeAppearance", qlonglong(5), theme, "system"},
 
-        {"fontSizeScale", kMissing, fontScale, "Normal"},
+        {"fontSizeScale", absentValue, fontScale, "Normal"},
         {"fontSizeScale", QString("Huge"), fontScale, "Huge"},
         {"fontSizeScale", QString("small"), fontScale, "small"},
     };
     for (const auto &[key, getter] : storedBooleans) {
         const Getter get = boolGetter(getter);
         cases += {
-            {key, kMissing, get, true},
+            {key, absentValue, get, true},
             {key, false, get, false},
             {key, true, get, true},
             {key, QString("false"), get, true},
@@ -182,7 +182,7 @@ TEST(AppSettingsReadRules, EachKeyTakesOnlyValuesItsRuleAccepts)
     for (const auto &[key, getter] : booleanLookups) {
         const Getter get = boolGetter(getter);
         cases += {
-            {key, kMissing, get, false},
+            {key, absentValue, get, false},
             {key, true, get, true},
             {key, false, get, false},
             {key, qlonglong(1), get, true},

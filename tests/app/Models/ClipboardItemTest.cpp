@@ -12,7 +12,7 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-const QDateTime kCreated(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+const QDateTime creationDate(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
 
 struct Fields {
     ClipboardItemType type = ClipboardItemType::text;
@@ -26,7 +26,7 @@ struct Fields {
 
 ClipboardItem make(const Fields &f)
 {
-    return ClipboardItem(QUuid::createUuid(), f.type, f.text, std::nullopt, QStringLiteral("hash"), kCreated,
+    return ClipboardItem(QUuid::createUuid(), f.type, f.text, std::nullopt, QStringLiteral("hash"), creationDate,
                          f.byteSize, false, std::nullopt, std::nullopt, std::nullopt, f.filePath, f.colorHex,
                          f.notes, f.hidden, std::nullopt);
 }
@@ -173,7 +173,7 @@ TEST(ClipboardItem, FileUrlsAndPlainTextPasteByType)
 
 TEST(ClipboardItem, FormattedDateAtItsThresholds)
 {
-    test::FakeTime time(kCreated);
+    test::FakeTime time(creationDate);
     const ClipboardItem item = make({});
     const struct {
         qint64 elapsedMs;
@@ -186,7 +186,7 @@ TEST(ClipboardItem, FormattedDateAtItsThresholds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.elapsedMs);
-        time.setNow(kCreated.addMSecs(c.elapsedMs));
+        time.setNow(creationDate.addMSecs(c.elapsedMs));
         EXPECT_EQ(item.formattedDate(time), c.text);
     }
 

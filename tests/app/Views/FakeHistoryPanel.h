@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppKit/HistoryPanelHandle.h"
+#include "app/Views/HistoryPanelHandle.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
 #include "app/Views/QuickClipboardView.h"
 
-#include "app/AppKit/PastePermissionStatus.h"
+#include "app/Views/PastePermissionStatus.h"
 #include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Components/ClipboardGettingStartedView.h"
 #include "core/Views/GettingStartedTipView.h"

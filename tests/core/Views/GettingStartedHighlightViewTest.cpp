@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QDateTime kReference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 TEST(GettingStartedHighlightPulseTest, RingsAreFaintestAtWholeCyclesAndStrongestHalfWay)
 {
@@ -36,7 +36,7 @@ TEST(GettingStartedHighlightPulseTest, RingsAreFaintestAtWholeCyclesAndStrongest
         {700, true, 0.60, 1.0},
     };
     for (const auto &c : cases) {
-        time.setNow(kReference.addMSecs(c.msSinceReference));
+        time.setNow(referenceDate.addMSecs(c.msSinceReference));
         preferences.setReduceMotion(c.reduceMotion);
         const auto rings = pulse.opacities();
         EXPECT_NEAR(rings.outer, c.outer, 1e-6) << c.msSinceReference << " ms";
@@ -66,7 +66,7 @@ struct HighlightWindow {
         return image;
     }
 
-    test::FakeTime time{kReference};
+    test::FakeTime time{referenceDate};
     FakeDesktopPreferences preferences;
     GettingStartedHighlightPulse pulse;
     QWidget window;
@@ -116,9 +116,9 @@ TEST(GettingStartedHighlightViewTest, DrawsTheRingsInsideTheControlsOutline)
     const QPoint inside(60, 20);    // the control's middle stays clear
     const QPoint corner(0, 0);      // outside the 8-point rounded corner
 
-    ui.time.setNow(kReference.addMSecs(1400));
+    ui.time.setNow(referenceDate.addMSecs(1400));
     const QImage strongest = ui.render();
-    ui.time.setNow(kReference.addSecs(28));
+    ui.time.setNow(referenceDate.addSecs(28));
     const QImage faintest = ui.render();
     EXPECT_GT(strongest.pixelColor(innerRing).alpha(), 200);
     EXPECT_LT(faintest.pixelColor(innerRing).alpha(), strongest.pixelColor(innerRing).alpha() / 2);
@@ -140,7 +140,7 @@ TEST(GettingStartedHighlightViewTest, NothingIsDrawnBelowSixBySix)
         ui.control->setFixedSize(size);
         ui.window.show();
         ui.highlight->setHighlighted(true);
-        ui.time.setNow(kReference.addMSecs(1400));
+        ui.time.setNow(referenceDate.addMSecs(1400));
         const QImage image = ui.render();
         bool anything = false;
         for (int y = 0; y < image.height(); ++y)

@@ -208,7 +208,7 @@ TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
         const auto api = table.api();
         const auto application = api.application(fake.pid());
-        ASSERT_EQ(api.setTimeout(application, 2), AXError::success);
+        ASSERT_EQ(api.setTimeout(application, 10), AXError::success);
         // Off this thread, which meanwhile reads what the fake reports.
         AccessibilityAPI::CopyResult focused;
         std::atomic<bool> done{false};

@@ -148,7 +148,7 @@ protected:
 
 } // namespace
 
-// MARK: - Filtering and classification, in the order the rules apply
+// --- Filtering and classification, in the order the rules apply ----------------------------------
 
 TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
 {
@@ -436,7 +436,7 @@ TEST_F(ClipboardMonitorTest, TiffIsKeptAsPng)
     EXPECT_EQ(poll(), captured(Payload::Image{png(2, 2), std::nullopt}));
 }
 
-// MARK: - Poll: attempts, ignored changes, start and stop
+// --- Poll: attempts, ignored changes, start and stop ---------------------------------------------
 
 TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsReadFourTimesAtMost)
 {
@@ -607,7 +607,7 @@ TEST_F(ClipboardMonitorTest, ACopyMadeWhilePausedIsNeverSeen)
     EXPECT_EQ(poll(), nothing);
 }
 
-// MARK: - Source attribution
+// --- Source attribution --------------------------------------------------------------------------
 
 TEST_F(ClipboardMonitorTest, CopiesAreAttributedToTheApplicationTheyWereMadeIn)
 {
@@ -654,7 +654,7 @@ TEST_F(ClipboardMonitorTest, ApplicationWithoutIdentifierGivesAnAnonymousCopy)
     EXPECT_EQ(poll(), (Outcome{Outcome::Captured, Payload{Payload::Text{"x"}, std::nullopt, std::nullopt}, false}));
 }
 
-// MARK: - Image files
+// --- Image files ---------------------------------------------------------------------------------
 
 class ClipboardMonitorImageFileTest : public ClipboardMonitorTest {
 protected:

@@ -68,7 +68,7 @@ const QString permissionMessage = QStringLiteral(
 const QString copyMessage = QStringLiteral(
     "Double-click an item or select it and press Return to copy. Switch to your destination app and press ⌘V.");
 
-const std::map<GettingStartedTip, TipTexts> kTips{
+const std::map<GettingStartedTip, TipTexts> tipTexts{
     {GettingStartedTip::menuBar,
      {QStringLiteral("Find us in the menu bar"),
       QStringLiteral("Click this icon at the top of your screen, then choose Open Nimbra Vanto."), {},
@@ -105,7 +105,7 @@ const std::map<GettingStartedTip, TipTexts> kTips{
 TEST_F(ClipboardGettingStartedViewTest, EveryTipUnderEverySettingShowsItsTexts)
 {
     for (const GettingStartedTip tip : GettingStartedTips::allCases) {
-        const TipTexts &texts = kTips.at(tip);
+        const TipTexts &texts = tipTexts.at(tip);
         EXPECT_EQ(ClipboardGettingStartedView::symbolName(tip), texts.symbol);
         for (const bool directPaste : {true, false}) {
             for (const bool granted : {true, false}) {
@@ -186,7 +186,7 @@ TEST_F(ClipboardGettingStartedViewTest, FollowsTheSettingsAndThePermissionAsThey
 
     view->setTip(GettingStartedTip::filters);
     settings->setClipboardPresentation(ClipboardPresentation::advanced);
-    EXPECT_EQ(view->card()->messageLabel()->text(), kTips.at(GettingStartedTip::filters).advancedMessage);
+    EXPECT_EQ(view->card()->messageLabel()->text(), tipTexts.at(GettingStartedTip::filters).advancedMessage);
 
     const struct {
         const char *scale;
