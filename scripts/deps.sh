@@ -16,6 +16,7 @@ packages=(
   at-spi2-core zenity
   libpam-wrapper
   fonts-dejavu-core
+  desktop-file-utils dpkg-dev
 )
 
 missing=()

@@ -187,6 +187,7 @@ std::optional<QString> XdgAutostartLoginItem::entryText(const QString &executabl
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Nimbra Vanto\n"
+                          "Icon=com.nimbra.vanto\n"
                           "Exec=%1\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")

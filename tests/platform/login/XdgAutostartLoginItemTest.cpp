@@ -143,6 +143,9 @@ TEST(XdgAutostartLoginItem, PathWithoutPercentIsTheProgramItself)
     ASSERT_TRUE(item.registerItem());
     const auto group = XdgAutostartLoginItem::readDesktopEntryGroup(readText(item.entryPath()));
     EXPECT_EQ(XdgAutostartLoginItem::parseExecLine(group.value("Exec")), QStringList{program});
+    // The desktop shows it with the installed entry's name and icon.
+    EXPECT_EQ(group.value("Name"), "Nimbra Vanto");
+    EXPECT_EQ(group.value("Icon"), "com.nimbra.vanto");
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 }
 
