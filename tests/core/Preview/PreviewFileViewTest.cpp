@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -216,6 +219,43 @@ TEST(PreviewFileView, ALateLoadForAFileNoLongerShownIsDropped)
     ASSERT_TRUE(waitUntil([&] { return content.shown() == Shown::text; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(content.textView()->toPlainText(), "second");
+
+    // Torn down while its load runs: the result finds no view.
+    auto *gone = new PreviewFileView("Missing", "None", "File", style());
+    gone->setUrls({first});
+    delete gone;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+TEST(PreviewFileView, ReportsFocusOnItsPicker)
+{
+    FileWorld w;
+    // Outlives the window, whose teardown may still report.
+    QList<bool> reports;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *outside = new QLineEdit;
+    layout->addWidget(outside);
+    auto *view = new PreviewFileView("Missing", "None", "File", style());
+    layout->addWidget(view);
+    view->setUrls({w.write("a.txt", "a"), w.write("b.txt", "b")});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    outside->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return outside->hasFocus(); }));
+
+    QObject::connect(view, &PreviewFileView::focusChanged, [&](bool focused) { reports << focused; });
+    view->picker()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 1; }));
+    outside->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
+    view->picker()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 3; }));
+    view->hide();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() >= 4; }));
+    EXPECT_EQ(reports.mid(0, 4), (QList<bool>{true, false, true, false}));
 }
 
 TEST(FilePreviewLoader, WhatEachKindOfFileShows)
@@ -336,4 +376,19 @@ TEST(FilePreviewLoader, AnImageClaimingTooManyPixelsIsRefusedUndecoded)
     FilePreviewContent small;
     EXPECT_NE(load("small.png", pngClaiming(400, 400), small), QByteArray());
     EXPECT_EQ(small.kind, Kind::card);
+}
+
+TEST(FilePreviewLoader, DecodesPhotosBeyondQtsDefaultAllocationLimit)
+{
+    // 6000 x 6000 pixels take 144 MB as 32-bit pixels, more than Qt allows by default.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.png");
+    {
+        QImage large(6000, 6000, QImage::Format_ARGB32);
+        large.fill(Qt::blue);
+        ASSERT_TRUE(large.save(path, "PNG"));
+    }
+    const FilePreviewContent content = FilePreviewLoader::load(path, QSize(6000, 6000));
+    ASSERT_EQ(content.kind, Kind::image);
+    EXPECT_EQ(content.image.size(), QSize(6000, 6000));
 }

@@ -147,6 +147,8 @@ TEST(PreviewToolbar, TooltipsShowTheReasonElseTheTitle)
 
 TEST(PreviewToolbar, ReportsFocusOnItsControls)
 {
+    // Outlives the window, whose teardown may still report.
+    QList<bool> reports;
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *header = new PreviewToolbar(PreviewKind::image, "Image",
@@ -162,7 +164,6 @@ TEST(PreviewToolbar, ReportsFocusOnItsControls)
     outside->setFocus();
     ASSERT_TRUE(waitUntil([&] { return outside->hasFocus(); }));
 
-    QList<bool> reports;
     QObject::connect(header, &PreviewToolbar::focusChanged, [&](bool focused) { reports << focused; });
     header->control(A::quickView)->setFocus();
     ASSERT_TRUE(waitUntil([&] { return reports.size() == 1; }));
