@@ -20,8 +20,6 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace vanto {
 
 namespace {

@@ -45,7 +45,6 @@ int rounded(double points)
 PreviewToolbar::PreviewToolbar(PreviewKind kind, const QString &title, const QList<PreviewActionDescriptor> &actions,
                                const PreviewStyle &style, QWidget *titleAccessory, QWidget *parent)
     : QWidget(parent)
-    , m_kind(kind)
     , m_style(style)
     , m_symbol(new QLabel(this))
     , m_title(new QLabel(title, this))

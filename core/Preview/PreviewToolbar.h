@@ -5,7 +5,6 @@
 #include "core/Preview/PreviewStyle.h"
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -48,7 +47,6 @@ private:
     QToolButton *makeOpenWithMenu(const PreviewActionDescriptor &openWith);
     void styleControl(QToolButton *button) const;
 
-    PreviewKind m_kind;
     PreviewStyle m_style;
     QLabel *m_symbol;
     QLabel *m_title;

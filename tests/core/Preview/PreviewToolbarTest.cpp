@@ -1,4 +1,5 @@
 #include "core/Preview/PreviewFocus.h"
+#include "core/Preview/PreviewSaveIcon.h"
 #include "core/Preview/PreviewToolbar.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/support/Wait.h"
@@ -200,4 +201,23 @@ TEST(PreviewFocus, OwnsInputOnlyInsideATaggedView)
     EXPECT_TRUE(PreviewFocus::ownsInput(nested->viewport()));
     EXPECT_TRUE(PreviewFocus::ownsInput(nested));
     EXPECT_TRUE(PreviewFocus::ownsInput(tagged));
+}
+
+TEST(PreviewSaveIcon, DisketteWithItsCutCornerInsideTheSquare)
+{
+    const QPainterPath outline = PreviewSaveIcon::outline(QRectF(0, 0, 18, 18));
+    EXPECT_EQ(outline.boundingRect(), QRectF(1.2, 1.2, 15.6, 15.6));
+    EXPECT_TRUE(outline.contains(QPointF(9, 9)));
+    EXPECT_TRUE(outline.contains(QPointF(2, 16)));
+    // The top right corner is cut off; the others are only rounded.
+    EXPECT_FALSE(outline.contains(QPointF(16.4, 1.6)));
+    EXPECT_TRUE(outline.contains(QPointF(1.9, 1.9)));
+
+    const QImage drawn = PreviewSaveIcon::icon(Qt::red).pixmap(18, 18).toImage();
+    int stroked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            stroked += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(stroked, 40);
+    EXPECT_EQ(qAlpha(drawn.pixel(9, 9)), 0); // between the shutter and the label
 }
