@@ -1,0 +1,88 @@
+#include "core/Preview/OfflineHtmlBrowser.h"
+
+#include "core/Preview/BoundedImageDecoder.h"
+
+#include <QImage>
+#include <QUrl>
+
+namespace vanto {
+
+namespace OfflineHtmlResources {
+
+namespace {
+
+// The bytes of a data: URL ("data:[<type>][;base64],<data>"), or nothing when it is not one
+// or carries more than the cap.
+std::optional<QByteArray> dataUrlBytes(const QUrl &name)
+{
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QByteArray path = name.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = path.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray header = path.left(comma).toLower();
+    const QByteArray payload = path.mid(comma + 1);
+    // Base64 holds four characters for every three bytes; percent-encoding at least one.
+    if (payload.size() / 4 * 3 > maxDataImageBytes + 3)
+        return std::nullopt;
+    QByteArray bytes;
+    if (header.endsWith(";base64")) {
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromPercentEncoding(payload));
+        if (!decoded)
+            return std::nullopt;
+        bytes = decoded.decoded;
+    } else {
+        bytes = QByteArray::fromPercentEncoding(payload);
+    }
+    if (bytes.size() > maxDataImageBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+QVariant load(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return {};
+    const std::optional<QByteArray> bytes = dataUrlBytes(name);
+    if (!bytes)
+        return {};
+    BoundedImageDecoder::Result decoded = BoundedImageDecoder::decode(*bytes);
+    if (decoded.status != BoundedImageDecoder::Status::decoded)
+        return {};
+    return decoded.image;
+}
+
+} // namespace OfflineHtmlResources
+
+QVariant OfflineHtmlDocument::loadResource(int type, const QUrl &name)
+{
+    return OfflineHtmlResources::load(type, name);
+}
+
+OfflineHtmlBrowser::OfflineHtmlBrowser(QWidget *parent)
+    : QTextBrowser(parent)
+{
+    setDocument(new OfflineHtmlDocument(this));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+void OfflineHtmlBrowser::showDocument(const QString &html)
+{
+    document()->setHtml(html);
+}
+
+QVariant OfflineHtmlBrowser::loadResource(int type, const QUrl &name)
+{
+    return OfflineHtmlResources::load(type, name);
+}
+
+void OfflineHtmlBrowser::doSetSource(const QUrl &, QTextDocument::ResourceType)
+{
+    // Never load a document by URL: the base would read files and follow links.
+}
+
+} // namespace vanto

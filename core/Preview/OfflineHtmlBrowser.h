@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace vanto {
+
+// What the offline HTML preview loads: data: images, under a byte cap and the image decoder's
+// pixel cap, and nothing else: no files, no addresses, no style sheets.
+namespace OfflineHtmlResources {
+
+inline constexpr qsizetype maxDataImageBytes = qsizetype(16) << 20;
+
+QVariant load(int type, const QUrl &name);
+
+} // namespace OfflineHtmlResources
+
+// A document that asks OfflineHtmlResources for every resource; the base class would read
+// local files for relative and file: names.
+class OfflineHtmlDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
+
+// Shows an offline preview document (OfflinePreviewHtml::document). Links open nothing and
+// the browser never follows a URL: its content comes only through showDocument().
+class OfflineHtmlBrowser : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit OfflineHtmlBrowser(QWidget *parent = nullptr);
+
+    void showDocument(const QString &html);
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+protected:
+    void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
+};
+
+} // namespace vanto
