@@ -14,4 +14,6 @@ vanto_library(vanto_preview_text
 vanto_test(preview_text_tests
   SOURCES
     tests/core/Preview/RtfReaderTest.cpp
+    tests/core/Preview/PreviewTextContentTest.cpp
+    tests/core/Preview/OfflinePreviewHtmlTest.cpp
   DEPS vanto_preview_text)
