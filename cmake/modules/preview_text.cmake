@@ -17,3 +17,8 @@ vanto_test(preview_text_tests
     tests/core/Preview/PreviewTextContentTest.cpp
     tests/core/Preview/OfflinePreviewHtmlTest.cpp
   DEPS vanto_preview_text)
+
+vanto_test(preview_text_widget_tests
+  SOURCES tests/core/Preview/OfflineHtmlBrowserTest.cpp
+  LABELS widgets
+  DEPS vanto_preview_text Qt6::Network Qt6::Test)

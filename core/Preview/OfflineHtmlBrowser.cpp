@@ -2,7 +2,10 @@
 
 #include "core/Preview/BoundedImageDecoder.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QPainter>
+#include <QTextImageFormat>
 #include <QUrl>
 
 namespace vanto {
@@ -56,6 +59,53 @@ QVariant load(int type, const QUrl &name)
 }
 
 } // namespace OfflineHtmlResources
+
+namespace {
+
+QImage resourceImage(QTextDocument *document, const QTextImageFormat &format)
+{
+    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    if (resource.userType() == QMetaType::QImage)
+        return resource.value<QImage>();
+    if (resource.userType() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().toImage();
+    return {};
+}
+
+} // namespace
+
+QSizeF OfflineImageHandler::intrinsicSize(QTextDocument *document, int, const QTextFormat &format)
+{
+    const QTextImageFormat imageFormat = format.toImageFormat();
+    const QImage image = resourceImage(document, imageFormat);
+    QSizeF size = image.isNull() ? QSizeF(0, 0) : QSizeF(image.size());
+    const bool hasWidth = imageFormat.hasProperty(QTextFormat::ImageWidth);
+    const bool hasHeight = imageFormat.hasProperty(QTextFormat::ImageHeight);
+    if (hasWidth && hasHeight)
+        return QSizeF(imageFormat.width(), imageFormat.height());
+    if (size.isEmpty())
+        return size;
+    // One given side keeps the image's proportions.
+    if (hasWidth)
+        return QSizeF(imageFormat.width(), size.height() * imageFormat.width() / size.width());
+    if (hasHeight)
+        return QSizeF(size.width() * imageFormat.height() / size.height(), imageFormat.height());
+    return size;
+}
+
+void OfflineImageHandler::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int,
+                                     const QTextFormat &format)
+{
+    const QImage image = resourceImage(document, format.toImageFormat());
+    if (!image.isNull())
+        painter->drawImage(rect, image);
+}
+
+OfflineHtmlDocument::OfflineHtmlDocument(QObject *parent)
+    : QTextDocument(parent)
+{
+    documentLayout()->registerHandler(QTextFormat::ImageObject, &m_images);
+}
 
 QVariant OfflineHtmlDocument::loadResource(int type, const QUrl &name)
 {

@@ -2,6 +2,7 @@
 
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 
 namespace vanto {
 
@@ -15,15 +16,31 @@ QVariant load(int type, const QUrl &name);
 
 } // namespace OfflineHtmlResources
 
+// Lays out and draws images from the document's resources alone. Qt's own image handler
+// reads an image's name as a file path when the resource comes back empty.
+class OfflineImageHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument *document, int position, const QTextFormat &format) override;
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int position,
+                    const QTextFormat &format) override;
+};
+
 // A document that asks OfflineHtmlResources for every resource; the base class would read
 // local files for relative and file: names.
 class OfflineHtmlDocument : public QTextDocument {
     Q_OBJECT
 public:
-    using QTextDocument::QTextDocument;
+    explicit OfflineHtmlDocument(QObject *parent = nullptr);
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    OfflineImageHandler m_images;
 };
 
 // Shows an offline preview document (OfflinePreviewHtml::document). Links open nothing and
