@@ -22,3 +22,22 @@ vanto_test(preview_text_widget_tests
   SOURCES tests/core/Preview/OfflineHtmlBrowserTest.cpp
   LABELS widgets
   DEPS vanto_preview_text Qt6::Network Qt6::Test)
+
+# The RTF reader's fuzz target: replayed over the fixtures and seeded mutations in every
+# build, and, under clang with VANTO_FUZZ, built for libFuzzer as rtf_reader_fuzzer.
+vanto_test(rtf_reader_fuzz_replay
+  SOURCES
+    tests/fuzz/RtfReaderFuzzTarget.cpp
+    tests/fuzz/RtfReaderFuzzReplay.cpp
+  MAIN none
+  DEPS vanto_preview_text)
+
+option(VANTO_FUZZ "Build libFuzzer targets (clang only)" OFF)
+if(VANTO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(vanto_preview_core PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(vanto_preview_text PRIVATE -fsanitize=fuzzer-no-link)
+  add_executable(rtf_reader_fuzzer ${CMAKE_SOURCE_DIR}/tests/fuzz/RtfReaderFuzzTarget.cpp)
+  target_compile_options(rtf_reader_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(rtf_reader_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(rtf_reader_fuzzer PRIVATE vanto_preview_text)
+endif()
