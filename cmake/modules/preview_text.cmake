@@ -41,3 +41,7 @@ if(VANTO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_options(rtf_reader_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_libraries(rtf_reader_fuzzer PRIVATE vanto_preview_text)
 endif()
+
+vanto_benchmark(rtf_reader_bench
+  SOURCES bench/core/Preview/RtfReaderBench.cpp
+  DEPS vanto_preview_text)

@@ -45,7 +45,7 @@ std::optional<QByteArray> dataUrlBytes(const QUrl &name)
 
 } // namespace
 
-QVariant load(int type, const QUrl &name)
+QVariant load(int type, const QUrl &name, qint64 &pixelBudget)
 {
     if (type != QTextDocument::ImageResource)
         return {};
@@ -55,6 +55,10 @@ QVariant load(int type, const QUrl &name)
     BoundedImageDecoder::Result decoded = BoundedImageDecoder::decode(*bytes);
     if (decoded.status != BoundedImageDecoder::Status::decoded)
         return {};
+    const qint64 pixels = qint64(decoded.image.width()) * decoded.image.height();
+    if (pixels > pixelBudget)
+        return {};
+    pixelBudget -= pixels;
     return decoded.image;
 }
 
@@ -103,31 +107,40 @@ void OfflineImageHandler::drawObject(QPainter *painter, const QRectF &rect, QTex
 
 OfflineHtmlDocument::OfflineHtmlDocument(QObject *parent)
     : QTextDocument(parent)
+    , m_pixelBudget(BoundedImageDecoder::maxPixelCount)
 {
     documentLayout()->registerHandler(QTextFormat::ImageObject, &m_images);
 }
 
+void OfflineHtmlDocument::showHtml(const QString &html)
+{
+    m_pixelBudget = BoundedImageDecoder::maxPixelCount;
+    setHtml(html);
+}
+
 QVariant OfflineHtmlDocument::loadResource(int type, const QUrl &name)
 {
-    return OfflineHtmlResources::load(type, name);
+    return OfflineHtmlResources::load(type, name, m_pixelBudget);
 }
 
 OfflineHtmlBrowser::OfflineHtmlBrowser(QWidget *parent)
     : QTextBrowser(parent)
+    , m_document(new OfflineHtmlDocument(this))
 {
-    setDocument(new OfflineHtmlDocument(this));
+    setDocument(m_document);
     setOpenLinks(false);
     setOpenExternalLinks(false);
 }
 
 void OfflineHtmlBrowser::showDocument(const QString &html)
 {
-    document()->setHtml(html);
+    m_document->showHtml(html);
 }
 
 QVariant OfflineHtmlBrowser::loadResource(int type, const QUrl &name)
 {
-    return OfflineHtmlResources::load(type, name);
+    // The document answers for itself; this only keeps the base from reading files.
+    return m_document->resource(type, name);
 }
 
 void OfflineHtmlBrowser::doSetSource(const QUrl &, QTextDocument::ResourceType)

@@ -12,7 +12,8 @@ namespace OfflineHtmlResources {
 
 inline constexpr qsizetype maxDataImageBytes = qsizetype(16) << 20;
 
-QVariant load(int type, const QUrl &name);
+// `pixelBudget` is what the document's images may still decode; a loaded image spends it.
+QVariant load(int type, const QUrl &name, qint64 &pixelBudget);
 
 } // namespace OfflineHtmlResources
 
@@ -36,11 +37,15 @@ class OfflineHtmlDocument : public QTextDocument {
 public:
     explicit OfflineHtmlDocument(QObject *parent = nullptr);
 
+    // Shows a new document; its images together decode no more pixels than one may.
+    void showHtml(const QString &html);
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
     OfflineImageHandler m_images;
+    qint64 m_pixelBudget;
 };
 
 // Shows an offline preview document (OfflinePreviewHtml::document). Links open nothing and
@@ -56,6 +61,9 @@ public:
 
 protected:
     void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
+
+private:
+    OfflineHtmlDocument *m_document;
 };
 
 } // namespace vanto

@@ -10,10 +10,15 @@ void RichText::append(QStringView added, const RichTextCharFormat &format)
         return;
     const qsizetype start = text.size();
     text += added;
-    if (!charRuns.isEmpty() && charRuns.last().format == format)
+    qsizetype index = charFormats.indexOf(format);
+    if (index < 0) {
+        index = charFormats.size();
+        charFormats.append(format);
+    }
+    if (!charRuns.isEmpty() && charRuns.last().format == index)
         charRuns.last().length += added.size();
     else
-        charRuns.append({start, added.size(), format});
+        charRuns.append({start, added.size(), index});
 
     qsizetype position = start;
     while (position < text.size()) {
@@ -33,6 +38,7 @@ RichText RichText::left(qsizetype length) const
     RichText cut;
     length = std::clamp<qsizetype>(length, 0, text.size());
     cut.text = text.left(length);
+    cut.charFormats = charFormats;
     for (const RichTextCharRun &run : charRuns) {
         if (run.start >= length)
             break;

@@ -46,7 +46,7 @@ struct RichTextParagraphFormat {
 struct RichTextCharRun {
     qsizetype start = 0;
     qsizetype length = 0;
-    RichTextCharFormat format;
+    qsizetype format = 0; // index into RichText::charFormats
 
     friend bool operator==(const RichTextCharRun &, const RichTextCharRun &) = default;
 };
@@ -72,6 +72,7 @@ struct RichText {
     static constexpr QChar objectReplacement = QChar(0xFFFC);
 
     QString text;
+    QList<RichTextCharFormat> charFormats;     // each distinct format once
     QList<RichTextCharRun> charRuns;           // cover `text` in order, without gaps
     QList<RichTextParagraphRun> paragraphRuns; // cover `text` in order, without gaps
     QList<RichTextImage> images;               // by position
@@ -82,7 +83,16 @@ struct RichText {
     // The first `length` UTF-16 units with their runs and images.
     RichText left(qsizetype length) const;
 
+    const RichTextCharFormat &formatOf(const RichTextCharRun &run) const { return charFormats.at(run.format); }
+
     friend bool operator==(const RichText &, const RichText &) = default;
 };
 
 } // namespace vanto
+
+// Their members move by plain copies of bytes, which keeps long lists of runs cheap to grow.
+Q_DECLARE_TYPEINFO(vanto::RichTextCharFormat, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vanto::RichTextParagraphFormat, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vanto::RichTextCharRun, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vanto::RichTextParagraphRun, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vanto::RichTextImage, Q_RELOCATABLE_TYPE);

@@ -85,7 +85,7 @@ void fill(QTextDocument *document, const RichText &richText)
                 continue;
             }
             const qsizetype pieceEnd = std::min(runEnd, end);
-            const QTextCharFormat format = charFormat(run.format);
+            const QTextCharFormat format = charFormat(richText.formatOf(run));
             qsizetype textStart = position;
             while (imageIndex < richText.images.size() && richText.images.at(imageIndex).position < pieceEnd) {
                 const RichTextImage &image = richText.images.at(imageIndex++);

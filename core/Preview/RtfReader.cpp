@@ -96,6 +96,17 @@ struct RawFormat {
     friend bool operator==(const RawFormat &, const RawFormat &) = default;
 };
 
+struct RawFormatHash {
+    size_t operator()(const RawFormat &format) const
+    {
+        const quint64 flags = quint64(format.bold) | quint64(format.italic) << 1 | quint64(format.underline) << 2
+            | quint64(format.strikeOut) << 3 | quint64(format.vertical) << 4 | quint64(quint32(format.halfPoints)) << 8;
+        const quint64 indices = quint64(quint32(format.font)) ^ quint64(quint32(format.foreground)) << 21
+            ^ quint64(quint32(format.background)) << 42;
+        return std::hash<quint64>()(flags * 0x9e3779b97f4a7c15ull ^ indices);
+    }
+};
+
 struct GroupState {
     Destination destination = Destination::text;
     RawFormat chars;
@@ -156,6 +167,10 @@ public:
         static constexpr std::string_view header = "{\\rtf";
         if (m_end - m_p < qsizetype(header.size()) || std::string_view(m_p, header.size()) != header)
             return std::nullopt;
+        // Reserve for the most the data can hold, so that a large document is never copied
+        // while it grows; pages that stay unused are never touched, and finish() trims.
+        m_text.text.reserve(std::min<qsizetype>(m_end - m_p, m_limits.maxTextLength));
+        m_text.charRuns.reserve(std::min<qsizetype>(m_end - m_p, m_limits.maxTextLength) / 8);
         while (m_p < m_end && !m_full) {
             const char c = *m_p++;
             switch (c) {
@@ -609,7 +624,15 @@ private:
             return;
         }
         m_runFormat = m_state.chars;
-        m_text.charRuns.append({start, units.size(), resolve(m_state.chars)});
+        m_text.charRuns.append({start, units.size(), formatIndex(m_state.chars)});
+    }
+
+    qsizetype formatIndex(const RawFormat &raw)
+    {
+        const auto [found, added] = m_formatIndices.try_emplace(raw, m_text.charFormats.size());
+        if (added)
+            m_text.charFormats.append(resolve(raw));
+        return found->second;
     }
 
     RichTextCharFormat resolve(const RawFormat &raw) const
@@ -775,6 +798,9 @@ private:
         dropLoneSurrogate();
         if (m_paragraphStart < m_text.text.size())
             m_text.paragraphRuns.append({m_paragraphStart, m_text.text.size() - m_paragraphStart, m_lastParagraph});
+        // Give back what the generous first guesses did not use.
+        m_text.text.squeeze();
+        m_text.charRuns.squeeze();
         return std::move(m_text);
     }
 
@@ -818,6 +844,7 @@ private:
 
     RichText m_text;
     RawFormat m_runFormat;
+    std::unordered_map<RawFormat, qsizetype, RawFormatHash> m_formatIndices;
     qsizetype m_paragraphStart = 0;
     RichTextParagraphFormat m_lastParagraph;
     bool m_pendingCell = false;

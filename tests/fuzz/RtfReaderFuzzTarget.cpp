@@ -22,6 +22,8 @@ void check(const vanto::RichText &text)
     for (const vanto::RichTextCharRun &run : text.charRuns) {
         if (run.start != next || run.length <= 0)
             broken("character runs cover the text in order");
+        if (run.format < 0 || run.format >= text.charFormats.size())
+            broken("character runs name a format of the text");
         next += run.length;
     }
     if (next != text.text.size())

@@ -102,13 +102,13 @@ TEST(PreviewTextContentTest, RichTextIsCutAtTheSameCharacterWithABareNotice)
         const RichText &text = document.attributed;
         EXPECT_EQ(text.text, c.cut ? c.kept + QStringLiteral("\n\n") + notice : c.kept);
         if (c.cut) {
-            EXPECT_EQ(text.charRuns.last().format, RichTextCharFormat());
+            EXPECT_EQ(text.formatOf(text.charRuns.last()), RichTextCharFormat());
             EXPECT_EQ(text.charRuns.last().start, c.kept.size());
             EXPECT_EQ(text.paragraphRuns.last().format, RichTextParagraphFormat());
         }
         if (!c.kept.isEmpty()) {
-            EXPECT_EQ(text.charRuns.first().format.foreground, qRgb(255, 0, 0));
-            EXPECT_EQ(text.charRuns.first().format.halfPoints, 40);
+            EXPECT_EQ(text.formatOf(text.charRuns.first()).foreground, qRgb(255, 0, 0));
+            EXPECT_EQ(text.formatOf(text.charRuns.first()).halfPoints, 40);
         }
         qsizetype covered = 0;
         for (const RichTextParagraphRun &run : text.paragraphRuns)

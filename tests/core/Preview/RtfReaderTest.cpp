@@ -30,7 +30,7 @@ RichTextCharFormat formatOf(const RichText &text, const QString &needle)
     EXPECT_GE(at, 0) << needle.toStdString();
     for (const RichTextCharRun &run : text.charRuns) {
         if (at >= run.start && at < run.start + run.length)
-            return run.format;
+            return text.formatOf(run);
     }
     ADD_FAILURE() << "no run at " << needle.toStdString();
     return {};
