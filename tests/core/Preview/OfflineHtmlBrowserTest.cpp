@@ -125,6 +125,10 @@ TEST_F(OfflineHtmlBrowserTest, LoadsNothingFromFilesOrAddresses)
             .arg(QUrl::fromLocalFile(path(QStringLiteral("red.css"))).toString()),
         QStringLiteral("<link rel=\"stylesheet\" href=\"%1red.css\"><p>styled</p>").arg(address),
         QStringLiteral("<p style=\"background-image:url(%1)\">styled</p>").arg(path(QStringLiteral("red.png"))),
+        QStringLiteral("<table background=\"%1\" width=\"200\" height=\"100\"><tr><td>cell</td></tr></table>")
+            .arg(path(QStringLiteral("red.png"))),
+        QStringLiteral("<style>@import url(\"%1\");</style><p>styled</p>")
+            .arg(QUrl::fromLocalFile(path(QStringLiteral("red.css"))).toString()),
     };
     for (const QString &markup : markups) {
         SCOPED_TRACE(markup.toStdString());
