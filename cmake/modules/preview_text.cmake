@@ -1,0 +1,47 @@
+# Rich text for previews: our own RTF reader, the text content conversion, the offline HTML
+# document and the browser that shows it without loading anything.
+vanto_library(vanto_preview_text
+  SOURCES
+    core/Preview/RichText.cpp
+    core/Preview/BoundedImageDecoder.cpp
+    core/Preview/RtfReader.cpp
+    core/Preview/RichTextDocument.cpp
+    core/Preview/OfflinePreviewHtml.cpp
+    core/Preview/PreviewTextContent.cpp
+    core/Preview/OfflineHtmlBrowser.cpp
+  DEPS vanto_preview_core Qt6::Gui Qt6::Widgets ICU::uc)
+
+vanto_test(preview_text_tests
+  SOURCES
+    tests/core/Preview/RtfReaderTest.cpp
+    tests/core/Preview/PreviewTextContentTest.cpp
+    tests/core/Preview/OfflinePreviewHtmlTest.cpp
+  DEPS vanto_preview_text)
+
+vanto_test(preview_text_widget_tests
+  SOURCES tests/core/Preview/OfflineHtmlBrowserTest.cpp
+  LABELS widgets
+  DEPS vanto_preview_text Qt6::Network Qt6::Test)
+
+# The RTF reader's fuzz target: replayed over the fixtures and seeded mutations in every
+# build, and, under clang with VANTO_FUZZ, built for libFuzzer as rtf_reader_fuzzer.
+vanto_test(rtf_reader_fuzz_replay
+  SOURCES
+    tests/fuzz/RtfReaderFuzzTarget.cpp
+    tests/fuzz/RtfReaderFuzzReplay.cpp
+  MAIN none
+  DEPS vanto_preview_text)
+
+option(VANTO_FUZZ "Build libFuzzer targets (clang only)" OFF)
+if(VANTO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(vanto_preview_core PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(vanto_preview_text PRIVATE -fsanitize=fuzzer-no-link)
+  add_executable(rtf_reader_fuzzer ${CMAKE_SOURCE_DIR}/tests/fuzz/RtfReaderFuzzTarget.cpp)
+  target_compile_options(rtf_reader_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(rtf_reader_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(rtf_reader_fuzzer PRIVATE vanto_preview_text)
+endif()
+
+vanto_benchmark(rtf_reader_bench
+  SOURCES bench/core/Preview/RtfReaderBench.cpp
+  DEPS vanto_preview_text)

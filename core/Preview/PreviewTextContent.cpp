@@ -1,0 +1,101 @@
+#include "core/Preview/PreviewTextContent.h"
+
+#include "core/Preview/GraphemeClusters.h"
+#include "core/Preview/OfflinePreviewHtml.h"
+#include "core/Preview/RtfReader.h"
+
+#include <QStringDecoder>
+
+namespace vanto {
+
+QString rawValue(PreviewTextFormat format)
+{
+    switch (format) {
+    case PreviewTextFormat::plainText: return QStringLiteral("plainText");
+    case PreviewTextFormat::html: return QStringLiteral("html");
+    case PreviewTextFormat::rtf: return QStringLiteral("rtf");
+    case PreviewTextFormat::rtfd: return QStringLiteral("rtfd");
+    }
+    return {};
+}
+
+std::optional<PreviewTextFormat> previewTextFormat(QStringView raw)
+{
+    for (PreviewTextFormat format : allPreviewTextFormats()) {
+        if (rawValue(format) == raw)
+            return format;
+    }
+    return std::nullopt;
+}
+
+QList<PreviewTextFormat> allPreviewTextFormats()
+{
+    return {PreviewTextFormat::plainText, PreviewTextFormat::html, PreviewTextFormat::rtf, PreviewTextFormat::rtfd};
+}
+
+PreviewTextContent PreviewTextContent::selecting(PreviewTextFormat format) const
+{
+    PreviewTextContent selected;
+    selected.plain = plain;
+    switch (format) {
+    case PreviewTextFormat::plainText: break;
+    case PreviewTextFormat::html: selected.html = html; break;
+    case PreviewTextFormat::rtf: selected.rtf = rtf; break;
+    case PreviewTextFormat::rtfd: selected.rtfd = rtfd; break;
+    }
+    return selected;
+}
+
+QList<PreviewTextFormat> PreviewTextContent::availableFormats() const
+{
+    QList<PreviewTextFormat> formats{PreviewTextFormat::plainText};
+    const auto present = [](const std::optional<QByteArray> &data) { return data && !data->isEmpty(); };
+    if (present(html))
+        formats.append(PreviewTextFormat::html);
+    if (present(rtf))
+        formats.append(PreviewTextFormat::rtf);
+    if (present(rtfd))
+        formats.append(PreviewTextFormat::rtfd);
+    return formats;
+}
+
+PreviewTextContent::Document PreviewTextContent::document(std::optional<qint64> limit,
+                                                          const QString &truncatedNotice) const
+{
+    const QString separator = QStringLiteral("\n\n");
+    Document result;
+
+    // RTFD has no producer here: its bytes never read, and RTF comes next.
+    if (rtf) {
+        if (std::optional<RichText> read = RtfReader::read(*rtf)) {
+            result.kind = Document::Kind::attributed;
+            result.type = DocumentType::rtf;
+            const GraphemeClusters::Scan scan =
+                limit ? GraphemeClusters::scan(read->text, *limit) : GraphemeClusters::Scan{};
+            if (scan.cutOffset >= 0) {
+                result.attributed = read->left(scan.cutOffset);
+                result.attributed.append(separator + truncatedNotice);
+            } else {
+                result.attributed = std::move(*read);
+            }
+            return result;
+        }
+    }
+
+    if (html) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder(*html);
+        if (!decoder.hasError() && decoded.contains(QLatin1Char('<')) && decoded.contains(QLatin1Char('>'))) {
+            result.kind = Document::Kind::html;
+            result.text = OfflinePreviewHtml::document(decoded, limit, truncatedNotice);
+            return result;
+        }
+    }
+
+    result.kind = Document::Kind::plain;
+    const GraphemeClusters::Scan scan = limit ? GraphemeClusters::scan(plain, *limit) : GraphemeClusters::Scan{};
+    result.text = scan.cutOffset >= 0 ? plain.left(scan.cutOffset) + separator + truncatedNotice : plain;
+    return result;
+}
+
+} // namespace vanto

@@ -1,0 +1,102 @@
+#include "core/Preview/OfflinePreviewHtml.h"
+
+#include <gtest/gtest.h>
+
+namespace vanto {
+namespace {
+
+const QString head = QStringLiteral(
+    "<!doctype html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+    "content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:; script-src 'none'; "
+    "connect-src 'none'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'\">"
+    "<style>html{color-scheme:light dark}body{font:13px -apple-system;overflow-wrap:anywhere;margin:8px}"
+    "img{max-width:100%;height:auto}</style></head><body>");
+const QString tail = QStringLiteral("</body></html>");
+
+QString body(const QString &document)
+{
+    EXPECT_TRUE(document.startsWith(head));
+    EXPECT_TRUE(document.endsWith(tail));
+    return document.mid(head.size(), document.size() - head.size() - tail.size());
+}
+
+TEST(OfflinePreviewHtmlTest, TemplateIsExactly)
+{
+    EXPECT_EQ(OfflinePreviewHtml::document(QStringLiteral("<p>x</p>"), std::nullopt, QString()),
+              head + QStringLiteral("<p>x</p>") + tail);
+}
+
+TEST(OfflinePreviewHtmlTest, TruncatesVisibleTextWithoutBreakingTags)
+{
+    const struct {
+        QString html;
+        qint64 limit;
+        QString notice;
+        QString body;
+    } cases[] = {
+        {QStringLiteral("ab<b>cdefghijklmn</b>op"), 10, QStringLiteral("Cut"),
+         QStringLiteral("ab<b>cdefghij<p>Cut</p>")},
+        // Raw-text elements are neither counted nor cut, whatever the tag's letter case.
+        {QStringLiteral("<STYLE>p{color:red}</STYLE>abcdef"), 3, QStringLiteral("Cut"),
+         QStringLiteral("<STYLE>p{color:red}</STYLE>abc<p>Cut</p>")},
+        {QStringLiteral("<script>var long = 1;</script>abcdef"), 3, QStringLiteral("Cut"),
+         QStringLiteral("<script>var long = 1;</script>abc<p>Cut</p>")},
+        {QStringLiteral("abcdef"), 3, QStringLiteral("a & <b> > c"),
+         QStringLiteral("abc<p>a &amp; &lt;b&gt; &gt; c</p>")},
+        // Longer in bytes, not in visible text: re-assembled, unclosed "<" dropped, no notice.
+        {QStringLiteral("a<b>b</b><c"), 3, QStringLiteral("Cut"), QStringLiteral("a<b>b</b>c")},
+        // Short input is used whole, unclosed "<" and all.
+        {QStringLiteral("a<b"), 10, QStringLiteral("Cut"), QStringLiteral("a<b")},
+        {QStringLiteral("&amp;xyz"), 5, QStringLiteral("Cut"), QStringLiteral("&amp;<p>Cut</p>")},
+        // User-perceived characters: a skin-toned emoji is one.
+        {QStringLiteral("<b>\U0001F44D\U0001F3FDab</b>"), 2, QStringLiteral("Cut"),
+         QStringLiteral("<b>\U0001F44D\U0001F3FDa<p>Cut</p>")},
+        {QStringLiteral("abc"), 0, QStringLiteral("Cut"), QStringLiteral("<p>Cut</p>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html.toStdString());
+        EXPECT_EQ(body(OfflinePreviewHtml::document(c.html, c.limit, c.notice)), c.body);
+    }
+}
+
+TEST(OfflinePreviewHtmlTest, BaseFontSizeIsSetInTheTemplateOnly)
+{
+    const QString markup = QStringLiteral("<p style=\"font:13px -apple-system\">x</p>");
+    const QString document = OfflinePreviewHtml::document(markup, std::nullopt, QString());
+    const QString sized = OfflinePreviewHtml::withBaseFontSize(document, 15);
+    EXPECT_TRUE(sized.contains(QStringLiteral("<style>html{color-scheme:light dark}body{font:15.0px -apple-system;")));
+    EXPECT_TRUE(sized.endsWith(QStringLiteral("<body>") + markup + tail));
+    EXPECT_TRUE(OfflinePreviewHtml::withBaseFontSize(document, 14.5).contains(QStringLiteral("body{font:14.5px -apple-system;")));
+}
+
+TEST(OfflinePreviewHtmlTest, SchemeServesTheDocumentUrlOnly)
+{
+    const OfflinePreviewHtml::SchemeAnswer served =
+        OfflinePreviewHtml::answer(QUrl(QStringLiteral("nimbra-preview://document/index.html")), QStringLiteral("<p>é</p>"));
+    EXPECT_TRUE(served.served);
+    EXPECT_EQ(served.status, 200);
+    const QList<std::pair<QByteArray, QByteArray>> headers{
+        {"Content-Type", "text/html; charset=utf-8"}, {"Content-Security-Policy", OfflinePreviewHtml::policy}};
+    EXPECT_EQ(served.headers, headers);
+    EXPECT_EQ(served.body, QByteArray("<p>\xc3\xa9</p>"));
+
+    for (const char *other : {"nimbra-preview://document/image.png", "nimbra-preview://other/index.html",
+                              "file:///etc/hostname", "http://127.0.0.1/index.html", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(OfflinePreviewHtml::answer(QUrl(QString::fromLatin1(other)), QStringLiteral("x")).served);
+    }
+}
+
+TEST(OfflinePreviewHtmlTest, OnlyTheProgrammaticLoadNavigates)
+{
+    using Type = OfflinePreviewHtml::NavigationType;
+    const QUrl document = OfflinePreviewHtml::url();
+    EXPECT_TRUE(OfflinePreviewHtml::allowsNavigation(Type::other, true, document));
+    EXPECT_FALSE(OfflinePreviewHtml::allowsNavigation(Type::other, false, document));
+    EXPECT_FALSE(OfflinePreviewHtml::allowsNavigation(Type::other, true, QUrl(QStringLiteral("https://example.org/"))));
+    for (Type type : {Type::linkActivated, Type::formSubmitted, Type::backForward, Type::reload, Type::formResubmitted})
+        EXPECT_FALSE(OfflinePreviewHtml::allowsNavigation(type, true, document));
+}
+
+} // namespace
+} // namespace vanto
