@@ -1,0 +1,14 @@
+# The text and code editor without its views: the language table and detection, line starts,
+# the JSON tools, the syntax highlighter and the editing session with find and replace.
+vanto_library(vanto_text_editor_core
+  SOURCES
+    core/Preview/CodeRegex.cpp
+    core/Preview/CodeLanguage.cpp
+    core/Preview/CodeLanguageDetector.cpp
+  DEPS vanto_preview_core vanto_core_kit Qt6::Core)
+
+vanto_test(text_editor_core_tests
+  SOURCES
+    tests/core/Preview/CodeLanguageTest.cpp
+    tests/core/Preview/CodeLanguageDetectorTest.cpp
+  DEPS vanto_text_editor_core)
