@@ -5,10 +5,14 @@ vanto_library(vanto_text_editor_core
     core/Preview/CodeRegex.cpp
     core/Preview/CodeLanguage.cpp
     core/Preview/CodeLanguageDetector.cpp
+    core/Preview/CodeTextGeometry.cpp
+    core/Preview/CodeJSON.cpp
   DEPS vanto_preview_core vanto_core_kit Qt6::Core)
 
 vanto_test(text_editor_core_tests
   SOURCES
     tests/core/Preview/CodeLanguageTest.cpp
     tests/core/Preview/CodeLanguageDetectorTest.cpp
+    tests/core/Preview/CodeTextGeometryTest.cpp
+    tests/core/Preview/CodeJSONTest.cpp
   DEPS vanto_text_editor_core)
