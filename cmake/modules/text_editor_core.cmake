@@ -7,6 +7,7 @@ vanto_library(vanto_text_editor_core
     core/Preview/CodeLanguageDetector.cpp
     core/Preview/CodeTextGeometry.cpp
     core/Preview/CodeJSON.cpp
+    core/Preview/CodeSyntaxHighlighter.cpp
     core/Preview/TextEditorSession.cpp
   DEPS vanto_preview_core vanto_core_kit Qt6::Core)
 
@@ -16,5 +17,6 @@ vanto_test(text_editor_core_tests
     tests/core/Preview/CodeLanguageDetectorTest.cpp
     tests/core/Preview/CodeTextGeometryTest.cpp
     tests/core/Preview/CodeJSONTest.cpp
+    tests/core/Preview/CodeSyntaxHighlighterTest.cpp
     tests/core/Preview/TextEditorSessionTest.cpp
   DEPS vanto_text_editor_core)
