@@ -124,7 +124,7 @@ bool isBoundary(const QString &text, qsizetype i)
 
 } // namespace
 
-bool matchesSqlRule(const QString &sample)
+bool matchesSqlRule(const QString &input)
 {
     // The designed rule: "(?is)^\s*(?:--[^\n]*\n|/\*.*?\*/\s*)*(?:select\b[\s\S]*?\bfrom\b|...)"
     // with its lazy gap and its comments rescanned from every line start. Here one forward walk
@@ -137,9 +137,10 @@ bool matchesSqlRule(const QString &sample)
         QStringLiteral(R"((?is)(?:(?<select>select\b)|with\s+\w+\s+as\s*\(|insert\s+into\b|update\s+\S+\s+set\b|)"
                        R"(delete\s+from\b|create\s+(?:or\s+replace\s+)?(?:table|view|index|procedure|function)\b|)"
                        R"(alter\s+table\b|drop\s+(?:table|view|index)\b))"));
+    const QString sample = CodeRegex::wellFormed(input);
     const qsizetype n = sample.size();
     qsizetype lastFrom = -1;
-    for (auto it = from.globalMatch(sample); it.hasNext();)
+    for (auto it = from.globalMatch(sample, 0, QRegularExpression::NormalMatch, CodeRegex::skipSubjectCheck); it.hasNext();)
         lastFrom = it.next().capturedStart();
 
     std::vector<char> reachable(static_cast<size_t>(n) + 2, 0);
@@ -159,8 +160,9 @@ bool matchesSqlRule(const QString &sample)
             const bool mayStart = c >= 0x80 || lower == u's' || lower == u'w' || lower == u'i' || lower == u'u'
                 || lower == u'd' || lower == u'c' || lower == u'a';
             if (mayStart) {
-                const QRegularExpressionMatch m = statement.match(sample, i, QRegularExpression::NormalMatch,
-                                                                  QRegularExpression::AnchorAtOffsetMatchOption);
+                const QRegularExpressionMatch m =
+                    statement.match(sample, i, QRegularExpression::NormalMatch,
+                                    QRegularExpression::AnchorAtOffsetMatchOption | CodeRegex::skipSubjectCheck);
                 if (m.hasMatch()) {
                     if (m.capturedStart(QStringLiteral("select")) < 0 || lastFrom >= m.capturedEnd())
                         return true;
@@ -314,7 +316,10 @@ QString detect(const QString &text, qint64 sampleByteLimit)
 {
     const QString part = sample(text, sampleByteLimit);
     for (const Rule &rule : rules()) {
-        const bool matched = rule.matcher ? rule.matcher(part) : rule.pattern.match(part).hasMatch();
+        // The sample is well formed: the engine need not check it again.
+        const bool matched = rule.matcher
+            ? rule.matcher(part)
+            : rule.pattern.match(part, 0, QRegularExpression::NormalMatch, CodeRegex::skipSubjectCheck).hasMatch();
         if (matched)
             return rule.language;
     }

@@ -10,4 +10,10 @@ namespace vanto::CodeRegex {
 // other Unicode breaks) and \w, \d, \s and \b follow Unicode properties. Compile once and share.
 QRegularExpression compile(const QString &pattern, QRegularExpression::PatternOptions options = {});
 
+// The text with every unpaired surrogate replaced by U+FFFD, unit for unit (offsets stay), so
+// that matches may skip the engine's validity check of the whole subject, which it would
+// otherwise repeat at every match from the match's offset to the end.
+QString wellFormed(const QString &text);
+constexpr auto skipSubjectCheck = QRegularExpression::DontCheckSubjectStringMatchOption;
+
 } // namespace vanto::CodeRegex

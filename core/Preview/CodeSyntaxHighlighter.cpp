@@ -158,11 +158,13 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
         return {};
     const RuleTable &rules = t.tables[size_t(found.value())];
 
+    const QString subject = CodeRegex::wellFormed(text);
     std::vector<CodeSyntaxToken> enclosing;
     std::vector<CodeSyntaxToken> inner;
     for (const CompiledRule &rule : rules) {
         auto &list = encloses(rule.role) ? enclosing : inner;
-        for (auto it = rule.expression.globalMatch(text); it.hasNext();) {
+        for (auto it = rule.expression.globalMatch(subject, 0, QRegularExpression::NormalMatch, CodeRegex::skipSubjectCheck);
+             it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             if (m.capturedLength() > 0)
                 list.push_back({m.capturedStart(), m.capturedLength(), rule.role});
@@ -175,6 +177,7 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
         return a.length > b.length;
     });
     std::vector<CodeSyntaxToken> kept;
+    kept.reserve(enclosing.size());
     for (const CodeSyntaxToken &token : enclosing) {
         if (kept.empty() || token.location >= kept.back().location + kept.back().length)
             kept.push_back(token);
@@ -196,7 +199,9 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
         }
     }
 
-    QList<CodeSyntaxToken> result(kept.cbegin(), kept.cend());
+    QList<CodeSyntaxToken> result;
+    result.reserve(qsizetype(kept.size() + inner.size()));
+    result.append(QList<CodeSyntaxToken>(kept.cbegin(), kept.cend()));
     const auto intersects = [](const CodeSyntaxToken &a, const CodeSyntaxToken &b) {
         return a.location < b.location + b.length && b.location < a.location + a.length;
     };
