@@ -1,31 +1,33 @@
 #include "core/Preview/CodeJSON.h"
 
 #include "core/Preview/GraphemeClusters.h"
+#include "core/Preview/TextMeasure.h"
 
-#include <QByteArray>
-
-#include <vector>
+#include <optional>
 
 namespace vanto::CodeJSON {
 
 namespace {
 
+// The grammar works on the text's code units: every unit that matters is ASCII, and any other
+// unit stands for the bytes of its character, so offsets turn into UTF-8 bytes only on error.
 constexpr int maximumDepth = 512;
 
-struct Token {
-    qsizetype offset;
-    qsizetype length;
-};
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
 
 class Parser {
 public:
-    explicit Parser(const QByteArray &bytes)
-        : m_data(bytes.constData())
-        , m_size(bytes.size())
+    explicit Parser(QStringView text)
+        : m_text(text)
+        , m_data(reinterpret_cast<const char16_t *>(text.utf16()))
+        , m_size(text.size())
     {
     }
 
-    // False on the first error; position() is where it stopped.
+    // False on the first error; error() tells where.
     bool parseDocument()
     {
         if (!value(0))
@@ -34,142 +36,129 @@ public:
         return m_position == m_size;
     }
 
-    qsizetype position() const { return m_position; }
-    const std::vector<Token> &tokens() const { return m_tokens; }
-
     CodeJSONError error() const
     {
-        const qsizetype o = m_position;
+        // After a wrong escape letter outside ASCII the byte parser of the design stops inside
+        // that letter's bytes, after its first one, which reads back as one replacement character.
+        const qsizetype o = m_insideCharacter ? m_position - 1 : m_position;
         qint64 line = 1;
         qsizetype start = 0;
         for (qsizetype i = 0; i < o; ++i) {
-            if (m_data[i] == '\n') {
+            if (m_data[i] == u'\n') {
                 ++line;
                 start = i + 1;
             }
         }
-        const QString piece = QString::fromUtf8(m_data + start, o - start);
-        return {o, line, 1 + GraphemeClusters::count(piece)};
+        const qint64 extra = m_insideCharacter ? 1 : 0;
+        return {utf8Length(m_text.first(o)) + extra, line,
+                1 + GraphemeClusters::count(m_text.sliced(start, o - start)) + extra};
     }
 
 private:
     bool atEnd() const { return m_position >= m_size; }
-    char current() const { return m_data[m_position]; }
-
-    void record(qsizetype from) { m_tokens.push_back({from, m_position - from}); }
+    char16_t current() const { return m_data[m_position]; }
 
     void space()
     {
-        while (m_position < m_size) {
-            const char c = m_data[m_position];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
-                return;
+        while (m_position < m_size && isSpace(m_data[m_position]))
             ++m_position;
-        }
     }
 
-    bool token(char expected)
+    bool token(char16_t expected)
     {
         space();
         if (atEnd() || current() != expected)
             return false;
         ++m_position;
-        record(m_position - 1);
         return true;
     }
 
-    static bool isHex(char c)
+    static bool isHex(char16_t c)
     {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
     }
 
     bool string()
     {
         space();
-        if (atEnd() || current() != '"')
+        if (atEnd() || current() != u'"')
             return false;
-        const qsizetype from = m_position;
         ++m_position;
         while (true) {
             if (atEnd())
                 return false;
-            const auto c = static_cast<unsigned char>(m_data[m_position++]);
-            if (c == '"')
-                break;
+            const char16_t c = m_data[m_position++];
+            if (c == u'"')
+                return true;
             if (c < 0x20)
                 return false; // just after the control character
-            if (c == '\\') {
-                if (atEnd())
-                    return false;
-                const char escape = m_data[m_position++];
-                switch (escape) {
-                case '"': case '/': case '\\': case 'b': case 'f': case 'n': case 'r': case 't':
-                    break;
-                case 'u':
-                    for (int i = 0; i < 4; ++i) {
-                        if (atEnd() || !isHex(current()))
-                            return false;
-                        ++m_position;
-                    }
-                    break;
-                default:
-                    return false; // just after the wrong letter
+            if (c != u'\\')
+                continue;
+            if (atEnd())
+                return false;
+            const char16_t escape = m_data[m_position++];
+            switch (escape) {
+            case u'"': case u'/': case u'\\': case u'b': case u'f': case u'n': case u'r': case u't':
+                break;
+            case u'u':
+                for (int i = 0; i < 4; ++i) {
+                    if (atEnd() || !isHex(current()))
+                        return false;
+                    ++m_position;
                 }
+                break;
+            default:
+                m_insideCharacter = escape >= 0x80;
+                return false; // just after the wrong letter
             }
         }
-        record(from);
-        return true;
     }
 
     bool literal(const char *word)
     {
-        const qsizetype from = m_position;
         for (const char *p = word; *p; ++p) {
-            if (atEnd() || current() != *p)
+            if (atEnd() || current() != char16_t(*p))
                 return false;
             ++m_position;
         }
-        record(from);
         return true;
     }
 
     void digits()
     {
-        while (!atEnd() && current() >= '0' && current() <= '9')
+        while (!atEnd() && current() >= u'0' && current() <= u'9')
             ++m_position;
     }
 
     bool number()
     {
-        const qsizetype from = m_position;
-        if (!atEnd() && current() == '-')
+        if (!atEnd() && current() == u'-')
             ++m_position;
         if (atEnd())
             return false;
-        if (current() == '0') {
+        if (current() == u'0') {
             ++m_position;
-        } else if (current() >= '1' && current() <= '9') {
+        } else if (current() >= u'1' && current() <= u'9') {
             digits();
         } else {
             return false;
         }
-        if (!atEnd() && current() == '.') {
+        if (!atEnd() && current() == u'.') {
             ++m_position;
             const qsizetype before = m_position;
             digits();
             if (m_position == before)
                 return false;
         }
-        if (!atEnd() && (current() == 'e' || current() == 'E')) {
+        if (!atEnd() && (current() == u'e' || current() == u'E')) {
             ++m_position;
-            if (!atEnd() && (current() == '+' || current() == '-'))
+            if (!atEnd() && (current() == u'+' || current() == u'-'))
                 ++m_position;
             const qsizetype before = m_position;
             digits();
             if (m_position == before)
                 return false;
         }
-        record(from);
         return true;
     }
 
@@ -179,84 +168,139 @@ private:
         if (depth > maximumDepth || atEnd())
             return false;
         switch (current()) {
-        case '"':
+        case u'"':
             return string();
-        case '[':
-            if (!token('['))
+        case u'[':
+            if (!token(u'['))
                 return false;
             space();
-            if (!atEnd() && current() == ']')
-                return token(']');
+            if (!atEnd() && current() == u']')
+                return token(u']');
             while (true) {
                 if (!value(depth + 1))
                     return false;
                 space();
-                if (!atEnd() && current() == ']')
-                    return token(']');
-                if (!token(','))
+                if (!atEnd() && current() == u']')
+                    return token(u']');
+                if (!token(u','))
                     return false;
             }
-        case '{':
-            if (!token('{'))
+        case u'{':
+            if (!token(u'{'))
                 return false;
             space();
-            if (!atEnd() && current() == '}')
-                return token('}');
+            if (!atEnd() && current() == u'}')
+                return token(u'}');
             while (true) {
-                if (!string() || !token(':') || !value(depth + 1))
+                if (!string() || !token(u':') || !value(depth + 1))
                     return false;
                 space();
-                if (!atEnd() && current() == '}')
-                    return token('}');
-                if (!token(','))
+                if (!atEnd() && current() == u'}')
+                    return token(u'}');
+                if (!token(u','))
                     return false;
             }
-        case 't':
+        case u't':
             return literal("true");
-        case 'f':
+        case u'f':
             return literal("false");
-        case 'n':
+        case u'n':
             return literal("null");
         default:
             return number();
         }
     }
 
-    const char *m_data;
+    QStringView m_text;
+    const char16_t *m_data;
     qsizetype m_size;
     qsizetype m_position = 0;
-    std::vector<Token> m_tokens;
+    bool m_insideCharacter = false;
 };
 
-// Appends pieces while the output stays within the limit.
-class Output {
+struct Token {
+    qsizetype offset;
+    qsizetype length;
+};
+
+// Reads the tokens of text that the parser accepted, without checking it again: the printers
+// walk the text a second time instead of keeping a list of every token.
+class Tokens {
 public:
-    explicit Output(qint64 limit)
-        : m_limit(limit)
+    explicit Tokens(QStringView text)
+        : m_data(reinterpret_cast<const char16_t *>(text.utf16()))
+        , m_size(text.size())
     {
     }
-    bool append(const char *data, qsizetype length)
+
+    std::optional<Token> next()
     {
-        if (qint64(m_bytes.size()) + length > m_limit)
+        while (m_position < m_size && isSpace(m_data[m_position]))
+            ++m_position;
+        if (m_position >= m_size)
+            return std::nullopt;
+        const qsizetype from = m_position;
+        const char16_t c = m_data[m_position++];
+        if (c == u'"') {
+            while (m_position < m_size) {
+                const char16_t d = m_data[m_position++];
+                if (d == u'\\')
+                    ++m_position;
+                else if (d == u'"')
+                    break;
+            }
+        } else if (!isStructural(c)) {
+            while (m_position < m_size && !isSpace(m_data[m_position]) && !isStructural(m_data[m_position]))
+                ++m_position;
+        }
+        return Token{from, m_position - from};
+    }
+
+private:
+    static bool isStructural(char16_t c)
+    {
+        return c == u'{' || c == u'}' || c == u'[' || c == u']' || c == u',' || c == u':';
+    }
+
+    const char16_t *m_data;
+    qsizetype m_size;
+    qsizetype m_position = 0;
+};
+
+// Appends pieces while the output stays within the limit, counted in UTF-8 bytes.
+class Output {
+public:
+    Output(qint64 limit, qsizetype reserve)
+        : m_limit(limit)
+    {
+        m_text.reserve(reserve);
+    }
+    bool append(QStringView piece, bool ascii)
+    {
+        const qint64 bytes = ascii ? piece.size() : utf8Length(piece);
+        if (m_bytes + bytes > m_limit)
             return false;
-        m_bytes.append(data, length);
+        m_bytes += bytes;
+        m_text.append(piece);
         return true;
     }
     bool indent(int level)
     {
-        const qsizetype length = 1 + 2 * qsizetype(level);
-        if (qint64(m_bytes.size()) + length > m_limit)
+        static const QString spaces(2 * (maximumDepth + 1), u' ');
+        const qsizetype width = 2 * qsizetype(level);
+        if (m_bytes + 1 + width > m_limit)
             return false;
-        m_bytes.append('\n');
-        m_bytes.append(2 * qsizetype(level), ' ');
+        m_bytes += 1 + width;
+        m_text.append(u'\n');
+        m_text.append(QStringView(spaces).first(std::min(width, spaces.size())));
         return true;
     }
-    void reserve(qsizetype size) { m_bytes.reserve(size); }
-    QByteArray &bytes() { return m_bytes; }
+    QString &text() { return m_text; }
 
 private:
     qint64 m_limit;
-    QByteArray m_bytes;
+    qint64 m_bytes = 0;
+    QString m_text;
 };
 
 } // namespace
@@ -264,61 +308,62 @@ private:
 Result<QString, CodeJSONFailure> process(const QString &text, CodeJSONAction action, qint64 outputByteLimit)
 {
     using R = Result<QString, CodeJSONFailure>;
-    const QByteArray bytes = text.toUtf8();
-    Parser parser(bytes);
+    Parser parser(text);
     if (!parser.parseDocument())
         return R::failure(parser.error());
     if (action == CodeJSONAction::Validate)
         return R::success(text);
 
-    const std::vector<Token> &tokens = parser.tokens();
-    const char *data = bytes.constData();
-    Output out(outputByteLimit);
-    out.reserve(std::min<qint64>(outputByteLimit, qint64(bytes.size()) * (action == CodeJSONAction::Format ? 2 : 1)));
+    const QStringView view(text);
     const auto tooLarge = [] { return R::failure(CodeJSONLimitError::OutputTooLarge); };
+    const qint64 estimate = action == CodeJSONAction::Format ? 2 * qint64(text.size()) : qint64(text.size());
+    Output out(outputByteLimit, qsizetype(std::clamp<qint64>(estimate, 0, std::max<qint64>(outputByteLimit, 0))));
+    Tokens tokens(view);
+    const auto piece = [view](const Token &t) { return view.sliced(t.offset, t.length); };
+    // Only strings may hold characters outside ASCII.
+    const auto isString = [view](const Token &t) { return view[t.offset] == u'"'; };
 
     if (action == CodeJSONAction::Minify) {
-        for (const Token &token : tokens) {
-            if (!out.append(data + token.offset, token.length))
+        while (const auto token = tokens.next()) {
+            if (!out.append(piece(*token), !isString(*token)))
                 return tooLarge();
         }
-        return R::success(QString::fromUtf8(out.bytes()));
+        return R::success(std::move(out.text()));
     }
 
+    const auto isOpening = [view](const Token &t) { return t.length == 1 && (view[t.offset] == u'{' || view[t.offset] == u'['); };
+    const auto isClosing = [view](const Token &t) { return t.length == 1 && (view[t.offset] == u'}' || view[t.offset] == u']'); };
     int level = 0;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const Token &token = tokens[i];
-        const char first = data[token.offset];
-        const bool single = token.length == 1;
+    std::optional<Token> previous;
+    std::optional<Token> current = tokens.next();
+    while (current) {
+        const std::optional<Token> following = tokens.next();
+        const Token &token = *current;
+        const char16_t first = view[token.offset].unicode();
         bool ok = true;
-        if (single && (first == '{' || first == '[')) {
-            ok = out.append(&first, 1);
+        if (isOpening(token)) {
+            ok = out.append(piece(token), true);
             ++level;
-            if (ok && i + 1 < tokens.size()) {
-                const Token &next = tokens[i + 1];
-                const char n = data[next.offset];
-                if (!(next.length == 1 && (n == '}' || n == ']')))
-                    ok = out.indent(level);
-            }
-        } else if (single && (first == '}' || first == ']')) {
-            --level;
-            const Token *previous = i > 0 ? &tokens[i - 1] : nullptr;
-            const bool opensRightBefore = previous && previous->length == 1
-                && (data[previous->offset] == '{' || data[previous->offset] == '[');
-            if (!opensRightBefore)
+            if (ok && following && !isClosing(*following))
                 ok = out.indent(level);
-            ok = ok && out.append(&first, 1);
-        } else if (single && first == ',') {
-            ok = out.append(",", 1) && out.indent(level);
-        } else if (single && first == ':') {
-            ok = out.append(": ", 2);
+        } else if (isClosing(token)) {
+            --level;
+            if (!(previous && isOpening(*previous)))
+                ok = out.indent(level);
+            ok = ok && out.append(piece(token), true);
+        } else if (token.length == 1 && first == u',') {
+            ok = out.append(u",", true) && out.indent(level);
+        } else if (token.length == 1 && first == u':') {
+            ok = out.append(u": ", true);
         } else {
-            ok = out.append(data + token.offset, token.length);
+            ok = out.append(piece(token), !isString(token));
         }
         if (!ok)
             return tooLarge();
+        previous = current;
+        current = following;
     }
-    return R::success(QString::fromUtf8(out.bytes()));
+    return R::success(std::move(out.text()));
 }
 
 } // namespace vanto::CodeJSON

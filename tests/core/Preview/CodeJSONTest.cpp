@@ -51,6 +51,8 @@ TEST(CodeJSONTest, ErrorsReportByteOffsetLineAndColumn)
         {QString::fromUtf8("[\"é\u0301\", x]"), CodeJSONError{9, 1, 7}}, // bytes, then characters
         {"{\"a\" 1}", CodeJSONError{5, 1, 6}},
         {"\"open", CodeJSONError{5, 1, 6}},
+        {QString::fromUtf8("[\"\\é\"]"), CodeJSONError{4, 1, 5}}, // inside the é, after its first byte
+        {QString::fromUtf8("\"\u00e9\u00e9\" x"), CodeJSONError{7, 1, 6}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(errorOf(c.text), c.error) << c.text.toStdString();
