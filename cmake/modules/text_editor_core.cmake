@@ -20,3 +20,7 @@ vanto_test(text_editor_core_tests
     tests/core/Preview/CodeSyntaxHighlighterTest.cpp
     tests/core/Preview/TextEditorSessionTest.cpp
   DEPS vanto_text_editor_core)
+
+vanto_benchmark(text_editor_core_bench
+  SOURCES bench/core/Preview/TextEditorCoreBench.cpp
+  DEPS vanto_text_editor_core)
