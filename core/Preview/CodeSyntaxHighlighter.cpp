@@ -149,7 +149,7 @@ bool encloses(CodeTokenRole role)
 
 QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStringView languageID, qint64 byteLimit)
 {
-    if (utf8Length(text) > byteLimit)
+    if (utf8LengthExceeds(text, byteLimit))
         return {};
     const Tables &t = tables();
     const QString id = CodeLanguage::canonicalID(languageID);
@@ -159,8 +159,14 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
     const RuleTable &rules = t.tables[size_t(found.value())];
 
     const QString subject = CodeRegex::wellFormed(text);
-    std::vector<CodeSyntaxToken> enclosing;
-    std::vector<CodeSyntaxToken> inner;
+    // Working lists kept by each thread: fresh memory for every call costs more than the
+    // matching on large texts.
+    thread_local std::vector<CodeSyntaxToken> enclosing;
+    thread_local std::vector<CodeSyntaxToken> inner;
+    thread_local std::vector<CodeSyntaxToken> kept;
+    enclosing.clear();
+    inner.clear();
+    kept.clear();
     for (const CompiledRule &rule : rules) {
         auto &list = encloses(rule.role) ? enclosing : inner;
         for (auto it = rule.expression.globalMatch(subject, 0, QRegularExpression::NormalMatch, CodeRegex::skipSubjectCheck);
@@ -176,8 +182,6 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
             return a.location < b.location;
         return a.length > b.length;
     });
-    std::vector<CodeSyntaxToken> kept;
-    kept.reserve(enclosing.size());
     for (const CodeSyntaxToken &token : enclosing) {
         if (kept.empty() || token.location >= kept.back().location + kept.back().length)
             kept.push_back(token);

@@ -368,7 +368,7 @@ void TextEditorSession::processJSON(CodeJSONAction action)
 {
     if (m_disposed)
         return;
-    if (utf8Length(m_text) > m_jsonByteLimit) {
+    if (utf8LengthExceeds(m_text, m_jsonByteLimit)) {
         publish(m_jsonStatus, TextEditorJSONStatus::tooLarge());
         return;
     }

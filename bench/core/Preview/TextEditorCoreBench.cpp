@@ -174,21 +174,30 @@ BENCHMARK_CAPTURE(BM_Colour, sql, "sql", "sql")->Arg(25000)->Arg(250000)->Unit(b
 BENCHMARK_CAPTURE(BM_Colour, markdown, "markdown", "markdown")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Colour, shell, "shell", "shell")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
+// Over the limit by one byte: ASCII C code (0), and two-byte letters whose units alone do not
+// decide it (1).
+const QString &overLimit(int kind)
+{
+    static const QString ascii = text("c", highlightLimit + 1);
+    static const QString twoByte = QString((highlightLimit + 2) / 2, QChar(0xE9)) + u'x';
+    return kind == 0 ? ascii : twoByte;
+}
+
 void BM_ColourOverLimit(benchmark::State &state)
 {
-    const QString &t = text("c", highlightLimit + 1);
+    const QString &t = overLimit(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(CodeSyntaxHighlighter::tokens(t, u"c", highlightLimit));
 }
-BENCHMARK(BM_ColourOverLimit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColourOverLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_CountUTF8BytesOfOverLimit(benchmark::State &state)
 {
-    const QString &t = text("c", highlightLimit + 1);
+    const QString &t = overLimit(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(t.toUtf8().size());
 }
-BENCHMARK(BM_CountUTF8BytesOfOverLimit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountUTF8BytesOfOverLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const QString &twoMegabytesOfJSON()
 {

@@ -1,4 +1,5 @@
 #include "core/Preview/CodeSyntaxHighlighter.h"
+#include "core/Preview/TextMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,25 @@ TEST(CodeSyntaxHighlighterTest, RoleColours)
     EXPECT_FALSE(codeTokenRoleColor(R::Comment, true));
     EXPECT_EQ(codeTokenRoleColor(R::Keyword, true), (std::array<double, 3>{0.78, 0.58, 0.92}));
     EXPECT_EQ(codeTokenRoleColor(R::Literal, false), (std::array<double, 3>{0.7, 0.14, 0.3}));
+}
+
+} // namespace
+} // namespace vanto
+
+namespace vanto {
+namespace {
+
+TEST(TextMeasureTest, UTF8LengthMatchesTheEncoding)
+{
+    const QString pairAcrossBlocks = QString(31, u'a') + QString::fromUtf8("😀") + QString(40, u'\u00e9');
+    const QStringList texts{"", "a", QString::fromUtf8("é€😀"), pairAcrossBlocks, QString(100, QChar(0x4E2D))};
+    for (const QString &text : texts) {
+        EXPECT_EQ(utf8Length(text), text.toUtf8().size()) << text.toStdString();
+        EXPECT_FALSE(utf8LengthExceeds(text, text.toUtf8().size()));
+        EXPECT_TRUE(utf8LengthExceeds(text, text.toUtf8().size() - 1));
+    }
+    // An unpaired surrogate counts as the replacement character it becomes.
+    EXPECT_EQ(utf8Length(QString(QChar(0xD800)) + u'x'), 4);
 }
 
 } // namespace
