@@ -38,8 +38,8 @@ public:
 
     CodeJSONError error() const
     {
-        // After a wrong escape letter outside ASCII the byte parser of the design stops inside
-        // that letter's bytes, after its first one, which reads back as one replacement character.
+        // After a wrong escape letter outside ASCII, a parser of the UTF-8 bytes stops inside that
+        // letter's bytes, after its first one, which reads back as one replacement character.
         const qsizetype o = m_insideCharacter ? m_position - 1 : m_position;
         qint64 line = 1;
         qsizetype start = 0;

@@ -126,7 +126,7 @@ bool isBoundary(const QString &text, qsizetype i)
 
 bool matchesSqlRule(const QString &input)
 {
-    // The designed rule: "(?is)^\s*(?:--[^\n]*\n|/\*.*?\*/\s*)*(?:select\b[\s\S]*?\bfrom\b|...)"
+    // The rule's pattern: "(?is)^\s*(?:--[^\n]*\n|/\*.*?\*/\s*)*(?:select\b[\s\S]*?\bfrom\b|...)"
     // with its lazy gap and its comments rescanned from every line start. Here one forward walk
     // marks where a statement word may begin (line starts, then blanks, then the end of any
     // block comment that an earlier reachable "/*" opens: the lazy ".*?" may stop at any "*/"),
@@ -177,7 +177,7 @@ bool matchesSqlRule(const QString &input)
 
 bool matchesXmlRule(const QString &sample)
 {
-    // The designed rule: "^\s*(?:<\?xml\b|<([A-Za-z_][\w:.-]*)\b[^>]*>[\s\S]*</\1\s*>)", whose
+    // The rule's pattern: "^\s*(?:<\?xml\b|<([A-Za-z_][\w:.-]*)\b[^>]*>[\s\S]*</\1\s*>)", whose
     // greedy gap is rescanned backwards from every line start. Here the closing tags are
     // collected once (a name, blanks, ">"), in a trie of names keeping each name's last start,
     // and every reachable opening tag walks its name through the trie: any prefix of the name

@@ -18,7 +18,7 @@ QString detect(const QString &text, qint64 sampleByteLimit);
 QString sample(const QString &text, qint64 byteLimit);
 
 // The two rules that the engine would run in quadratic time on some samples ("sql" and
-// "xml"), as linear matchers with the designed patterns' results; exposed for their tests.
+// "xml"), as linear matchers that give their patterns' results; exposed for their tests.
 bool matchesSqlRule(const QString &sample);
 bool matchesXmlRule(const QString &sample);
 

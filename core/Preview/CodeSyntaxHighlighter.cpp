@@ -27,19 +27,19 @@ const char *const quoted = R"("[^"\\]*+(?:\\.[^"\\]*+)*+"|'[^'\\]*+(?:\\.[^'\\]*
 const char *const number = R"(\b\d+(?:\.\d+)?\b)";
 const char *const hashComment = R"((?m)^[ \t]*#.*$)";
 
-struct RuleSpec {
+struct RuleText {
     CodeTokenRole role;
     QRegularExpression::PatternOptions options;
     const char *pattern;
 };
 
-RuleTable compileTable(std::initializer_list<RuleSpec> specs)
+RuleTable compileTable(std::initializer_list<RuleText> rules)
 {
     RuleTable table;
-    for (const RuleSpec &spec : specs) {
-        QRegularExpression expression = CodeRegex::compile(QString::fromUtf8(spec.pattern), spec.options);
+    for (const RuleText &rule : rules) {
+        QRegularExpression expression = CodeRegex::compile(QString::fromUtf8(rule.pattern), rule.options);
         if (expression.isValid())
-            table.push_back({expression, spec.role});
+            table.push_back({expression, rule.role});
     }
     return table;
 }

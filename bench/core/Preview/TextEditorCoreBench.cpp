@@ -1,7 +1,7 @@
 // The editor core against large and hostile input, each beside a reference in the same run:
 //  - detection of typical prose of 128 KB, 1 MB and 16 MB (the sample is the first 128 KB),
 //    and of two hostile 128 KB samples built against the "sql" and "xml" rules, beside
-//    line starts of a 128 KB sample; the designed patterns of those two rules run once on their
+//    line starts of a 128 KB sample; the patterns of those two rules run once on their
 //    hostile sample for comparison;
 //  - colouring 250,000-byte JSON, C-like, SQL, Markdown and shell texts beside their
 //    25,000-byte versions, and an over-limit text beside encoding it to count its bytes;
@@ -140,11 +140,11 @@ void BM_LineStartsOfSample(benchmark::State &state)
 }
 BENCHMARK(BM_LineStartsOfSample)->Unit(benchmark::kMillisecond);
 
-// The designed patterns of the two rules on their hostile samples, for comparison (one run).
-void BM_DesignedRuleOnHostile(benchmark::State &state)
+// The patterns of the two rules, run by the engine, on their hostile samples, for comparison (one run).
+void BM_RulePatternOnHostile(benchmark::State &state)
 {
     const bool sql = state.range(0) == 0;
-    const QRegularExpression designed = CodeRegex::compile(
+    const QRegularExpression pattern = CodeRegex::compile(
         sql ? QStringLiteral(R"((?is)^\s*(?:--[^\n]*\n|/\*.*?\*/\s*)*(?:select\b[\s\S]*?\bfrom\b|with\s+\w+\s+as\s*\(|)"
                              R"(insert\s+into\b|update\s+\S+\s+set\b|delete\s+from\b|create\s+(?:or\s+replace\s+)?)"
                              R"((?:table|view|index|procedure|function)\b|alter\s+table\b|drop\s+(?:table|view|index)\b))")
@@ -153,9 +153,9 @@ void BM_DesignedRuleOnHostile(benchmark::State &state)
     const QString t = sql ? hostileSql() : hostileXml();
     state.SetLabel(sql ? "sql" : "xml");
     for (auto _ : state)
-        benchmark::DoNotOptimize(designed.match(t).hasMatch());
+        benchmark::DoNotOptimize(pattern.match(t).hasMatch());
 }
-BENCHMARK(BM_DesignedRuleOnHostile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RulePatternOnHostile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Colour(benchmark::State &state, const char *kind, const char *language)
 {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr qint64 sampleLimit = 131072;
 
-TEST(CodeLanguageDetectorTest, DetectsTheDesignedExamples)
+TEST(CodeLanguageDetectorTest, DetectsTheExamples)
 {
     const std::vector<std::pair<QString, QString>> cases{
         {"{\n  \"name\": 1\n}", "json"},
@@ -78,8 +78,8 @@ TEST(CodeLanguageDetectorTest, LongQuotedKeyStillMakesJSON)
     EXPECT_EQ(CodeLanguageDetector::detect(text, sampleLimit), "json");
 }
 
-// The linear matchers against the designed patterns, on crafted and on random small texts.
-class DesignedRules : public ::testing::Test {
+// The linear matchers against the rules' patterns, on crafted and on random small texts.
+class RulePatterns : public ::testing::Test {
 protected:
     const QRegularExpression sql = CodeRegex::compile(
         QStringLiteral(R"((?is)^\s*(?:--[^\n]*\n|/\*.*?\*/\s*)*(?:select\b[\s\S]*?\bfrom\b|with\s+\w+\s+as\s*\(|)"
@@ -97,7 +97,7 @@ protected:
     }
 };
 
-TEST_F(DesignedRules, CraftedTexts)
+TEST_F(RulePatterns, CraftedTexts)
 {
     const QStringList texts{
         "select a from b", "x select a from b", "x\n  select a\nfrom b", "select from", "selectfrom x from",
@@ -114,7 +114,7 @@ TEST_F(DesignedRules, CraftedTexts)
         expectSame(text);
 }
 
-TEST_F(DesignedRules, RandomTexts)
+TEST_F(RulePatterns, RandomTexts)
 {
     const QStringList pieces{"select", "from", "FROM", " ", "\n", "\r\n", "/*", "*/", "--", "x", "delete ", "é",
                              "<a", "<a-b", "</a", "</a-b", ">", "</b>", "<?xml", "-", ":", " >", "\t", "1"};
