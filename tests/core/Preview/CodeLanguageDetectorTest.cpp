@@ -116,16 +116,23 @@ TEST_F(RulePatterns, CraftedTexts)
 
 TEST_F(RulePatterns, RandomTexts)
 {
-    const QStringList pieces{"select", "from", "FROM", " ", "\n", "\r\n", "/*", "*/", "--", "x", "delete ", "é",
-                             "<a", "<a-b", "</a", "</a-b", ">", "</b>", "<?xml", "-", ":", " >", "\t", "1"};
+    // One alphabet for each rule, so that both matches and near misses are common.
+    const std::vector<QStringList> alphabets{
+        {"select", "from", "FROM", " ", "\n", "\r\n", "/*", "*/", "--", "x", "delete ", "with t as (", "\t",
+         QString::fromUtf8("ſelect"), QString(QChar(0x2028)), QString::fromUtf8("é"), "_"},
+        {"<a", "<a-b", "</a", "</a-b", ">", "</b>", "<?xml", "-", ":", " ", "\n", "x", "a:b", "_", "\t",
+         QString::fromUtf8("😀"), QString::fromUtf8("é"), QString(QChar(0x2028))},
+    };
     QRandomGenerator random(2029);
-    for (int round = 0; round < 4000; ++round) {
-        QString text;
-        for (int n = random.bounded(12); n > 0; --n)
-            text += pieces.at(random.bounded(int(pieces.size())));
-        expectSame(text);
-        if (HasFailure())
-            return;
+    for (const QStringList &pieces : alphabets) {
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            for (int n = random.bounded(12); n > 0; --n)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            expectSame(text);
+            if (HasFailure())
+                return;
+        }
     }
 }
 
