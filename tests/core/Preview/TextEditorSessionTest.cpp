@@ -1,6 +1,7 @@
 #include "core/Preview/TextEditorSession.h"
 
 #include "base/SerialQueue.h"
+#include "core/Preview/CodeTextGeometry.h"
 #include "tests/support/FakeTime.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,60 @@ TEST_F(TextEditorSessionTest, FormatIsValidOnlyWhenTheTextBecameTheOutput)
     session->dispose();
     EXPECT_TRUE(view.detached);
     EXPECT_FALSE(session->nativeView());
+}
+
+// An editable view that applies edits and reports them back, keeping its own line index.
+class EditableView final : public TextEditorNativeView {
+public:
+    explicit EditableView(TextEditorSession &session)
+        : session(session)
+        , text(session.text())
+    {
+    }
+    bool isEditable() const override { return true; }
+    void replaceRange(TextRange range, const QString &replacement) override
+    {
+        text.replace(range.location, range.length, replacement);
+        index.processEdit(text, range.location, replacement.size(), replacement.size() - range.length);
+        session.nativeChanged(text, index.starts);
+        selected = {range.location + replacement.size(), 0};
+        session.nativeSelectionChanged(selected);
+    }
+    TextRange selectedRange() const override { return selected; }
+    void setSelectedRange(TextRange range) override { selected = range; }
+    void scrollRangeToVisible(TextRange range) override { scrolledTo = range; }
+    QList<qsizetype> lineStarts() const override { return index.starts; }
+    void detachSession() override {}
+
+    TextEditorSession &session;
+    QString text;
+    CodeTextLineIndex index{CodeTextGeometry::lineStarts(text), text.size()};
+    TextRange selected;
+    TextRange scrolledTo;
+};
+
+TEST_F(TextEditorSessionTest, AnAttachedViewPerformsEditsAndSuppliesLineStarts)
+{
+    auto session = open("ab");
+    EditableView view(*session);
+    session->attachView(&view);
+    session->edit({2, 0}, "\ncd");
+    EXPECT_EQ(session->text(), "ab\ncd");
+    EXPECT_EQ(session->lineOffsets(), (QList<qsizetype>{0, 3})); // at once, from the view's index
+    EXPECT_EQ(session->selection(), (TextRange{5, 0}));
+    session->select({0, 1});
+    EXPECT_EQ(view.selected, (TextRange{0, 1}));
+    EXPECT_EQ(view.scrolledTo, (TextRange{0, 1}));
+    session->undo();
+    EXPECT_EQ(view.text, "ab");
+    EXPECT_EQ(session->text(), "ab");
+    session->redo();
+    EXPECT_EQ(session->text(), "ab\ncd");
+    view.index.starts = {0, 1, 2}; // the scan takes the view's starts as they are
+    session->refreshMatches();
+    settle(*session);
+    EXPECT_EQ(session->lineOffsets(), (QList<qsizetype>{0, 1, 2}));
+    session->attachView(nullptr);
 }
 
 TEST_F(TextEditorSessionTest, TabAndShiftTab)
