@@ -67,4 +67,36 @@ qint64 count(QStringView text)
     return scan(text, std::numeric_limits<qint64>::max()).count;
 }
 
+Range composedRange(QStringView text, Range range)
+{
+    const qsizetype size = text.size();
+    if (range.location < 0 || range.length < 0 || range.location > size || range.length > size - range.location)
+        return range;
+    icu::BreakIterator *breaker = characterBreaker();
+    if (!breaker || size > std::numeric_limits<int32_t>::max())
+        return range;
+    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), static_cast<int32_t>(size));
+    breaker->setText(alias);
+    const auto startOf = [breaker](qsizetype offset) -> qsizetype {
+        const auto at = static_cast<int32_t>(offset);
+        if (breaker->isBoundary(at))
+            return offset;
+        const int32_t before = breaker->preceding(at);
+        return before == icu::BreakIterator::DONE ? 0 : before;
+    };
+    const auto endOf = [breaker, size](qsizetype offset) -> qsizetype {
+        const auto at = static_cast<int32_t>(offset);
+        if (breaker->isBoundary(at))
+            return offset;
+        const int32_t after = breaker->following(at);
+        return after == icu::BreakIterator::DONE ? size : after;
+    };
+    Range result;
+    result.location = startOf(range.location);
+    const qsizetype end = range.length > 0 ? endOf(range.location + range.length) : result.location;
+    result.length = end - result.location;
+    breaker->setText(icu::UnicodeString());
+    return result;
+}
+
 } // namespace vanto::GraphemeClusters

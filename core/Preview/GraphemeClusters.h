@@ -18,5 +18,14 @@ Scan scan(QStringView text, qint64 limit);
 
 qint64 count(QStringView text);
 
+// The range (location, length) widened to whole clusters at both ends; an empty range moves to
+// the start of the cluster that holds it. Both must lie within the text.
+struct Range {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    friend bool operator==(const Range &, const Range &) = default;
+};
+Range composedRange(QStringView text, Range range);
+
 } // namespace GraphemeClusters
 } // namespace vanto
