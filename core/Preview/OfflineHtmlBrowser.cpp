@@ -1,6 +1,7 @@
 #include "core/Preview/OfflineHtmlBrowser.h"
 
 #include "core/Preview/BoundedImageDecoder.h"
+#include "core/Preview/PrimarySelectionGuard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -130,6 +131,7 @@ OfflineHtmlBrowser::OfflineHtmlBrowser(QWidget *parent)
     setDocument(m_document);
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    PrimarySelectionGuard::install(this);
 }
 
 void OfflineHtmlBrowser::showDocument(const QString &html)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Preview/PreviewTextFormat.h"
 #include "core/Preview/RichText.h"
 
 #include <QByteArray>
@@ -9,8 +10,6 @@
 #include <optional>
 
 namespace vanto {
-
-enum class PreviewTextFormat { plainText, html, rtf, rtfd };
 
 QString rawValue(PreviewTextFormat format);
 std::optional<PreviewTextFormat> previewTextFormat(QStringView rawValue);

@@ -3,6 +3,6 @@
 namespace vanto {
 
 // The representation of a text item that a preview or the editor shows.
-enum class PreviewTextFormat { PlainText, Html, Rtf, Rtfd };
+enum class PreviewTextFormat { plainText, html, rtf, rtfd };
 
 } // namespace vanto

@@ -1,4 +1,5 @@
 #include "core/Preview/PreviewFileView.h"
+#include "core/Preview/OfflineHtmlBrowser.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -101,11 +101,11 @@ TEST(PrimarySelectionGuard, SelectingInAGuardedViewLeavesPrimaryToItsOwner)
                                         style, &window);
     preview->setGeometry(0, 0, 500, 200);
     preview->setUrls({QUrl::fromLocalFile(file.fileName())});
-    auto *browser = new QTextBrowser(&window);
+    // The offline HTML view guards itself.
+    auto *browser = new OfflineHtmlBrowser(&window);
     browser->setGeometry(0, 200, 500, 200);
     browser->setPlainText(content);
     browser->setTextInteractionFlags(browser->textInteractionFlags() | Qt::TextSelectableByKeyboard);
-    PrimarySelectionGuard::install(browser);
     auto *editor = new QPlainTextEdit(content, &window);
     editor->setGeometry(0, 400, 500, 200);
     PrimarySelectionGuard::install(editor);

@@ -117,7 +117,7 @@ TEST_F(TextEditorSessionTest, CanonicallyEqualViewTextIsMirrored)
 TEST_F(TextEditorSessionTest, WriteBackBecomesTheOriginal)
 {
     auto session = open("old");
-    session->setOriginalFormat(PreviewTextFormat::Html);
+    session->setOriginalFormat(PreviewTextFormat::html);
     session->replaceText("new");
     session->acceptUpdatedOriginal(*session->snapshot(false));
     EXPECT_FALSE(session->canReset());
