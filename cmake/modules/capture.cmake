@@ -30,6 +30,8 @@ vanto_test(capture_x11_tests
 if(TARGET capture_x11_tests)
   # The clipboard layer's test client owns the clipboard with several targets at once.
   add_dependencies(capture_x11_tests clipboard_owner_client)
+  # Its many clients and the 100,000-file copy take minutes on a busy machine with a busy disk.
+  set_tests_properties(capture_x11_tests PROPERTIES TIMEOUT 900)
 endif()
 
 # From another client taking the clipboard to the item in the facade's published list, beside
