@@ -158,7 +158,7 @@ FocusedInputClient accessibilityClient(AccessibilityAPI api, std::function<bool(
     client.requiresBackground = requiresBackground;
     client.isTrusted = std::move(isTrusted);
     client.contextualReader = [api = std::move(api)](qint64 pid, FocusedInputQueryContext &context) {
-        return accessibilityReader(pid, AccessibilityAttributes(api, context));
+        return accessibilityReader(pid, AccessibilityAttributes(api.forLookup ? api.forLookup() : api, context));
     };
     return client;
 }
