@@ -19,6 +19,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -93,11 +95,18 @@ void lookUpRepeatedly(benchmark::State &state, const Target &target, AtSpiAccess
     std::vector<double> lookups;
     std::vector<double> pings;
     auto lookUpOnce = [&](double *seconds) {
+        // Woken by the delivery itself: polling would round the time up to its interval.
         std::optional<FocusedInputOutcome> outcome;
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
-        auto lookup = locator.locate(target.pid, screens(), [&](const FocusedInputOutcome &o) { outcome = o; });
-        test::waitUntil([&] { return outcome.has_value(); }, 10000);
+        auto lookup = locator.locate(target.pid, screens(), [&](const FocusedInputOutcome &o) {
+            outcome = o;
+            loop.quit();
+        });
+        if (!outcome)
+            loop.exec();
         *seconds = double(timer.nsecsElapsed()) / 1e9;
         return outcome && outcome->geometry();
     };

@@ -408,10 +408,11 @@ enum Fact : unsigned {
 constexpr std::array<Fact, 7> everyFact{factState,  factRole,       factExtents,  factParent,
                                         factCaret, factSelections, factSelection};
 constexpr unsigned textFacts = factCaret | factSelections | factSelection;
-// What the walk up to the enclosing scroll areas reads of each ancestor.
-constexpr unsigned ancestorFacts = factRole | factExtents | factParent;
+// What the walk up to the enclosing scroll areas reads of each ancestor; the extents only of
+// scroll areas.
+constexpr unsigned ancestorFacts = factRole | factParent;
 // What the lookup reads of the focused element, the check that it has the focus included.
-constexpr unsigned focusFacts = factState | ancestorFacts | textFacts;
+constexpr unsigned focusFacts = factState | ancestorFacts | factExtents | textFacts;
 // The ancestors read ahead: as many as the walk visits.
 constexpr int aheadAncestors = 8;
 constexpr qsizetype maxRemembered = 1024;
@@ -644,9 +645,11 @@ private:
                 answer = value.isValid() ? Call::Answer{AXError::success, {value}} : Call::Answer{AXError::failure, {}};
             }
             if (fact == factParent && answer.status == AXError::success) {
-                if (const auto parent = reference(answer.args[0]); parent && parent->service == e.service)
-                    m_table.rememberParent(e, parent->path);
+                if (const auto parent = reference(answer.args[0]))
+                    m_table.rememberParent(e, *parent);
             }
+            if (fact == factRole && answer.status == AXError::success && answer.args.size() == 1)
+                m_table.rememberScrollArea(e, basic<uint>(answer.args[0]) == roleScrollPane);
             if (elementKey(e) == elementKey(element))
                 result.answers.insert(fact, answer);
             // A call that ran out of time is asked again when it is needed.
@@ -659,8 +662,8 @@ private:
     }
 
     // The ancestors above the focused element that the walk will visit, by the parents read in
-    // this lookup where they are known and those remembered otherwise; only the application's
-    // own objects.
+    // this lookup where they are known and those remembered otherwise, with the extents of those
+    // that were scroll areas.
     template<typename Want>
     void readAhead(Want &&want)
     {
@@ -669,25 +672,20 @@ private:
         AccessibilityElement current = *m_focused;
         QSet<QString> seen{elementKey(current)};
         for (int step = 0; step < aheadAncestors; ++step) {
-            std::optional<QString> parentPath;
+            std::optional<AccessibilityElement> parent;
             const auto kept = m_facts.constFind(elementKey(current));
             if (kept != m_facts.cend() && kept->answers.contains(factParent)) {
                 const auto &answer = *kept->answers.constFind(factParent);
-                const auto parent = answer.status == AXError::success ? reference(answer.args.value(0)) : std::nullopt;
-                if (!parent || parent->service != current.service)
-                    return;
-                parentPath = parent->path;
+                if (answer.status == AXError::success)
+                    parent = reference(answer.args.value(0));
             } else {
-                parentPath = m_table.rememberedParent(current);
+                parent = m_table.rememberedParent(current);
             }
-            if (!parentPath || *parentPath == nullPath)
+            if (!parent || parent->path == nullPath || parent->service.isEmpty() || seen.contains(elementKey(*parent)))
                 return;
-            const AccessibilityElement parent{current.service, *parentPath, 0};
-            if (seen.contains(elementKey(parent)))
-                return;
-            seen.insert(elementKey(parent));
-            want(parent, ancestorFacts);
-            current = parent;
+            seen.insert(elementKey(*parent));
+            want(*parent, ancestorFacts | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
+            current = *parent;
         }
     }
 
@@ -1152,7 +1150,7 @@ void AtSpiAccessibilityTable::forgetApplication(const QString &bus, qint64 pid)
         m_applications.remove(pid);
 }
 
-std::optional<QString> AtSpiAccessibilityTable::rememberedParent(const AccessibilityElement &element) const
+std::optional<AccessibilityElement> AtSpiAccessibilityTable::rememberedParent(const AccessibilityElement &element) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_parents.constFind(elementKey(element));
@@ -1161,12 +1159,30 @@ std::optional<QString> AtSpiAccessibilityTable::rememberedParent(const Accessibi
     return *it;
 }
 
-void AtSpiAccessibilityTable::rememberParent(const AccessibilityElement &element, const QString &parentPath)
+bool AtSpiAccessibilityTable::isRememberedScrollArea(const AccessibilityElement &element) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_scrollAreas.contains(elementKey(element));
+}
+
+void AtSpiAccessibilityTable::rememberScrollArea(const AccessibilityElement &element, bool scrollArea)
+{
+    std::lock_guard lock(m_mutex);
+    if (!scrollArea) {
+        m_scrollAreas.remove(elementKey(element));
+        return;
+    }
+    if (m_scrollAreas.size() >= maxRemembered)
+        m_scrollAreas.clear();
+    m_scrollAreas.insert(elementKey(element));
+}
+
+void AtSpiAccessibilityTable::rememberParent(const AccessibilityElement &element, const AccessibilityElement &parent)
 {
     std::lock_guard lock(m_mutex);
     if (m_parents.size() >= maxRemembered && !m_parents.contains(elementKey(element)))
         m_parents.clear();
-    m_parents.insert(elementKey(element), parentPath);
+    m_parents.insert(elementKey(element), parent);
 }
 
 } // namespace vanto

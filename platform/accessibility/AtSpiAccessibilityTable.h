@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -73,12 +74,15 @@ private:
     float sharedTimeout(const AccessibilityElement &element) const;
 
     // Learnt over earlier lookups: the application of each process, asked afresh when it fails,
-    // and the parent of each element, only to choose what to read ahead.
+    // and the parent of each element and which elements are scroll areas, only to choose what to
+    // read ahead.
     std::optional<AccessibilityElement> knownApplication(const QString &bus, qint64 pid) const;
     void rememberApplication(const QString &bus, qint64 pid, const AccessibilityElement &application);
     void forgetApplication(const QString &bus, qint64 pid);
-    std::optional<QString> rememberedParent(const AccessibilityElement &element) const;
-    void rememberParent(const AccessibilityElement &element, const QString &parentPath);
+    std::optional<AccessibilityElement> rememberedParent(const AccessibilityElement &element) const;
+    void rememberParent(const AccessibilityElement &element, const AccessibilityElement &parent);
+    bool isRememberedScrollArea(const AccessibilityElement &element) const;
+    void rememberScrollArea(const AccessibilityElement &element, bool scrollArea);
 
     std::unique_ptr<AtSpiFocusEvents> m_events;
     std::unique_ptr<AtSpiBus> m_bus;
@@ -89,7 +93,8 @@ private:
     QHash<QString, float> m_timeouts;
     QString m_applicationsBus;
     QHash<qint64, AccessibilityElement> m_applications;
-    QHash<QString, QString> m_parents;
+    QHash<QString, AccessibilityElement> m_parents;
+    QSet<QString> m_scrollAreas;
     std::atomic<quint64> m_busCalls{0};
     std::atomic<quint64> m_roundTrips{0};
 };
