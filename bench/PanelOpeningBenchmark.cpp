@@ -165,6 +165,23 @@ std::vector<double> vantoTimes, referenceTimes;
 // Opens and closes with the shortcut; records press-to-map times.
 void measure(benchmark::State &state, std::vector<double> &times)
 {
+    // One opening first, untimed: the first one builds the window, which a loaded machine may
+    // take seconds over.
+    {
+        observer.drain();
+        QElapsedTimer timer;
+        timer.start();
+        observer.press();
+        if (observer.waitFor(XCB_MAP_NOTIFY, timer, 30000) < 0) {
+            state.SkipWithError("the window did not map");
+            return;
+        }
+        QElapsedTimer closing;
+        closing.start();
+        observer.press();
+        observer.waitFor(XCB_UNMAP_NOTIFY, closing);
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         observer.drain();
         QElapsedTimer timer;

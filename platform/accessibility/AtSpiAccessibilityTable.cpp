@@ -522,9 +522,9 @@ public:
         // A caret is the left edge of the character after it; a single character is its own box.
         Call::Answer answer;
         if (range.length <= 1) {
-            const auto kept = m_facts.value(elementKey(element)).characters.constFind(location);
-            if (kept != m_facts.value(elementKey(element)).characters.cend()) {
-                answer = *kept;
+            const auto kept = m_facts.value(elementKey(element)).characters;
+            if (kept.contains(location)) {
+                answer = kept.value(location);
             } else {
                 QList<Call::Answer> answers;
                 read(*call, element, 0,
@@ -912,15 +912,14 @@ private:
             m_focused = reported;
             const auto state = read(call, reported, factState).answers.value(factState);
             m_focused.reset();
-            if (state.status != AXError::success && state.status != AXError::invalidUIElement)
+            // An application that does not answer is not asked again; a report that does not
+            // hold, for whatever reason, leaves the search.
+            if (state.status == AXError::cannotComplete)
                 return {state.status, std::nullopt};
-            if (state.status == AXError::success) {
-                const auto words = state.args.size() == 1 ? states(state.args[0]) : std::nullopt;
-                if (!words)
-                    return {AXError::failure, std::nullopt};
-                if (hasState(*words, stateFocused))
-                    return {AXError::success, reported};
-            }
+            const auto words = state.status == AXError::success && state.args.size() == 1 ? states(state.args[0])
+                                                                                          : std::nullopt;
+            if (words && hasState(*words, stateFocused))
+                return {AXError::success, reported};
         }
         QDBusArgument rule;
         rule.beginStructure();
@@ -981,7 +980,9 @@ private:
             }
             return AXError::success;
         };
-        auto statesOf = [&](const QList<AccessibilityElement> &nodes, QList<std::optional<QList<uint>>> *words) -> std::int32_t {
+        // A node that could not tell its states has none.
+        auto statesOf = [&](const QList<AccessibilityElement> &nodes,
+                            QList<QList<uint>> *words) -> std::int32_t {
             QList<QDBusMessage> requests;
             for (const auto &node : nodes)
                 requests.append(call.message(node.service, node.path, accessibleInterface, QStringLiteral("GetState")));
@@ -990,26 +991,26 @@ private:
                 if (answer.status == AXError::cannotComplete)
                     return answer.status;
                 if (answer.status != AXError::success) {
-                    words->append(std::nullopt);
+                    words->append(QList<uint>());
                     continue;
                 }
                 const auto set = answer.args.size() == 1 ? states(answer.args[0]) : std::nullopt;
                 if (!set)
                     return AXError::failure;
-                words->append(set);
+                words->append(*set);
             }
             return AXError::success;
         };
 
         QList<AccessibilityElement> windows;
-        QList<std::optional<QList<uint>>> windowStates;
+        QList<QList<uint>> windowStates;
         if (const auto status = childrenOf({app}, maxWalkWindows, &windows); status != AXError::success)
             return {status, std::nullopt};
         if (const auto status = statesOf(windows, &windowStates); status != AXError::success)
             return {status, std::nullopt};
         QList<AccessibilityElement> level;
         for (qsizetype i = 0; i < windows.size(); ++i) {
-            if (windowStates[i] && hasState(*windowStates[i], stateActive))
+            if (hasState(windowStates[i], stateActive))
                 level.append(windows[i]);
         }
         if (level.isEmpty()) {
@@ -1018,19 +1019,17 @@ private:
         }
         for (int depth = 0; depth < maxWalkDepth && !level.isEmpty(); ++depth) {
             QList<AccessibilityElement> children;
-            QList<std::optional<QList<uint>>> words;
+            QList<QList<uint>> words;
             if (const auto status = childrenOf(level, maxWalkChildren, &children); status != AXError::success)
                 return {status, std::nullopt};
             if (const auto status = statesOf(children, &words); status != AXError::success)
                 return {status, std::nullopt};
             level.clear();
             for (qsizetype i = 0; i < children.size(); ++i) {
-                if (!words[i])
-                    continue;
-                if (hasState(*words[i], stateFocused))
+                if (hasState(words[i], stateFocused))
                     return {AXError::success, children[i]};
                 // The focus is not under what is not on screen, nor among the rows of a list.
-                if (hasState(*words[i], stateShowing) && !hasState(*words[i], stateManagesDescendants))
+                if (hasState(words[i], stateShowing) && !hasState(words[i], stateManagesDescendants))
                     level.append(children[i]);
             }
         }

@@ -135,7 +135,8 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
         const auto api = table.api();
         int marks = 0;
         auto mark = [&] {
-            const QString line = QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
+            const QString line =
+                QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
             const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
             api.setTimeout(element, 10);
             api.copy(element, QStringLiteral("AXRole"));
@@ -156,7 +157,8 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
         }
         ASSERT_EQ(outcome, fakeCaret);
         EXPECT_LE(roundTrips, c.roundTrips);
-        EXPECT_EQ(QSet<QString>(calls.begin(), calls.end()).size(), calls.size()) << qPrintable(calls.join(QLatin1Char('\n')));
+        EXPECT_EQ(QSet<QString>(calls.begin(), calls.end()).size(), calls.size())
+            << qPrintable(calls.join(QLatin1Char('\n')));
         EXPECT_TRUE(onlyGeometryAsked(calls));
         // The report that holds spares the search.
         if (c.followReports) {
