@@ -24,9 +24,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace vanto {
@@ -211,6 +214,19 @@ bool setUp(QString *error)
         return false;
     }
     desktop.zenity.pid = desktop.zenity.process->processId();
+    // A keyboard grab, taken and let go, as a shortcut's press does: the entry loses the focus
+    // and gains it back, and reports both, whether or not it reported its first focus.
+    xcb_connection_t *x = xcb_connect(qPrintable(desktop.privateDesktop->display().display()), nullptr);
+    if (xcb_connection_has_error(x)) {
+        xcb_disconnect(x);
+        *error = QStringLiteral("cannot connect to the display");
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    std::free(xcb_grab_keyboard_reply(
+        x, xcb_grab_keyboard(x, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    xcb_ungrab_keyboard(x, XCB_CURRENT_TIME);
+    xcb_disconnect(x);
     const QDBusReply<QString> address = desktop.privateDesktop->bus().connection().call(QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
         QStringLiteral("GetAddress")));
