@@ -2,7 +2,8 @@
 // with a zenity entry focused on a private desktop (Xvfb, openbox, a session bus with the
 // accessibility bus) and the program running as its own process. In the same run, a small
 // reference client grabs the same key and maps a plain window on each press. Reported: both
-// medians and worst times, and their ratio.
+// medians and worst times, and their ratio; for the program, how many openings found the caret
+// and the median time its focused-input lookup took, from its own log.
 
 #include "platform/defaults/JsonUserDefaults.h"
 #include "tests/support/PrivateDesktop.h"
@@ -164,6 +165,23 @@ std::vector<double> vantoTimes, referenceTimes;
 // Opens and closes with the shortcut; records press-to-map times.
 void measure(benchmark::State &state, std::vector<double> &times)
 {
+    // One opening first, untimed: the first one builds the window, which a loaded machine may
+    // take seconds over.
+    {
+        observer.drain();
+        QElapsedTimer timer;
+        timer.start();
+        observer.press();
+        if (observer.waitFor(XCB_MAP_NOTIFY, timer, 30000) < 0) {
+            state.SkipWithError("the window did not map");
+            return;
+        }
+        QElapsedTimer closing;
+        closing.start();
+        observer.press();
+        observer.waitFor(XCB_UNMAP_NOTIFY, closing);
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         observer.drain();
         QElapsedTimer timer;
@@ -187,11 +205,27 @@ void measure(benchmark::State &state, std::vector<double> &times)
     state.counters["worst_ms"] = *std::max_element(times.begin(), times.end()) * 1000;
 }
 
-QProcess *vantoProcess = nullptr;
+test::VantoProcess *vantoProcess = nullptr;
 
 void BM_PanelOpening(benchmark::State &state)
 {
+    const QByteArray logBefore = vantoProcess->errors();
     measure(state, vantoTimes);
+    // "pid N: located the caret at (x, y) WxH after T ms", one line per lookup.
+    const QList<QByteArray> lines = vantoProcess->errors().mid(logBefore.size()).split('\n');
+    std::vector<double> lookups;
+    int located = 0;
+    for (const QByteArray &line : lines) {
+        if (!line.contains(": located the "))
+            continue;
+        if (line.contains("located the caret"))
+            ++located;
+        const qsizetype after = line.lastIndexOf(" after ");
+        if (after >= 0)
+            lookups.push_back(line.mid(after + 7).split(' ').value(0).toDouble());
+    }
+    state.counters["caret_located"] = located;
+    state.counters["lookup_median_ms"] = median(lookups);
 }
 BENCHMARK(BM_PanelOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -199,8 +233,8 @@ void BM_ReferenceClientOpening(benchmark::State &state)
 {
     // The program lets the key go first: only one client can grab it.
     if (vantoProcess) {
-        vantoProcess->kill();
-        vantoProcess->waitForFinished();
+        vantoProcess->process().kill();
+        vantoProcess->process().waitForFinished();
     }
     Reference reference;
     reference.start();
@@ -226,13 +260,14 @@ int main(int argc, char **argv)
     // The panel does not open by itself at launch.
     vanto::test::VantoProcess vanto(QStringLiteral(VANTO_EXECUTABLE_PATH));
     vanto::JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.focusedinput.debug=true"));
     vanto.start(desktop.environment());
     const std::unique_ptr<QProcess> zenity = desktop.startTextEntry();
     if (!zenity || !vanto::test::waitUntil([&] { return vanto.said("started") > 0; }, 20000)) {
         std::fprintf(stderr, "the program or zenity did not start\n");
         return 1;
     }
-    vanto::vantoProcess = &vanto.process();
+    vanto::vantoProcess = &vanto;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -80,7 +80,7 @@ if(TARGET vanto_test_support)
   vanto_benchmark(focused_input_lookup_bench
     SOURCES
       bench/FocusedInputLookupBenchmark.cpp
-    DEPS vanto_platform_accessibility vanto_focused_input vanto_test_gui Qt6::Gui)
+    DEPS vanto_platform_accessibility vanto_focused_input vanto_test_gui Qt6::Gui PkgConfig::XCB)
   if(TARGET focused_input_lookup_bench AND TARGET qt_text_input_client)
     target_compile_definitions(focused_input_lookup_bench
       PRIVATE "VANTO_QT_TEXT_INPUT_PATH=\"$<TARGET_FILE:qt_text_input_client>\"")

@@ -10,8 +10,8 @@ const QStringList AccessibilityElementSession::identityNames = {QStringLiteral("
 const QStringList AccessibilityElementSession::geometryNames = {
     QStringLiteral("AXSelectedTextRange"), QStringLiteral("AXFrame"), QStringLiteral("AXPosition"),
     QStringLiteral("AXSize")};
-const QStringList AccessibilityElementSession::ancestorNames = {QStringLiteral("AXRole"), QStringLiteral("AXFrame"),
-                                                                QStringLiteral("AXPosition"), QStringLiteral("AXSize")};
+const QStringList AccessibilityElementSession::ancestorGeometryNames = {
+    QStringLiteral("AXFrame"), QStringLiteral("AXPosition"), QStringLiteral("AXSize")};
 
 namespace {
 
@@ -111,16 +111,21 @@ std::optional<QRectF> AccessibilityElementSession::visibleFrame()
         if (seen)
             break;
         visited.append(*parent);
-        const auto batch = m_attributes.copyMultiple(ancestorNames, *parent);
+        const auto identity = m_attributes.copyMultiple(identityNames, *parent);
         if (context.failure())
             break;
-        const auto role = batch.value(QStringLiteral("AXRole"), AccessibilityRead::absent());
+        const auto role = identity.value(QStringLiteral("AXRole"), AccessibilityRead::absent());
         if (role.kind() == AccessibilityRead::Kind::failed) {
             context.record(FocusedInputFailure::noUsableGeometry);
             break;
         }
         if (boxed<QString>(role) == QStringLiteral("AXScrollArea")) {
-            if (const auto rect = ancestorRect(batch)) {
+            // Only a scroll area's rectangle counts: asking every ancestor for its own costs the
+            // target work for nothing.
+            const auto geometry = m_attributes.copyMultiple(ancestorGeometryNames, *parent);
+            if (context.failure())
+                break;
+            if (const auto rect = ancestorRect(geometry)) {
                 if (!clip)
                     clip = rect;
                 else
@@ -158,7 +163,7 @@ FocusedInputClient accessibilityClient(AccessibilityAPI api, std::function<bool(
     client.requiresBackground = requiresBackground;
     client.isTrusted = std::move(isTrusted);
     client.contextualReader = [api = std::move(api)](qint64 pid, FocusedInputQueryContext &context) {
-        return accessibilityReader(pid, AccessibilityAttributes(api, context));
+        return accessibilityReader(pid, AccessibilityAttributes(api.forLookup ? api.forLookup() : api, context));
     };
     return client;
 }

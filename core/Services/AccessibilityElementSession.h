@@ -18,7 +18,8 @@ class AccessibilityElementSession : public std::enable_shared_from_this<Accessib
 public:
     static const QStringList identityNames;
     static const QStringList geometryNames;
-    static const QStringList ancestorNames;
+    // Of an ancestor: its role, and the rectangle of one that is a scroll area.
+    static const QStringList ancestorGeometryNames;
     static constexpr int maxAncestors = 8;
 
     AccessibilityElementSession(AccessibilityElement element, AccessibilityAttributes attributes);

@@ -39,6 +39,9 @@ struct AccessibilityAPI {
     // Whether the element's value can be set, that is whether the input is editable.
     std::function<SettableResult(const AccessibilityElement &)> isSettable;
     std::function<bool(const AccessibilityElement &, const AccessibilityElement &)> equal;
+    // A table for one lookup, which keeps what it read until the lookup ends and may read ahead
+    // what the lookup asks next. Empty: this table serves every lookup alike.
+    std::function<AccessibilityAPI()> forLookup;
 };
 
 } // namespace vanto

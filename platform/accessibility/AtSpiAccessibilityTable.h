@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -47,13 +48,16 @@ public:
     // scale. Call once on the GUI thread.
     void followScreens();
 
-    // Callable from any thread; the table must outlive it.
+    // Callable from any thread; the table must outlive it. Its forLookup gives a table that
+    // reads each element's facts once per lookup, the independent ones together.
     AccessibilityAPI api();
     // Trusted means the accessibility bus answers.
     bool isTrusted();
 
-    // D-Bus calls made so far, for measurements.
+    // D-Bus calls made so far, and the round trips they took (calls sent together, then
+    // awaited together, count once), for measurements.
     quint64 busCalls() const { return m_busCalls.load(); }
+    quint64 busRoundTrips() const { return m_roundTrips.load(); }
 
     // Asks applications to report focus changes, for toolkits whose tree cannot be searched
     // for the focused element, once the accessibility bus is connected, and again on each new
@@ -63,18 +67,22 @@ public:
 
 private:
     class Call;
+    class Lookup;
 
-    AccessibilityAPI::CopyResult copy(const AccessibilityElement &element, const QString &name);
-    AccessibilityAPI::CopyResult focusedElement(const AccessibilityElement &application, Call *call);
-    AccessibilityAPI::CopyResult findApplication(qint64 pid, Call *call);
-    // Without an element: none says why.
-    AccessibilityAPI::CopyResult searchFocus(const AccessibilityElement &app, Call *call, QString *none);
-    AccessibilityAPI::CopyResult walkToFocus(const AccessibilityElement &app, Call *call, QString *none);
-    AccessibilityAPI::CopyResult selectedRange(const AccessibilityElement &element, Call *call);
-    AccessibilityAPI::CopyResult boundsForRange(const AccessibilityElement &element, TextRange range);
-    AccessibilityAPI::SettableResult isSettable(const AccessibilityElement &element);
     QRectF toAccessibility(const QRectF &root) const;
-    std::optional<Call> open(const AccessibilityElement &element);
+    std::optional<Call> open(const AccessibilityElement &element, float seconds);
+    float sharedTimeout(const AccessibilityElement &element) const;
+
+    // Learnt over earlier lookups: the application of each process, asked afresh when it fails,
+    // and the parent of each element and which elements are scroll areas, only to choose what to
+    // read ahead.
+    std::optional<AccessibilityElement> knownApplication(const QString &bus, qint64 pid) const;
+    void rememberApplication(const QString &bus, qint64 pid, const AccessibilityElement &application);
+    void forgetApplication(const QString &bus, qint64 pid);
+    std::optional<AccessibilityElement> rememberedParent(const AccessibilityElement &element) const;
+    void rememberParent(const AccessibilityElement &element, const AccessibilityElement &parent);
+    bool isRememberedScrollArea(const AccessibilityElement &element) const;
+    void rememberScrollArea(const AccessibilityElement &element, bool scrollArea);
 
     std::unique_ptr<AtSpiFocusEvents> m_events;
     std::unique_ptr<AtSpiBus> m_bus;
@@ -83,7 +91,12 @@ private:
     mutable std::mutex m_mutex;
     Mapping m_mapping;
     QHash<QString, float> m_timeouts;
+    QString m_applicationsBus;
+    QHash<qint64, AccessibilityElement> m_applications;
+    QHash<QString, AccessibilityElement> m_parents;
+    QSet<QString> m_scrollAreas;
     std::atomic<quint64> m_busCalls{0};
+    std::atomic<quint64> m_roundTrips{0};
 };
 
 } // namespace vanto

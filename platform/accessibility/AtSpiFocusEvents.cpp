@@ -97,6 +97,14 @@ std::optional<QString> AtSpiFocusEvents::lastFocused(const QString &connectionNa
     return *it;
 }
 
+QStringList AtSpiFocusEvents::reportingServices(const QString &connectionName) const
+{
+    std::lock_guard lock(m_mutex);
+    if (connectionName != m_connectionName)
+        return {};
+    return m_focused.keys();
+}
+
 quint64 AtSpiFocusEvents::reports() const
 {
     std::lock_guard lock(m_mutex);

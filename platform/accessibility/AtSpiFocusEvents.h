@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <memory>
@@ -34,6 +35,8 @@ public:
     void attach(const QDBusConnection &accessibilityBus);
     // The element the application last reported as focused over that connection.
     std::optional<QString> lastFocused(const QString &connectionName, const QString &service) const;
+    // The applications whose report holds over that connection.
+    QStringList reportingServices(const QString &connectionName) const;
 
     // Reports taken in so far; waitForReport sleeps until there are more than `seen` or the
     // time-out passes, and says whether there are.

@@ -123,6 +123,10 @@ TEST(AccessibilityElementSession, VisibleFrameIsTheIntersectionOfEnclosingScroll
         session.scrollArea(3, QRectF(100, 50, 1000, 1000));
         EXPECT_EQ(session.reader()->visibleFrame(), QRectF(100, 50, 400, 350));
         EXPECT_FALSE(session.context.failure());
+        // Only the scroll areas were asked for their rectangles.
+        EXPECT_EQ(session.table.calls.filter(QStringLiteral("AXFrame")).filter(QRegularExpression(QStringLiteral("/a\\d"))),
+                  (QStringList{QStringLiteral("copyMultiple /a1 AXFrame,AXPosition,AXSize"),
+                               QStringLiteral("copyMultiple /a3 AXFrame,AXPosition,AXSize")}));
     }
     {
         SCOPED_TRACE("scroll areas that do not overlap");

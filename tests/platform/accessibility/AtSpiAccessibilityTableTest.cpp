@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -107,6 +108,65 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
     EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
 }
 
+TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
+{
+    // The fake's entry found by the application's search, and by its focus report: after a
+    // first lookup, which learns the application and the entry's ancestors, the entry's facts
+    // and its ancestors' come in one round trip, and the caret's box in one more.
+    struct Case {
+        QStringList options;
+        bool followReports;
+        quint64 roundTrips;
+    } cases[] = {
+        {{}, false, 3},
+        {{QStringLiteral("--no-collection")}, true, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.options.join(QLatin1Char(' '))));
+        test::FakeAtSpiProcess fake(c.options);
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        if (c.followReports)
+            table.startFocusTracking();
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                    FocusedInputLocator::maxBudget);
+        EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+        // A call the fake logs after everything asked before it.
+        const auto api = table.api();
+        int marks = 0;
+        auto mark = [&] {
+            const QString line =
+                QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
+            const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
+            api.setTimeout(element, 10);
+            api.copy(element, QStringLiteral("AXRole"));
+            EXPECT_TRUE(test::waitUntil([&] { return fake.calls().contains(line); }));
+            return fake.calls().size();
+        };
+        // A loaded machine may let one call outlast its messaging time-out: ask again then.
+        std::optional<Outcome> outcome;
+        quint64 roundTrips = 0;
+        QStringList calls;
+        for (int attempt = 0; attempt < 5 && outcome != fakeCaret; ++attempt) {
+            const auto before = mark();
+            const auto tripsBefore = table.busRoundTrips();
+            outcome = lookUp(locator, fake.pid());
+            roundTrips = table.busRoundTrips() - tripsBefore;
+            const auto after = mark();
+            calls = fake.calls().mid(before, after - before - 1);
+        }
+        ASSERT_EQ(outcome, fakeCaret);
+        EXPECT_LE(roundTrips, c.roundTrips);
+        EXPECT_EQ(QSet<QString>(calls.begin(), calls.end()).size(), calls.size())
+            << qPrintable(calls.join(QLatin1Char('\n')));
+        EXPECT_TRUE(onlyGeometryAsked(calls));
+        // The report that holds spares the search.
+        if (c.followReports) {
+            EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty());
+        }
+    }
+}
+
 TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)
 {
     test::FakeAtSpiProcess fake;
@@ -140,7 +200,10 @@ TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)
     }
     const AccessibilityElement field{fake.appName(), base + QStringLiteral("field"), 0};
     api.setTimeout(field, 10);
-    EXPECT_EQ(api.copyMultiple(field, {QStringLiteral("AXRole")}).status, AXError::notImplemented);
+    const auto batch = api.copyMultiple(field, {QStringLiteral("AXRole"), QStringLiteral("AXValue")});
+    EXPECT_EQ(batch.status, AXError::success);
+    EXPECT_EQ(batch.values, (std::vector<AccessibilityValue>{QStringLiteral("AXTextField"),
+                                                              AccessibilityErrorBox{AXError::attributeUnsupported}}));
     EXPECT_EQ(api.copy(field, QStringLiteral("AXValue")).status, AXError::attributeUnsupported);
     EXPECT_EQ(api.boundsForRange(field, {0, 5}).status, AXError::parameterizedAttributeUnsupported);
     const auto editable = api.isSettable(field);
