@@ -39,6 +39,7 @@ vanto_library(vanto_platform_accessibility
     platform/accessibility/AtSpiBus.cpp
     platform/accessibility/AtSpiFocusEvents.cpp
     platform/accessibility/AtSpiAccessibilityTable.cpp
+    platform/accessibility/AtSpiAccessibilityLookup.cpp
   DEPS vanto_core_kit Qt6::DBus Qt6::Gui)
 
 if(VANTO_BUILD_TESTS)
