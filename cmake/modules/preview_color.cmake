@@ -1,0 +1,11 @@
+# The preview engine's colour: the value with its three text notations, the palette's state and
+# view, the palette's sliders and the drag lock behind its colour field.
+vanto_library(vanto_preview_color
+  SOURCES
+    core/Preview/PreviewColor.cpp
+  DEPS vanto_core_model vanto_preview_core Qt6::Gui)
+
+vanto_test(preview_color_tests
+  SOURCES
+    tests/core/Preview/PreviewColorTest.cpp
+  DEPS vanto_preview_color)
