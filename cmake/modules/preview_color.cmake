@@ -3,9 +3,11 @@
 vanto_library(vanto_preview_color
   SOURCES
     core/Preview/PreviewColor.cpp
+    core/Preview/PreviewColorPaletteState.cpp
   DEPS vanto_core_model vanto_preview_core Qt6::Gui)
 
 vanto_test(preview_color_tests
   SOURCES
     tests/core/Preview/PreviewColorTest.cpp
+    tests/core/Preview/PreviewColorPaletteStateTest.cpp
   DEPS vanto_preview_color)
