@@ -4,10 +4,17 @@ vanto_library(vanto_preview_color
   SOURCES
     core/Preview/PreviewColor.cpp
     core/Preview/PreviewColorPaletteState.cpp
-  DEPS vanto_core_model vanto_preview_core Qt6::Gui)
+    core/Preview/WindowDragLock.cpp
+  DEPS vanto_core_model vanto_preview_core vanto_window_drag Qt6::Widgets)
 
 vanto_test(preview_color_tests
   SOURCES
     tests/core/Preview/PreviewColorTest.cpp
     tests/core/Preview/PreviewColorPaletteStateTest.cpp
+  DEPS vanto_preview_color)
+
+vanto_test(preview_color_widget_tests
+  SOURCES
+    tests/core/Preview/WindowDragLockTest.cpp
+  LABELS widgets
   DEPS vanto_preview_color)
