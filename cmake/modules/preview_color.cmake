@@ -5,7 +5,8 @@ vanto_library(vanto_preview_color
     core/Preview/PreviewColor.cpp
     core/Preview/PreviewColorPaletteState.cpp
     core/Preview/WindowDragLock.cpp
-  DEPS vanto_core_model vanto_preview_core vanto_window_drag Qt6::Widgets)
+    core/Preview/PreviewColorPalette.cpp
+  DEPS vanto_core_model vanto_preview_core vanto_window_drag vanto_tooltips Qt6::Widgets)
 
 vanto_test(preview_color_tests
   SOURCES
@@ -16,5 +17,6 @@ vanto_test(preview_color_tests
 vanto_test(preview_color_widget_tests
   SOURCES
     tests/core/Preview/WindowDragLockTest.cpp
+    tests/core/Preview/PreviewColorPaletteTest.cpp
   LABELS widgets
   DEPS vanto_preview_color)
