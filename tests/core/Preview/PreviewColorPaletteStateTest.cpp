@@ -314,3 +314,38 @@ TEST(PreviewColorPaletteMetrics, FollowTheTextSize)
         EXPECT_EQ(metrics.copySide, row.side) << row.scale;
     }
 }
+
+TEST(PreviewColorPaletteState, NoActionWritesTheFieldMoreThanTwice)
+{
+    const struct {
+        const char *name;
+        std::function<void(State &)> act;
+    } actions[] = {
+        {"owner's colour", [](State &state) { state.setSelected(PreviewColor(0.123, 0.456, 0.789, 0.321)); }},
+        {"format", [](State &state) { state.setFormat(state.format() == F::hsl ? F::rgb : F::hsl); }},
+        {"hue", [](State &state) { state.setHue(0.77); }},
+        {"opacity", [](State &state) { state.setOpacity(0.333); }},
+        {"drag", [](State &state) { state.dragField(QPointF(37, 61), QSizeF(211, 97)); }},
+        {"arrow", [](State &state) { state.moveInField(State::Move::left); }},
+        {"adjustment", [](State &state) { state.adjustField(true); }},
+        {"preset", [](State &state) { state.pressPreset(5); }},
+        {"return", [](State &state) { state.commit(); }},
+        {"focus loss", [](State &state) {
+             state.setInputFocused(true);
+             state.typeInput(QStringLiteral("#abcdef"));
+             state.setInputFocused(false);
+         }},
+    };
+    for (F format : PreviewColorFormats::allCases) {
+        for (const auto &action : actions) {
+            State state = shown(PreviewColor(0.9, 0.35, 0.1, 0.6), format);
+            const int before = state.inputRewrites();
+            action.act(state);
+            EXPECT_LE(state.inputRewrites() - before, 2) << action.name << " " << PreviewColorFormats::rawValue(format).toStdString();
+            // The text always denotes the selected colour once the palette has written it.
+            if (!state.isInvalid()) {
+                EXPECT_EQ(PreviewColor::parse(state.input(), state.format()), state.selected()) << action.name;
+            }
+        }
+    }
+}
