@@ -140,7 +140,9 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     dragWithXdotool(*display, grip, grip + delta, [&] { return near(reportedPosition(*display, window), *start + delta); });
     EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + delta); }))
         << "the panel did not follow a drag on its title";
+    // The panel stays open and has the keyboard again once the move is over.
     ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
 
     // By the search field: the field takes the press, and no window moves.
     ASSERT_TRUE(test::waitUntil([&] { return (start = reportedPosition(*display, window)).has_value(); }));

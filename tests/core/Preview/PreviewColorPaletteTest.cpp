@@ -121,6 +121,7 @@ TEST(PreviewColorPalette, TheCopyButton)
         EXPECT_EQ(copy->isEnabled(), row.enabled) << row.name;
         EXPECT_EQ(copy->toolTip(), QString::fromUtf8(row.tooltip)) << row.name;
         EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copy Color")) << row.name;
+        EXPECT_FALSE(copy->icon().isNull()) << row.name;
         copy->click();
         EXPECT_EQ(copies, row.enabled ? 1 : 0) << row.name;
     }
