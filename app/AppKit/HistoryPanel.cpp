@@ -15,6 +15,7 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "core/AppKit/ScreenGeometry.h"
+#include "core/AppKit/WindowBackgroundDrag.h"
 #include "core/Views/ViewAppearance.h"
 #include "platform/windows/PanelWindowSystem.h"
 
@@ -102,6 +103,8 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     updateAppearance();
     setupSettingsObserver();
     qApp->installEventFilter(this);
+    // Frameless: without this only a window manager's own Alt+drag would move the panel.
+    m_backgroundDrag = new WindowBackgroundDrag(*this);
     // Key status follows the window system's focus: Qt reports no activation for a focus that
     // comes back shortly after it left, as after the step back of a direct paste.
     if (m_env.windowSystem) {
@@ -504,6 +507,13 @@ void HistoryPanel::resignKey()
     if (m_manager.hiddenItemSecurityManager().isAuthenticating() || m_pasteRequestGate.request
         || m_pasteFocusState.keepsPanelVisible || previewHoldsItem(m_manager) || m_manager.isModalPresented())
         return;
+    // The window manager's grab while it moves the panel takes the keyboard away until the
+    // button is let go.
+    if (m_backgroundDrag->isMovingByWindowManager()) {
+        if (m_env.windowSystem && m_env.windowSystem->isPrimaryButtonDown())
+            return;
+        m_backgroundDrag->endWindowManagerMove();
+    }
     closePanel(false);
 }
 

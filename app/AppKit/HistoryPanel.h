@@ -32,6 +32,7 @@ namespace vanto {
 class ClipboardHistoryAccessController;
 class ClipboardManager;
 class PanelWindowSystem;
+class WindowBackgroundDrag;
 
 // One key press as the panel's keyboard map sees it: the design's virtual key code of the key's
 // physical position (none for keys the map does not know by position), the characters of the
@@ -61,6 +62,8 @@ struct PanelKeyEvent {
 // converted to Qt's once, where the frame is set. Main thread only.
 class HistoryPanel : public QWidget, public HistoryPanelControl, public HistoryPanelHandle {
     Q_OBJECT
+    // A press and drag on the background, never on a control, moves the panel while this is true.
+    Q_PROPERTY(bool movableByBackground READ isMovableByBackground WRITE setMovableByBackground)
 public:
     // A screen in the design's coordinates.
     struct Screen {
@@ -175,6 +178,8 @@ public:
     void orderOut() override;
 
     QWidget *content() const { return m_content; }
+    bool isMovableByBackground() const { return m_movableByBackground; }
+    void setMovableByBackground(bool movable) { m_movableByBackground = movable; }
 
 protected:
     bool event(QEvent *event) override;
@@ -216,6 +221,8 @@ private:
     std::uint32_t m_userTime = 0;
     QPropertyAnimation *m_frameAnimation = nullptr;
     std::optional<QRectF> m_animationTarget;
+    bool m_movableByBackground = true;
+    WindowBackgroundDrag *m_backgroundDrag = nullptr;
 };
 
 } // namespace vanto

@@ -26,6 +26,9 @@ public:
     // when Qt reports no activation for it: Qt on X11 reports a lost focus only after a grace
     // period, and a focus back within it as no change at all. For as long as the window lives.
     virtual void watchFocus(QWidget &window, std::function<void()> gained) = 0;
+    // Whether the primary pointer button is held now, as the server knows it: while the window
+    // manager moves a window it takes the button's events, and Qt does not see them.
+    virtual bool isPrimaryButtonDown() const { return false; }
 };
 
 } // namespace vanto

@@ -80,6 +80,16 @@ void X11PanelWindowSystem::watchFocus(QWidget &window, std::function<void()> gai
         new FocusWatcher(window, std::move(gained));
 }
 
+bool X11PanelWindowSystem::isPrimaryButtonDown() const
+{
+    xcb_connection_t *connection = applicationConnection();
+    if (!connection)
+        return false;
+    X11Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
+        connection, xcb_query_pointer(connection, X11Connection::rootWindow(connection)), nullptr));
+    return reply && (reply->mask & XCB_BUTTON_MASK_1);
+}
+
 void X11PanelWindowSystem::preparePanel(QWidget &window)
 {
     xcb_connection_t *connection = applicationConnection();

@@ -15,6 +15,8 @@ public:
     void takeKeyboard(QWidget &window, std::uint32_t userTime) override;
     // From the FocusIn events that Qt's connection receives for the window.
     void watchFocus(QWidget &window, std::function<void()> gained) override;
+    // QueryPointer's button mask (one round trip).
+    bool isPrimaryButtonDown() const override;
 };
 
 } // namespace vanto

@@ -1,0 +1,180 @@
+#include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/HistoryPanel.h"
+#include "app/Views/Components/QuickSearchBarView.h"
+#include "app/Views/Components/WindowTitleBarView.h"
+#include "core/Preview/WindowDragLock.h"
+#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QEvent>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+
+namespace {
+
+// The window's top-left corner in root coordinates, as the X server reports it.
+std::optional<QPoint> reportedPosition(const test::XvfbServer &display, WId window)
+{
+    QByteArray out;
+    if (display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}, {}, &out) != 0)
+        return std::nullopt;
+    static const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s*(-?\\d+)"));
+    static const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s*(-?\\d+)"));
+    const QString text = QString::fromUtf8(out);
+    const QRegularExpressionMatch mx = x.match(text);
+    const QRegularExpressionMatch my = y.match(text);
+    if (!mx.hasMatch() || !my.hasMatch())
+        return std::nullopt;
+    return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
+}
+
+bool near(const std::optional<QPoint> &a, QPoint b)
+{
+    return a && std::abs(a->x() - b.x()) <= 1 && std::abs(a->y() - b.y()) <= 1;
+}
+
+int xdotool(const test::XvfbServer &display, const QStringList &arguments)
+{
+    return display.run(QStringLiteral("xdotool"), arguments);
+}
+
+QStringList moveTo(QPoint point)
+{
+    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+
+// Counts the mouse-button releases that reach a widget of the window: the press and drag
+// before them have been handled.
+class ReleaseCounter : public QObject {
+public:
+    explicit ReleaseCounter(QWidget &window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonRelease && widget && widget->window() == &m_window)
+            ++releases;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+// Presses at `from`, drags towards `to` with the pointer held until `arrived` holds (the window
+// manager may take a moment to take the pointer over) or three seconds passed, and lets go at `to`.
+void dragWithXdotool(const test::XvfbServer &display, QPoint from, QPoint to, const std::function<bool()> &arrived)
+{
+    ASSERT_EQ(xdotool(display, moveTo(from)), 0);
+    ASSERT_EQ(xdotool(display, {QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+    int step = 0;
+    test::waitUntil(
+        [&] {
+            // Motion keeps coming, one pixel either way, so that whoever moves the window sees it.
+            const QPoint point = to + QPoint(++step % 2, 0);
+            xdotool(display, moveTo(point));
+            return arrived();
+        },
+        3000);
+    ASSERT_EQ(xdotool(display, moveTo(to)), 0);
+    ASSERT_EQ(xdotool(display, {QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
+}
+
+} // namespace
+
+// The program's own wiring on a private X server, with or without a window manager (two test
+// entries run this file): the panel moves when dragged by its title area, never by its search
+// field, and not while a drag lock inside it is held.
+TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
+{
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+
+    DBusSingleInstance instance;
+    ASSERT_TRUE(instance.claimOrForward(false));
+    FakeNotificationService notifications;
+    CapturePauseNotifier notifier(notifications);
+    AppDelegate::Services services = AppDelegate::systemServices(&instance);
+    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
+    services.exitApplication = [] {};
+    services.arguments = {QStringLiteral("vanto")};
+    AppDelegate delegate(services);
+    delegate.applicationDidFinishLaunching();
+
+    // The panel opened at launch, as the setting asks by default.
+    HistoryPanel &panel = HistoryPanel::shared();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
+    EXPECT_TRUE(panel.isMovableByBackground());
+    auto *titleBar = panel.findChild<WindowTitleBarView *>();
+    auto *searchBar = panel.findChild<QuickSearchBarView *>();
+    ASSERT_TRUE(titleBar && searchBar);
+    QLabel *title = titleBar->showsInlineTitle() ? titleBar->inlineTitle() : titleBar->centredTitle();
+    ASSERT_TRUE(title && title->isVisible());
+    QLineEdit *search = searchBar->searchField();
+    ASSERT_TRUE(search && search->isVisible());
+    const WId window = panel.winId();
+    std::optional<QPoint> start;
+    ASSERT_TRUE(test::waitUntil([&] { return (start = reportedPosition(*display, window)).has_value(); }));
+
+    // By the title: the panel follows the pointer.
+    const QPoint grip = title->mapToGlobal(title->rect().center());
+    const QPoint delta(-180, -120);
+    dragWithXdotool(*display, grip, grip + delta, [&] { return near(reportedPosition(*display, window), *start + delta); });
+    EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + delta); }))
+        << "the panel did not follow a drag on its title";
+    // The panel stays open and has the keyboard again once the move is over.
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
+
+    // By the search field: the field takes the press, and no window moves.
+    ASSERT_TRUE(test::waitUntil([&] { return (start = reportedPosition(*display, window)).has_value(); }));
+    {
+        ReleaseCounter field(panel);
+        const QPoint point = search->mapToGlobal(search->rect().center());
+        dragWithXdotool(*display, point, point + QPoint(120, 90), [&] { return false; });
+        ASSERT_TRUE(test::waitUntil([&] { return field.releases > 0; }));
+        EXPECT_EQ(reportedPosition(*display, window), start);
+    }
+
+    // With a drag lock held inside the panel, the title moves nothing; released, it does again.
+    {
+        auto *lock = new WindowDragLock(*search);
+        lock->setLocked(true);
+        EXPECT_FALSE(panel.isMovableByBackground());
+        ReleaseCounter releases(panel);
+        const QPoint from = title->mapToGlobal(title->rect().center());
+        dragWithXdotool(*display, from, from + QPoint(100, 80), [&] { return false; });
+        ASSERT_TRUE(test::waitUntil([&] { return releases.releases > 0; }));
+        EXPECT_EQ(reportedPosition(*display, window), start);
+        lock->setLocked(false);
+        EXPECT_TRUE(panel.isMovableByBackground());
+        delete lock;
+    }
+    {
+        const QPoint from = title->mapToGlobal(title->rect().center());
+        const QPoint shift(90, 70);
+        dragWithXdotool(*display, from, from + shift, [&] { return near(reportedPosition(*display, window), *start + shift); });
+        EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + shift); }));
+    }
+
+    delegate.applicationWillTerminate();
+    AppDelegate::releaseApplicationChildren();
+}
