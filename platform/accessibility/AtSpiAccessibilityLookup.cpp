@@ -46,7 +46,6 @@ constexpr unsigned ancestorFacts = factRole | factParent;
 constexpr unsigned focusFacts = factState | ancestorFacts | factExtents | textFacts;
 // The ancestors read ahead: as many as the walk visits.
 constexpr int aheadAncestors = 8;
-constexpr qsizetype maxRemembered = 1024;
 
 unsigned factsOf(const QString &name)
 {
@@ -59,11 +58,6 @@ unsigned factsOf(const QString &name)
     if (name == QLatin1String("AXParent"))
         return factParent;
     return 0;
-}
-
-QString elementKey(const AccessibilityElement &element)
-{
-    return element.service + QLatin1Char(' ') + element.path;
 }
 
 QDBusMessage pidRequest(const QString &service)

@@ -62,7 +62,7 @@ public:
         ++*m_roundTrips;
         const auto reply = m_bus.call(message(service, path, interface, method, args), QDBus::Block, ms);
         if (reply.type() == QDBusMessage::ErrorMessage)
-            return {statusOf(reply), {}, reply.errorName()};
+            return {atspi::statusOf(reply), {}, reply.errorName()};
         if (reply.type() != QDBusMessage::ReplyMessage)
             return {AXError::failure, {}};
         return {AXError::success, reply.arguments()};
@@ -89,7 +89,7 @@ public:
             call.waitForFinished();
             const auto reply = call.reply();
             if (reply.type() == QDBusMessage::ErrorMessage)
-                answers.append(Answer{statusOf(reply), {}, reply.errorName()});
+                answers.append(Answer{atspi::statusOf(reply), {}, reply.errorName()});
             else if (reply.type() != QDBusMessage::ReplyMessage)
                 answers.append(Answer{AXError::failure, {}});
             else
@@ -100,12 +100,12 @@ public:
 
     Answer property(const AccessibilityElement &element, const QString &interface, const QString &name)
     {
-        auto answer = invoke(element.service, element.path, propertiesInterface, QStringLiteral("Get"),
+        auto answer = invoke(element.service, element.path, atspi::propertiesInterface, QStringLiteral("Get"),
                              {interface, name});
         if (answer.status == AXError::success) {
-            if (answer.args.size() != 1 || !unwrapped(answer.args[0]).isValid())
+            if (answer.args.size() != 1 || !atspi::unwrapped(answer.args[0]).isValid())
                 return {AXError::failure, {}};
-            answer.args = {unwrapped(answer.args[0])};
+            answer.args = {atspi::unwrapped(answer.args[0])};
         }
         return answer;
     }

@@ -186,4 +186,12 @@ inline std::optional<std::array<int, 4>> ints(const QList<QVariant> &args, qsize
     return values;
 }
 
+// How many parents and scroll areas the table remembers between lookups.
+constexpr qsizetype maxRemembered = 1024;
+
+inline QString elementKey(const AccessibilityElement &element)
+{
+    return element.service + QLatin1Char(' ') + element.path;
+}
+
 } // namespace vanto::atspi
