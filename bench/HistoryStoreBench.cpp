@@ -311,6 +311,22 @@ void BM_VectorisedCaseInsensitiveScan(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * texts.bytes);
 }
 
+// What saving a text with accents adds: its folded form, made once (1 MB of text).
+void BM_PrepareAccentedText(benchmark::State &state)
+{
+    std::string utf8 = makeText(11, 1024 * 1024);
+    for (size_t at = 1000; at + 16 < utf8.size(); at += 1000)
+        utf8.replace(at, 8, " Straße ");
+    const QString text = QString::fromStdString(utf8);
+    const QByteArray bytes = QByteArray::fromStdString(utf8);
+    for (auto _ : state) {
+        const auto prepared = HistorySearchMatcher::prepare(bytes, [&text] { return text; });
+        benchmark::DoNotOptimize(prepared.extraBytes());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<qint64>(utf8.size()));
+}
+BENCHMARK(BM_PrepareAccentedText)->Unit(benchmark::kMillisecond);
+
 // A reload without search or filters: every record copied and sorted.
 void BM_SnapshotEverything(benchmark::State &state)
 {

@@ -230,33 +230,84 @@ bool isAsciiOnly(std::string_view bytes)
 
 
 // UTF-8 as the item stores its text: a lone surrogate takes the three-byte form of its unit.
-std::string encodeStored(std::u16string_view text)
+// Written into a buffer of exactly its size, which large texts are worth.
+QByteArray encodeStored(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
+    auto isPair = [&text](size_t i) {
+        return U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]);
+    };
+    qsizetype length = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80)
+            length += 1;
+        else if (c < 0x800)
+            length += 2;
+        else if (isPair(i))
+            length += 4, ++i;
+        else
+            length += 3;
+    }
+    QByteArray out(length, Qt::Uninitialized);
+    char *at = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            *at++ = static_cast<char>(c);
             continue;
         }
         if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *at++ = static_cast<char>(0xC0 | (c >> 6));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
             continue;
         }
-        if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+        if (isPair(i)) {
             c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
             ++i;
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *at++ = static_cast<char>(0xF0 | (c >> 18));
+            *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
+            *at++ = static_cast<char>(0xE0 | (c >> 12));
         }
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
+}
+
+// Folds then composes, as normalizeForSearch does under the general rules, into buffers of
+// exactly the size needed (never filled beforehand), and composes only what is not composed.
+std::optional<QString> foldAndCompose(QStringView text)
+{
+    if (text.size() > maxFoldableLength)
+        return std::nullopt;
+    const auto length = static_cast<int32_t>(text.size());
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t foldedLength = u_strFoldCase(nullptr, 0, text.utf16(), length, U_FOLD_CASE_DEFAULT, &error);
+    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
+        return std::nullopt;
+    QString folded(foldedLength, Qt::Uninitialized);
+    error = U_ZERO_ERROR;
+    u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), foldedLength, text.utf16(), length, U_FOLD_CASE_DEFAULT,
+                  &error);
+    if (U_FAILURE(error))
+        return std::nullopt;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&error);
+    if (U_FAILURE(error))
+        return std::nullopt;
+    const auto *source = reinterpret_cast<const UChar *>(folded.utf16());
+    if (unorm2_spanQuickCheckYes(nfc, source, foldedLength, &error) == foldedLength && U_SUCCESS(error))
+        return folded;
+    error = U_ZERO_ERROR;
+    const int32_t composedLength = unorm2_normalize(nfc, source, foldedLength, nullptr, 0, &error);
+    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
+        return std::nullopt;
+    QString composed(composedLength, Qt::Uninitialized);
+    error = U_ZERO_ERROR;
+    unorm2_normalize(nfc, source, foldedLength, reinterpret_cast<UChar *>(composed.data()), composedLength, &error);
+    if (U_FAILURE(error))
+        return std::nullopt;
+    return composed;
 }
 
 bool hasLoneSurrogate(std::u16string_view text)
@@ -399,7 +450,7 @@ HistorySearchMatcher::HistorySearchMatcher(QStringView query, const QLocale &loc
         m_needle.assign(reinterpret_cast<const char16_t *>(query.utf16()), static_cast<size_t>(query.size()));
     m_asciiNeedle = isAsciiOnly(m_needle);
     if (!hasLoneSurrogate(m_needle))
-        m_needleUtf8 = encodeStored(m_needle);
+        m_needleUtf8 = encodeStored(m_needle).toStdString();
 }
 
 bool HistorySearchMatcher::matches(QStringView field) const
@@ -470,19 +521,18 @@ HistorySearchMatcher::PreparedText HistorySearchMatcher::prepare(QByteArrayView 
     const std::string_view bytes(utf8.data(), static_cast<size_t>(utf8.size()));
     if (isAsciiOnly(bytes))
         return prepared;
-    std::u16string folded;
-    std::u16string composed;
-    const QString text = decode();
-    if (!normalizeForSearch(text, false, folded, composed)) {
+    const std::optional<QString> composed = foldAndCompose(decode());
+    if (!composed) {
         prepared.m_kind = PreparedText::Kind::unfoldable;
         return prepared;
     }
-    const std::string encoded = encodeStored(composed);
-    if (std::string_view(encoded) == bytes) {
+    QByteArray encoded = encodeStored(
+        std::u16string_view(reinterpret_cast<const char16_t *>(composed->utf16()), static_cast<size_t>(composed->size())));
+    if (QByteArrayView(encoded) == utf8) {
         prepared.m_kind = PreparedText::Kind::foldedIsText;
     } else {
         prepared.m_kind = PreparedText::Kind::folded;
-        prepared.m_folded = QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size()));
+        prepared.m_folded = std::move(encoded);
     }
     return prepared;
 }
