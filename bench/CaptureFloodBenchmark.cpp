@@ -5,7 +5,8 @@
 //   Distinct10KB   1,000 distinct copies of 10 KB of text: growth of resident memory against
 //                  the bytes copied (per_copied_byte, at most 1.3), beside what the store charges
 //                  for them (estimated_mb) and what the allocator hands out (heap_in_use_mb): resident
-//                  memory well above that is allocator slack.
+//                  memory well above that is allocator slack. further_per_copied_byte leaves out the
+//                  pages the first capture touches once.
 //   Flood1MB       distinct 1 MB texts, far beyond the limit: where resident memory levels off
 //                  above the idle footprint (level_above_idle_mb), beside the limit.
 //   FloodFileLists distinct lists of 200,000 files: the same.
@@ -140,6 +141,9 @@ void BM_Distinct10KB(benchmark::State &state)
         const qint64 idle = residentBytes();
         const qint64 idleHeap = heapInUse();
         qint64 copied = 0;
+        // After the first copy: without the code and data pages that the first capture touches
+        // once, what each further copy costs.
+        qint64 afterFirst = 0;
         for (int i = 0; i < 1000; ++i) {
             const QByteArray text = distinctText(10 * 1024, i);
             copied += text.size();
@@ -147,8 +151,12 @@ void BM_Distinct10KB(benchmark::State &state)
                 state.SkipWithError("a copy was not captured");
                 return;
             }
+            if (i == 0)
+                afterFirst = residentBytes();
         }
         const qint64 growth = residentBytes() - idle;
+        state.counters["further_per_copied_byte"] =
+            double(residentBytes() - afterFirst) / double(copied - copied / 1000);
         const qint64 estimated = capture.harness.store->snapshot().estimatedBytes;
         state.counters["copied_mb"] = double(copied) / mb;
         state.counters["growth_mb"] = double(growth) / mb;
