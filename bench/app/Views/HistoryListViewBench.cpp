@@ -194,7 +194,7 @@ QString proseText(int seed)
     return QString::fromLatin1(text);
 }
 
-// The word typed is found in one item only. The clock of the harness runs the debounce, so
+// The word typed is found in one item only, and starts like the most frequent words. The clock of the harness runs the debounce, so
 // each iteration is what the user waits for beyond the design's 0.2 s.
 void BM_SearchKeystroke(benchmark::State &state)
 {
@@ -202,7 +202,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     for (int n = 0; n < itemCount; ++n) {
         QString text = proseText(n);
         if (n == itemCount / 2)
-            text.replace(5000, 11, QStringLiteral("zygomorphic"));
+            text.replace(5000, 13, QStringLiteral("thermoplastic"));
         const ClipboardItem item(QUuid::createUuid(), ClipboardItemType::text, text, std::nullopt,
                                  ClipboardItem::computeTextHash(text), QDateTime::currentDateTimeUtc().addSecs(-n),
                                  text.size(), false, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"),
@@ -221,7 +221,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     }
     paintOneScreen(view, screen);
 
-    const QString queries[] = {QStringLiteral("zygomorphi"), QStringLiteral("zygomorphic")};
+    const QString queries[] = {QStringLiteral("thermoplasti"), QStringLiteral("thermoplastic")};
     int round = 0;
     for (auto _ : state) {
         facade.manager->setSearchQuery(queries[round++ % 2]);
