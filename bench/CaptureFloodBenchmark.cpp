@@ -2,8 +2,11 @@
 // store (128 MiB) and facade in one process. Each copy is made by another client (a thread of
 // this process on its own X connection) and waited for until it is in the published list.
 //
-//   Distinct10KB   1,000 distinct copies of 10 KB of text: growth of resident memory beside what
-//                  the store charges for them (estimated_mb); the ratio should stay below 1.5.
+//   Distinct10KB   1,000 distinct copies of 10 KB of text: growth of resident memory against
+//                  the bytes copied (per_copied_byte, at most 1.3), beside what the store charges
+//                  for them (estimated_mb) and what the allocator hands out (heap_in_use_mb): resident
+//                  memory well above that is allocator slack. further_per_copied_byte leaves out the
+//                  pages the first capture touches once.
 //   Flood1MB       distinct 1 MB texts, far beyond the limit: where resident memory levels off
 //                  above the idle footprint (level_above_idle_mb), beside the limit.
 //   FloodFileLists distinct lists of 200,000 files: the same.
@@ -23,6 +26,8 @@
 
 #include <QApplication>
 #include <QFile>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,20 +132,38 @@ void flood(benchmark::State &state, int copies, const QByteArray &target,
 
 void BM_Distinct10KB(benchmark::State &state)
 {
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
     for (auto _ : state) {
         Capture capture;
         const qint64 idle = residentBytes();
+        const qint64 idleHeap = heapInUse();
+        qint64 copied = 0;
+        // After the first copy: without the code and data pages that the first capture touches
+        // once, what each further copy costs.
+        qint64 afterFirst = 0;
         for (int i = 0; i < 1000; ++i) {
-            if (!capture.copy("UTF8_STRING", distinctText(10 * 1024, i))) {
+            const QByteArray text = distinctText(10 * 1024, i);
+            copied += text.size();
+            if (!capture.copy("UTF8_STRING", text)) {
                 state.SkipWithError("a copy was not captured");
                 return;
             }
+            if (i == 0)
+                afterFirst = residentBytes();
         }
         const qint64 growth = residentBytes() - idle;
+        state.counters["further_per_copied_byte"] =
+            double(residentBytes() - afterFirst) / double(copied - copied / 1000);
         const qint64 estimated = capture.harness.store->snapshot().estimatedBytes;
+        state.counters["copied_mb"] = double(copied) / mb;
         state.counters["growth_mb"] = double(growth) / mb;
+        state.counters["heap_in_use_mb"] = double(heapInUse() - idleHeap) / mb;
         state.counters["estimated_mb"] = double(estimated) / mb;
-        state.counters["ratio"] = double(growth) / double(estimated);
+        state.counters["per_copied_byte"] = double(growth) / double(copied);
+        state.counters["per_estimated_byte"] = double(growth) / double(estimated);
     }
 }
 

@@ -1,7 +1,8 @@
 // Throughput and memory of the in-memory history store:
 //  - saving into a full 256 MB history, one eviction per save;
-//  - a search that matches nothing over 10,000 texts of about 10 KB, beside a plain
-//    case-insensitive scan of the same bytes (the ratio of the two is the figure);
+//  - a search that matches nothing over 10,000 texts of about 10 KB (100 MB), ASCII and with
+//    accents, beside a vectorised case-insensitive ASCII scan of the same bytes: the reference
+//    for what the memory allows (the ratio of the two is the figure);
 //  - resident memory of a full history against its byte estimate.
 
 #include "app/Storage/InMemoryClipboardStore.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 
+#include <immintrin.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -243,21 +245,63 @@ void BM_SnapshotSearchNoMatch(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * texts.bytes);
 }
 
-// The yardstick: a plain case-insensitive scan of the same texts' UTF-8 bytes.
-void BM_PlainCaseInsensitiveScan(benchmark::State &state)
+// The yardstick: a vectorised case-insensitive scan of the same texts' UTF-8 bytes, taken as
+// ASCII. Every block is lower-cased in full; positions where the needle's first and last
+// letters both sit are checked byte by byte.
+__attribute__((target("avx2"))) inline __m256i lowerBlock(const char *at)
 {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(block, _mm256_set1_epi8('A' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), block));
+    return _mm256_or_si256(block, _mm256_and_si256(upper, _mm256_set1_epi8(0x20)));
+}
+
+__attribute__((target("avx2"))) bool containsCaseless(const std::string &text, const std::string &needle)
+{
+    const size_t n = text.size();
+    const size_t m = needle.size();
+    if (m == 0 || m > n)
+        return m == 0;
+    auto lowerByte = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    auto matchesAt = [&](size_t at) {
+        for (size_t k = 1; k + 1 < m; ++k) {
+            if (lowerByte(text[at + k]) != needle[k])
+                return false;
+        }
+        return true;
+    };
+    const __m256i first = _mm256_set1_epi8(needle.front());
+    const __m256i last = _mm256_set1_epi8(needle.back());
+    size_t i = 0;
+    for (; i + m - 1 + 32 <= n; i += 32) {
+        auto candidates = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi8(lowerBlock(text.data() + i), first),
+            _mm256_cmpeq_epi8(lowerBlock(text.data() + i + m - 1), last))));
+        while (candidates != 0) {
+            if (matchesAt(i + static_cast<size_t>(__builtin_ctz(candidates))))
+                return true;
+            candidates &= candidates - 1;
+        }
+    }
+    for (; i + m <= n; ++i) {
+        if (lowerByte(text[i]) == needle.front() && lowerByte(text[i + m - 1]) == needle.back() && matchesAt(i))
+            return true;
+    }
+    return false;
+}
+
+void BM_VectorisedCaseInsensitiveScan(benchmark::State &state)
+{
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
     const Corpus &texts = corpus(static_cast<size_t>(state.range(0)), state.range(1) != 0);
-    std::array<char, 256> lower;
-    for (int c = 0; c < 256; ++c)
-        lower[static_cast<size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     const std::string needle = missingQuery.toLower().toStdString();
     for (auto _ : state) {
         size_t found = 0;
-        for (const std::string &text : texts.texts) {
-            const auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                        [&lower](char a, char b) { return lower[static_cast<unsigned char>(a)] == b; });
-            found += at != text.end();
-        }
+        for (const std::string &text : texts.texts)
+            found += containsCaseless(text, needle);
         if (found != 0) {
             state.SkipWithError("the query matched");
             return;
@@ -266,6 +310,22 @@ void BM_PlainCaseInsensitiveScan(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * texts.bytes);
 }
+
+// What saving a text with accents adds: its folded form, made once (1 MB of text).
+void BM_PrepareAccentedText(benchmark::State &state)
+{
+    std::string utf8 = makeText(11, 1024 * 1024);
+    for (size_t at = 1000; at + 16 < utf8.size(); at += 1000)
+        utf8.replace(at, 8, " Straße ");
+    const QString text = QString::fromStdString(utf8);
+    const QByteArray bytes = QByteArray::fromStdString(utf8);
+    for (auto _ : state) {
+        const auto prepared = HistorySearchMatcher::prepare(bytes, [&text] { return text; });
+        benchmark::DoNotOptimize(prepared.extraBytes());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<qint64>(utf8.size()));
+}
+BENCHMARK(BM_PrepareAccentedText)->Unit(benchmark::kMillisecond);
 
 // A reload without search or filters: every record copied and sorted.
 void BM_SnapshotEverything(benchmark::State &state)
@@ -279,9 +339,9 @@ void BM_SnapshotEverything(benchmark::State &state)
 }
 
 BENCHMARK(BM_SnapshotEverything)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SnapshotSearchNoMatch)->ArgNames({"texts", "accented"})->Args({10000, 0})->Args({1000, 1})
+BENCHMARK(BM_SnapshotSearchNoMatch)->ArgNames({"texts", "accented"})->Args({10000, 0})->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCaseInsensitiveScan)->ArgNames({"texts", "accented"})->Args({10000, 0})->Args({1000, 1})
+BENCHMARK(BM_VectorisedCaseInsensitiveScan)->ArgNames({"texts", "accented"})->Args({10000, 0})->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

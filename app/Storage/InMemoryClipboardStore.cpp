@@ -1,7 +1,5 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 
-#include "app/Storage/HistorySearchMatcher.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -86,6 +84,20 @@ qint64 InMemoryClipboardStore::metadataSize(const ClipboardItem &item)
     return size;
 }
 
+qint64 InMemoryClipboardStore::recordCharge(const Record &record)
+{
+    const qint64 folded = record.searchText.extraBytes();
+    return metadataSize(record.item) + (folded > 0 ? folded + textOverheadBytes : 0);
+}
+
+HistorySearchMatcher::PreparedText InMemoryClipboardStore::prepareSearchText(const ClipboardItem &item)
+{
+    const std::optional<QByteArray> &utf8 = item.textContentUtf8();
+    if (!utf8)
+        return {};
+    return HistorySearchMatcher::prepare(*utf8, [&item] { return *item.textContent(); });
+}
+
 qint64 InMemoryClipboardStore::imageSize(const StoredImage &image)
 {
     return image.data.size() + (image.thumbnail ? image.thumbnail->size() : 0) + imageOverheadBytes;
@@ -112,7 +124,8 @@ void InMemoryClipboardStore::removeRecord(const QUuid &id)
     const auto found = m_records.find(id);
     if (found == m_records.end())
         return;
-    const ClipboardItem record = std::move(found->second);
+    const RecordPointer stored = std::move(found->second);
+    const ClipboardItem &record = stored->item;
     m_records.erase(found);
 
     const auto indexed = m_contentIndex.find(contentKey(record));
@@ -143,15 +156,23 @@ void InMemoryClipboardStore::removeRecord(const QUuid &id)
     }
 }
 
-void InMemoryClipboardStore::insertRecord(const ClipboardItem &item)
+void InMemoryClipboardStore::insertRecord(RecordPointer record)
 {
-    const qint64 charge = metadataSize(item);
-    m_records.insert_or_assign(item.id(), item);
+    const qint64 charge = recordCharge(*record);
+    const ClipboardItem &item = record->item;
+    m_records.insert_or_assign(item.id(), record);
     m_contentIndex.insert_or_assign(contentKey(item), item.id());
     m_metadataBytes.insert_or_assign(item.id(), charge);
     m_estimatedBytes += charge;
     if (isEvictable(item))
         m_evictable.insert(evictionKey(item));
+}
+
+void InMemoryClipboardStore::replaceItem(const QUuid &id, ClipboardItem item)
+{
+    const auto found = m_records.find(id);
+    if (found != m_records.end())
+        found->second = std::make_shared<const Record>(Record{std::move(item), found->second->searchText});
 }
 
 void InMemoryClipboardStore::replaceFlags(const ClipboardItem &before, const ClipboardItem &after)
@@ -179,7 +200,7 @@ InMemoryClipboardStore::evictionPlan(qint64 limit, qint64 bytes, const Reference
         const auto charge = m_metadataBytes.find(candidate.id);
         if (charge != m_metadataBytes.end())
             remaining -= charge->second;
-        const ClipboardItem &record = m_records.at(candidate.id);
+        const ClipboardItem &record = m_records.at(candidate.id)->item;
         if (const auto &imageID = record.imageID()) {
             const qint64 delta = --deltas[*imageID];
             if (storedReferences(*imageID) + delta == 0) {
@@ -199,6 +220,8 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
     const std::optional<QByteArray> &thumbnailData, const std::optional<ClipboardItem> &derivedFrom)
 {
     using Outcome = Result<ClipboardItem, HistoryCapacityError>;
+    // Folding a long text takes a while: done before the lock, so that no search waits for it.
+    HistorySearchMatcher::PreparedText searchText = prepareSearchText(item);
     std::lock_guard lock(m_mutex);
 
     // The entry an edited copy was made from must still be there as the caller saw it.
@@ -206,12 +229,12 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
     bool sourceHidden = false;
     if (derivedFrom) {
         const auto source = m_records.find(derivedFrom->id());
-        if (source == m_records.end() || source->second.type() != derivedFrom->type()
-            || source->second.contentHash() != derivedFrom->contentHash()
-            || source->second.imageID() != derivedFrom->imageID())
+        if (source == m_records.end() || source->second->item.type() != derivedFrom->type()
+            || source->second->item.contentHash() != derivedFrom->contentHash()
+            || source->second->item.imageID() != derivedFrom->imageID())
             return Outcome::failure(HistoryCapacityError::missingItem);
         sourceOwner = source->first;
-        sourceHidden = source->second.isHidden();
+        sourceHidden = source->second->item.isHidden();
     }
 
     // The same content again refreshes the entry that holds it.
@@ -220,7 +243,10 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
     if (indexed != m_contentIndex.end()) {
         const auto existing = m_records.find(indexed->second);
         if (existing != m_records.end()) {
-            entry = existing->second;
+            entry = existing->second->item;
+            // The text stays the stored one, but for file names, which are the item's.
+            if (entry.type() != ClipboardItemType::file)
+                searchText = existing->second->searchText;
             entry.setCreatedAt(item.createdAt());
             if (item.sourceAppBundleId())
                 entry.setSourceAppBundleId(item.sourceAppBundleId());
@@ -253,7 +279,8 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
         }
     }
 
-    const qint64 charge = metadataSize(entry);
+    RecordPointer record = std::make_shared<const Record>(Record{entry, std::move(searchText)});
+    const qint64 charge = recordCharge(*record);
     // An entry must fit by itself, its whole image included even when that is shared.
     if (m_limitBytes < charge + (image ? imageSize(*image) : 0))
         return Outcome::failure(HistoryCapacityError::itemTooLarge);
@@ -286,7 +313,7 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
             projected += size;
     };
     if (replaced != m_records.end())
-        changeReference(replaced->second.imageID(), -1);
+        changeReference(replaced->second->item.imageID(), -1);
     changeReference(entry.imageID(), +1);
 
     auto plan = evictionPlan(m_limitBytes, projected, deltas, entry.id(), sourceOwner);
@@ -296,7 +323,7 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate
     for (const QUuid &id : plan.value())
         removeRecord(id);
     removeRecord(entry.id());
-    insertRecord(entry);
+    insertRecord(std::move(record));
     if (const auto &imageID = entry.imageID()) {
         qint64 &references = m_imageReferences[*imageID];
         if (references == 0 && image) {
@@ -319,7 +346,8 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
     if (isCancelled())
         return std::nullopt;
 
-    std::vector<ClipboardItem> records;
+    // The records are shared, not copied: only those kept are copied, at the end.
+    std::vector<RecordPointer> records;
     HistorySnapshot result;
     {
         std::lock_guard lock(m_mutex);
@@ -343,7 +371,7 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
     for (size_t index = 0; index < records.size(); ++index) {
         if (isCancelled())
             return std::nullopt;
-        const ClipboardItem &record = records[index];
+        const ClipboardItem &record = records[index]->item;
         if (type && *type != record.type())
             continue;
         if (sourceApp && record.sourceAppBundleId() != sourceApp)
@@ -374,8 +402,12 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
             if (!found && !record.isHidden()) {
                 if (isCancelled())
                     return std::nullopt;
-                found = matchesStored(record.filePathUtf8(), [&] { return record.filePath(); })
-                        || matchesStored(record.textContentUtf8(), [&] { return record.textContent(); });
+                found = matchesStored(record.filePathUtf8(), [&] { return record.filePath(); });
+                if (!found && record.textContentUtf8()) {
+                    const std::optional<bool> quick =
+                        matcher.matchesPrepared(*record.textContentUtf8(), records[index]->searchText);
+                    found = quick ? *quick : matcher.matchesFolded(*record.textContent());
+                }
             }
             if (!found)
                 continue;
@@ -391,14 +423,14 @@ std::optional<HistorySnapshot> InMemoryClipboardStore::snapshot(const std::optio
             return a.isPinned;
         if (a.createdAt != b.createdAt)
             return a.createdAt > b.createdAt;
-        return compareIdText(records[a.index].id(), records[b.index].id()) < 0;
+        return compareIdText(records[a.index]->item.id(), records[b.index]->item.id()) < 0;
     });
     if (isCancelled())
         return std::nullopt;
 
     result.items.reserve(kept.size());
     for (const Kept &entry : kept)
-        result.items.push_back(std::move(records[entry.index]));
+        result.items.push_back(records[entry.index]->item);
     return result;
 }
 
@@ -416,7 +448,7 @@ std::optional<ClipboardItem> InMemoryClipboardStore::item(const QUuid &id) const
     const auto found = m_records.find(id);
     if (found == m_records.end())
         return std::nullopt;
-    return found->second;
+    return found->second->item;
 }
 
 std::optional<QByteArray> InMemoryClipboardStore::imageData(const QString &id) const
@@ -443,9 +475,11 @@ bool InMemoryClipboardStore::togglePin(const QUuid &id)
     const auto found = m_records.find(id);
     if (found == m_records.end())
         return false;
-    const ClipboardItem before = found->second;
-    found->second.setIsPinned(!found->second.isPinned());
-    replaceFlags(before, found->second);
+    const ClipboardItem &before = found->second->item;
+    ClipboardItem after = before;
+    after.setIsPinned(!before.isPinned());
+    replaceFlags(before, after);
+    replaceItem(id, std::move(after));
     ++m_revision;
     return true;
 }
@@ -456,9 +490,11 @@ bool InMemoryClipboardStore::updateItemHidden(const QUuid &id, bool isHidden)
     const auto found = m_records.find(id);
     if (found == m_records.end())
         return false;
-    const ClipboardItem before = found->second;
-    found->second.setIsHidden(isHidden);
-    replaceFlags(before, found->second);
+    const ClipboardItem &before = found->second->item;
+    ClipboardItem after = before;
+    after.setIsHidden(isHidden);
+    replaceFlags(before, after);
+    replaceItem(id, std::move(after));
     ++m_revision;
     return true;
 }
@@ -477,12 +513,14 @@ Result<void, HistoryCapacityError> InMemoryClipboardStore::updateItemNotes(const
     if (notes && !notes->trimmed().isEmpty())
         note = notes;
     const qint64 oldCharge = charge->second;
-    const qint64 newCharge = oldCharge + textCost(note) - textCost(record->second.userNotes());
+    const qint64 newCharge = oldCharge + textCost(note) - textCost(record->second->item.userNotes());
     // Nothing is evicted for a note.
     if (m_limitBytes < m_estimatedBytes + newCharge - oldCharge)
         return Outcome::failure(HistoryCapacityError::notesTooLarge);
 
-    record->second.setUserNotes(std::move(note));
+    ClipboardItem changed = record->second->item;
+    changed.setUserNotes(std::move(note));
+    replaceItem(id, std::move(changed));
     charge->second = newCharge;
     m_estimatedBytes += newCharge - oldCharge;
     ++m_revision;
@@ -493,15 +531,16 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::updateText(c
                                                                              const QString &expectedHash)
 {
     using Outcome = Result<ClipboardItem, HistoryCapacityError>;
+    HistorySearchMatcher::PreparedText searchText = prepareSearchText(item);
     std::lock_guard lock(m_mutex);
     const auto record = m_records.find(item.id());
-    if (record == m_records.end() || record->second.type() != ClipboardItemType::text
+    if (record == m_records.end() || record->second->item.type() != ClipboardItemType::text
         || item.type() != ClipboardItemType::text)
         return Outcome::failure(HistoryCapacityError::missingItem);
     const auto charge = m_metadataBytes.find(item.id());
     if (charge == m_metadataBytes.end())
         return Outcome::failure(HistoryCapacityError::missingItem);
-    const ClipboardItem &stored = record->second;
+    const ClipboardItem &stored = record->second->item;
     if (stored.contentHash() != expectedHash)
         return Outcome::failure(HistoryCapacityError::historyChanged);
     const ContentKey newKey = contentKey(item);
@@ -523,8 +562,9 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::updateText(c
     entry.setTextFormats(std::nullopt);
     entry.setFilePath(std::nullopt);
 
+    auto updated = std::make_shared<const Record>(Record{entry, std::move(searchText)});
     const qint64 oldCharge = charge->second;
-    const qint64 newCharge = metadataSize(entry);
+    const qint64 newCharge = recordCharge(*updated);
     // Nothing is evicted for a text change.
     if (m_limitBytes < m_estimatedBytes + newCharge - oldCharge)
         return Outcome::failure(HistoryCapacityError::itemTooLarge);
@@ -533,7 +573,7 @@ Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::updateText(c
     if (oldKey != m_contentIndex.end() && oldKey->second == item.id())
         m_contentIndex.erase(oldKey);
     m_contentIndex.insert_or_assign(newKey, item.id());
-    record->second = entry;
+    record->second = std::move(updated);
     charge->second = newCharge;
     m_estimatedBytes += newCharge - oldCharge;
     ++m_revision;

@@ -5,6 +5,7 @@
 
 #include "app/Models/ClipboardItem.h"
 #include "app/Storage/HistoryCapacityError.h"
+#include "app/Storage/HistorySearchMatcher.h"
 #include "app/Storage/HistoryLimitChange.h"
 #include "app/Storage/HistorySnapshot.h"
 #include "base/Result.h"
@@ -15,6 +16,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -107,8 +109,18 @@ private:
         bool operator<(const EvictionKey &other) const;
     };
     using ReferenceDeltas = std::unordered_map<QString, qint64, TextHash>;
+    // A stored entry with what the search keeps of its text. Never changed once stored, so
+    // that a snapshot shares it instead of copying it.
+    struct Record {
+        ClipboardItem item;
+        HistorySearchMatcher::PreparedText searchText;
+    };
+    using RecordPointer = std::shared_ptr<const Record>;
 
     static qint64 metadataSize(const ClipboardItem &item);
+    // The metadata charge plus the folded form the search keeps of the text.
+    static qint64 recordCharge(const Record &record);
+    static HistorySearchMatcher::PreparedText prepareSearchText(const ClipboardItem &item);
     static qint64 imageSize(const StoredImage &image);
     static ContentKey contentKey(const ClipboardItem &item);
     static EvictionKey evictionKey(const ClipboardItem &item);
@@ -116,7 +128,9 @@ private:
 
     // The private routines below run with m_mutex held.
     void removeRecord(const QUuid &id);
-    void insertRecord(const ClipboardItem &item);
+    void insertRecord(RecordPointer record);
+    // Stores a changed copy of a record in its place, charges unchanged.
+    void replaceItem(const QUuid &id, ClipboardItem item);
     void replaceFlags(const ClipboardItem &before, const ClipboardItem &after);
     Result<std::vector<QUuid>, HistoryCapacityError> evictionPlan(qint64 limit, qint64 bytes,
                                                                    const ReferenceDeltas &referenceDeltas,
@@ -125,7 +139,7 @@ private:
     qint64 storedReferences(const QString &imageID) const;
 
     mutable std::mutex m_mutex;
-    std::unordered_map<QUuid, ClipboardItem, UuidHash> m_records;
+    std::unordered_map<QUuid, RecordPointer, UuidHash> m_records;
     std::unordered_map<ContentKey, QUuid, ContentKeyHash> m_contentIndex;
     std::unordered_map<QUuid, qint64, UuidHash> m_metadataBytes;
     std::unordered_map<QString, StoredImage, TextHash> m_images;

@@ -4,7 +4,9 @@
 //    two is the figure);
 //  - a scroll through every row of 10,000 image items, counting the decoded thumbnails held
 //    (never more than the rows on screen plus a small margin);
-//  - a screen whose first row is a copy of 100,000 files, painted, and reloaded and painted.
+//  - a screen whose first row is a copy of 100,000 files, painted, and reloaded and painted;
+//  - one keystroke in the search field over 10,000 texts of 10 KB (100 MB of text), from the
+//    end of the debounce until the list holds the result and one screen is painted.
 
 #include "app/Models/AppSettings.h"
 #include "app/Services/capture/ClipboardImageFileReader.h"
@@ -30,7 +32,10 @@
 #include <QScrollBar>
 #include <QStringListModel>
 
+#include <QElapsedTimer>
+
 #include <memory>
+#include <random>
 
 namespace vanto {
 namespace {
@@ -171,6 +176,70 @@ void BM_ThumbnailsWhileScrolling(benchmark::State &state)
         benchmark::Counter(view.thumbnails().decodeCount(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ThumbnailsWhileScrolling)->Unit(benchmark::kMillisecond);
+
+// About 10 KB of ASCII prose, different for every seed.
+QString proseText(int seed)
+{
+    static const char *const words[] = {"the", "of", "and", "to", "in", "that", "window", "buffer", "clipboard",
+                                        "history", "Memory", "search", "Result", "value", "return", "const",
+                                        "Monday", "Paris", "Server", "Error:", "TODO", "{\"id\":", "42,", "=>"};
+    std::mt19937 random(static_cast<unsigned>(seed) * 7919u + 1);
+    QByteArray text;
+    text.reserve(10 * 1024 + 16);
+    while (text.size() < 10 * 1024) {
+        text += words[random() % std::size(words)];
+        text += (random() % 12 == 0) ? '\n' : ' ';
+    }
+    text.truncate(10 * 1024);
+    return QString::fromLatin1(text);
+}
+
+// The word typed is found in one item only, and starts like the most frequent words. The clock of the harness runs the debounce, so
+// each iteration is what the user waits for beyond the design's 0.2 s.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    test::CoordinatorHarness facade(qint64(128) << 20);
+    for (int n = 0; n < itemCount; ++n) {
+        QString text = proseText(n);
+        if (n == itemCount / 2)
+            text.replace(5000, 13, QStringLiteral("thermoplastic"));
+        const ClipboardItem item(QUuid::createUuid(), ClipboardItemType::text, text, std::nullopt,
+                                 ClipboardItem::computeTextHash(text), QDateTime::currentDateTimeUtc().addSecs(-n),
+                                 text.size(), false, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"),
+                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt);
+        if (!facade.store->saveOrUpdate(item)) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    HistoryListView view(*facade.manager);
+    view.resize(panelSize);
+    QImage screen(panelSize, QImage::Format_ARGB32_Premultiplied);
+    if (!facade.reload()) {
+        state.SkipWithError("no reload");
+        return;
+    }
+    paintOneScreen(view, screen);
+
+    const QString queries[] = {QStringLiteral("thermoplasti"), QStringLiteral("thermoplastic")};
+    int round = 0;
+    for (auto _ : state) {
+        facade.manager->setSearchQuery(queries[round++ % 2]);
+        const int published = facade.publishCount;
+        facade.time.advance(ClipboardCoordinator::filterReloadDelay);
+        QElapsedTimer deadline;
+        deadline.start();
+        while (facade.publishCount == published && deadline.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        paintOneScreen(view, screen);
+        if (facade.manager->items().size() != 1) {
+            state.SkipWithError("the word was not found once");
+            return;
+        }
+    }
+    state.counters["text_mb"] = double(itemCount) * 10 * 1024 / 1048576;
+}
+BENCHMARK(BM_SearchKeystroke)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vanto

@@ -70,16 +70,24 @@ TEST(HistorySearchMatcherTest, FindsTheNeedleAtEveryPositionOfALongField)
     EXPECT_FALSE(HistorySearchMatcher(u"a").matches(u""));
 }
 
-// What the store does with a stored text: the bytes first, the decoded text when they cannot tell.
+// What the store does with a stored text: the bytes first (with the form prepared when the text
+// was stored, or without it as for file paths), the decoded text when they cannot tell. Both
+// ways must give the same answer, which is returned.
 bool matchesStored(const HistorySearchMatcher &matcher, const QString &field, bool *decided = nullptr)
 {
     const ClipboardItem item(QUuid(), ClipboardItemType::text, field, std::nullopt, QString(), QDateTime(), 0, false,
                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
                              std::nullopt);
-    const std::optional<bool> quick = matcher.matchesUtf8(*item.textContentUtf8());
+    const QByteArray &bytes = *item.textContentUtf8();
+    const std::optional<bool> quick = matcher.matchesUtf8(bytes);
+    const bool plain = quick ? *quick : matcher.matchesFolded(*item.textContent());
+    const auto prepared = HistorySearchMatcher::prepare(bytes, [&] { return *item.textContent(); });
+    const std::optional<bool> early = matcher.matchesPrepared(bytes, prepared);
+    const bool answer = early ? *early : matcher.matchesFolded(*item.textContent());
+    EXPECT_EQ(answer, plain) << "with and without the prepared form";
     if (decided)
-        *decided = quick.has_value();
-    return quick ? *quick : matcher.matchesFolded(*item.textContent());
+        *decided = early.has_value();
+    return answer;
 }
 
 TEST(HistorySearchMatcherTest, Utf8FieldsGiveTheAnswersOfTheirText)
@@ -117,7 +125,7 @@ TEST(HistorySearchMatcherTest, Utf8FieldsGiveTheAnswersOfTheirText)
 TEST(HistorySearchMatcherTest, AsciiBytesAreDecidedWithoutDecodingAtEveryPosition)
 {
     // Covers the blocks of the byte scan, their seams and the tail.
-    for (int length : {1, 3, 15, 16, 17, 31, 32, 33, 40}) {
+    for (int length : {1, 3, 15, 16, 17, 31, 32, 33, 40, 64, 65, 66, 70}) {
         for (int position = 0; position + 3 <= length; ++position) {
             QString field(length, QLatin1Char('z'));
             field.replace(position, 3, QStringLiteral("AbC"));
@@ -136,8 +144,12 @@ TEST(HistorySearchMatcherTest, AsciiBytesAreDecidedWithoutDecodingAtEveryPositio
             EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"abc"), marked));
             QString accented = field;
             accented.insert(position + 3, QChar(0x00E9));
-            EXPECT_TRUE(matchesStored(HistorySearchMatcher(u"ABC"), accented));
+            EXPECT_TRUE(matchesStored(HistorySearchMatcher(u"ABC"), accented, &decided));
+            EXPECT_TRUE(decided) << "the folded form decides";
             EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"abd"), accented));
+            EXPECT_TRUE(matchesStored(HistorySearchMatcher(u"CÉ"), accented, &decided));
+            EXPECT_TRUE(decided);
+            EXPECT_FALSE(matchesStored(HistorySearchMatcher(u"ZÉ"), accented));
         }
     }
     EXPECT_EQ(HistorySearchMatcher(u"").matchesUtf8("anything"), true);

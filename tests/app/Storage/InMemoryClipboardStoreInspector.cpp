@@ -62,7 +62,8 @@ QStringList InMemoryClipboardStoreInspector::invariantViolations() const
         problems << QStringLiteral("content index has %1 keys for %2 records")
                         .arg(s.m_contentIndex.size())
                         .arg(s.m_records.size());
-    for (const auto &[id, record] : s.m_records) {
+    for (const auto &[id, stored] : s.m_records) {
+        const ClipboardItem &record = stored->item;
         if (record.id() != id)
             problems << QStringLiteral("record %1 is filed under %2").arg(idText(record.id()), idText(id));
         const auto indexed = s.m_contentIndex.find(InMemoryClipboardStore::contentKey(record));
@@ -76,7 +77,11 @@ QStringList InMemoryClipboardStoreInspector::invariantViolations() const
     qint64 recomputed = 0;
     for (const auto &[id, record] : s.m_records) {
         const auto charge = s.m_metadataBytes.find(id);
-        const qint64 expected = InMemoryClipboardStore::metadataSize(record);
+        const qint64 expected = InMemoryClipboardStore::recordCharge(*record);
+        // The search's form of the text is the one its text gives.
+        const auto prepared = InMemoryClipboardStore::prepareSearchText(record->item);
+        if (prepared.kind() != record->searchText.kind() || prepared.folded() != record->searchText.folded())
+            problems << QStringLiteral("record %1 keeps a stale search text").arg(idText(id));
         if (charge == s.m_metadataBytes.end())
             problems << QStringLiteral("record %1 has no charge").arg(idText(id));
         else if (charge->second != expected)
@@ -87,8 +92,8 @@ QStringList InMemoryClipboardStoreInspector::invariantViolations() const
     // 3. Reference counts match the records that name each image; unnamed images are gone.
     std::map<QString, qint64> named;
     for (const auto &[id, record] : s.m_records) {
-        if (record.imageID())
-            ++named[*record.imageID()];
+        if (record->item.imageID())
+            ++named[*record->item.imageID()];
     }
     for (const auto &[imageID, count] : named) {
         if (s.storedReferences(imageID) != count)
@@ -120,7 +125,7 @@ QStringList InMemoryClipboardStoreInspector::invariantViolations() const
     // The eviction order holds exactly the records that are neither pinned nor hidden.
     std::set<QUuid> evictable;
     for (const auto &[id, record] : s.m_records) {
-        if (!record.isPinned() && !record.isHidden())
+        if (!record->item.isPinned() && !record->item.isHidden())
             evictable.insert(id);
     }
     std::set<QUuid> ordered;
@@ -128,7 +133,7 @@ QStringList InMemoryClipboardStoreInspector::invariantViolations() const
         ordered.insert(key.id);
         const auto record = s.m_records.find(key.id);
         if (record != s.m_records.end()) {
-            const auto current = InMemoryClipboardStore::evictionKey(record->second);
+            const auto current = InMemoryClipboardStore::evictionKey(record->second->item);
             if (current < key || key < current)
                 problems << QStringLiteral("record %1 is ordered by a stale capture time").arg(idText(key.id));
         }

@@ -23,7 +23,11 @@ public:
     qint64 imageReferences(const QString &imageID) const;
     bool holdsImage(const QString &imageID) const;
 
-    static qint64 metadataSize(const ClipboardItem &item) { return InMemoryClipboardStore::metadataSize(item); }
+    // What the store charges for the item: its metadata and the folded form the search keeps.
+    static qint64 recordCharge(const ClipboardItem &item)
+    {
+        return InMemoryClipboardStore::recordCharge({item, InMemoryClipboardStore::prepareSearchText(item)});
+    }
     static qint64 imageSize(const QByteArray &data, const std::optional<QByteArray> &thumbnail)
     {
         return InMemoryClipboardStore::imageSize({data, thumbnail});

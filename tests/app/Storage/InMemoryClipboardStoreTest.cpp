@@ -118,7 +118,7 @@ StoreState stateOf(CheckedStore &store)
 
 qint64 chargeOf(const ClipboardItem &item)
 {
-    return InMemoryClipboardStoreInspector::metadataSize(item);
+    return InMemoryClipboardStoreInspector::recordCharge(item);
 }
 
 // Byte accounting --------------------------------------------------------------------
@@ -203,6 +203,29 @@ TEST(InMemoryClipboardStoreTest, ChargesATextWhatItsStoredBytesTake)
         EXPECT_EQ(savedFiles.filePathUtf8()->size(), 4 + c.bytes);
         EXPECT_EQ(savedFiles.filePath(), files.filePath());
         EXPECT_EQ(store.inspect().metadataBytes(savedFiles.id()), abc + 4 + c.bytes + 64);
+    }
+}
+
+TEST(InMemoryClipboardStoreTest, ChargesTheFoldedFormKeptForTheSearchWhereFoldingChangesTheText)
+{
+    const struct {
+        const char *name;
+        QString text;
+        qint64 extra; // beyond an ASCII text of the same UTF-8 length
+    } cases[] = {
+        {"ASCII needs none", QStringLiteral("ABC def"), 0},
+        {"already folded and composed", QStringLiteral("café 東京 😀"), 0},
+        {"capitals", QStringLiteral("CAFÉ"), 5 + 64},
+        {"sharp s", QStringLiteral("Straße"), 7 + 64},
+        {"composition", QStringLiteral("cafe\u0301"), 5 + 64},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckedStore store(1 << 20);
+        const ClipboardItem saved = store.save(textItem(c.text));
+        const ClipboardItem ascii =
+            store.save(textItem(QString(saved.textContentUtf8()->size(), QLatin1Char('x')), at(1)));
+        EXPECT_EQ(*store.inspect().metadataBytes(saved.id()) - *store.inspect().metadataBytes(ascii.id()), c.extra);
     }
 }
 
