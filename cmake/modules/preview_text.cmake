@@ -4,6 +4,8 @@ vanto_library(vanto_preview_text
   SOURCES
     core/Preview/RichText.cpp
     core/Preview/BoundedImageDecoder.cpp
+    core/Preview/RtfCodepages.cpp
+    core/Preview/RtfControlWords.cpp
     core/Preview/RtfReader.cpp
     core/Preview/RichTextDocument.cpp
     core/Preview/OfflinePreviewHtml.cpp

@@ -1,10 +1,10 @@
 #include "core/Preview/RtfReader.h"
 
 #include "core/Preview/BoundedImageDecoder.h"
+#include "core/Preview/RtfCodepages.h"
+#include "core/Preview/RtfControlWords.h"
 
 #include <QHash>
-
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <string_view>
@@ -14,70 +14,6 @@
 namespace vanto::RtfReader {
 
 namespace {
-
-enum class Word {
-    // destinations
-    rtf, fonttbl, colortbl, pict, shppict, fldrslt, result, skipped,
-    // document and font table
-    ansi, mac, pc, pca, ansicpg, deff, f, fcharset, cpg, red, green, blue,
-    // characters
-    plain, b, i, ul, ulnone, strike, striked, fs, cf, cb, super, sub, nosupersub, uc, u,
-    // paragraphs
-    pard, ql, qc, qr, qj, li, ri, fi, sb, sa,
-    // text
-    par, line, tab, cell, row, emdash, endash, bullet, lquote, rquote, ldblquote, rdblquote,
-    emspace, enspace, qmspace, zwj, zwnj, ltrmark, rtlmark,
-    // pictures
-    pngblip, jpegblip, otherblip, picwgoal, pichgoal, picscalex, picscaley,
-    bin,
-};
-
-const std::unordered_map<std::string_view, Word> &words()
-{
-    static const std::unordered_map<std::string_view, Word> table = {
-        {"rtf", Word::rtf}, {"fonttbl", Word::fonttbl}, {"colortbl", Word::colortbl}, {"pict", Word::pict},
-        {"shppict", Word::shppict}, {"fldrslt", Word::fldrslt}, {"result", Word::result},
-        // Destinations whose content is not part of the text; a field's instruction among them.
-        {"fldinst", Word::skipped}, {"info", Word::skipped}, {"stylesheet", Word::skipped},
-        {"header", Word::skipped}, {"headerl", Word::skipped}, {"headerr", Word::skipped},
-        {"headerf", Word::skipped}, {"footer", Word::skipped}, {"footerl", Word::skipped},
-        {"footerr", Word::skipped}, {"footerf", Word::skipped}, {"footnote", Word::skipped},
-        {"annotation", Word::skipped}, {"objdata", Word::skipped}, {"objclass", Word::skipped},
-        {"objname", Word::skipped}, {"nonshppict", Word::skipped}, {"pn", Word::skipped},
-        {"xe", Word::skipped}, {"tc", Word::skipped}, {"txe", Word::skipped}, {"rxe", Word::skipped},
-        {"template", Word::skipped}, {"revtbl", Word::skipped}, {"listtable", Word::skipped},
-        {"listoverridetable", Word::skipped}, {"rsidtbl", Word::skipped}, {"themedata", Word::skipped},
-        {"colorschememapping", Word::skipped}, {"datastore", Word::skipped}, {"latentstyles", Word::skipped},
-        {"xmlnstbl", Word::skipped}, {"generator", Word::skipped}, {"filetbl", Word::skipped},
-        {"private", Word::skipped}, {"userprops", Word::skipped}, {"atnid", Word::skipped},
-        {"atnauthor", Word::skipped}, {"comment", Word::skipped}, {"bkmkstart", Word::skipped},
-        {"bkmkend", Word::skipped}, {"pgdsctbl", Word::skipped},
-        {"ansi", Word::ansi}, {"mac", Word::mac}, {"pc", Word::pc}, {"pca", Word::pca},
-        {"ansicpg", Word::ansicpg}, {"deff", Word::deff}, {"f", Word::f}, {"fcharset", Word::fcharset},
-        {"cpg", Word::cpg}, {"red", Word::red}, {"green", Word::green}, {"blue", Word::blue},
-        {"plain", Word::plain}, {"b", Word::b}, {"i", Word::i}, {"ul", Word::ul}, {"uld", Word::ul},
-        {"uldash", Word::ul}, {"uldashd", Word::ul}, {"uldashdd", Word::ul}, {"uldb", Word::ul},
-        {"ulth", Word::ul}, {"ulw", Word::ul}, {"ulwave", Word::ul}, {"ulhwave", Word::ul},
-        {"ulldash", Word::ul}, {"ulnone", Word::ulnone}, {"strike", Word::strike}, {"striked", Word::striked},
-        {"fs", Word::fs}, {"cf", Word::cf}, {"cb", Word::cb}, {"highlight", Word::cb}, {"chcbpat", Word::cb},
-        {"super", Word::super}, {"sub", Word::sub}, {"nosupersub", Word::nosupersub},
-        {"uc", Word::uc}, {"u", Word::u},
-        {"pard", Word::pard}, {"ql", Word::ql}, {"qc", Word::qc}, {"qr", Word::qr}, {"qj", Word::qj},
-        {"qd", Word::qj}, {"li", Word::li}, {"ri", Word::ri}, {"fi", Word::fi}, {"sb", Word::sb}, {"sa", Word::sa},
-        {"par", Word::par}, {"sect", Word::par}, {"page", Word::par}, {"line", Word::line}, {"tab", Word::tab},
-        {"cell", Word::cell}, {"nestcell", Word::cell}, {"row", Word::row}, {"nestrow", Word::row},
-        {"emdash", Word::emdash}, {"endash", Word::endash}, {"bullet", Word::bullet}, {"lquote", Word::lquote},
-        {"rquote", Word::rquote}, {"ldblquote", Word::ldblquote}, {"rdblquote", Word::rdblquote},
-        {"emspace", Word::emspace}, {"enspace", Word::enspace}, {"qmspace", Word::qmspace}, {"zwj", Word::zwj},
-        {"zwnj", Word::zwnj}, {"ltrmark", Word::ltrmark}, {"rtlmark", Word::rtlmark},
-        {"pngblip", Word::pngblip}, {"jpegblip", Word::jpegblip}, {"emfblip", Word::otherblip},
-        {"wmetafile", Word::otherblip}, {"macpict", Word::otherblip}, {"pmmetafile", Word::otherblip},
-        {"dibitmap", Word::otherblip}, {"wbitmap", Word::otherblip},
-        {"picwgoal", Word::picwgoal}, {"pichgoal", Word::pichgoal}, {"picscalex", Word::picscalex},
-        {"picscaley", Word::picscaley}, {"bin", Word::bin},
-    };
-    return table;
-}
 
 enum class Destination { text, fontTable, colorTable, picture, skip };
 
@@ -120,28 +56,6 @@ struct Font {
     int codepage = 0; // 0: the document's
 };
 
-int codepageOfCharset(int charset)
-{
-    switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0;
-    }
-}
-
 constexpr int maxParameter = 0x7fffffff;
 constexpr int maxIndentTwips = 31680; // 22 inches
 
@@ -152,14 +66,6 @@ public:
         , m_end(data.constData() + data.size())
         , m_limits(limits)
     {
-    }
-
-    ~Parser()
-    {
-        for (auto &[codepage, converter] : m_converters) {
-            if (converter)
-                ucnv_close(converter);
-        }
     }
 
     std::optional<RichText> run()
@@ -239,8 +145,8 @@ private:
             ++m_p;
         const int value = int(negative ? -parameter : parameter);
 
-        const auto found = words().find(word);
-        if (found != words().end() && found->second == Word::bin)
+        const auto found = controlWords().find(word);
+        if (found != controlWords().end() && found->second == Word::bin)
             return binary(hasParameter ? value : 0);
 
         flushBytes();
@@ -250,7 +156,7 @@ private:
         m_state.starred = false;
         if (m_state.destination == Destination::skip)
             return true;
-        if (found == words().end()) {
+        if (found == controlWords().end()) {
             if (starred)
                 m_state.destination = Destination::skip;
             return true;
@@ -431,7 +337,7 @@ private:
             return;
         case Word::fcharset:
             if (destination == Destination::fontTable)
-                m_fontCodepage = codepageOfCharset(value);
+                m_fontCodepage = RtfCodepages::ofCharset(value);
             return;
         case Word::cpg:
             if (destination == Destination::fontTable && value > 0)
@@ -583,7 +489,7 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        const QString decoded = decode(m_bytes, currentCodepage());
+        const QString decoded = m_codepages.decode(m_bytes, currentCodepage());
         m_bytes.clear();
         append(decoded);
     }
@@ -666,50 +572,6 @@ private:
         return m_codepage;
     }
 
-    QString decode(const QByteArray &bytes, int codepage)
-    {
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
-            return QString::fromLatin1(bytes);
-        UConverter *converter = converterFor(codepage);
-        if (!converter)
-            converter = converterFor(1252);
-        if (!converter)
-            return QString::fromLatin1(bytes);
-        ucnv_reset(converter);
-        QString decoded(bytes.size() * 2 + 2, Qt::Uninitialized);
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(decoded.data()),
-                                             int32_t(decoded.size()), bytes.constData(),
-                                             int32_t(bytes.size()), &status);
-        if (U_FAILURE(status))
-            return QString::fromLatin1(bytes);
-        decoded.truncate(length);
-        return decoded;
-    }
-
-    UConverter *converterFor(int codepage)
-    {
-        const auto found = m_converters.find(codepage);
-        if (found != m_converters.end())
-            return found->second;
-        QByteArray name;
-        switch (codepage) {
-        case 437: name = "ibm-437"; break;
-        case 850: name = "ibm-850"; break;
-        case 10000: name = "macintosh"; break;
-        default: name = "windows-" + QByteArray::number(codepage); break;
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        UConverter *converter = ucnv_open(name.constData(), &status);
-        if (U_FAILURE(status)) {
-            if (converter)
-                ucnv_close(converter);
-            converter = nullptr;
-        }
-        m_converters.emplace(codepage, converter);
-        return converter;
-    }
-
     // ---- tables ----
 
     void commitFont()
@@ -717,7 +579,7 @@ private:
         if (m_fontIndex >= 0 && (m_fonts.size() < m_limits.maxTableEntries || m_fonts.contains(m_fontIndex))) {
             Font font;
             font.codepage = m_fontCodepage;
-            font.family = decode(m_fontName, m_fontCodepage > 0 ? m_fontCodepage : m_codepage).trimmed();
+            font.family = m_codepages.decode(m_fontName, m_fontCodepage > 0 ? m_fontCodepage : m_codepage).trimmed();
             m_fonts.insert(m_fontIndex, font);
         }
         m_fontIndex = -1;
@@ -853,7 +715,7 @@ private:
 
     int m_codepage = 1252;
     int m_defaultFont = -1;
-    std::unordered_map<int, UConverter *> m_converters;
+    RtfCodepages m_codepages;
     QHash<int, Font> m_fonts;
     int m_fontIndex = -1;
     int m_fontCodepage = 0;

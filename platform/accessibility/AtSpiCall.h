@@ -79,21 +79,31 @@ public:
             answers.fill(Answer{AXError::cannotComplete, {}}, requests.size());
             return answers;
         }
-        if (requests.isEmpty())
-            return answers;
-        ++*m_roundTrips;
-        QList<QDBusPendingCall> pending;
-        for (const auto &request : requests)
-            pending.append(asyncInvoke(request, ms));
-        for (auto &call : pending) {
-            call.waitForFinished();
-            const auto reply = call.reply();
-            if (reply.type() == QDBusMessage::ErrorMessage)
-                answers.append(Answer{atspi::statusOf(reply), {}, reply.errorName()});
-            else if (reply.type() != QDBusMessage::ReplyMessage)
-                answers.append(Answer{AXError::failure, {}});
-            else
-                answers.append(Answer{AXError::success, reply.arguments()});
+        // A bus refuses a connection more pending replies than its limit (128 by default): a
+        // wide walk sends its reads in batches under it.
+        constexpr qsizetype maxPending = 64;
+        for (qsizetype first = 0; first < requests.size(); first += maxPending) {
+            const int left = first == 0 ? ms : remainingMs();
+            const qsizetype count = std::min(maxPending, requests.size() - first);
+            if (left <= 0) {
+                for (qsizetype i = 0; i < count; ++i)
+                    answers.append(Answer{AXError::cannotComplete, {}});
+                continue;
+            }
+            ++*m_roundTrips;
+            QList<QDBusPendingCall> pending;
+            for (qsizetype i = first; i < first + count; ++i)
+                pending.append(asyncInvoke(requests[i], left));
+            for (auto &call : pending) {
+                call.waitForFinished();
+                const auto reply = call.reply();
+                if (reply.type() == QDBusMessage::ErrorMessage)
+                    answers.append(Answer{atspi::statusOf(reply), {}, reply.errorName()});
+                else if (reply.type() != QDBusMessage::ReplyMessage)
+                    answers.append(Answer{AXError::failure, {}});
+                else
+                    answers.append(Answer{AXError::success, reply.arguments()});
+            }
         }
         return answers;
     }
