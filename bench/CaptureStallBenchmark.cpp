@@ -5,7 +5,9 @@
 // now and then, a blocked GUI thread on every try: each case is tried three times and the best
 // try counts. Target: at most 16 ms (one frame).
 //
-// Cases: a PNG of about 10 MB (noise) and a 40-megapixel TIFF (kept as PNG).
+// Cases: a PNG of about 10 MB (noise) and a 40-megapixel TIFF (kept as PNG). The reference, in
+// the same run: the longest gap while the GUI thread has nothing to do for as long as a capture
+// takes (what the machine's load alone costs).
 // Counters: longest_stall_ms (best of three), worst_stall_ms, capture_ms (median), image_bytes.
 
 #include "app/Services/capture/AppFocusTracker.h"
@@ -137,6 +139,21 @@ void captureStall(benchmark::State &state, const std::vector<QByteArray> &copies
     state.counters["image_bytes"] = double(copies.front().size());
 }
 
+void BM_IdleReference(benchmark::State &state)
+{
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        test::StallMeter meter;
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        stalls.push_back(double(meter.longestGapMs()));
+        state.SetIterationTime(1.5);
+    }
+    state.counters["longest_stall_ms"] = *std::min_element(stalls.begin(), stalls.end());
+    state.counters["worst_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+}
+
 void BM_Png10MB(benchmark::State &state)
 {
     static std::vector<QByteArray> copies = [] {
@@ -159,6 +176,7 @@ void BM_Tiff40Megapixels(benchmark::State &state)
     captureStall(state, copies, "image/tiff");
 }
 
+BENCHMARK(BM_IdleReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Png10MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Tiff40Megapixels)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

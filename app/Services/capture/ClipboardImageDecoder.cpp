@@ -7,9 +7,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
+#include <QtGlobal>
 #include <QThreadPool>
 
-#include <malloc.h>
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vanto {
 
@@ -61,9 +66,8 @@ void ClipboardImageDecoder::decode(QList<ClipboardImageCandidate> candidates, qi
     decodePool().start([candidates = std::move(candidates), byteBudget, request, completion = std::move(completion)] {
         if (!request->isPending())
             return;
+        yieldToInterface();
         ClipboardImageDecodeResult result = prepare(candidates, byteBudget, *request);
-        // A decoded image is large and short-lived: what the allocator kept of it goes back.
-        malloc_trim(0);
         MainQueue::async([request, completion, result = std::move(result)] {
             if (request->finish() && completion)
                 completion(result);
@@ -91,6 +95,18 @@ ClipboardImageDecodeResult ClipboardImageDecoder::prepare(const QList<ClipboardI
         return result;
     }
     return {};
+}
+
+void ClipboardImageDecoder::yieldToInterface()
+{
+    // Linux gives each thread a nice value of its own; 10 steps lower the thread's share against
+    // the GUI thread's about tenfold. Failure leaves the thread as it was.
+    thread_local const bool lowered = [] {
+        errno = 0;
+        const int current = getpriority(PRIO_PROCESS, gettid());
+        return errno == 0 && setpriority(PRIO_PROCESS, gettid(), std::min(current + 10, 19)) == 0;
+    }();
+    Q_UNUSED(lowered);
 }
 
 // Only the header is read to learn the size, where the format tells it.

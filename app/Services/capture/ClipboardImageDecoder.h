@@ -46,6 +46,9 @@ public:
     static ClipboardImageDecodeResult prepare(const QList<ClipboardImageCandidate> &candidates, qint64 byteBudget,
                                               const ClipboardFileReadRequest &request);
 
+    // Makes the calling worker thread give way to the GUI thread when the processors are busy.
+    static void yieldToInterface();
+
     // True when the encoded bytes stay below the budget and the decoded image (4 bytes a pixel)
     // within it; nothing for data that is no image this program can show.
     static std::optional<bool> fitsBudget(const QByteArray &data, qint64 byteBudget);

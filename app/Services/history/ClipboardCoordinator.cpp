@@ -2,6 +2,7 @@
 
 #include "app/Models/AppSettings.h"
 #include "app/Services/history/ClipboardManager.h"
+#include "app/Services/capture/ClipboardImageDecoder.h"
 #include "app/Services/capture/ClipboardMonitor.h"
 #include "app/Services/history/ClipboardViewModel.h"
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
@@ -168,6 +169,7 @@ void ClipboardCoordinator::prepareImage(std::uint64_t sequence, const QByteArray
     m_captureImageQueue.async([alive, this, sequence, data, cancelled] {
         if (cancelled.isCancelled())
             return;
+        ClipboardImageDecoder::yieldToInterface();
         PreparedImage image;
         image.thumbnail = MemoryImagePreview::thumbnail(data, thumbnailPixelSize);
         if (image.thumbnail && !cancelled.isCancelled())
