@@ -68,6 +68,10 @@ public:
 
     // Raised by one for every change of contents by another client and by clearContents().
     virtual qint64 changeCount() = 0;
+    // The count as of the changes the system has already told about, without asking it: what a
+    // poll at idle looks at. Changes by other clients are reported by themselves (onChange), so
+    // this lags changeCount() only by what is still on its way.
+    virtual qint64 reportedChangeCount() { return changeCount(); }
     // Types of the current contents, in the owner's order. Empty while the contents of the
     // current change count are not fetched yet: read again later.
     virtual QStringList types() = 0;

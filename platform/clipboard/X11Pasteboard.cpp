@@ -131,6 +131,16 @@ qint64 X11Pasteboard::changeCount()
     return m_connection->changeCount();
 }
 
+// The counter is ours and XFixes tells every owner change: only the events already received are
+// handled, no round trip.
+qint64 X11Pasteboard::reportedChangeCount()
+{
+    if (!m_connection)
+        return 0;
+    m_connection->handleReceivedEvents();
+    return m_connection->changeCount();
+}
+
 bool X11Pasteboard::isReady()
 {
     if (!m_connection)

@@ -35,6 +35,7 @@ public:
     static X11Pasteboard &shared();
 
     qint64 changeCount() override;
+    qint64 reportedChangeCount() override;
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
     bool hasContents() override;

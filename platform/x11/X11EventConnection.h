@@ -45,6 +45,9 @@ public:
     // see the state as of that event.
     void sync();
     bool isDispatching() const { return m_dispatching; }
+    // Handles the events already received, without a round trip (nothing inside an event's
+    // handling, as for sync()).
+    void handleReceivedEvents() { drain(); }
     // To be called after our own requests on this connection outside sync(): events that xcb
     // read while waiting for a reply no longer wake the socket notifier, so they are handled
     // from the event loop soon after (never inside the caller's call).

@@ -50,6 +50,7 @@ void CoordinatorHarness::settle()
     for (int round = 0; round < 3; ++round) {
         coordinator().searchQueue().sync([] {});
         coordinator().previewCopyQueue().sync([] {});
+        coordinator().captureImageQueue().sync([] {});
         QCoreApplication::processEvents();
     }
 }
@@ -75,6 +76,9 @@ bool CoordinatorHarness::capture(CapturedClipboardPayload::Content content, std:
     const int before = publishCount;
     const int capturedBefore = capturedCount;
     manager->handleCapturedPayload(CapturedClipboardPayload{std::move(content), std::move(bundleID), std::move(name)});
+    // An image is prepared on a worker before it is stored.
+    if (!waitUntil([this] { return !coordinator().hasPendingCaptures(); }))
+        return false;
     if (capturedCount == capturedBefore)
         return false;
     return waitForPublish(before + 1);

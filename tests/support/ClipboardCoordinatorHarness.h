@@ -63,7 +63,8 @@ struct CoordinatorHarness {
     // Reloads and waits for this reload's list.
     bool reload();
 
-    // Hands a payload to the coordinator as the monitor does and waits for the reload it starts.
+    // Hands a payload to the coordinator as the monitor does and waits for its entry to be stored
+    // and for the reload that starts.
     bool capture(CapturedClipboardPayload::Content content, std::optional<QString> bundleID = std::nullopt,
                  std::optional<QString> name = std::nullopt);
 

@@ -12,10 +12,7 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/workspace/Workspace.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -56,18 +53,6 @@ std::optional<ClipboardSourceApplication> snapshotOf(const std::optional<Running
         && application->processIdentifier == QCoreApplication::applicationPid())
         snapshot->bundleID = ownBundleID;
     return snapshot;
-}
-
-std::optional<bool> fitsBudget(const QSize &size, qint64 limit)
-{
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
-        return std::nullopt;
-    qint64 area = 0;
-    qint64 bytes = 0;
-    if (__builtin_mul_overflow(qint64(size.width()), qint64(size.height()), &area)
-        || __builtin_mul_overflow(area, qint64(4), &bytes))
-        return false;
-    return limit >= bytes;
 }
 
 } // namespace
@@ -153,6 +138,7 @@ void ClipboardMonitor::start()
     m_awaitingContents = false;
     cancelImageFileRead();
     cancelFileListRead();
+    cancelImageDecode();
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
     ++m_timerGeneration;
@@ -170,6 +156,7 @@ void ClipboardMonitor::stop()
     m_awaitingContents = false;
     cancelImageFileRead();
     cancelFileListRead();
+    cancelImageDecode();
     // Nothing of a copy is kept, nor fetched any further, while capture is stopped.
     m_pasteboard.discardContents();
 }
@@ -181,11 +168,21 @@ void ClipboardMonitor::scheduleTick()
     m_timerItem = m_scheduler->schedule(m_checkInterval, [this, alive, generation] {
         if (alive.expired() || generation != m_timerGeneration)
             return;
-        checkForChanges();
+        tick();
         // A callback of this poll may have stopped or restarted the monitor.
         if (!alive.expired() && generation == m_timerGeneration)
             scheduleTick();
     });
+}
+
+void ClipboardMonitor::tick()
+{
+    // Runs all day: at idle it costs no round trip to the display.
+    const bool busy = m_isReading || m_pendingReadAttempts > 0 || m_pendingImageRead || m_pendingFileListRead
+        || m_pendingImageDecode;
+    if (!busy && m_pasteboard.reportedChangeCount() == m_lastChangeCount)
+        return;
+    checkForChanges();
 }
 
 void ClipboardMonitor::checkForChanges()
@@ -199,6 +196,8 @@ void ClipboardMonitor::checkForChanges()
         cancelImageFileRead();
     if (m_pendingFileListRead && (m_pendingFileListRead->changeCount != current || !shouldCapture()))
         cancelFileListRead();
+    if (m_pendingImageDecode && (m_pendingImageDecode->changeCount != current || !shouldCapture()))
+        cancelImageDecode();
 
     int attempts = 0;
     if (current != m_lastChangeCount) {
@@ -228,8 +227,9 @@ void ClipboardMonitor::checkForChanges()
     if (!m_retryIncompleteRead)
         m_pendingReadAttempts = 0;
     // Once the change is done with (taken, refused, or left for good), what was fetched of it
-    // goes: it would only sit in memory beside the item made from it.
-    if (m_pendingReadAttempts == 0 && !m_awaitingContents)
+    // goes: it would only sit in memory beside the item made from it. An image being looked at
+    // may still ask for another read.
+    if (m_pendingReadAttempts == 0 && !m_awaitingContents && !m_pendingImageDecode)
         m_pasteboard.discardContents();
     m_isReading = false;
 }
@@ -271,6 +271,13 @@ void ClipboardMonitor::cancelFileListRead()
     if (m_pendingFileListRead)
         m_pendingFileListRead->request->cancel();
     m_pendingFileListRead.reset();
+}
+
+void ClipboardMonitor::cancelImageDecode()
+{
+    if (m_pendingImageDecode)
+        m_pendingImageDecode->request->cancel();
+    m_pendingImageDecode.reset();
 }
 
 // --- One read ------------------------------------------------------------------------------------
@@ -435,37 +442,74 @@ void ClipboardMonitor::fileListRead(const ClipboardFileList &files, const QStrin
 
 void ClipboardMonitor::readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution)
 {
+    QList<ClipboardImageCandidate> images;
     for (const QString &type : imageTypes) {
         const auto data = m_pasteboard.data(type);
-        if (!data || data->isEmpty())
-            continue;
-        const auto fits = imageFitsBudget(*data);
-        if (!fits)
-            continue; // not decodable: try the next type
-        if (!*fits) {
-            tooLarge();
-            return;
-        }
-        QByteArray bytes = *data;
-        if (type == PasteboardType::tiff) {
-            // Kept as PNG when the conversion works and stays within the budget.
-            QImage image;
-            if (image.loadFromData(*data)) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                if (image.save(&buffer, "PNG") && !png.isEmpty() && imageFitsBudget(png) == true)
-                    bytes = png;
-            }
-        }
-        if (m_pasteboard.changeCount() != readCount)
-            return;
-        deliver(CapturedClipboardPayload::Image{bytes, std::nullopt}, attribution, readCount);
+        if (data && !data->isEmpty())
+            images.append({type, *data});
+    }
+    if (images.isEmpty()) {
+        // Image types whose data are missing: the owner may not be done yet. Text on the same
+        // pasteboard is deliberately not taken instead.
+        m_retryIncompleteRead = true;
         return;
     }
-    // Image types whose data are missing or undecodable: the owner may not be done yet.
-    // Text on the same pasteboard is deliberately not taken instead.
-    m_retryIncompleteRead = true;
+    decodeImages(std::move(images), readCount, attribution, {}, std::nullopt);
+}
+
+void ClipboardMonitor::decodeImages(QList<ClipboardImageCandidate> images, qint64 readCount,
+                                    const Attribution &attribution, const QSet<QString> &candidates,
+                                    const std::optional<QUrl> &file)
+{
+    cancelImageDecode();
+    if (m_pasteboard.changeCount() != readCount)
+        return;
+    const qint64 fileSize = file ? images.value(0).data.size() : 0;
+    const QUuid id = QUuid::createUuid();
+    auto request = std::make_shared<ClipboardFileReadRequest>();
+    m_pendingImageDecode = PendingRead{id, readCount, request, m_pendingReadAttempts};
+    std::weak_ptr<int> alive = m_lifetime;
+    ClipboardImageDecoder::decode(
+        std::move(images), captureByteLimit(), request,
+        [this, alive, id, readCount, attribution, candidates, file, fileSize](const ClipboardImageDecodeResult &result) {
+            if (alive.expired() || !m_pendingImageDecode || m_pendingImageDecode->id != id)
+                return;
+            const int attemptsLeft = m_pendingImageDecode->attemptsLeft;
+            m_pendingImageDecode.reset();
+            imagesDecoded(result, readCount, attribution, candidates, file, fileSize, attemptsLeft);
+        });
+}
+
+void ClipboardMonitor::imagesDecoded(const ClipboardImageDecodeResult &result, qint64 readCount,
+                                     const Attribution &attribution, const QSet<QString> &candidates,
+                                     const std::optional<QUrl> &file, qint64 fileSize, int attemptsLeft)
+{
+    if (!stillAllowed(readCount, attribution, candidates))
+        return;
+    bool retry = false;
+    switch (result.kind) {
+    case ClipboardImageDecodeResult::Kind::Image:
+        deliver(CapturedClipboardPayload::Image{result.bytes, file ? std::optional<QString>(file->toLocalFile())
+                                                                   : std::nullopt},
+                attribution, readCount);
+        break;
+    case ClipboardImageDecodeResult::Kind::TooLarge:
+        tooLarge();
+        break;
+    case ClipboardImageDecodeResult::Kind::Undecodable:
+        if (file) {
+            deliver(fileContent(*file, fileSize), attribution, readCount);
+            break;
+        }
+        // The owner may not be done yet: the change is read again at the next poll.
+        m_pendingReadAttempts = attemptsLeft;
+        retry = attemptsLeft > 0;
+        break;
+    }
+    // A callback may have moved on; what was fetched of this change goes once it is done with.
+    if (!file && !retry && !m_isReading && !m_awaitingContents && m_lastChangeCount == readCount
+        && m_pasteboard.changeCount() == readCount)
+        m_pasteboard.discardContents();
 }
 
 void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, const Attribution &attribution)
@@ -527,31 +571,6 @@ void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, cons
     deliver(CapturedClipboardPayload::Text{string}, attribution, readCount);
 }
 
-// The encoded bytes must stay below the limit, the decoded size (4 bytes a pixel) may reach
-// it. Only the header is read to learn the size.
-std::optional<bool> ClipboardMonitor::imageFitsBudget(const QByteArray &data) const
-{
-    if (data.size() >= captureByteLimit())
-        return false;
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return std::nullopt;
-    // Vector images are no pictures the history can show; they stay files.
-    if (reader.format().startsWith("svg"))
-        return std::nullopt;
-    QSize size = reader.size();
-    if (!size.isValid() && !reader.supportsOption(QImageIOHandler::Size)) {
-        // A format that cannot tell its size without decoding; Qt's allocation limit bounds it.
-        const QImage image = reader.read();
-        size = image.isNull() ? QSize() : image.size();
-    }
-    return fitsBudget(size, captureByteLimit());
-}
-
 // --- Image files ---------------------------------------------------------------------------------
 
 void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
@@ -584,17 +603,9 @@ void ClipboardMonitor::imageFileReadFinished(const QUuid &id, qint64 readCount, 
         return;
 
     switch (result.kind) {
-    case ClipboardImageFileResult::Kind::Data: {
-        const auto fits = imageFitsBudget(result.data);
-        if (!fits) {
-            deliver(fileContent(url, result.data.size()), attribution, readCount);
-        } else if (*fits) {
-            deliver(CapturedClipboardPayload::Image{result.data, url.toLocalFile()}, attribution, readCount);
-        } else {
-            tooLarge();
-        }
+    case ClipboardImageFileResult::Kind::Data:
+        decodeImages({{QString(), result.data}}, readCount, attribution, candidates, url);
         return;
-    }
     case ClipboardImageFileResult::Kind::Reference:
         deliver(fileContent(url, result.byteSize), attribution, readCount);
         return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Services/capture/CapturedClipboardPayload.h"
+#include "app/Services/capture/ClipboardImageDecoder.h"
 #include "app/Services/capture/ClipboardImageFileReading.h"
 #include "app/Services/capture/ClipboardPrivacySettings.h"
 #include "app/Services/capture/ClipboardSourceTracker.h"
@@ -99,6 +100,7 @@ public:
     std::optional<qint64> ignoredChangeCount() const { return m_ignoredChangeCount; }
     bool hasPendingImageRead() const { return m_pendingImageRead.has_value(); }
     bool hasPendingFileListRead() const { return m_pendingFileListRead.has_value(); }
+    bool hasPendingImageDecode() const { return m_pendingImageDecode.has_value(); }
     const ClipboardSourceTracker &sourceTracker() const { return m_sourceTracker; }
 
 private:
@@ -106,6 +108,8 @@ private:
         QUuid id;
         qint64 changeCount;
         std::shared_ptr<ClipboardFileReadRequest> request;
+        // Read attempts the change had left when the work started.
+        int attemptsLeft = 0;
     };
     struct Attribution {
         std::optional<QString> bundleID;
@@ -113,11 +117,15 @@ private:
     };
 
     void scheduleTick();
+    // The timer's poll: asks the clipboard nothing while no change was reported and no read is
+    // under way.
+    void tick();
     void extractAndProcessPayload();
     bool carriesPrivacyMarker(const QStringList &types);
     QSet<QString> excludedBundleIDs(const ClipboardPrivacySettings &settings) const;
     void changeReported(qint64 changeCount);
     void cancelFileListRead();
+    void cancelImageDecode();
     void readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
                       const Attribution &attribution, const QSet<QString> &candidates);
     void fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
@@ -126,8 +134,13 @@ private:
     bool stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates);
     void readImages(const QStringList &types, qint64 readCount, const Attribution &attribution);
     void readText(const QStringList &types, qint64 readCount, const Attribution &attribution);
-    // True, false, or nothing for data that is no decodable image.
-    std::optional<bool> imageFitsBudget(const QByteArray &data) const;
+    // The size check and TIFF conversion run on a worker; the result comes back here and is
+    // checked against the count and the privacy rules again. `file`: the image was read from it.
+    void decodeImages(QList<ClipboardImageCandidate> images, qint64 readCount, const Attribution &attribution,
+                      const QSet<QString> &candidates, const std::optional<QUrl> &file);
+    void imagesDecoded(const ClipboardImageDecodeResult &result, qint64 readCount, const Attribution &attribution,
+                       const QSet<QString> &candidates, const std::optional<QUrl> &file, qint64 fileSize,
+                       int attemptsLeft);
     void readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
                        const QSet<QString> &candidates);
     void imageFileReadFinished(const QUuid &id, qint64 readCount, const Attribution &attribution,
@@ -159,6 +172,7 @@ private:
     bool m_awaitingContents = false;
     std::optional<PendingRead> m_pendingImageRead;
     std::optional<PendingRead> m_pendingFileListRead;
+    std::optional<PendingRead> m_pendingImageDecode;
     // Late completions hold this weakly, so they find out when the monitor is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -2,6 +2,7 @@
 
 #include "app/Models/AppSettings.h"
 #include "app/Services/history/ClipboardManager.h"
+#include "app/Services/capture/ClipboardImageDecoder.h"
 #include "app/Services/capture/ClipboardMonitor.h"
 #include "app/Services/history/ClipboardViewModel.h"
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
@@ -10,6 +11,7 @@
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CaptureToastCenter.h"
 #include "base/Clock.h"
+#include "base/MainQueue.h"
 #include "core/Services/ColorDetectionHelper.h"
 
 #include <QUrl>
@@ -74,6 +76,7 @@ ClipboardCoordinator::ClipboardCoordinator(std::shared_ptr<InMemoryClipboardStor
 ClipboardCoordinator::~ClipboardCoordinator()
 {
     cancelPendingReloads();
+    dropPendingCaptures();
     m_lifetime.reset();
 }
 
@@ -138,9 +141,93 @@ void ClipboardCoordinator::handleCapturedPayload(const CapturedClipboardPayload 
     if (!m_manager || isCapturePaused())
         return;
 
+    PendingCapture capture;
+    capture.sequence = ++m_captureSequence;
+    capture.payload = payload;
+    capture.capturedAt = (m_services.clock ? *m_services.clock : Clock::system()).now();
+    capture.ready = true;
+    if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
+        if (image->data.isEmpty())
+            return;
+        // Checked before hashing or decoding anything of a large image.
+        if (qint64(image->data.size()) >= m_settings.historyMemoryLimitBytes()) {
+            payloadTooLarge();
+            return;
+        }
+        capture.ready = false;
+        prepareImage(capture.sequence, image->data, capture.cancelled);
+    }
+    m_pendingCaptures.push_back(std::move(capture));
+    finishReadyCaptures();
+}
+
+// Decoding a large image and hashing its bytes take long enough to stall the panel.
+void ClipboardCoordinator::prepareImage(std::uint64_t sequence, const QByteArray &data,
+                                        const CancellationFlag &cancelled)
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_captureImageQueue.async([alive, this, sequence, data, cancelled] {
+        if (cancelled.isCancelled())
+            return;
+        ClipboardImageDecoder::yieldToInterface();
+        PreparedImage image;
+        image.thumbnail = MemoryImagePreview::thumbnail(data, thumbnailPixelSize);
+        if (image.thumbnail && !cancelled.isCancelled())
+            image.hash = ClipboardItem::computeImageHash(data);
+        MainQueue::async([alive, this, sequence, image = std::move(image)]() mutable {
+            if (!alive.expired())
+                imagePrepared(sequence, std::move(image));
+        });
+    });
+}
+
+void ClipboardCoordinator::imagePrepared(std::uint64_t sequence, PreparedImage image)
+{
+    for (PendingCapture &capture : m_pendingCaptures) {
+        if (capture.sequence == sequence) {
+            capture.image = std::move(image);
+            capture.ready = true;
+            finishReadyCaptures();
+            return;
+        }
+    }
+    // Dropped meanwhile.
+}
+
+void ClipboardCoordinator::finishReadyCaptures()
+{
+    // A callback of a finished capture may hand in the next one: the loop below takes it.
+    if (m_finishingCaptures)
+        return;
+    m_finishingCaptures = true;
+    const std::weak_ptr<int> alive = m_lifetime;
+    while (!m_pendingCaptures.empty() && m_pendingCaptures.front().ready) {
+        const PendingCapture capture = std::move(m_pendingCaptures.front());
+        m_pendingCaptures.pop_front();
+        finishCapture(capture);
+        if (alive.expired())
+            return;
+    }
+    m_finishingCaptures = false;
+}
+
+void ClipboardCoordinator::dropPendingCaptures()
+{
+    for (const PendingCapture &capture : m_pendingCaptures)
+        capture.cancelled.cancel();
+    m_pendingCaptures.clear();
+}
+
+void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
+{
+    // Capture may have been paused while an image was being prepared.
+    if (!m_manager || isCapturePaused())
+        return;
+
     std::optional<QByteArray> imageData;
     std::optional<QByteArray> thumbnail;
-    const std::optional<ClipboardItem> item = itemForPayload(payload, imageData, thumbnail);
+    const std::optional<ClipboardItem> item =
+        itemForPayload(capture.payload, capture.capturedAt, capture.image, imageData, thumbnail);
     if (!item)
         return;
 
@@ -175,6 +262,8 @@ void ClipboardCoordinator::handleCapturedPayload(const CapturedClipboardPayload 
 }
 
 std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const CapturedClipboardPayload &payload,
+                                                                  const QDateTime &capturedAt,
+                                                                  const std::optional<PreparedImage> &prepared,
                                                                   std::optional<QByteArray> &imageData,
                                                                   std::optional<QByteArray> &thumbnail)
 {
@@ -207,19 +296,13 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
             fields.textContent = rich->text;
         }
     } else if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
-        if (image->data.isEmpty())
+        // Sized, hashed and thumbnailed before it gets here.
+        if (!prepared || !prepared->thumbnail)
             return std::nullopt;
-        // Checked before hashing or decoding anything of a large image.
-        if (qint64(image->data.size()) >= m_settings.historyMemoryLimitBytes()) {
-            payloadTooLarge();
-            return std::nullopt;
-        }
-        thumbnail = MemoryImagePreview::thumbnail(image->data, thumbnailPixelSize);
-        if (!thumbnail)
-            return std::nullopt;
+        thumbnail = prepared->thumbnail;
         imageData = image->data;
         fields.type = ClipboardItemType::image;
-        fields.contentHash = ClipboardItem::computeImageHash(image->data);
+        fields.contentHash = prepared->hash;
         fields.imageID = fields.contentHash;
         fields.byteSize = image->data.size();
         fields.filePath = image->originalFilePath;
@@ -245,9 +328,8 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
         return std::nullopt;
     }
 
-    const Clock &clock = m_services.clock ? *m_services.clock : Clock::system();
     return ClipboardItem(QUuid::createUuid(), fields.type, fields.textContent, fields.imageID, fields.contentHash,
-                         clock.now(), fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
+                         capturedAt, fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
                          fields.urlDomain, fields.filePath, fields.colorHex, std::nullopt, false, fields.textFormats);
 }
 

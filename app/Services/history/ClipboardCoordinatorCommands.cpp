@@ -187,6 +187,8 @@ void ClipboardCoordinator::deleteItem(int row)
 
 void ClipboardCoordinator::clearAll()
 {
+    // Copies still being prepared were made before the history was emptied.
+    dropPendingCaptures();
     // Locks every hidden entry again, before anything of the history goes.
     hiddenItems().resetSession();
     if (m_manager) {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vanto;
 using namespace std::chrono_literals;
 using Payload = CapturedClipboardPayload;
@@ -114,8 +116,10 @@ protected:
         last = nothing;
         const int before = calls;
         monitor->checkForChanges();
-        // A list of files is worked out on a worker; its result comes back through the event loop.
-        EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingFileListRead(); }));
+        // A list of files and an image are worked out on a worker; the result comes back through
+        // the event loop.
+        EXPECT_TRUE(test::waitUntil(
+            [this] { return !monitor->hasPendingFileListRead() && !monitor->hasPendingImageDecode(); }));
         EXPECT_LE(calls - before, 1) << "one read ends in at most one callback";
         Outcome outcome = last;
         outcome.retry = monitor->pendingReadAttempts() > 0;
@@ -436,6 +440,64 @@ TEST_F(ClipboardMonitorTest, TiffIsKeptAsPng)
     EXPECT_EQ(poll(), captured(Payload::Image{png(2, 2), std::nullopt}));
 }
 
+// The size check and the TIFF conversion run on a worker. Its result counts only while the
+// change it was made for is still the clipboard's and capture is on.
+TEST_F(ClipboardMonitorTest, AnImageIsLookedAtOffTheGuiThreadAndItsLateResultChecked)
+{
+    // Runs behind every decode already started: once it is back, theirs were handled.
+    const auto decodesDone = [this] {
+        bool done = false;
+        ClipboardImageDecoder::decode({{PasteboardType::png, png()}}, limit,
+                                      std::make_shared<ClipboardFileReadRequest>(),
+                                      [&done](const ClipboardImageDecodeResult &) { done = true; });
+        return test::waitUntil([&done] { return done; });
+    };
+    const QByteArray first = png(300, 200);
+    const QByteArray second = png(40, 30);
+
+    // The poll returns before the image is looked at.
+    pasteboard.simulateCopy({{PasteboardType::png, first}});
+    monitor->checkForChanges();
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(monitor->hasPendingImageDecode());
+    ASSERT_TRUE(test::waitUntil([this] { return calls == 1; }));
+    EXPECT_EQ(last, captured(Payload::Image{first, std::nullopt}));
+
+    // A newer copy polled meanwhile cancels it: only the newer one arrives.
+    pasteboard.simulateCopy({{PasteboardType::png, first}});
+    monitor->checkForChanges();
+    pasteboard.simulateCopy({{PasteboardType::png, second}});
+    monitor->checkForChanges();
+    ASSERT_TRUE(decodesDone());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(last, captured(Payload::Image{second, std::nullopt}));
+
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"a newer copy not polled yet", [this] { pasteboard.simulateCopy("newer"); }},
+        {"capture paused", [this] { paused = true; }},
+        {"monitor released", [this] { monitor.reset(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        paused = false;
+        if (!monitor)
+            makeMonitor();
+        calls = 0;
+        pasteboard.simulateCopy({{PasteboardType::png, first}});
+        monitor->checkForChanges();
+        c.meanwhile();
+        ASSERT_TRUE(decodesDone());
+        EXPECT_EQ(calls, 0);
+        if (monitor) {
+            EXPECT_FALSE(monitor->hasPendingImageDecode());
+        }
+    }
+}
+
 // --- Poll: attempts, ignored changes, start and stop ---------------------------------------------
 
 TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsReadFourTimesAtMost)
@@ -525,6 +587,20 @@ TEST_F(ClipboardMonitorTest, AnIdlePollOnlyAsksForTheChangeCount)
     monitor->checkForChanges();
     EXPECT_EQ(pasteboard.changeCountQueries(), queries + 1);
     EXPECT_EQ(typeReads, 0);
+}
+
+// The poll runs all day: while nothing was reported it does not ask the display for the count
+// (a round trip on X11), and a copy is still taken at the next tick.
+TEST_F(ClipboardMonitorTest, AnIdleTickAsksTheClipboardNothing)
+{
+    monitor->start();
+    const int queries = pasteboard.changeCountQueries();
+    time.advance(3s);
+    EXPECT_EQ(pasteboard.changeCountQueries(), queries);
+
+    pasteboard.simulateCopy("seen at the next tick");
+    time.advance(300ms);
+    EXPECT_EQ(last, captured(Payload::Text{"seen at the next tick"}));
 }
 
 TEST_F(ClipboardMonitorTest, TwoCopiesWithinOneIntervalGiveOnlyTheLater)
@@ -690,6 +766,8 @@ TEST_F(ClipboardMonitorImageFileTest, ASingleImageFileIsReadAndItsResultClassifi
         EXPECT_TRUE(monitor->hasPendingImageRead());
         last = nothing;
         reader->finish(reader->reads.size() - 1, c.result);
+        // Image data are looked at on a worker.
+        EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingImageDecode(); }));
         EXPECT_EQ(last, c.expected);
         EXPECT_FALSE(monitor->hasPendingImageRead());
     }

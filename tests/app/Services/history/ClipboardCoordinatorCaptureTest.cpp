@@ -4,7 +4,11 @@
 #include "core/Services/CapturePauseController.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vanto;
 using namespace vanto::test;
@@ -89,6 +93,7 @@ TEST(ClipboardCoordinatorCaptureTest, EachPayloadBecomesTheItemOfItsKind)
         const QDateTime now = h.time.now();
         h.manager->handleCapturedPayload(
             Payload{c.content, QStringLiteral("org.example.editor"), QStringLiteral("Editor")});
+        ASSERT_TRUE(waitUntil([&h] { return !h.coordinator().hasPendingCaptures(); }));
         if (!c.expected) {
             EXPECT_TRUE(h.stored().empty());
             EXPECT_EQ(h.capturedCount, 0);
@@ -137,6 +142,69 @@ TEST(ClipboardCoordinatorCaptureTest, AnImageIsStoredWithItsBytesThumbnailAndSou
     ASSERT_TRUE(thumbnail);
     const QImage small = QImage::fromData(*thumbnail);
     EXPECT_EQ(std::max(small.width(), small.height()), ClipboardCoordinator::thumbnailPixelSize);
+}
+
+// The image is decoded and hashed on a worker; a copy handed in meanwhile waits behind it, so
+// that the history keeps the order of the copies.
+TEST(ClipboardCoordinatorCaptureTest, AnImageIsStoredOncePreparedAndLaterCopiesWaitBehindIt)
+{
+    CoordinatorHarness h;
+    const QByteArray png = encodedImage("PNG", QSize(1200, 800));
+    const int published = h.publishCount;
+    h.time.advance(std::chrono::seconds(1));
+    h.manager->handleCapturedPayload(Payload{Payload::Image{png, std::nullopt}, {}, {}});
+    h.time.advance(std::chrono::seconds(1));
+    h.manager->handleCapturedPayload(Payload{Payload::Text{QStringLiteral("after the image")}, {}, {}});
+    EXPECT_TRUE(h.stored().empty()) << "nothing is decoded on the GUI thread";
+    EXPECT_EQ(h.capturedCount, 0);
+    EXPECT_TRUE(h.coordinator().hasPendingCaptures());
+
+    ASSERT_TRUE(waitUntil([&h] { return !h.coordinator().hasPendingCaptures(); }));
+    EXPECT_EQ(h.capturedCount, 2);
+    const std::vector<ClipboardItem> stored = h.stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].textContent(), QStringLiteral("after the image"));
+    EXPECT_EQ(stored[1].type(), ClipboardItemType::image);
+    EXPECT_EQ(stored[1].contentHash(), ClipboardItem::computeImageHash(png));
+    EXPECT_LT(stored[1].createdAt(), stored[0].createdAt()) << "an entry keeps the time of its copy";
+    // The second reload supersedes the first: one list with both.
+    ASSERT_TRUE(h.waitForPublish(published + 1));
+    ASSERT_EQ(h.manager->items().size(), 2);
+    EXPECT_EQ(h.manager->items().front().textContent(), QStringLiteral("after the image"));
+    EXPECT_EQ(h.manager->selectedIndex(), 0);
+}
+
+// A result that comes back after the capture was paused, the history cleared or the facade
+// released stores nothing, and neither does a copy queued behind it.
+TEST(ClipboardCoordinatorCaptureTest, AnImageStillBeingPreparedIsDroppedByAPauseAClearOrTheFacadeGoing)
+{
+    const QByteArray png = encodedImage("PNG", QSize(600, 400));
+    struct Case {
+        const char *name;
+        std::function<void(CoordinatorHarness &)> meanwhile;
+    };
+    const Case cases[] = {
+        {"pause", [](CoordinatorHarness &h) { h.manager->capturePauseController().pauseIndefinitely(); }},
+        {"clear all", [](CoordinatorHarness &h) { h.coordinator().clearAll(); }},
+        {"facade released", [](CoordinatorHarness &h) { h.manager.reset(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.manager->handleCapturedPayload(Payload{Payload::Image{png, std::nullopt}, {}, {}});
+        h.manager->handleCapturedPayload(Payload{Payload::Text{QStringLiteral("queued")}, {}, {}});
+        c.meanwhile(h);
+        if (h.manager) {
+            h.settle();
+            EXPECT_FALSE(h.coordinator().hasPendingCaptures());
+        }
+        // Whatever the worker still hands back reaches nothing.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(h.stored().empty());
+        EXPECT_EQ(h.capturedCount, 0);
+        EXPECT_EQ(h.blockedCount, 0);
+    }
 }
 
 TEST(ClipboardCoordinatorCaptureTest, AnImageAsLongAsTheLimitIsTooLargeOneByteLessIsNot)

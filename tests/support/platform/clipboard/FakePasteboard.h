@@ -13,6 +13,7 @@ public:
     FakePasteboard() = default;
 
     qint64 changeCount() override;
+    qint64 reportedChangeCount() override { return m_changeCount; }
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
     bool hasContents() override { return !m_contentsPending; }
