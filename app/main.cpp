@@ -1,5 +1,6 @@
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/AppRestartController.h"
+#include "core/Preview/ImageDecodeLimits.h"
 #include "core/Views/Row/AppIconHelper.h"
 #include "core/Views/TooltipCoordinator.h"
 #include "platform/preferences/PortalDesktopPreferences.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // Before any decoder runs: Qt's default limit refuses ordinary photos.
+    vanto::ImageDecodeLimits::install();
     QApplication::setApplicationName(QStringLiteral("Nimbra Vanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nimbra Vanto"));
     QApplication::setDesktopFileName(QStringLiteral("com.nimbra.vanto"));

@@ -4,15 +4,10 @@
 #include <QImageReader>
 
 #include <cmath>
-#include <mutex>
 
 namespace vanto {
 
 namespace {
-
-// Enough for the largest accepted image at 8 bytes per pixel (16-bit formats); Qt's
-// default of 128 MB refuses ordinary photos that the history may hold.
-constexpr int allocationLimitMB = 2048;
 
 QSize fitted(const QSize &size, int maxPixelSize)
 {
@@ -28,8 +23,7 @@ QSize fitted(const QSize &size, int maxPixelSize)
 
 std::optional<QImage> MemoryImagePreview::image(const QByteArray &data, int maxPixelSize)
 {
-    static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(allocationLimitMB); });
+    ImageDecodeLimits::install();
 
     if (data.isEmpty() || maxPixelSize <= 0)
         return std::nullopt;
@@ -44,7 +38,7 @@ std::optional<QImage> MemoryImagePreview::image(const QByteArray &data, int maxP
 
     const QSize size = reader.size();
     if (size.isValid()) {
-        if (static_cast<qint64>(size.width()) * size.height() > maxPixelCount)
+        if (!ImageDecodeLimits::acceptsSize(size.width(), size.height()))
             return std::nullopt;
         // Formats that support it decode straight at the smaller size.
         const QSize target = fitted(size, maxPixelSize);

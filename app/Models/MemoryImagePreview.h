@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Preview/ImageDecodeLimits.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -11,9 +13,8 @@ namespace vanto {
 // thumbnail kept beside every image entry. Nothing is cached or written to disk.
 class MemoryImagePreview {
 public:
-    // Images whose header claims more pixels than this are refused before decoding:
-    // 16384 x 16384, the most a history of the largest memory limit holds as 32-bit pixels.
-    static constexpr qint64 maxPixelCount = qint64(1) << 28;
+    // Images whose header claims more pixels than this are refused before decoding.
+    static constexpr qint64 maxPixelCount = ImageDecodeLimits::maxPixelCount;
 
     // The longer side of the result is at most maxPixelSize; smaller images keep their size.
     static std::optional<QImage> image(const QByteArray &data, int maxPixelSize);

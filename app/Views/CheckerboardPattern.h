@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QRectF>
 #include <QWidget>
 
 namespace vanto {
@@ -12,12 +10,7 @@ namespace vanto {
 class CheckerboardPattern : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double cellSize = 8;
-
     explicit CheckerboardPattern(QWidget *parent = nullptr);
-
-    // The filled cells for an area of that size (finite, not negative), cut at its edges.
-    static QList<QRectF> filledCells(const QSizeF &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

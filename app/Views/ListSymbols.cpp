@@ -1,5 +1,6 @@
 #include "app/Views/ListSymbols.h"
 
+#include "core/Preview/PreviewSymbols.h"
 #include "core/Views/ClipboardGuidanceStyle.h"
 
 #include <QtGlobal>
@@ -17,6 +18,8 @@ void ensureListSymbols()
         initListSymbolResources();
         // The search and Filters symbols are the guidance views' own.
         ClipboardGuidanceStyle::loadSymbols();
+        // The kinds' symbols (doc, photo, link, ...) are the preview engine's.
+        PreviewSymbols::load();
         return true;
     }();
     Q_UNUSED(initialised);

@@ -6,7 +6,7 @@ vanto_library(vanto_design_system
     app/Views/KeyCapView.cpp
     app/Views/CheckerboardPattern.cpp
     app/Views/SettingsIcon.cpp
-  DEPS vanto_tooltips Qt6::Widgets)
+  DEPS vanto_preview_media vanto_tooltips Qt6::Widgets)
 
 vanto_library(vanto_tooltip_style
   SOURCES app/Views/Components/VantoTooltipHost.cpp

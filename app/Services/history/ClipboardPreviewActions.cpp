@@ -5,6 +5,7 @@
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Models/LocalizationManager.h"
 #include "core/Models/FileReferenceAvailability.h"
+#include "core/Preview/PreviewLink.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -12,17 +13,6 @@
 namespace vanto {
 
 namespace {
-
-// The link rule of the preview engine: trimmed text that parses as an http or https address
-// with a host.
-bool isOpenableLink(const QString &text)
-{
-    const QUrl url(text.trimmed());
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
 
 QString filesUnavailable()
 {
@@ -97,7 +87,7 @@ QList<PreviewActionDescriptor> ClipboardPreviewActions::descriptors(const Clipbo
             else if (action == PreviewAction::copyColor && !unlocked)
                 reason = ClipboardPreviewLabels::revealRequired();
         } else if (action == PreviewAction::open && item.type() == ClipboardItemType::link) {
-            if (!isOpenableLink(item.textContent().value_or(QString()))) {
+            if (!PreviewLink::url(item.textContent().value_or(QString()))) {
                 reason = L10n(QStringLiteral("preview.invalid_link"),
                               QStringLiteral("This link cannot be opened. Only HTTP and HTTPS links are supported."));
             }

@@ -3,10 +3,10 @@
 #include "app/Models/ClipboardItem.h"
 #include "app/Models/MemoryImagePreview.h"
 #include "app/Storage/InMemoryClipboardStore.h"
-#include "app/Views/CheckerboardPattern.h"
 #include "app/Views/Components/HiddenLockIcon.h"
 #include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
+#include "core/Preview/CheckerboardCells.h"
 #include "core/Services/ColorDetectionHelper.h"
 
 #include <QPainter>
@@ -123,7 +123,7 @@ void RowThumbnailView::paint(QPainter &painter, const QRectF &square, const Cont
         painter.setClipPath(roundedSquare(square, cornerRadius));
         const QColor primary = isDark ? QColor(Qt::white) : QColor(Qt::black);
         painter.fillRect(square, withAlpha(primary, 0.02));
-        for (const QRectF &cell : CheckerboardPattern::filledCells(square.size()))
+        for (const QRectF &cell : CheckerboardCells::filled(square.size()))
             painter.fillRect(cell.translated(square.topLeft()), withAlpha(primary, 0.05));
         if (thumbnail && !thumbnail->isNull()) {
             QSizeF fitted = QSizeF(thumbnail->size()).scaled(square.size(), Qt::KeepAspectRatio);

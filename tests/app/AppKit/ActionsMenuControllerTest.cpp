@@ -148,6 +148,30 @@ TEST(ActionsMenuControllerTest, PreviewEntriesShowTheirReasonOrTitleAsTooltip)
     EXPECT_EQ(save->toolTip(), QStringLiteral("Unhide this item before saving or opening it externally."));
 }
 
+TEST(ActionsMenuControllerTest, OpenLinkIsOfferedOnlyForStrictWebAddresses)
+{
+    MenuWorld world;
+    const QString invalid = QStringLiteral("This link cannot be opened. Only HTTP and HTTPS links are supported.");
+    struct Case {
+        const char *text;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {" HTTPS://example.org\n", true},
+        {"ftp://host", false},
+        {"https://example.org/a path", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<QMenu> menu(world.controller->makeMenu(
+            makeItem(ItemTraits().ofType(ClipboardItemType::link).withText(QString::fromUtf8(c.text)))));
+        QAction *open = world.entryTitled(*menu, QStringLiteral("Open Link"));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->isEnabled(), c.enabled);
+        EXPECT_EQ(open->toolTip(), c.enabled ? QStringLiteral("Open Link") : invalid);
+    }
+}
+
 TEST(ActionsMenuControllerTest, LeftClosesTheMenuWithoutAChoiceAndTheModalFlagOutlivesItBriefly)
 {
     MenuWorld world;

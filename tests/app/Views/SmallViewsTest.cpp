@@ -50,14 +50,6 @@ TEST(KeyCapView, DrawsTheSurfaceOfItsWindowsAppearance)
     EXPECT_EQ(drawn(*cap).pixelColor(inside).rgb(), DesignTokens::hudSurface().bright.rgb());
 }
 
-TEST(CheckerboardPattern, CellsOfATwentyByNineBoard)
-{
-    const QList<QRectF> expected{QRectF(8, 0, 8, 8), QRectF(0, 8, 8, 1), QRectF(16, 8, 4, 1)};
-    EXPECT_EQ(CheckerboardPattern::filledCells(QSizeF(20, 9)), expected);
-    EXPECT_TRUE(CheckerboardPattern::filledCells(QSizeF(0, 0)).isEmpty());
-    EXPECT_TRUE(CheckerboardPattern::filledCells(QSizeF(8, 8)).isEmpty()); // the top-left cell stays empty
-}
-
 TEST(CheckerboardPattern, FollowsTheAppearance)
 {
     QWidget window;
