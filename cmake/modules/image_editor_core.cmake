@@ -14,3 +14,7 @@ vanto_test(image_editor_core_tests
     tests/core/Preview/ImageEditorSessionTest.cpp
     tests/core/Preview/ImageEditorPixelsTest.cpp
   DEPS vanto_image_editor_core)
+
+vanto_benchmark(image_editor_bench
+  SOURCES bench/ImageEditorBenchmark.cpp
+  DEPS vanto_image_editor_core)

@@ -61,4 +61,21 @@ inline QByteArray lyingPng(quint32 width, quint32 height)
            + pngChunk("IEND", {});
 }
 
+// A JPEG whose Exif block records orientation 6: turn clockwise to show it upright.
+inline QByteArray jpegTurnedClockwise(const QImage &stored)
+{
+    const QByteArray jpeg = encoded(stored, "jpeg", 95);
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);                              // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8);      // Orientation, SHORT, 1 value
+    tiff += QByteArray("\x00\x06\x00\x00", 4);                      // 6
+    tiff += QByteArray("\x00\x00\x00\x00", 4);                      // no next directory
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    segment += exif;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 } // namespace vanto::test

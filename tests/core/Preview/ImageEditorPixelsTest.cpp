@@ -2,29 +2,14 @@
 #include "tests/core/Preview/ImageEditorFixtures.h"
 
 #include <QColor>
+#include <QColorSpace>
+#include <QColorTransform>
 
 #include <gtest/gtest.h>
 
 using namespace vanto;
 
 namespace {
-
-// A JPEG whose Exif block records orientation 6: turn clockwise to show it upright.
-QByteArray jpegTurnedClockwise(const QImage &stored)
-{
-    const QByteArray jpeg = test::encoded(stored, "jpeg", 95);
-    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);                              // one entry
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8);      // Orientation, SHORT, 1 value
-    tiff += QByteArray("\x00\x06\x00\x00", 4);                      // 6
-    tiff += QByteArray("\x00\x00\x00\x00", 4);                      // no next directory
-    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((exif.size() + 2) >> 8);
-    segment += char((exif.size() + 2) & 0xff);
-    segment += exif;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
 
 bool near(QRgb pixel, QColor expected)
 {
@@ -67,7 +52,7 @@ TEST(ImageEditorPixels, RecordedOrientationIsApplied)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             stored.setPixel(x, y, qRgb(255, 0, 0));
-    const auto upright = ImageEditorPixels::decode(jpegTurnedClockwise(stored));
+    const auto upright = ImageEditorPixels::decode(test::jpegTurnedClockwise(stored));
     ASSERT_TRUE(upright);
     EXPECT_EQ(upright->size(), QSize(20, 40));
     EXPECT_TRUE(near(upright->pixel(10, 5), Qt::red));
@@ -93,4 +78,46 @@ TEST(ImageEditorPixels, RenderScalesDownOnlyAndRoundsOutwards)
     for (const Case &c : cases)
         EXPECT_EQ(ImageEditorPixels::render(image, plan, c.region, c.scale).size(), c.expected)
             << c.region.width() << "x" << c.region.height() << " at " << c.scale;
+}
+
+TEST(ImageEditorPixels, ProfilesAreConvertedToSrgb)
+{
+    QImage wide(4, 4, QImage::Format_RGB32);
+    wide.fill(QColor(200, 60, 40));
+    wide.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QColor expected = wide.colorSpace().transformationToColorSpace(QColorSpace::SRgb).map(QColor(200, 60, 40));
+    ASSERT_NE(expected.rgb(), QColor(200, 60, 40).rgb()); // the test needs a colour the profiles differ on
+    const auto decoded = ImageEditorPixels::decode(test::encoded(wide));
+    ASSERT_TRUE(decoded);
+    const QColor actual = decoded->pixelColor(1, 1);
+    EXPECT_NEAR(actual.red(), expected.red(), 1);
+    EXPECT_NEAR(actual.green(), expected.green(), 1);
+    EXPECT_NEAR(actual.blue(), expected.blue(), 1);
+}
+
+TEST(ImageEditorTypes, RawValuesAndRatios)
+{
+    for (ImageEditorTool tool : ImageEditorTools::all)
+        EXPECT_EQ(ImageEditorTools::fromRawValue(ImageEditorTools::rawValue(tool)), tool);
+    for (ImageCropRatio ratio : ImageCropRatios::all)
+        EXPECT_EQ(ImageCropRatios::fromRawValue(ImageCropRatios::rawValue(ratio)), ratio);
+    EXPECT_EQ(ImageEditorTools::rawValue(ImageEditorTool::eyedropper), "eyedropper");
+    EXPECT_EQ(ImageCropRatios::rawValue(ImageCropRatio::sixteenNine), "sixteenNine");
+    EXPECT_FALSE(ImageEditorTools::fromRawValue("Pan"));
+    EXPECT_FALSE(ImageCropRatios::fromRawValue("4:3"));
+    struct Case {
+        ImageCropRatio ratio;
+        QSizeF original;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {ImageCropRatio::free, QSizeF(400, 300), std::nullopt},
+        {ImageCropRatio::original, QSizeF(400, 300), 400.0 / 300.0},
+        {ImageCropRatio::original, QSizeF(400, 0), 400.0},
+        {ImageCropRatio::square, QSizeF(400, 300), 1.0},
+        {ImageCropRatio::fourThree, QSizeF(1, 1), 4.0 / 3.0},
+        {ImageCropRatio::sixteenNine, QSizeF(1, 1), 16.0 / 9.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ImageCropRatios::value(c.ratio, c.original), c.expected) << ImageCropRatios::rawValue(c.ratio).toStdString();
 }

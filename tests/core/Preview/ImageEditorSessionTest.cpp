@@ -88,6 +88,14 @@ TEST(ImageEditorSession, DataThatIsNoUsableImageFails)
     }
 }
 
+TEST(ImageEditorSession, RecordedOrientationLoadsUpright)
+{
+    ImageEditorSession session(test::jpegTurnedClockwise(test::coloredImage(40, 20)), windowBudget);
+    settle(session);
+    EXPECT_EQ(session.originalSize(), QSizeF(20, 40));
+    EXPECT_EQ(session.size(), QSizeF(20, 40));
+}
+
 TEST(ImageEditorSession, EditsTurnAndCropTheCurrentImage)
 {
     auto session = loadedSession(test::coloredImage(400, 300));
