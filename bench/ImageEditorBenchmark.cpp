@@ -72,22 +72,25 @@ std::pair<QRect, double> visibleRegion(QSize size, int zoom)
     return {QRect(corner, shown), double(zoom)};
 }
 
-qint64 peakResidentBytes()
+qint64 statusBytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 }
 
-void resetPeakResident()
+// Resets the peak to the present resident size and returns that size.
+qint64 startPeakMeasurement()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+    clear.close();
+    return statusBytes("VmRSS:");
 }
 
 void settle(ImageEditorSession &session)
@@ -174,19 +177,17 @@ void BM_ExportWhole(benchmark::State &state)
 {
     const QImage &original = image(8000);
     const ImageEditPlan plan = planFor(8000, state.range(0) != 0);
-    const qint64 before = peakResidentBytes();
-    resetPeakResident();
+    const qint64 before = startPeakMeasurement();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImageEditorPixels::encode(original, plan, QRect(QPoint(0, 0), plan.size())));
-    state.counters["peak_MB_above_start"] = double(peakResidentBytes() - before) / (1 << 20);
+    state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
 }
 BENCHMARK(BM_ExportWhole)->ArgName("edited")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_QImageWriterSamePixels(benchmark::State &state)
 {
     const QImage &original = image(8000);
-    const qint64 before = peakResidentBytes();
-    resetPeakResident();
+    const qint64 before = startPeakMeasurement();
     for (auto _ : state) {
         for (const char *format : {"png", "tiff"}) {
             QByteArray bytes;
@@ -196,7 +197,7 @@ void BM_QImageWriterSamePixels(benchmark::State &state)
             benchmark::DoNotOptimize(bytes);
         }
     }
-    state.counters["peak_MB_above_start"] = double(peakResidentBytes() - before) / (1 << 20);
+    state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
 }
 BENCHMARK(BM_QImageWriterSamePixels)->Iterations(2)->Unit(benchmark::kMillisecond);
 
