@@ -6,19 +6,19 @@ vanto_library(vanto_platform_auth
     platform/authentication/SecureWipe.cpp
     platform/authentication/PasswordDialog.cpp
     platform/authentication/PamAuthenticationContext.cpp
-  DEPS vanto_core_kit Qt6::Widgets PkgConfig::VANTO_PAM)
+  DEPS vanto_base Qt6::Widgets PkgConfig::VANTO_PAM)
 
 vanto_library(vanto_user_presence
   SOURCES
     app/Services/hiddenitems/HiddenItemError.cpp
     app/Services/hiddenitems/AuthenticationFailure.cpp
     app/Services/hiddenitems/SystemUserPresenceAuthenticator.cpp
-  DEPS vanto_platform_auth vanto_history_model vanto_core_kit)
+  DEPS vanto_platform_auth vanto_history_model vanto_base)
 
 vanto_library(vanto_hidden_items
   SOURCES
     app/Services/hiddenitems/HiddenItemSecurityManager.cpp
-  DEPS vanto_user_presence vanto_core_kit)
+  DEPS vanto_user_presence vanto_base)
 
 # A scripted authenticator for the tests of every module that prompts.
 vanto_library(vanto_user_presence_fake

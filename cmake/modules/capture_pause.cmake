@@ -3,7 +3,7 @@ vanto_library(vanto_capture_pause
   SOURCES
     core/Services/CapturePauseController.cpp
     core/Services/CaptureToastCenter.cpp
-  DEPS vanto_core_kit vanto_platform_defaults Qt6::Core)
+  DEPS vanto_base vanto_platform_defaults Qt6::Core)
 
 vanto_test(capture_pause_tests
   SOURCES

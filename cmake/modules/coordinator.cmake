@@ -16,7 +16,7 @@ vanto_library(vanto_coordinator
     app/Services/history/PreviewWindowControlling.h
   DEPS vanto_capture vanto_history_store vanto_settings vanto_capture_pause vanto_hidden_items vanto_navigation
        vanto_history_access vanto_list_view_model vanto_history_model vanto_preview_core vanto_core_model
-       vanto_platform_clipboard vanto_platform_sounds vanto_core_kit Qt6::Core Qt6::Gui Qt6::Widgets)
+       vanto_platform_clipboard vanto_platform_sounds vanto_base Qt6::Core Qt6::Gui Qt6::Widgets)
 
 vanto_test(coordinator_tests
   SOURCES

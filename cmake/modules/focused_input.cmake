@@ -10,7 +10,7 @@ vanto_library(vanto_focused_input
     core/Services/AccessibilityElementSession.cpp
     core/Services/FocusedInputLookup.cpp
     core/Services/FocusedInputLocator.cpp
-  DEPS vanto_core_kit Qt6::Core)
+  DEPS vanto_base Qt6::Core)
 
 vanto_library(vanto_panel_placement
   SOURCES
@@ -40,7 +40,7 @@ vanto_library(vanto_platform_accessibility
     platform/accessibility/AtSpiFocusEvents.cpp
     platform/accessibility/AtSpiAccessibilityTable.cpp
     platform/accessibility/AtSpiAccessibilityLookup.cpp
-  DEPS vanto_core_kit Qt6::DBus Qt6::Gui)
+  DEPS vanto_base Qt6::DBus Qt6::Gui)
 
 if(VANTO_BUILD_TESTS)
   # A small accessible application that also plays the accessibility bus service and registry.

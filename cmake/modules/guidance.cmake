@@ -10,7 +10,7 @@ vanto_library(vanto_guidance
     core/Views/GettingStartedHighlightPulse.cpp
     core/Views/GettingStartedHighlightView.cpp
   RESOURCES core/Views/GuidanceSymbols.qrc
-  DEPS vanto_tooltips vanto_desktop_preferences vanto_core_kit Qt6::Widgets)
+  DEPS vanto_tooltips vanto_desktop_preferences vanto_base Qt6::Widgets)
 
 vanto_test(guidance_views_tests
   SOURCES

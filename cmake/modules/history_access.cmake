@@ -2,7 +2,7 @@
 vanto_library(vanto_history_access
   SOURCES
     app/Services/hiddenitems/ClipboardHistoryAccessController.cpp
-  DEPS vanto_user_presence vanto_settings vanto_history_model vanto_core_kit Qt6::Core)
+  DEPS vanto_user_presence vanto_settings vanto_history_model vanto_base Qt6::Core)
 
 vanto_test(history_access_tests
   SOURCES

@@ -4,7 +4,7 @@ vanto_library(vanto_history_store
   SOURCES
     app/Storage/HistorySearchMatcher.cpp
     app/Storage/InMemoryClipboardStore.cpp
-  DEPS vanto_history_model vanto_core_kit ICU::uc)
+  DEPS vanto_history_model vanto_base ICU::uc)
 
 vanto_test(history_store_tests
   SOURCES

@@ -6,7 +6,7 @@ vanto_library(vanto_hotkey
     core/Services/KeyHelper.cpp
     core/Services/HotKeyManager.cpp
     platform/hotkey/X11GlobalHotKey.cpp
-  DEPS vanto_core_kit vanto_platform_x11 Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
+  DEPS vanto_base vanto_platform_x11 Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
 
 vanto_test(hotkey_tests
   SOURCES

@@ -9,7 +9,7 @@ vanto_library(vanto_shell
     app/AppKit/AppRestartController.cpp
   RESOURCES
     app/Resources/menu_bar.qrc
-  DEPS vanto_guidance vanto_shell_platform vanto_capture_pause vanto_settings vanto_history_model vanto_hotkey vanto_core_kit Qt6::Widgets)
+  DEPS vanto_guidance vanto_shell_platform vanto_capture_pause vanto_settings vanto_history_model vanto_hotkey vanto_base Qt6::Widgets)
 
 vanto_test(menu_bar_tests
   SOURCES

@@ -5,7 +5,7 @@ vanto_library(vanto_navigation
     app/Models/MainViewMode.h
     app/Models/ClearAllHistoryAuthorizationGate.cpp
     app/Models/AppNavigationState.cpp
-  DEPS vanto_hidden_items vanto_list_view_model vanto_history_model vanto_core_kit Qt6::Core)
+  DEPS vanto_hidden_items vanto_list_view_model vanto_history_model vanto_base Qt6::Core)
 
 vanto_test(navigation_tests
   SOURCES

@@ -16,7 +16,7 @@ vanto_library(vanto_paste
     app/Services/paste/PastePanelFocusState.cpp
     app/Services/paste/PasteActivationWaiter.cpp
     app/Services/paste/PasteHelper.cpp
-  DEPS vanto_core_kit vanto_platform_windows vanto_platform_clipboard Qt6::Gui)
+  DEPS vanto_base vanto_platform_windows vanto_platform_clipboard Qt6::Gui)
 
 vanto_test(paste_tests
   SOURCES

@@ -6,7 +6,7 @@ vanto_library(vanto_platform_sounds
   SOURCES
     platform/sounds/SystemSound.h
     platform/sounds/CanberraSystemSound.cpp
-  DEPS vanto_core_kit Qt6::Widgets PkgConfig::VANTO_CANBERRA)
+  DEPS vanto_base Qt6::Widgets PkgConfig::VANTO_CANBERRA)
 
 vanto_test(platform_sounds_tests
   SOURCES tests/platform/sounds/CanberraSystemSoundTest.cpp

@@ -32,7 +32,7 @@ vanto_library(vanto_preview_views
     core/Preview/FilePreviewLoader.cpp
     core/Preview/PreviewFileView.cpp
   DEPS vanto_preview_media vanto_preview_core vanto_primary_selection_guard vanto_core_model vanto_tooltips
-       vanto_core_kit Qt6::Widgets)
+       vanto_base Qt6::Widgets)
 
 vanto_test(preview_views_tests
   SOURCES

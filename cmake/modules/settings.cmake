@@ -17,7 +17,7 @@ vanto_library(vanto_login_item
     platform/login/LoginItemService.h
     platform/login/XdgAutostartLoginItem.cpp
     app/Models/LaunchAtLoginManager.cpp
-  DEPS vanto_core_kit Qt6::Core)
+  DEPS vanto_base Qt6::Core)
 
 vanto_test(login_item_tests
   SOURCES
@@ -40,7 +40,7 @@ vanto_library(vanto_settings
   SOURCES
     app/Models/AppSettings.h
     app/Models/AppSettings.cpp
-  DEPS vanto_platform_defaults vanto_getting_started vanto_login_item vanto_appearance vanto_hotkey vanto_core_kit)
+  DEPS vanto_platform_defaults vanto_getting_started vanto_login_item vanto_appearance vanto_hotkey vanto_base)
 
 vanto_test(settings_tests
   SOURCES tests/app/Models/AppSettingsTest.cpp

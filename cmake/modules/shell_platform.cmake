@@ -12,7 +12,7 @@ vanto_library(vanto_shell_platform
     platform/session/ApplicationRelaunchTask.cpp
     platform/tray/StatusItem.h
     platform/tray/QtStatusItem.cpp
-  DEPS vanto_core_kit vanto_platform_x11 Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets PkgConfig::XCB)
+  DEPS vanto_base vanto_platform_x11 Qt6::Core Qt6::DBus Qt6::Gui Qt6::Widgets PkgConfig::XCB)
 
 if(VANTO_BUILD_TESTS)
   # Stands in for the application in the relaunch test: records that it started.

@@ -9,7 +9,7 @@ vanto_library(vanto_text_editor_core
     core/Preview/CodeJSON.cpp
     core/Preview/CodeSyntaxHighlighter.cpp
     core/Preview/TextEditorSession.cpp
-  DEPS vanto_preview_core vanto_core_kit Qt6::Core)
+  DEPS vanto_preview_core vanto_base Qt6::Core)
 
 vanto_test(text_editor_core_tests
   SOURCES

@@ -13,7 +13,7 @@ vanto_library(vanto_tooltip_models
     core/Views/TooltipScheduler.cpp
     core/Views/TooltipTimingController.cpp
     core/Views/TooltipPlacement.cpp
-  DEPS vanto_core_kit Qt6::Gui Qt6::Widgets)
+  DEPS vanto_base Qt6::Gui Qt6::Widgets)
 
 vanto_test(tooltip_models_tests
   SOURCES
@@ -49,7 +49,7 @@ vanto_library(vanto_tooltips
     core/Views/TooltipPanel.cpp
     core/Views/TooltipCoordinator.cpp
   RESOURCES core/Views/Symbols.qrc
-  DEPS vanto_tooltip_models vanto_desktop_preferences vanto_core_kit Qt6::Widgets Qt6::Svg)
+  DEPS vanto_tooltip_models vanto_desktop_preferences vanto_base Qt6::Widgets Qt6::Svg)
 
 vanto_test(tooltip_widgets_tests
   SOURCES

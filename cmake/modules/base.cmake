@@ -1,5 +1,5 @@
 # base/: the runtime pieces every layer uses: queues, delayed work, clock, generations, results.
-vanto_library(vanto_core_kit
+vanto_library(vanto_base
   SOURCES
     base/MainQueue.cpp
     base/SerialQueue.cpp
@@ -9,11 +9,11 @@ vanto_library(vanto_core_kit
     base/PublishedProperty.h
   DEPS Qt6::Core)
 
-vanto_test(core_kit_tests
+vanto_test(base_tests
   SOURCES
     tests/base/SerialQueueTest.cpp
     tests/base/SchedulerTest.cpp
-  DEPS vanto_core_kit)
+  DEPS vanto_base)
 
 vanto_test(test_wait_tests
   SOURCES tests/support/WaitTest.cpp
