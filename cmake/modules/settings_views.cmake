@@ -23,3 +23,11 @@ vanto_test(settings_mode_x11_tests
   LABELS x11 dbus
   MAIN dbus
   DEPS vanto_app_shell vanto_settings_views vanto_fakes)
+
+# Entering the settings and switching through the categories: the GUI thread's longest stall per
+# step, beside entering the list.
+if(TARGET vanto_test_coordinator)
+  vanto_benchmark(settings_switch_bench
+    SOURCES bench/app/Views/SettingsSwitchBench.cpp
+    DEPS vanto_settings_views vanto_history_views vanto_user_presence_fake vanto_test_coordinator)
+endif()

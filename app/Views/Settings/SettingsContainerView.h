@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Models/SettingsCategory.h"
+#include "app/Views/Settings/SettingsWidgets.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -16,9 +17,6 @@ namespace vanto {
 
 class AppNavigationState;
 class AppSettings;
-class SettingsLabel;
-class SettingsTabView;
-class SymbolView;
 
 // One tab of the category bar: the category's symbol and title, exactly as wide as
 // SettingsLayout::tabWidth gives for the current text size.
