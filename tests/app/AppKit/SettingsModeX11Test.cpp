@@ -117,6 +117,12 @@ TEST(SettingsModeX11Test, TheTraysSettingsShowTheContainerAndATheme)
     EXPECT_TRUE(test::waitUntil([&] { return storedTheme(store->filePath()) == QStringLiteral("dark"); }))
         << store->filePath().toStdString();
 
+    // Escape acts as Back: the list, and the category kept for the next time.
+    QTest::keyClick(keyTarget(panel), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !navigation.mode().isSettings(); }));
+    EXPECT_EQ(navigation.lastSettingsSection(), SettingsCategory::appearance);
+    EXPECT_TRUE(panel.isVisible());
+
     panel.closePanel(true);
     AppDelegate::releaseApplicationChildren();
 }

@@ -6,6 +6,7 @@
 #include "app/Views/Settings/AppearanceSettingsTab.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
+#include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/Wait.h"
@@ -161,6 +162,9 @@ TEST(SettingsContainerViewTest, SelectedHoveredAndPlainTabsHaveTheirColours)
 {
     ContainerWorld world;
     const bool dark = world.h.settings->isEffectiveDark();
+    // Every tab draws its symbol; the Shortcuts one ("command") is our keyboard drawing.
+    for (SettingsCategory category : allSettingsCategories())
+        EXPECT_TRUE(SymbolImage::exists(iconName(category))) << rawValue(category).toStdString();
     CategoryTabButton *selected = world.container->tab(SettingsCategory::general);
     CategoryTabButton *other = world.container->tab(SettingsCategory::about);
     EXPECT_EQ(selected->fillColor(), DesignTokens::hudAccent().resolved(dark));
