@@ -11,6 +11,9 @@
 #include "app/Services/paste/PasteHelper.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
+#include "app/Views/Settings/SettingsContainerView.h"
+#include "app/Models/AppNavigationState.h"
+#include "app/Models/AppSettings.h"
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/CaptureToastCenter.h"
@@ -49,6 +52,9 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         services.panel = &panel;
         services.clipboardView.pastePermission = pastePermission;
         services.preferences = &PortalDesktopPreferences::shared();
+        services.makeSettingsContainer = [](AppSettings &settings, QWidget *parent) -> QWidget * {
+            return new SettingsContainerView(settings, AppNavigationState::shared(), parent);
+        };
         return new RootContainerView(services);
     };
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

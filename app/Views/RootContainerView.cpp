@@ -336,13 +336,6 @@ void RootContainerView::refreshMode()
     m_titleBar->setShowsClipboardControls(clipboard);
     m_footer->setShowsClipboardControls(clipboard);
     // The clipboard view stays in place, unseen and deaf to the mouse, so that its state survives.
-    if (clipboard) {
-        m_clipboardView->setGraphicsEffect(nullptr);
-    } else if (!m_clipboardView->graphicsEffect()) {
-        auto *invisible = new QGraphicsOpacityEffect;
-        invisible->setOpacity(0);
-        m_clipboardView->setGraphicsEffect(invisible);
-    }
     m_clipboardView->setAttribute(Qt::WA_TransparentForMouseEvents, !clipboard);
     TooltipHost::setScopeEnabled(m_clipboardView, clipboard);
     if (clipboard) {
@@ -374,6 +367,17 @@ void RootContainerView::refreshMode()
         if (!reduceMotion())
             moveSettings(m_settingsContainer, true);
     }
+    // The list fades with the settings screen while it moves (moveSettings); otherwise, and under
+    // reduced motion, it stands where the mode puts it.
+    if (!settingsTransition()) {
+        if (clipboard) {
+            m_clipboardView->setGraphicsEffect(nullptr);
+        } else if (!m_clipboardView->graphicsEffect()) {
+            auto *invisible = new QGraphicsOpacityEffect;
+            invisible->setOpacity(0);
+            m_clipboardView->setGraphicsEffect(invisible);
+        }
+    }
 }
 
 void RootContainerView::moveSettings(QWidget *settings, bool entering)
@@ -383,6 +387,13 @@ void RootContainerView::moveSettings(QWidget *settings, bool entering)
         m_settingsAnimation->setCurrentTime(m_settingsAnimation->totalDuration());
     auto *fade = new QGraphicsOpacityEffect(settings);
     settings->setGraphicsEffect(fade);
+    // The list fades the other way, from wherever it stands.
+    auto *listFade = qobject_cast<QGraphicsOpacityEffect *>(m_clipboardView->graphicsEffect());
+    if (!listFade) {
+        listFade = new QGraphicsOpacityEffect;
+        listFade->setOpacity(entering ? 1.0 : 0.0);
+        m_clipboardView->setGraphicsEffect(listFade);
+    }
     // A screen on its way out takes no more clicks: they belong to the list again.
     settings->setAttribute(Qt::WA_TransparentForMouseEvents, !entering);
     const QPoint trailing(m_contentArea->width(), 0);
@@ -393,7 +404,10 @@ void RootContainerView::moveSettings(QWidget *settings, bool entering)
     auto *position = new QPropertyAnimation(settings, "pos");
     position->setStartValue(entering ? trailing : settings->pos());
     position->setEndValue(entering ? QPoint(0, 0) : trailing);
-    for (QPropertyAnimation *part : {opacity, position}) {
+    auto *listOpacity = new QPropertyAnimation(listFade, "opacity");
+    listOpacity->setStartValue(listFade->opacity());
+    listOpacity->setEndValue(entering ? 0.0 : 1.0);
+    for (QPropertyAnimation *part : {opacity, position, listOpacity}) {
         part->setDuration(settingsTransitionMs);
         part->setEasingCurve(QEasingCurve::InOutQuad);
         animation->addAnimation(part);
@@ -403,6 +417,10 @@ void RootContainerView::moveSettings(QWidget *settings, bool entering)
             settings->setGraphicsEffect(nullptr);
         else
             settings->deleteLater();
+    });
+    connect(animation, &QAbstractAnimation::finished, m_clipboardView, [list = m_clipboardView, entering] {
+        if (!entering)
+            list->setGraphicsEffect(nullptr);
     });
     m_settingsAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);

@@ -32,12 +32,23 @@ double titleWidth(SettingsCategory category, double offset)
 
 } // namespace
 
+QFont font(double size, QFont::Weight weight)
+{
+    QFont result;
+    // Sizes in the settings are multiples of a half point: times 0.75 they stay exact.
+    result.setPointSizeF(std::max(1.0, size) * pointsPerPixel);
+    result.setWeight(weight);
+    return result;
+}
+
+double fontSize(const QFont &font)
+{
+    return font.pointSizeF() / pointsPerPixel;
+}
+
 QFont tabTitleFont(double offset)
 {
-    QFont font;
-    font.setPointSizeF(std::max(1.0, 13.5 + offset) * pointsPerPixel);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return font(13.5 + offset, QFont::DemiBold);
 }
 
 double tabWidth(SettingsCategory category, double offset)

@@ -20,6 +20,11 @@ inline constexpr double tabSpacing = 6;
 inline constexpr double iconTextSpacing = 7;
 inline constexpr double tabHorizontalPadding = 14;
 
+// The settings' font at a size in points (base size + text-size offset), as the design counts
+// them: device-independent pixels. fontSize() reads the size back exactly.
+QFont font(double size, QFont::Weight weight = QFont::Normal);
+double fontSize(const QFont &font);
+
 // The tab titles' font: the system font at 13.5 + offset points, semibold (the wider of the two
 // weights a title is drawn in, so a tab keeps its width when it is selected).
 QFont tabTitleFont(double offset);

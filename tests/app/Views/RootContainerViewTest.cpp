@@ -151,6 +151,12 @@ TEST(RootContainerViewTest, TheSettingsMoveAndFadeInFromTheTrailingEdgeOrJustApp
         const int width = settings->parentWidget()->width();
         EXPECT_EQ(settings->size(), settings->parentWidget()->size());
         QAbstractAnimation *move = world.root->settingsTransition();
+        // The list fades out as the settings fade in, and back; under reduced motion at once.
+        QWidget *list = world.root->clipboardView();
+        const auto listOpacity = [list] {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(list->graphicsEffect());
+            return effect ? effect->opacity() : 1.0;
+        };
         if (reduce) {
             EXPECT_EQ(move, nullptr);
         } else {
@@ -159,12 +165,16 @@ TEST(RootContainerViewTest, TheSettingsMoveAndFadeInFromTheTrailingEdgeOrJustApp
             move->setCurrentTime(0);
             EXPECT_EQ(settings->x(), width);
             EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(settings->graphicsEffect())->opacity(), 0.0);
+            EXPECT_EQ(listOpacity(), 1.0);
             move->setCurrentTime(RootContainerView::settingsTransitionMs / 2);
             EXPECT_GT(settings->x(), 0);
             EXPECT_LT(settings->x(), width);
+            EXPECT_GT(listOpacity(), 0.0);
+            EXPECT_LT(listOpacity(), 1.0);
             move->setCurrentTime(RootContainerView::settingsTransitionMs);
             EXPECT_EQ(settings->graphicsEffect(), nullptr);
         }
+        EXPECT_EQ(listOpacity(), 0.0);
         EXPECT_EQ(settings->pos(), QPoint(0, 0));
         EXPECT_TRUE(isInside(world.hit(world.root->rect().center()), settings));
 
@@ -178,10 +188,16 @@ TEST(RootContainerViewTest, TheSettingsMoveAndFadeInFromTheTrailingEdgeOrJustApp
             // On its way out it lets clicks through to the list.
             ASSERT_NE(move, nullptr);
             EXPECT_TRUE(settings->testAttribute(Qt::WA_TransparentForMouseEvents));
+            move->setCurrentTime(0);
+            EXPECT_EQ(listOpacity(), 0.0);
+            move->setCurrentTime(RootContainerView::settingsTransitionMs / 2);
+            EXPECT_GT(listOpacity(), 0.0);
+            EXPECT_LT(listOpacity(), 1.0);
             move->setCurrentTime(RootContainerView::settingsTransitionMs);
             EXPECT_EQ(settings->x(), width);
             ASSERT_TRUE(waitUntil([&] { return settings.isNull(); }));
         }
+        EXPECT_EQ(list->graphicsEffect(), nullptr);
     }
 }
 

@@ -1,0 +1,188 @@
+#include "app/Views/Settings/SettingsContainerView.h"
+
+#include "app/Models/AppNavigationState.h"
+#include "app/Models/AppSettings.h"
+#include "app/Views/DesignTokens.h"
+#include "app/Views/Settings/AppearanceSettingsTab.h"
+#include "app/Views/Settings/SettingsLayout.h"
+#include "app/Views/Settings/SettingsWidgets.h"
+#include "core/Views/SymbolImage.h"
+#include "core/Views/TooltipAnchor.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/Wait.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace vanto;
+using namespace vanto::test;
+
+namespace {
+
+struct ContainerWorld {
+    ContainerWorld() { open(); }
+    // A new container, as the panel builds one each time the settings are entered.
+    void open()
+    {
+        container.reset();
+        container = std::make_unique<SettingsContainerView>(*h.settings, *h.navigation);
+        // Narrower than the five tabs, so that the bar scrolls.
+        container->resize(300, 520);
+        container->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(container.get()));
+    }
+    void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Where the bar shows the tab's centre, against its own centre.
+    int tabCentreOffset(SettingsCategory category) const
+    {
+        QScrollArea *bar = container->barScroll();
+        const int centre = container->tab(category)->geometry().center().x() - bar->horizontalScrollBar()->value();
+        return centre - bar->viewport()->width() / 2;
+    }
+
+    CoordinatorHarness h;
+    std::unique_ptr<SettingsContainerView> container;
+};
+
+void hover(QWidget *widget, bool inside)
+{
+    if (inside) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+} // namespace
+
+TEST(SettingsContainerViewTest, ATabWritesTheSectionThenTheModeAndBackKeepsTheSection)
+{
+    ContainerWorld world;
+    EXPECT_EQ(world.container->currentTab()->objectName(), QStringLiteral("General"));
+    QStringList order;
+    QObject::connect(world.h.navigation.get(), &AppNavigationState::lastSettingsSectionChanged,
+                     [&](SettingsCategory c) { order << QStringLiteral("section ") + rawValue(c); });
+    QObject::connect(world.h.navigation.get(), &AppNavigationState::modeChanged, [&](const MainViewMode &mode) {
+        order << QStringLiteral("mode ") + (mode.isSettings() ? rawValue(*mode.settingsCategory()) : QStringLiteral("list"));
+    });
+    world.click(world.container->tab(SettingsCategory::appearance));
+    EXPECT_EQ(order, (QStringList{"section Appearance", "mode Appearance"}));
+    EXPECT_NE(qobject_cast<AppearanceSettingsTab *>(world.container->currentTab()), nullptr);
+    EXPECT_TRUE(world.container->tab(SettingsCategory::appearance)->isSelected());
+    EXPECT_FALSE(world.container->tab(SettingsCategory::general)->isSelected());
+
+    world.click(world.container->backButton());
+    EXPECT_FALSE(world.h.navigation->mode().isSettings());
+    EXPECT_EQ(world.h.navigation->lastSettingsSection(), SettingsCategory::appearance);
+    EXPECT_EQ(TooltipAnchor::find(world.container->backButton())->attachment().tooltip.message,
+              QStringLiteral("Back (Esc)"));
+
+    // Reopened without a category: the last one, centred in the bar.
+    world.h.navigation->openSettings();
+    world.open();
+    EXPECT_NE(qobject_cast<AppearanceSettingsTab *>(world.container->currentTab()), nullptr);
+    EXPECT_TRUE(world.container->tab(SettingsCategory::appearance)->isSelected());
+    EXPECT_LE(std::abs(world.tabCentreOffset(SettingsCategory::appearance)), 1);
+}
+
+TEST(SettingsContainerViewTest, EachCategoryIsBuiltAfreshAndOnlyPrivacyHasTheFooter)
+{
+    ContainerWorld world;
+    world.h.navigation->openSettings(SettingsCategory::appearance);
+    QPointer<SettingsTabView> first = world.container->currentTab();
+    for (SettingsCategory category : allSettingsCategories()) {
+        SCOPED_TRACE(rawValue(category).toStdString());
+        world.click(world.container->tab(category));
+        EXPECT_EQ(world.container->privacyFooter()->isVisible(), category == SettingsCategory::privacy);
+        EXPECT_TRUE(world.container->currentTab()->isVisible());
+    }
+    world.click(world.container->tab(SettingsCategory::appearance));
+    EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
+    EXPECT_NE(world.container->currentTab(), nullptr);
+}
+
+TEST(SettingsContainerViewTest, TheAccessibilityRequestBringsTheContentToItsTop)
+{
+    ContainerWorld world;
+    // Content taller than the area, so that it scrolls.
+    world.container->currentTab()->setMinimumHeight(2000);
+    QScrollBar *scroll = world.container->contentScroll()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 0; }));
+    scroll->setValue(scroll->maximum());
+    world.h.navigation->openAccessibilityPermissionSettings();
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::general));
+}
+
+TEST(SettingsContainerViewTest, TheBarAndItsTabsGrowWithTheTextSize)
+{
+    struct Case {
+        QString scale;
+        double offset;
+        int barHeight;
+    };
+    const Case cases[] = {{"Small", -1, 48}, {"Normal", 0, 48}, {"Large", 2, 52}, {"Huge", 4, 56}};
+    ContainerWorld world;
+    world.h.navigation->openSettings(SettingsCategory::shortcuts);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale.toStdString());
+        world.h.settings->setFontSizeScale(c.scale);
+        EXPECT_EQ(world.container->categoryBar()->height(), c.barHeight);
+        for (SettingsCategory category : allSettingsCategories()) {
+            CategoryTabButton *tab = world.container->tab(category);
+            EXPECT_EQ(tab->width(), int(std::ceil(SettingsLayout::tabWidth(category, c.offset))));
+            EXPECT_EQ(SettingsLayout::fontSize(tab->font()), 13.5 + c.offset);
+            EXPECT_EQ(tab->symbolSize(), 14 + c.offset);
+        }
+        EXPECT_EQ(SettingsLayout::fontSize(world.container->backButton()->font()), 13 + c.offset);
+        EXPECT_EQ(SettingsLayout::fontSize(world.container->titleLabel()->font()), 14.5 + c.offset);
+        EXPECT_LE(std::abs(world.tabCentreOffset(SettingsCategory::shortcuts)), 1);
+    }
+    // At Huge every tab is 4 points plus its title's growth wider: a whole number of points more
+    // than 4, since a title's width is rounded up.
+    for (SettingsCategory category : allSettingsCategories()) {
+        const double titleGrowth = SettingsLayout::tabWidth(category, 4) - SettingsLayout::tabWidth(category, 0) - 4;
+        EXPECT_GT(titleGrowth, 0);
+        EXPECT_EQ(titleGrowth, std::floor(titleGrowth));
+    }
+}
+
+TEST(SettingsContainerViewTest, SelectedHoveredAndPlainTabsHaveTheirColours)
+{
+    ContainerWorld world;
+    const bool dark = world.h.settings->isEffectiveDark();
+    // Every tab draws its symbol; the Shortcuts one ("command") is our keyboard drawing.
+    for (SettingsCategory category : allSettingsCategories())
+        EXPECT_TRUE(SymbolImage::exists(iconName(category))) << rawValue(category).toStdString();
+    CategoryTabButton *selected = world.container->tab(SettingsCategory::general);
+    CategoryTabButton *other = world.container->tab(SettingsCategory::about);
+    EXPECT_EQ(selected->fillColor(), DesignTokens::hudAccent().resolved(dark));
+    EXPECT_EQ(selected->contentColor(), QColor(Qt::white));
+    EXPECT_EQ(selected->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(other->fillColor().alpha(), 0);
+    EXPECT_EQ(other->contentColor(), DesignTokens::hudSecondaryText().resolved(dark));
+    EXPECT_EQ(other->font().weight(), QFont::Medium);
+    hover(other, true);
+    QColor hoverFill = dark ? QColor(Qt::white) : QColor(Qt::black);
+    hoverFill.setAlphaF(0.08f);
+    EXPECT_EQ(other->fillColor(), hoverFill);
+    EXPECT_EQ(other->contentColor(), DesignTokens::hudPrimaryText().resolved(dark));
+    // Selected under the pointer: still the accent, and the same width.
+    const int width = selected->width();
+    hover(selected, true);
+    EXPECT_EQ(selected->fillColor(), DesignTokens::hudAccent().resolved(dark));
+    world.click(other);
+    EXPECT_EQ(other->fillColor(), DesignTokens::hudAccent().resolved(dark));
+    EXPECT_EQ(selected->width(), width);
+}
