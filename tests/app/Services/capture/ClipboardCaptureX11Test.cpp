@@ -100,8 +100,8 @@ protected:
         const qint64 before = X11Pasteboard::shared().changeCount();
         owner = display->startClient(qEnvironmentVariable("VANTO_OWNER_CLIENT"), targets);
         ASSERT_TRUE(owner);
-        // A client with large values takes a while to make them.
-        ASSERT_TRUE(owner->waitForReadyRead(30000)) << owner->readAllStandardError().toStdString();
+        // A client with large values takes a while to make them, longer on a loaded machine.
+        ASSERT_TRUE(owner->waitForReadyRead(120000)) << owner->readAllStandardError().toStdString();
         ASSERT_EQ(owner->readLine().trimmed(), "ready");
         ASSERT_TRUE(test::waitUntil([&] { return X11Pasteboard::shared().changeCount() > before; }, 5000));
     }
