@@ -1,0 +1,12 @@
+# The text and code editor on screen: the code text view over the editing session, with its
+# delayed colouring, find painting and line ruler.
+vanto_library(vanto_text_editor_views
+  SOURCES
+    core/Preview/CodeTextView.cpp
+  DEPS vanto_text_editor_core vanto_primary_selection_guard vanto_core_kit Qt6::Widgets)
+
+vanto_test(text_editor_views_tests
+  SOURCES
+    tests/core/Preview/CodeTextViewTest.cpp
+  LABELS widgets
+  DEPS vanto_text_editor_views Qt6::Test)
