@@ -10,3 +10,12 @@ vanto_test(text_editor_views_tests
     tests/core/Preview/CodeTextViewTest.cpp
   LABELS widgets
   DEPS vanto_text_editor_views Qt6::Test)
+
+# The label tables of both editors, looked up through the application's localization.
+vanto_library(vanto_editor_labels
+  SOURCES app/Models/EditorLocalization.cpp
+  DEPS vanto_history_model vanto_text_editor_core)
+
+vanto_test(editor_labels_tests
+  SOURCES tests/app/Models/EditorLocalizationTest.cpp
+  DEPS vanto_editor_labels)
