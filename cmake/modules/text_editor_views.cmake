@@ -3,11 +3,14 @@
 vanto_library(vanto_text_editor_views
   SOURCES
     core/Preview/CodeTextView.cpp
-  DEPS vanto_text_editor_core vanto_primary_selection_guard vanto_core_kit Qt6::Widgets)
+    core/Preview/CodeEditorView.cpp
+  DEPS vanto_text_editor_core vanto_preview_text vanto_preview_views vanto_tooltips vanto_primary_selection_guard
+       vanto_core_kit Qt6::Widgets)
 
 vanto_test(text_editor_views_tests
   SOURCES
     tests/core/Preview/CodeTextViewTest.cpp
+    tests/core/Preview/CodeEditorViewTest.cpp
   LABELS widgets
   DEPS vanto_text_editor_views Qt6::Test)
 
