@@ -4,6 +4,7 @@ vanto_library(vanto_text_editor_views
   SOURCES
     core/Preview/CodeTextView.cpp
     core/Preview/CodeEditorView.cpp
+    core/Preview/CodeHighlightedText.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_views vanto_tooltips vanto_primary_selection_guard
        vanto_core_kit Qt6::Widgets)
 
@@ -11,6 +12,7 @@ vanto_test(text_editor_views_tests
   SOURCES
     tests/core/Preview/CodeTextViewTest.cpp
     tests/core/Preview/CodeEditorViewTest.cpp
+    tests/core/Preview/CodeHighlightedTextTest.cpp
   LABELS widgets
   DEPS vanto_text_editor_views Qt6::Test)
 
