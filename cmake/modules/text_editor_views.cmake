@@ -24,3 +24,8 @@ vanto_library(vanto_editor_labels
 vanto_test(editor_labels_tests
   SOURCES tests/app/Models/EditorLocalizationTest.cpp
   DEPS vanto_editor_labels)
+
+vanto_test(text_editor_views_x11_tests
+  SOURCES tests/core/Preview/CodeTextViewX11Test.cpp
+  LABELS x11
+  DEPS vanto_text_editor_views PkgConfig::XCB Qt6::Test)
