@@ -29,3 +29,9 @@ vanto_test(text_editor_views_x11_tests
   SOURCES tests/core/Preview/CodeTextViewX11Test.cpp
   LABELS x11
   DEPS vanto_text_editor_views PkgConfig::XCB Qt6::Test)
+
+vanto_benchmark(text_editor_views_bench
+  SOURCES
+    bench/core/Preview/CodeTextViewBench.cpp
+    tests/support/FakeTime.cpp
+  DEPS vanto_text_editor_views)

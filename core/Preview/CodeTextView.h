@@ -65,6 +65,9 @@ public:
     void output(bool cut);
     void pasteFromOwner();
 
+    // Paints the find matches in the visible range (after scrolling, and on every sync).
+    void paintFind();
+
     // The ruler's width in points and the numbers it shows for the visible lines.
     qreal rulerThickness() const;
     QList<CodeLineNumberLabel> rulerLabels() const;
@@ -105,7 +108,6 @@ private:
     void reportSelection();
     void scheduleColouring();
     void applyTokens(const QList<CodeSyntaxToken> &tokens);
-    void paintFind();
     void refreshRuler();
     QFont editorFont() const;
 
