@@ -321,16 +321,15 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     }
     const qsizetype from = sessionOffset(start);
     const qsizetype to = sessionOffset(oldEnd);
-    if (!m_session || !isEditable()) {
-        // Nothing may change the text without the session: put the document back.
-        resetText(m_text, selectedRange());
-        return;
+    if (m_session && isEditable()) {
+        m_reporting = true;
+        m_session->edit({from, to - from}, inserted);
+        m_reporting = false;
     }
-    m_reporting = true;
-    m_session->edit({from, to - from}, inserted);
-    m_reporting = false;
-    if (m_text.size() - m_pairs.size() != document()->characterCount() - 1)
-        resetText(m_text, selectedRange());
+    // Nothing may change the text without the session: a document that no longer matches is
+    // put back once Qt has finished its edit.
+    if (m_text.size() - m_pairs.size() != document()->characterCount() - 1 || !m_session || !isEditable())
+        QMetaObject::invokeMethod(this, [this] { resetText(m_text, selectedRange()); }, Qt::QueuedConnection);
 }
 
 void CodeTextView::resetText(const QString &text, TextRange selection)
@@ -388,6 +387,7 @@ void CodeTextView::detachSession()
         m_work->cancel();
     m_token = QUuid::createUuid();
     m_session = nullptr;
+    setReadOnly(true);
     resetText(QString(), {});
 }
 
