@@ -177,6 +177,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
 
     // Find bar.
     m_findBar = new QWidget(this);
+    m_findBar->setObjectName(QStringLiteral("findBar"));
     auto *findColumn = new QVBoxLayout(m_findBar);
     findColumn->setContentsMargins(8, 8, 8, 8);
     findColumn->setSpacing(5);
@@ -230,6 +231,8 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
         if (m_session)
             m_session->replaceAll();
     });
+    m_replace->setObjectName(QStringLiteral("replaceButton"));
+    m_replaceAll->setObjectName(QStringLiteral("replaceAllButton"));
     replaceRow->addWidget(m_replace);
     replaceRow->addWidget(m_replaceAll);
     findColumn->addLayout(replaceRow);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
@@ -217,6 +219,46 @@ TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)
     find<QPushButton>("copyAll")->click();
     EXPECT_NE(view->copyFeedback()->id(), first);
     EXPECT_EQ(copies, (QStringList{"hello", "hello", "hello"}));
+}
+
+TEST_F(CodeEditorViewTest, FindBar)
+{
+    PreviewTextContent html{QStringLiteral("x"), {}, {}, QByteArray("<b>x</b>")};
+    open(QStringLiteral("a b a b a"), html);
+    auto *bar = find<QWidget>("findBar");
+    EXPECT_FALSE(bar->isVisibleTo(view.get()));
+    session->setShowsFind(true);
+    settle();
+    EXPECT_TRUE(bar->isVisibleTo(view.get()));
+    auto *field = find<QLineEdit>("findField");
+    QTest::keyClicks(field, "a");
+    settle();
+    ASSERT_EQ(session->matches().size(), 3);
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(session->selection().length, 1);
+
+    // Busy: the replace buttons go, the find controls stay.
+    EXPECT_TRUE(find<QPushButton>("replaceButton")->isEnabled());
+    view->setBusy(true);
+    EXPECT_FALSE(find<QPushButton>("replaceButton")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("replaceAllButton")->isEnabled());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(find<QToolButton>("next_match")->isEnabled());
+    view->setBusy(false);
+
+    // The original form hides the bar; the editor shows it again with its find text.
+    session->setOriginalFormat(PreviewTextFormat::html);
+    settle();
+    EXPECT_FALSE(bar->isVisibleTo(view.get()));
+    session->setOriginalFormat(std::nullopt);
+    settle();
+    EXPECT_TRUE(bar->isVisibleTo(view.get()));
+    EXPECT_EQ(field->text(), "a");
+
+    find<QToolButton>("close_find")->click();
+    settle();
+    EXPECT_FALSE(bar->isVisibleTo(view.get()));
 }
 
 } // namespace
