@@ -1,0 +1,37 @@
+# The text and code editor on screen: the code text view over the editing session, with its
+# delayed colouring, find painting and line ruler.
+vanto_library(vanto_text_editor_views
+  SOURCES
+    core/Preview/CodeTextView.cpp
+    core/Preview/CodeEditorView.cpp
+    core/Preview/CodeHighlightedText.cpp
+  DEPS vanto_text_editor_core vanto_preview_text vanto_preview_views vanto_tooltips vanto_primary_selection_guard
+       vanto_core_kit Qt6::Widgets)
+
+vanto_test(text_editor_views_tests
+  SOURCES
+    tests/core/Preview/CodeTextViewTest.cpp
+    tests/core/Preview/CodeEditorViewTest.cpp
+    tests/core/Preview/CodeHighlightedTextTest.cpp
+  LABELS widgets
+  DEPS vanto_text_editor_views Qt6::Test)
+
+# The label tables of both editors, looked up through the application's localization.
+vanto_library(vanto_editor_labels
+  SOURCES app/Models/EditorLocalization.cpp
+  DEPS vanto_history_model vanto_text_editor_core)
+
+vanto_test(editor_labels_tests
+  SOURCES tests/app/Models/EditorLocalizationTest.cpp
+  DEPS vanto_editor_labels)
+
+vanto_test(text_editor_views_x11_tests
+  SOURCES tests/core/Preview/CodeTextViewX11Test.cpp
+  LABELS x11
+  DEPS vanto_text_editor_views PkgConfig::XCB Qt6::Test)
+
+vanto_benchmark(text_editor_views_bench
+  SOURCES
+    bench/core/Preview/CodeTextViewBench.cpp
+    tests/support/FakeTime.cpp
+  DEPS vanto_text_editor_views)

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/Preview/CodeSyntaxHighlighter.h"
+#include "core/Preview/CodeTextGeometry.h"
+#include "core/Preview/PreviewStyle.h"
+#include "core/Preview/TextEditorSession.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vanto {
+
+class DelayedWorkItem;
+class Scheduler;
+class CodeLineRuler;
+
+struct CodeLineNumberLabel {
+    qsizetype number = 0; // 1-based
+    qreal y = 0;          // top of the number in the view's viewport coordinates
+    friend bool operator==(const CodeLineNumberLabel &, const CodeLineNumberLabel &) = default;
+};
+
+// The editing surface of the text and code editor. The session's text stays the document:
+// QTextDocument folds CR and CR LF into one block separator, so the view keeps the exact text
+// beside it, with the places of its CR LF pairs, and maps its positions to the session's
+// offsets. Every edit (typing, drop, paste, undo) becomes one session edit; the document's own
+// undo is off. Colours are layout formats only; they never enter the text.
+class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
+    Q_OBJECT
+
+public:
+    using CopyOutput = std::function<void(const TextEditorSnapshot &, std::function<void(bool)>)>;
+    using PasteInput = std::function<std::optional<QString>()>;
+
+    static constexpr std::chrono::milliseconds colouringDelay{80};
+
+    // `scheduler` delays the colouring; it must outlive the view.
+    CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWidget *parent = nullptr);
+    ~CodeTextView() override;
+
+    void setCopyOutput(CopyOutput output) { m_copyOutput = std::move(output); }
+    void setPasteInput(PasteInput input) { m_pasteInput = std::move(input); }
+    void setEditable(bool editable);
+    void setPreviewStyle(const PreviewStyle &style);
+    void setShowsLineNumbers(bool shows);
+
+    // Brings the view in line with the session's text, options and find matches, and starts a
+    // colouring when the colouring key changed.
+    void syncWithSession();
+
+    TextEditorSession *session() const { return m_session; }
+    // The exact text shown (the session's form, not the document's).
+    const QString &text() const { return m_text; }
+    const CodeTextLineIndex &logicalLines() const { return m_lines; }
+    int documentPosition(qsizetype offset) const;
+    qsizetype sessionOffset(int position) const;
+
+    // Copy (or cut) the selection through the owner; paste the owner's text over the selection.
+    void output(bool cut);
+    void pasteFromOwner();
+
+    // Paints the find matches in the visible range (after scrolling, and on every sync).
+    void paintFind();
+
+    // The ruler's width in points and the numbers it shows for the visible lines.
+    qreal rulerThickness() const;
+    QList<CodeLineNumberLabel> rulerLabels() const;
+    QFont rulerFont() const;
+    bool showsLineNumbers() const { return m_showsLineNumbers; }
+
+    // Tokens applied by the last finished colouring (empty when uncoloured).
+    const QList<CodeSyntaxToken> &appliedTokens() const { return m_appliedTokens; }
+    int findHighlightCount() const { return extraSelections().size(); }
+
+    // TextEditorNativeView
+    bool isEditable() const override;
+    void replaceRange(TextRange range, const QString &replacement) override;
+    TextRange selectedRange() const override;
+    void setSelectedRange(TextRange range) override;
+    void scrollRangeToVisible(TextRange range) override;
+    QList<qsizetype> lineStarts() const override { return m_lines.starts; }
+    void detachSession() override;
+
+signals:
+    void coloured();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool handleKey(QKeyEvent *event, bool overrideOnly);
+    void documentChanged(int position, int removed, int added);
+    void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
+    void updateMirror(qsizetype location, qsizetype length, const QString &replacement);
+    void resetText(const QString &text, TextRange selection);
+    QChar oldDocumentChar(int position) const;
+    bool isInsideLineBreakPair(qsizetype offset) const;
+    void reportSelection();
+    void scheduleColouring();
+    void applyTokens(const QList<CodeSyntaxToken> &tokens);
+    void refreshRuler();
+    QFont editorFont() const;
+
+    QPointer<TextEditorSession> m_session;
+    Scheduler &m_scheduler;
+    QString m_text;
+    QList<qsizetype> m_pairs; // offsets of the CR of every CR LF in m_text
+    CodeTextLineIndex m_lines;
+    CopyOutput m_copyOutput;
+    PasteInput m_pasteInput;
+    PreviewStyle m_style;
+    bool m_editable = true;
+    bool m_forceEditable = false;
+    bool m_applying = false;
+    bool m_reporting = false;
+    bool m_syncPending = false;
+    bool m_showsLineNumbers = true;
+    double m_appliedZoom = 0;
+    double m_appliedScale = -1000;
+    std::shared_ptr<DelayedWorkItem> m_work;
+    QUuid m_token;
+    QString m_key;
+    QList<CodeSyntaxToken> m_appliedTokens;
+    bool m_hasColours = false;
+    bool m_hasFindHighlight = false;
+    CodeLineRuler *m_ruler = nullptr;
+};
+
+} // namespace vanto

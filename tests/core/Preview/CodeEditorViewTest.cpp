@@ -1,0 +1,265 @@
+#include "core/Preview/CodeEditorView.h"
+
+#include "base/SerialQueue.h"
+#include "core/Preview/CodeTextView.h"
+#include "core/Views/TooltipAnchor.h"
+#include "tests/support/FakeTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QToolButton>
+
+namespace vanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+// English texts for the keys the view asks for; a key without a row reads as itself.
+QString label(const QString &key)
+{
+    static const QHash<QString, QString> english{
+        {"line", "Line"},
+        {"column", "Column"},
+        {"characters", "characters"},
+        {"selected", "selected"},
+        {"json_valid", "Valid JSON"},
+        {"json_invalid", "Invalid JSON"},
+        {"json_limit", "JSON tools limit:"},
+        {"copied", "Copied to clipboard!"},
+        {"save", QString::fromUtf8("Save Text As\u2026")},
+        {"save_original", QString::fromUtf8("Save Original As\u2026")},
+        {"unhide_save", "Unhide this item before saving it."},
+        {"working_text", "Editor"},
+        {"original", "Original"},
+        {"updated", "Item updated!"},
+    };
+    return english.value(key, key);
+}
+
+class CodeEditorViewTest : public ::testing::Test {
+protected:
+    void open(const QString &text, std::optional<PreviewTextContent> original = std::nullopt, bool withUpdate = true,
+              qint64 highlightLimit = 250000)
+    {
+        view.reset();
+        session = std::make_unique<TextEditorSession>(text, highlightLimit, 2097152, time);
+        CodeEditorView::Actions actions;
+        actions.copy = [this](const TextEditorSnapshot &snapshot, CodeEditorView::Completion done) {
+            copies.append(snapshot.text);
+            done(copySucceeds);
+        };
+        actions.paste = [] { return std::optional<QString>(); };
+        actions.save = [this] { ++saves; };
+        actions.saveOriginal = [this] { ++originalSaves; };
+        if (withUpdate)
+            actions.update = [this](CodeEditorView::Completion done) { done(updateSucceeds); };
+        view = std::make_unique<CodeEditorView>(session.get(), time, PreviewStyle{}, label, original, true,
+                                                std::move(actions));
+        view->resize(700, 400);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        if (session)
+            session->dispose();
+    }
+
+    void settle()
+    {
+        time.advance(200ms);
+        session->worker().sync([] {});
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        return view->findChild<T *>(name);
+    }
+
+    test::FakeTime time;
+    std::unique_ptr<TextEditorSession> session;
+    std::unique_ptr<CodeEditorView> view;
+    QStringList copies;
+    bool copySucceeds = true;
+    bool updateSucceeds = true;
+    int saves = 0;
+    int originalSaves = 0;
+};
+
+TEST_F(CodeEditorViewTest, StatusLinesAndOutputEnabling)
+{
+    open(QString());
+    EXPECT_EQ(view->statusLine(), "Line 1, Column 1");
+    EXPECT_EQ(view->countLine(), QString::fromUtf8("0 characters \u00b7 0 selected"));
+    EXPECT_FALSE(find<QPushButton>("copyAll")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("copySelection")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("update")->isEnabled());
+
+    open(QStringLiteral("ab\ncd"));
+    session->select({4, 1});
+    settle();
+    EXPECT_EQ(view->statusLine(), "Line 2, Column 2");
+    EXPECT_EQ(view->countLine(), QString::fromUtf8("5 characters \u00b7 1 selected"));
+    EXPECT_TRUE(find<QPushButton>("copySelection")->isEnabled());
+    view->setBusy(true);
+    EXPECT_FALSE(find<QPushButton>("copySelection")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("copyAll")->isEnabled());
+    EXPECT_FALSE(find<QToolButton>("save")->isEnabled());
+    EXPECT_FALSE(view->textArea()->isEditable());
+    EXPECT_TRUE(find<QToolButton>("zoom_in")->isEnabled());
+    view->setBusy(false);
+    EXPECT_TRUE(view->textArea()->isEditable());
+
+    // Without an update function there is no Update Item button.
+    open(QStringLiteral("x"), std::nullopt, false);
+    EXPECT_EQ(find<QPushButton>("update"), nullptr);
+}
+
+TEST_F(CodeEditorViewTest, LargeTextNoteAtTheLimit)
+{
+    struct Case {
+        int bytes;
+        QString language;
+        bool note;
+    };
+    const std::vector<Case> cases{
+        {100, "json", false}, {101, "json", true}, {101, "plain-text", false}, {101, "python", true}};
+    for (const Case &c : cases) {
+        open(QString(c.bytes, u'a'), std::nullopt, true, 100);
+        session->selectLanguage(c.language);
+        settle();
+        EXPECT_EQ(view->showsLargeTextNote(), c.note) << c.bytes << " " << c.language.toStdString();
+    }
+}
+
+TEST_F(CodeEditorViewTest, JsonRowAndZoom)
+{
+    open(QStringLiteral("{\n\"a\":\n   1 2}"));
+    session->selectLanguage(QStringLiteral("json"));
+    session->processJSON(CodeJSONAction::Validate);
+    settle();
+    EXPECT_EQ(view->jsonStatusText(), QString::fromUtf8("Invalid JSON \u2014 Line 3, Column 6"));
+    EXPECT_EQ(CodeEditorView::byteCount(2097152), "2 MB");
+    session->selectLanguage(QStringLiteral("python"));
+    settle();
+    EXPECT_FALSE(view->jsonStatusText());
+
+    struct Case {
+        QString button;
+        int clicks;
+        QString shown;
+    };
+    const std::vector<Case> cases{{"zoom_out", 20, "50%"}, {"zoom_in", 30, "300%"}};
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.clicks; ++i)
+            find<QToolButton>(c.button)->click();
+        settle();
+        EXPECT_EQ(view->zoomText(), c.shown);
+    }
+    find<QPushButton>("zoomPercent")->click();
+    find<QToolButton>("zoom_out")->click();
+    settle();
+    EXPECT_EQ(view->zoomText(), "91%");
+}
+
+TEST_F(CodeEditorViewTest, OriginalFormatPickerItems)
+{
+    PreviewTextContent plain{QStringLiteral("x"), {}, {}, {}};
+    PreviewTextContent html{QStringLiteral("x"), {}, {}, QByteArray("<b>x</b>")};
+    PreviewTextContent all{QStringLiteral("x"), QByteArray("d"), QByteArray("{\\rtf1 x}"), QByteArray("<b>x</b>")};
+    open(QStringLiteral("x"), plain);
+    EXPECT_TRUE(view->originalFormatItems().isEmpty());
+    open(QStringLiteral("x"), html);
+    EXPECT_EQ(view->originalFormatItems(), (QStringList{"Editor", "Original HTML"}));
+    open(QStringLiteral("x"), all);
+    EXPECT_EQ(view->originalFormatItems(), (QStringList{"Editor", "Original HTML", "Original RTF", "Original RTFD"}));
+
+    session->setOriginalFormat(PreviewTextFormat::html);
+    settle();
+    EXPECT_TRUE(find<QPushButton>("saveOriginal")->isVisibleTo(view.get()));
+    EXPECT_FALSE(find<QPushButton>("copyAll")->isVisibleTo(view.get()));
+    find<QPushButton>("saveOriginal")->click();
+    EXPECT_EQ(originalSaves, 1);
+}
+
+TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)
+{
+    open(QStringLiteral("hello"));
+    view->setCanSave(false);
+    auto *save = find<QToolButton>("save");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(TooltipAnchor::find(save)->attachment().tooltip.message,
+              QString::fromUtf8("Unhide this item before saving it. (\u2318S)"));
+    view->setCanSave(true);
+    EXPECT_EQ(TooltipAnchor::find(save)->attachment().tooltip.message,
+              QString::fromUtf8("Save Text As\u2026 (\u2318S)"));
+
+    // A failed copy shows nothing; a copy from the text area's command shows the feedback.
+    copySucceeds = false;
+    find<QPushButton>("copyAll")->click();
+    EXPECT_FALSE(view->copyFeedback());
+    copySucceeds = true;
+    session->select({0, 5});
+    view->textArea()->output(false);
+    ASSERT_TRUE(view->copyFeedback());
+    EXPECT_EQ(view->copyFeedback()->content.message, "Copied to clipboard!");
+    EXPECT_DOUBLE_EQ(view->copyFeedback()->duration, 1.2);
+    EXPECT_EQ(TooltipAnchor::find(find<QPushButton>("copyAll"))->attachment().feedback, view->copyFeedback());
+    const QUuid first = view->copyFeedback()->id();
+    find<QPushButton>("copyAll")->click();
+    EXPECT_NE(view->copyFeedback()->id(), first);
+    EXPECT_EQ(copies, (QStringList{"hello", "hello", "hello"}));
+}
+
+TEST_F(CodeEditorViewTest, FindBar)
+{
+    PreviewTextContent html{QStringLiteral("x"), {}, {}, QByteArray("<b>x</b>")};
+    open(QStringLiteral("a b a b a"), html);
+    auto *bar = find<QWidget>("findBar");
+    EXPECT_FALSE(bar->isVisibleTo(view.get()));
+    session->setShowsFind(true);
+    settle();
+    EXPECT_TRUE(bar->isVisibleTo(view.get()));
+    auto *field = find<QLineEdit>("findField");
+    QTest::keyClicks(field, "a");
+    settle();
+    ASSERT_EQ(session->matches().size(), 3);
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(session->selection().length, 1);
+
+    // Busy: the replace buttons go, the find controls stay.
+    EXPECT_TRUE(find<QPushButton>("replaceButton")->isEnabled());
+    view->setBusy(true);
+    EXPECT_FALSE(find<QPushButton>("replaceButton")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("replaceAllButton")->isEnabled());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(find<QToolButton>("next_match")->isEnabled());
+    view->setBusy(false);
+
+    // The original form hides the bar; the editor shows it again with its find text.
+    session->setOriginalFormat(PreviewTextFormat::html);
+    settle();
+    EXPECT_FALSE(bar->isVisibleTo(view.get()));
+    session->setOriginalFormat(std::nullopt);
+    settle();
+    EXPECT_TRUE(bar->isVisibleTo(view.get()));
+    EXPECT_EQ(field->text(), "a");
+
+    find<QToolButton>("close_find")->click();
+    settle();
+    EXPECT_FALSE(bar->isVisibleTo(view.get()));
+}
+
+} // namespace
+} // namespace vanto
