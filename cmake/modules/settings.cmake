@@ -17,7 +17,7 @@ vanto_library(vanto_login_item
     platform/login/LoginItemService.h
     platform/login/XdgAutostartLoginItem.cpp
     app/Models/LaunchAtLoginManager.cpp
-  DEPS vanto_core_kit Qt6::Core)
+  DEPS vanto_core_kit vanto_desktop_entry_exec Qt6::Core)
 
 vanto_test(login_item_tests
   SOURCES
