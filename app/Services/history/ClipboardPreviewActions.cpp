@@ -5,8 +5,11 @@
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Models/LocalizationManager.h"
 #include "core/Models/FileReferenceAvailability.h"
+#include "core/Preview/PreviewFileOperations.h"
 #include "core/Preview/PreviewLink.h"
+#include "platform/dialogs/FileDialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 
@@ -22,7 +25,8 @@ QString filesUnavailable()
 } // namespace
 
 ClipboardPreviewActions::ClipboardPreviewActions(ClipboardManager *manager)
-    : openFile(&ClipboardPreviewActions::openWithDesktop)
+    : saveExport(&ClipboardPreviewActions::saveWithDialog)
+    , openFile(&ClipboardPreviewActions::openWithDesktop)
     , m_manager(manager)
 {
 }
@@ -128,6 +132,14 @@ QUuid ClipboardPreviewActions::beginExternalOperation(const QUuid &ownerID)
     m_operationID = id;
     m_operationOwnerID = ownerID;
     return id;
+}
+
+QWidget *ClipboardPreviewActions::saveWithDialog(const PreviewExport &exported, const QString &name,
+                                                std::function<bool()> mayProceed, SaveCompletion completion)
+{
+    // Window-modal over the window the action came from, when there is one.
+    return PreviewFileOperations::save(FileDialogs::system(), exported, name, QApplication::activeWindow(),
+                                       std::move(mayProceed), std::move(completion));
 }
 
 void ClipboardPreviewActions::openWithDesktop(const QUrl &url, const std::optional<QUrl> &application,

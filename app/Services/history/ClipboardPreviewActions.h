@@ -3,6 +3,7 @@
 #include "app/Models/ClipboardItem.h"
 #include "core/Preview/PreviewAction.h"
 #include "core/Preview/PreviewActionDescriptor.h"
+#include "core/Preview/PreviewExport.h"
 #include "core/Preview/PreviewKind.h"
 #include "base/Result.h"
 #include "base/SerialQueue.h"
@@ -20,7 +21,6 @@
 namespace vanto {
 
 class ClipboardManager;
-struct PreviewExport;
 
 // Carries out the actions offered on a history item: which actions an item offers, and the
 // state of the one external operation (open, open with, save) that may run at a time. Each
@@ -32,12 +32,7 @@ struct PreviewExport;
 class ClipboardPreviewActions {
 public:
     // A failed save: the platform's user-cancelled code also reports a refused permission check.
-    struct SaveError {
-        static constexpr int userCancelled = 3072;
-        int code = 0;
-        QString message;
-        bool isUserCancelled() const { return code == userCancelled; }
-    };
+    using SaveError = PreviewSaveError;
     // The saved file, none when the user cancelled, or the error.
     using SaveCompletion = std::function<void(Result<std::optional<QUrl>, SaveError>)>;
     // Shows a save dialog for the export with the proposed base name; `mayProceed` is asked
@@ -84,10 +79,13 @@ public:
     ClipboardManager *manager() const { return m_manager.data(); }
     SerialQueue &preparation() { return m_preparation; }
 
-    // Replaces the save dialog; none: the preview engine's own dialog.
+    // Replaceable in tests; by default the preview engine's save dialog and opening.
     SaveExport saveExport;
     OpenFile openFile;
 
+    // The default of saveExport: the desktop's save dialog, then the file written whole.
+    static QWidget *saveWithDialog(const PreviewExport &exported, const QString &name, std::function<bool()> mayProceed,
+                                   SaveCompletion completion);
     // The default of openFile: the desktop's default application for the URL. Opening with a
     // chosen application needs the preview engine's application chooser and reports false
     // until it is there.
