@@ -10,7 +10,7 @@ vanto_library(vanto_preview_file_operations
   SOURCES
     core/Preview/PreviewExport.cpp
     core/Preview/PreviewFileOperations.cpp
-  DEPS vanto_preview_text vanto_file_dialogs Qt6::Gui Qt6::Widgets)
+  DEPS vanto_preview_text vanto_file_dialogs vanto_desktop_entry_launcher Qt6::Gui Qt6::Widgets)
 
 # The item actions save and open through these operations by default.
 target_link_libraries(vanto_coordinator PUBLIC vanto_preview_file_operations)

@@ -1,6 +1,15 @@
 #include "core/Preview/PreviewFileOperations.h"
 
 #include "platform/dialogs/FileDialogs.h"
+#include "platform/workspace/DesktopEntryLauncher.h"
+#include "platform/workspace/WorkspaceDesktopEntries.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTimer>
 
 namespace vanto::PreviewFileOperations {
 
@@ -45,6 +54,62 @@ QWidget *save(FileDialogs &dialogs, const PreviewExport &exported, const QString
             completion(SaveResult::success(QUrl::fromLocalFile(*path)));
         else
             completion(SaveResult::failure(written.error()));
+    });
+}
+
+namespace {
+
+// False for a file that is readable and plainly no application entry.
+bool mayBeApplicationEntry(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = file.read(DesktopEntryLauncher::maxEntryBytes + 1);
+    if (contents.size() > DesktopEntryLauncher::maxEntryBytes)
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(contents);
+    if (decoder.hasError())
+        return true;
+    return WorkspaceDesktopEntries::parse(contents, QString()).has_value();
+}
+
+} // namespace
+
+QWidget *chooseApplication(FileDialogs &dialogs, QWidget *window, std::function<bool()> mayProceed,
+                           ApplicationCompletion completion)
+{
+    if (mayProceed && !mayProceed()) {
+        completion(std::nullopt);
+        return nullptr;
+    }
+    FileDialogs::OpenRequest request;
+    request.window = window;
+    request.directory = WorkspaceDesktopEntries::standardDirectories().value(0);
+    request.nameFilters = {QStringLiteral("Applications (*.desktop)")};
+    return dialogs.openFile(request, [mayProceed = std::move(mayProceed),
+                                      completion = std::move(completion)](std::optional<QString> path) {
+        if (!path || path->isEmpty() || (mayProceed && !mayProceed()) || !mayBeApplicationEntry(*path)) {
+            completion(std::nullopt);
+            return;
+        }
+        completion(QUrl::fromLocalFile(*path));
+    });
+}
+
+void open(const QUrl &url, const std::optional<QUrl> &application, std::function<void(bool)> completion)
+{
+    if (!application) {
+        const bool opened = QDesktopServices::openUrl(url);
+        if (completion)
+            completion(opened);
+        return;
+    }
+    const bool started = application->isLocalFile() && DesktopEntryLauncher::launch(application->toLocalFile(), {url});
+    QTimer::singleShot(0, QCoreApplication::instance(), [completion = std::move(completion), started] {
+        if (completion)
+            completion(started);
     });
 }
 

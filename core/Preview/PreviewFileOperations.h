@@ -31,6 +31,19 @@ QString proposedFileName(const QString &name, const QString &extension);
 QWidget *save(FileDialogs &dialogs, const PreviewExport &exported, const QString &name, QWidget *window,
               std::function<bool()> mayProceed, SaveCompletion completion);
 
+// Shows a file dialog over desktop entries, starting in the first applications folder, and
+// completes with the chosen entry once `mayProceed` still agrees; none when cancelled, refused
+// or when the file is no application entry. Entries that cannot be read safely (too large, not
+// UTF-8) are passed on, for open() to report. Returns the dialog, or none when refused at once.
+using ApplicationCompletion = std::function<void(std::optional<QUrl> application)>;
+QWidget *chooseApplication(FileDialogs &dialogs, QWidget *window, std::function<bool()> mayProceed,
+                           ApplicationCompletion completion);
+
+// Opens the URL with the desktop's default application (completing at once; on X11 that is
+// true once the opener started), or with the application of a desktop entry (completing later
+// on the main thread, true when its program started).
+void open(const QUrl &url, const std::optional<QUrl> &application, std::function<void(bool)> completion);
+
 } // namespace PreviewFileOperations
 
 } // namespace vanto

@@ -136,12 +136,14 @@ std::optional<QStringList> expand(const QString &storedValue, const QList<QUrl> 
     bool sawFileCode = false;
     for (const Word &word : *words) {
         const QString &text = word.text;
+        // The program comes from the line itself, never from a file given to it.
+        const QList<QUrl> &files = arguments.isEmpty() ? QList<QUrl>() : urls;
         // An unquoted word that is only a field code becomes as many arguments as it stands for.
         if (!word.quoted && text.size() == 2 && text.at(0) == u'%' && isFieldCodeLetter(text.at(1))) {
             const QChar code = text.at(1);
             if (isFileCode(code)) {
                 sawFileCode = true;
-                QStringList values = urlValues(urls, code);
+                QStringList values = urlValues(files, code);
                 if (code == u'f' || code == u'u')
                     values = values.mid(0, 1);
                 arguments.append(values);
@@ -162,7 +164,7 @@ std::optional<QStringList> expand(const QString &storedValue, const QList<QUrl> 
                 if (isFieldCodeLetter(next)) {
                     if (isFileCode(next)) {
                         sawFileCode = true;
-                        out.append(urlValues(urls, next).value(0));
+                        out.append(urlValues(files, next).value(0));
                     }
                     ++i;
                     continue;
@@ -172,7 +174,7 @@ std::optional<QStringList> expand(const QString &storedValue, const QList<QUrl> 
         }
         arguments.append(out);
     }
-    if (!sawFileCode && !urls.isEmpty()) {
+    if (!sawFileCode && !urls.isEmpty() && !arguments.isEmpty()) {
         if (const auto path = urlValue(urls.first(), u'u'))
             arguments.append(*path);
     }

@@ -18,6 +18,7 @@ namespace DesktopEntryExec {
 // given URLs: %f and %F give local paths, %u and %U URLs (local files as paths), %F and %U on
 // their own one argument per URL; "%%" is "%", and %i %c %k and the deprecated codes are
 // dropped. When URLs are given and the line has no file code, the first path is appended.
+// Codes in the first argument stand for nothing: the program is never a file given to it.
 // Nothing for a malformed line (an open quote, an escape not allowed inside quotes).
 std::optional<QStringList> expand(const QString &storedValue, const QList<QUrl> &urls = {});
 

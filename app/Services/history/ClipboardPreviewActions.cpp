@@ -10,7 +10,6 @@
 #include "platform/dialogs/FileDialogs.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 
 namespace vanto {
@@ -145,9 +144,7 @@ QWidget *ClipboardPreviewActions::saveWithDialog(const PreviewExport &exported, 
 void ClipboardPreviewActions::openWithDesktop(const QUrl &url, const std::optional<QUrl> &application,
                                               std::function<void(bool)> completion)
 {
-    const bool opened = !application && QDesktopServices::openUrl(url);
-    if (completion)
-        completion(opened);
+    PreviewFileOperations::open(url, application, std::move(completion));
 }
 
 } // namespace vanto

@@ -86,9 +86,7 @@ public:
     // The default of saveExport: the desktop's save dialog, then the file written whole.
     static QWidget *saveWithDialog(const PreviewExport &exported, const QString &name, std::function<bool()> mayProceed,
                                    SaveCompletion completion);
-    // The default of openFile: the desktop's default application for the URL. Opening with a
-    // chosen application needs the preview engine's application chooser and reports false
-    // until it is there.
+    // The default of openFile: the desktop's default application, or a desktop entry's.
     static void openWithDesktop(const QUrl &url, const std::optional<QUrl> &application,
                                 std::function<void(bool)> completion);
 

@@ -1,9 +1,12 @@
 #include "core/Preview/PreviewExport.h"
 #include "core/Preview/PreviewFileOperations.h"
 
+#include "platform/workspace/WorkspaceDesktopEntries.h"
+#include "tests/support/Wait.h"
 #include "tests/support/platform/dialogs/FakeFileDialogs.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -161,3 +164,123 @@ TEST(PreviewFileOperations, SaveWritesOnOkAndAsksTheCheckEachTime)
     EXPECT_EQ(result->error().code, PreviewSaveError::writeFailed);
     EXPECT_FALSE(result->error().message.isEmpty());
 }
+
+TEST(PreviewFileOperations, ChooserPassesOnApplicationEntriesOnly)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &contents) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return file.fileName();
+    };
+    const QString application = write("app.desktop", "[Desktop Entry]\nType=Application\nName=A\nExec=a %f\n");
+    const QString link = write("link.desktop", "[Desktop Entry]\nType=Link\nName=L\nURL=https://example.org\n");
+    const QString notUtf8 = write("bad.desktop", "[Desktop Entry]\nType=Application\nName=\xff\nExec=a\n");
+    const QString text = write("notes.txt", "just text");
+
+    FakeFileDialogs dialogs;
+    std::optional<std::optional<QUrl>> chosen;
+    auto completion = [&](std::optional<QUrl> url) { chosen = url; };
+    auto choose = [&](const QString &path, std::function<bool()> mayProceed) {
+        chosen.reset();
+        dialogs.reply = FakeFileDialogs::Reply::ok;
+        dialogs.path = path;
+        PreviewFileOperations::chooseApplication(dialogs, nullptr, std::move(mayProceed), completion);
+    };
+    auto yes = [] { return true; };
+
+    choose(application, yes);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QUrl::fromLocalFile(application));
+    ASSERT_EQ(dialogs.opens.size(), 1);
+    EXPECT_EQ(dialogs.opens[0].directory, WorkspaceDesktopEntries::standardDirectories().first());
+
+    // Entries that cannot be read safely go on, for opening to report; anything else ends silently.
+    choose(notUtf8, yes);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QUrl::fromLocalFile(notUtf8));
+    for (const QString &path : {link, text, dir.path(), dir.filePath("missing.desktop")}) {
+        SCOPED_TRACE(path.toStdString());
+        choose(path, yes);
+        ASSERT_TRUE(chosen);
+        EXPECT_FALSE(*chosen);
+    }
+
+    // Refused before the dialog: none shown.
+    const auto shown = dialogs.opens.size();
+    choose(application, [] { return false; });
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(*chosen);
+    EXPECT_EQ(dialogs.opens.size(), shown);
+
+    // Refused while the dialog was open: no URL although one was picked.
+    bool allowed = true;
+    dialogs.reply = FakeFileDialogs::Reply::none;
+    chosen.reset();
+    PreviewFileOperations::chooseApplication(dialogs, nullptr, [&] { return allowed; }, completion);
+    EXPECT_FALSE(chosen);
+    allowed = false;
+    dialogs.answer(application);
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(*chosen);
+
+    // Cancelled.
+    dialogs.reply = FakeFileDialogs::Reply::cancel;
+    chosen.reset();
+    PreviewFileOperations::chooseApplication(dialogs, nullptr, yes, completion);
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(*chosen);
+}
+
+namespace {
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+TEST(PreviewFileOperations, OpensWithTheDefaultOrTheChosenApplication)
+{
+    QTemporaryDir dir;
+    const QUrl file = QUrl::fromLocalFile(dir.filePath("a b.txt"));
+
+    // Without an application the desktop's opener is asked, and the answer comes at once.
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    std::optional<bool> opened;
+    PreviewFileOperations::open(file, std::nullopt, [&](bool ok) { opened = ok; });
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened, true);
+    EXPECT_EQ(recorder.urls, QList<QUrl>{file});
+
+    // With an entry whose program cannot start, or that cannot be read: false, reported later.
+    QFile entry(dir.filePath("broken.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=B\nExec=\"unterminated %f\n");
+    entry.close();
+    for (const QString &path : {entry.fileName(), dir.filePath("missing.desktop")}) {
+        SCOPED_TRACE(path.toStdString());
+        opened.reset();
+        PreviewFileOperations::open(file, QUrl::fromLocalFile(path), [&](bool ok) { opened = ok; });
+        EXPECT_FALSE(opened);
+        ASSERT_TRUE(test::waitUntil([&] { return opened.has_value(); }));
+        EXPECT_EQ(opened, false);
+    }
+
+    // A program that starts: true.
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    entry.write("[Desktop Entry]\nType=Application\nName=T\nExec=true %f\n");
+    entry.close();
+    opened.reset();
+    PreviewFileOperations::open(file, QUrl::fromLocalFile(entry.fileName()), [&](bool ok) { opened = ok; });
+    ASSERT_TRUE(test::waitUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened, true);
+}
+
+#include "PreviewFileOperationsTest.moc"

@@ -41,6 +41,10 @@ TEST(DesktopEntryExec, ExpandsFieldCodesForFiles)
         // A line without a file code gets the first file appended.
         {"app --new-window", {awkward, second}, QStringList{"app", "--new-window", awkwardPath}},
         {"app %i", {second}, QStringList{"app", "/tmp/two"}},
+        // The program never comes from the files.
+        {"%f --x", {second}, QStringList{"--x"}},
+        {"%F", {second}, QStringList{}},
+        {"\"%f\" %f", {second}, QStringList{"", "/tmp/two"}},
         // Malformed lines.
         {"\"unterminated %f", {second}, std::nullopt},
         {"\"bad \\\\q\" %f", {second}, std::nullopt},
