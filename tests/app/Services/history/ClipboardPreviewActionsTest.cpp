@@ -3,9 +3,12 @@
 #include "app/Services/history/ClipboardPreviewRequest.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/Wait.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -267,4 +270,38 @@ TEST(ClipboardPreviewActionsTest, CancellingStopsOnlyTheOperationOfItsItemAndEnd
     actions.cancel(second);
     actions.cancel(std::nullopt);
     EXPECT_FALSE(actions.operationID());
+}
+
+TEST(ClipboardPreviewActionsTest, ByDefaultSavesThroughTheDesktopDialogAndOpensWithAChosenEntry)
+{
+    CoordinatorHarness h;
+    ClipboardPreviewActions &actions = h.manager->previewActions();
+    QTemporaryDir dir;
+
+    // The save dialog proposes the name with the export's extension and writes on OK.
+    ASSERT_TRUE(actions.saveExport);
+    std::optional<Result<std::optional<QUrl>, ClipboardPreviewActions::SaveError>> saved;
+    const PreviewExport exported{"plain bytes", QStringLiteral("text/plain"), QStringLiteral("txt")};
+    auto *dialog = qobject_cast<QFileDialog *>(actions.saveExport(
+        exported, QStringLiteral("Clipboard text"), [] { return true; }, [&](auto result) { saved = result; }));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("Clipboard text.txt"));
+    const QString path = dir.filePath("out.txt");
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(saved->value(), QUrl::fromLocalFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("plain bytes"));
+
+    // Opening with a chosen desktop entry starts its program.
+    QFile entry(dir.filePath("true.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=T\nExec=true %f\n");
+    entry.close();
+    std::optional<bool> opened;
+    actions.openFile(QUrl::fromLocalFile(path), QUrl::fromLocalFile(entry.fileName()), [&](bool ok) { opened = ok; });
+    ASSERT_TRUE(test::waitUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened, true);
 }
