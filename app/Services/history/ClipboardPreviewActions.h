@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Models/ClipboardItem.h"
+#include "app/Services/history/ClipboardPreviewRequest.h"
 #include "core/Preview/PreviewAction.h"
 #include "core/Preview/PreviewActionDescriptor.h"
 #include "core/Preview/PreviewExport.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vanto {
@@ -62,6 +64,11 @@ public:
     QList<PreviewActionDescriptor> descriptors(const ClipboardItem &item, const std::optional<QUrl> &selectedFile,
                                                bool menu) const;
 
+    // Carries out an offered action on the item: re-reads it, refuses what a hidden item may not
+    // do (after revealing it where that is allowed), then shows, reveals or starts the external
+    // operation. Failures show toasts; superseded or cancelled operations stop silently.
+    void perform(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile = std::nullopt);
+
     // Stops the running external operation when it belongs to the item (none: whatever runs) and
     // closes its dialog: a dialog attached as a sheet is ended as cancelled first.
     void cancel(const std::optional<QUuid> &ownerID);
@@ -82,6 +89,8 @@ public:
     // Replaceable in tests; by default the preview engine's save dialog and opening.
     SaveExport saveExport;
     OpenFile openFile;
+    // Shows the item's files in the file manager; none: nothing happens.
+    std::function<bool(const ClipboardItem &)> revealInFinder;
 
     // The default of saveExport: the desktop's save dialog, then the file written whole.
     static QWidget *saveWithDialog(const PreviewExport &exported, const QString &name, std::function<bool()> mayProceed,
@@ -91,6 +100,15 @@ public:
                                 std::function<void(bool)> completion);
 
 private:
+    bool mayProceed(const QUuid &operationID, const ClipboardPreviewRequest &request) const;
+    void startExternal(PreviewAction action, const ClipboardItem &item, const std::optional<QUrl> &selectedFile,
+                       const ClipboardPreviewRequest &request);
+    void prepareAndSave(const ClipboardItem &item, std::function<bool()> permitted);
+    void open(const QUrl &url, const std::optional<QUrl> &application, const std::function<bool()> &permitted);
+    void toast(const QString &text) const;
+
+    // Lets queued steps find out whether this object still exists.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QPointer<ClipboardManager> m_manager;
     std::optional<QUuid> m_operationID;
     std::optional<QUuid> m_operationOwnerID;
