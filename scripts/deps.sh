@@ -18,6 +18,7 @@ packages=(
   libpam-wrapper
   fonts-dejavu-core
   desktop-file-utils dpkg-dev
+  xdg-utils
 )
 
 missing=()

@@ -61,7 +61,20 @@ QAction *entryForKey(const QMenu &menu, const QKeyEvent &event)
 
 ActionsMenuController &ActionsMenuController::shared()
 {
-    static auto *controller = new ActionsMenuController(ClipboardManager::shared(), Services());
+    static auto *controller = [] {
+        ClipboardManager &manager = ClipboardManager::shared();
+        manager.previewActions().revealInFinder = [](const ClipboardItem &item) {
+            return FileReferenceActions::revealInFinder(item, FreedesktopFileManager::shared(),
+                                                        CaptureToastCenter::shared());
+        };
+        Services services;
+        services.performPreviewAction = [manager = QPointer<ClipboardManager>(&manager)](PreviewAction action,
+                                                                                        const QUuid &itemID) {
+            if (manager)
+                manager->previewActions().perform(action, itemID);
+        };
+        return new ActionsMenuController(manager, std::move(services));
+    }();
     return *controller;
 }
 

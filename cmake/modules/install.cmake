@@ -68,6 +68,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Clipboard history for the X11 desktop, ke
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opening files and folders goes through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
 # The PAM service is configuration the administrator may edit: dpkg keeps their changes.
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/pam.d/com.nimbra.vanto\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)

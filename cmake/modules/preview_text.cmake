@@ -11,7 +11,7 @@ vanto_library(vanto_preview_text
     core/Preview/OfflinePreviewHtml.cpp
     core/Preview/PreviewTextContent.cpp
     core/Preview/OfflineHtmlBrowser.cpp
-  DEPS vanto_preview_core vanto_primary_selection_guard Qt6::Gui Qt6::Widgets ICU::uc)
+  DEPS vanto_preview_core vanto_preview_media vanto_primary_selection_guard Qt6::Gui Qt6::Widgets ICU::uc)
 
 vanto_test(preview_text_tests
   SOURCES

@@ -17,7 +17,7 @@ vanto_library(vanto_login_item
     platform/login/LoginItemService.h
     platform/login/XdgAutostartLoginItem.cpp
     app/Models/LaunchAtLoginManager.cpp
-  DEPS vanto_base Qt6::Core)
+  DEPS vanto_base vanto_desktop_entry_exec Qt6::Core)
 
 vanto_test(login_item_tests
   SOURCES

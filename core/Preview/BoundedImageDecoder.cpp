@@ -10,6 +10,7 @@ Result decode(const QByteArray &data, const QByteArray &format)
     Result result;
     if (data.isEmpty())
         return result;
+    ImageDecodeLimits::install();
     QBuffer buffer;
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))

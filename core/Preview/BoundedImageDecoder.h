@@ -1,16 +1,18 @@
 #pragma once
 
+#include "core/Preview/ImageDecodeLimits.h"
+
 #include <QByteArray>
 #include <QImage>
 
 namespace vanto {
 
 // Decodes pictures that arrive inside other data (RTF pictures, data: images of HTML).
-// The header's size is checked before any pixel is decoded, by the same rule as the
-// history's images (MemoryImagePreview): more than 16384 x 16384 pixels are refused.
+// The header's size is checked before any pixel is decoded, by the rule every decoder of
+// untrusted images follows (ImageDecodeLimits): more than 16384 x 16384 pixels are refused.
 namespace BoundedImageDecoder {
 
-constexpr qint64 maxPixelCount = qint64(1) << 28;
+inline constexpr qint64 maxPixelCount = ImageDecodeLimits::maxPixelCount;
 
 enum class Status { decoded, tooManyPixels, unreadable };
 

@@ -1,5 +1,7 @@
 #include "platform/login/XdgAutostartLoginItem.h"
 
+#include "platform/workspace/DesktopEntryExec.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,71 +26,6 @@ bool isForbiddenControl(QChar c)
 {
     const char16_t u = c.unicode();
     return (u < 0x20 && u != '\n' && u != '\t' && u != '\r') || u == 0x7f;
-}
-
-// Undoes the escapes of a Desktop Entry string value: \s \n \t \r \\.
-QString unescapeString(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != u'\\' || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's':
-            out.append(u' ');
-            break;
-        case 'n':
-            out.append(u'\n');
-            break;
-        case 't':
-            out.append(u'\t');
-            break;
-        case 'r':
-            out.append(u'\r');
-            break;
-        case '\\':
-            out.append(u'\\');
-            break;
-        default:
-            // Not a string escape: left for the Exec quoting rules.
-            out.append(u'\\');
-            out.append(next);
-        }
-    }
-    return out;
-}
-
-bool isFieldCodeLetter(QChar c)
-{
-    return QStringLiteral("fFuUdDnNickvm").contains(c);
-}
-
-// "%%" becomes "%", other field codes are dropped.
-QString expandFieldCodes(const QString &argument)
-{
-    QString out;
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        const QChar c = argument.at(i);
-        if (c == u'%' && i + 1 < argument.size()) {
-            const QChar next = argument.at(i + 1);
-            if (next == u'%') {
-                out.append(u'%');
-                ++i;
-                continue;
-            }
-            if (isFieldCodeLetter(next)) {
-                ++i;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
 }
 
 } // namespace
@@ -245,58 +182,7 @@ std::optional<QString> XdgAutostartLoginItem::quoteExecArgument(const QString &a
 
 std::optional<QStringList> XdgAutostartLoginItem::parseExecLine(const QString &storedValue)
 {
-    const QString value = unescapeString(storedValue);
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    bool inQuotes = false;
-    bool wasQuoted = false;
-
-    auto finish = [&] {
-        if (!inArgument)
-            return;
-        // An unquoted argument that is only a field code stands for nothing.
-        const bool onlyFieldCode = !wasQuoted && current.size() == 2 && current.at(0) == u'%'
-            && isFieldCodeLetter(current.at(1));
-        if (!onlyFieldCode)
-            arguments.append(expandFieldCodes(current));
-        current.clear();
-        inArgument = false;
-        wasQuoted = false;
-    };
-
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (inQuotes) {
-            if (c == u'"') {
-                inQuotes = false;
-            } else if (c == u'\\') {
-                if (i + 1 == value.size())
-                    return std::nullopt;
-                const QChar next = value.at(++i);
-                if (next != u'"' && next != u'`' && next != u'$' && next != u'\\')
-                    return std::nullopt;
-                current.append(next);
-            } else {
-                current.append(c);
-            }
-            continue;
-        }
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-            finish();
-        } else if (c == u'"') {
-            inArgument = true;
-            inQuotes = true;
-            wasQuoted = true;
-        } else {
-            inArgument = true;
-            current.append(c);
-        }
-    }
-    if (inQuotes)
-        return std::nullopt;
-    finish();
-    return arguments;
+    return DesktopEntryExec::expand(storedValue);
 }
 
 QHash<QString, QString> XdgAutostartLoginItem::readDesktopEntryGroup(const QString &text)

@@ -43,7 +43,7 @@ public:
     // argument that cannot be written.
     static std::optional<QString> quoteExecArgument(const QString &argument);
     // The arguments of an Exec value as stored in the file (string escapes, quoting and "%%"
-    // undone, other field codes dropped); nothing for a malformed line.
+    // undone, other field codes dropped); nothing for a malformed line. See DesktopEntryExec.
     static std::optional<QStringList> parseExecLine(const QString &storedValue);
     // The raw values of the [Desktop Entry] group (comments, other groups and localized keys
     // skipped).

@@ -91,6 +91,11 @@ std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::parse(con
         if (equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
+        if (key == QLatin1String("Exec")) {
+            // Its escapes are undone together with its quoting.
+            entry.exec = line.mid(equals + 1).trimmed();
+            continue;
+        }
         const QString value = unescape(line.mid(equals + 1).trimmed());
         if (key == QLatin1String("Name"))
             entry.name = value;

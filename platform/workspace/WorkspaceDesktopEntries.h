@@ -23,6 +23,8 @@ public:
         QString startupWMClass;
         QString icon; // the Icon= value: an absolute image path or an icon-theme name
         QString path; // the file the entry was read from (empty for parse())
+        // The Exec= value as stored, string escapes included: read it with DesktopEntryExec.
+        QString exec;
     };
     // What a window says about its application.
     struct WindowProperties {

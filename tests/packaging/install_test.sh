@@ -56,6 +56,7 @@ dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/packag
 diff -u "$work/installed" "$work/packaged" || fail "the package and the install differ"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *libqt6core6*) ;; *) fail "the package names no Qt dependency: $depends" ;; esac
+case "$depends" in *xdg-utils*) ;; *) fail "the package does not bring xdg-open: $depends" ;; esac
 dpkg-deb -e "$deb" "$work/control"
 grep -qx "/etc/pam.d/com.nimbra.vanto" "$work/control/conffiles" || fail "the PAM service is not a conffile"
 

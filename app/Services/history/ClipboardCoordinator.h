@@ -90,6 +90,8 @@ public:
     ClipboardCoordinator &operator=(const ClipboardCoordinator &) = delete;
 
     InMemoryClipboardStore &store() const { return *m_store; }
+    // Where the item commands and actions show their toasts.
+    CaptureToastCenter &toasts() const;
     ClipboardMonitor &monitor() const { return *m_monitor; }
     AppSettings &settings() const { return m_settings; }
     // The facade; none once it is gone.
@@ -239,7 +241,6 @@ private:
     void ignoreFailedWrite(Pasteboard &pasteboard, qint64 changeCount, const std::optional<QByteArray> &marker);
     Pasteboard &pasteboard() const;
     HiddenItemSecurityManager &hiddenItems() const;
-    CaptureToastCenter &toasts() const;
 
     std::shared_ptr<InMemoryClipboardStore> m_store;
     std::shared_ptr<ClipboardMonitor> m_monitor;

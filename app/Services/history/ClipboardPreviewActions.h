@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/Models/ClipboardItem.h"
+#include "app/Services/history/ClipboardPreviewRequest.h"
 #include "core/Preview/PreviewAction.h"
 #include "core/Preview/PreviewActionDescriptor.h"
+#include "core/Preview/PreviewExport.h"
 #include "core/Preview/PreviewKind.h"
 #include "base/Result.h"
 #include "base/SerialQueue.h"
@@ -15,12 +17,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vanto {
 
 class ClipboardManager;
-struct PreviewExport;
 
 // Carries out the actions offered on a history item: which actions an item offers, and the
 // state of the one external operation (open, open with, save) that may run at a time. Each
@@ -32,12 +34,7 @@ struct PreviewExport;
 class ClipboardPreviewActions {
 public:
     // A failed save: the platform's user-cancelled code also reports a refused permission check.
-    struct SaveError {
-        static constexpr int userCancelled = 3072;
-        int code = 0;
-        QString message;
-        bool isUserCancelled() const { return code == userCancelled; }
-    };
+    using SaveError = PreviewSaveError;
     // The saved file, none when the user cancelled, or the error.
     using SaveCompletion = std::function<void(Result<std::optional<QUrl>, SaveError>)>;
     // Shows a save dialog for the export with the proposed base name; `mayProceed` is asked
@@ -67,6 +64,11 @@ public:
     QList<PreviewActionDescriptor> descriptors(const ClipboardItem &item, const std::optional<QUrl> &selectedFile,
                                                bool menu) const;
 
+    // Carries out an offered action on the item: re-reads it, refuses what a hidden item may not
+    // do (after revealing it where that is allowed), then shows, reveals or starts the external
+    // operation. Failures show toasts; superseded or cancelled operations stop silently.
+    void perform(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile = std::nullopt);
+
     // Stops the running external operation when it belongs to the item (none: whatever runs) and
     // closes its dialog: a dialog attached as a sheet is ended as cancelled first.
     void cancel(const std::optional<QUuid> &ownerID);
@@ -84,17 +86,29 @@ public:
     ClipboardManager *manager() const { return m_manager.data(); }
     SerialQueue &preparation() { return m_preparation; }
 
-    // Replaces the save dialog; none: the preview engine's own dialog.
+    // Replaceable in tests; by default the preview engine's save dialog and opening.
     SaveExport saveExport;
     OpenFile openFile;
+    // Shows the item's files in the file manager; none: nothing happens.
+    std::function<bool(const ClipboardItem &)> revealInFinder;
 
-    // The default of openFile: the desktop's default application for the URL. Opening with a
-    // chosen application needs the preview engine's application chooser and reports false
-    // until it is there.
+    // The default of saveExport: the desktop's save dialog, then the file written whole.
+    static QWidget *saveWithDialog(const PreviewExport &exported, const QString &name, std::function<bool()> mayProceed,
+                                   SaveCompletion completion);
+    // The default of openFile: the desktop's default application, or a desktop entry's.
     static void openWithDesktop(const QUrl &url, const std::optional<QUrl> &application,
                                 std::function<void(bool)> completion);
 
 private:
+    bool mayProceed(const QUuid &operationID, const ClipboardPreviewRequest &request) const;
+    void startExternal(PreviewAction action, const ClipboardItem &item, const std::optional<QUrl> &selectedFile,
+                       const ClipboardPreviewRequest &request);
+    void prepareAndSave(const ClipboardItem &item, std::function<bool()> permitted);
+    void open(const QUrl &url, const std::optional<QUrl> &application, const std::function<bool()> &permitted);
+    void toast(const QString &text) const;
+
+    // Lets queued steps find out whether this object still exists.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QPointer<ClipboardManager> m_manager;
     std::optional<QUuid> m_operationID;
     std::optional<QUuid> m_operationOwnerID;

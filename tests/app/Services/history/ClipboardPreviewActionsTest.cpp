@@ -3,9 +3,12 @@
 #include "app/Services/history/ClipboardPreviewRequest.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/Wait.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -267,4 +270,131 @@ TEST(ClipboardPreviewActionsTest, CancellingStopsOnlyTheOperationOfItsItemAndEnd
     actions.cancel(second);
     actions.cancel(std::nullopt);
     EXPECT_FALSE(actions.operationID());
+}
+
+TEST(ClipboardPreviewActionsTest, ByDefaultSavesThroughTheDesktopDialogAndOpensWithAChosenEntry)
+{
+    CoordinatorHarness h;
+    ClipboardPreviewActions &actions = h.manager->previewActions();
+    QTemporaryDir dir;
+
+    // The save dialog proposes the name with the export's extension and writes on OK.
+    ASSERT_TRUE(actions.saveExport);
+    std::optional<Result<std::optional<QUrl>, ClipboardPreviewActions::SaveError>> saved;
+    const PreviewExport exported{"plain bytes", QStringLiteral("text/plain"), QStringLiteral("txt")};
+    auto *dialog = qobject_cast<QFileDialog *>(actions.saveExport(
+        exported, QStringLiteral("Clipboard text"), [] { return true; }, [&](auto result) { saved = result; }));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("Clipboard text.txt"));
+    const QString path = dir.filePath("out.txt");
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(saved->value(), QUrl::fromLocalFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("plain bytes"));
+
+    // Opening with a chosen desktop entry starts its program.
+    QFile entry(dir.filePath("true.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=T\nExec=true %f\n");
+    entry.close();
+    std::optional<bool> opened;
+    actions.openFile(QUrl::fromLocalFile(path), QUrl::fromLocalFile(entry.fileName()), [&](bool ok) { opened = ok; });
+    ASSERT_TRUE(test::waitUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened, true);
+}
+
+TEST(ClipboardPreviewActionsTest, PerformSavesAndOpensWithChecksAndToasts)
+{
+    QTemporaryDir dir;
+    const QString present = dir.filePath(QStringLiteral("present.txt"));
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QUrl presentURL = QUrl::fromLocalFile(present);
+    const QUrl missingURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt")));
+
+    CoordinatorHarness h;
+    h.manager->previewAccess = [] { return true; };
+    ClipboardPreviewActions &actions = h.manager->previewActions();
+    struct Save {
+        PreviewExport exported;
+        QString name;
+        std::function<bool()> mayProceed;
+        ClipboardPreviewActions::SaveCompletion completion;
+    };
+    QList<Save> saves;
+    actions.saveExport = [&](const PreviewExport &exported, const QString &name, std::function<bool()> mayProceed,
+                             ClipboardPreviewActions::SaveCompletion completion) -> QWidget * {
+        saves.append({exported, name, std::move(mayProceed), std::move(completion)});
+        return nullptr;
+    };
+    QList<std::pair<QUrl, std::optional<QUrl>>> opens;
+    bool openSucceeds = true;
+    actions.openFile = [&](const QUrl &url, const std::optional<QUrl> &application, std::function<void(bool)> done) {
+        opens.append({url, application});
+        done(openSucceeds);
+    };
+
+    ASSERT_TRUE(h.capture(Payload::Text{QStringLiteral("words")}));
+    const QUuid text = h.stored().front().id();
+
+    // Two saves in a row: the first is superseded while its export is prepared.
+    actions.perform(A::saveImage, text);
+    actions.perform(A::saveImage, text);
+    ASSERT_TRUE(test::waitUntil([&] { return !saves.isEmpty(); }));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves[0].name, QStringLiteral("Clipboard text"));
+    EXPECT_EQ(saves[0].exported.data, QByteArray("words"));
+    EXPECT_TRUE(h.manager->isModalPresented());
+    EXPECT_TRUE(saves[0].mayProceed());
+
+    // A cancelled or refused save is silent; any other failure shows the toast.
+    saves[0].completion(Result<std::optional<QUrl>, PreviewSaveError>::failure({PreviewSaveError::userCancelled, {}}));
+    EXPECT_FALSE(h.manager->isModalPresented());
+    EXPECT_FALSE(h.toasts.message());
+    saves[0].completion(Result<std::optional<QUrl>, PreviewSaveError>::failure({PreviewSaveError::writeFailed, "x"}));
+    EXPECT_EQ(h.toasts.message(), QStringLiteral("The item could not be saved."));
+
+    // The check fails once the item is gone.
+    actions.perform(A::saveImage, text);
+    ASSERT_TRUE(test::waitUntil([&] { return saves.size() == 2; }));
+    h.manager->deleteItem(text);
+    EXPECT_FALSE(saves[1].mayProceed());
+
+    // Files: the selected file must be one of the item's and readable.
+    ClipboardItem files = makeItem(ClipboardItemType::file, QStringLiteral("2 files"), false,
+                                   FileReferenceCodec::encode({missingURL, presentURL}));
+    files = h.store->saveOrUpdate(files).value();
+    actions.perform(A::open, files.id());
+    ASSERT_EQ(opens.size(), 1);
+    EXPECT_EQ(opens[0].first, presentURL);
+    EXPECT_FALSE(opens[0].second);
+    for (const QUrl &selected : {missingURL, QUrl::fromLocalFile(dir.filePath("other.txt"))}) {
+        actions.perform(A::open, files.id(), selected);
+        EXPECT_EQ(h.toasts.message(), unavailable);
+    }
+    EXPECT_EQ(opens.size(), 1);
+    openSucceeds = false;
+    actions.perform(A::open, files.id(), presentURL);
+    EXPECT_EQ(opens.size(), 2);
+    EXPECT_EQ(h.toasts.message(), QStringLiteral("The item could not be opened."));
+
+    // A hidden item is never taken outside.
+    ClipboardItem hidden = makeItem(ClipboardItemType::file, QStringLiteral("1 file"), true,
+                                    FileReferenceCodec::encode({presentURL}));
+    hidden = h.store->saveOrUpdate(hidden).value();
+    for (const A action : {A::open, A::openWith, A::revealInFinder}) {
+        actions.perform(action, hidden.id());
+        EXPECT_EQ(h.toasts.message(), unhide);
+    }
+    EXPECT_EQ(opens.size(), 2);
+
+    // Without preview access nothing happens.
+    h.manager->previewAccess = [] { return false; };
+    openSucceeds = true;
+    actions.perform(A::open, files.id());
+    EXPECT_EQ(opens.size(), 2);
 }

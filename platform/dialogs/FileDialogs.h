@@ -1,0 +1,41 @@
+// platform/dialogs: the desktop's file dialogs. May include base.
+
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace vanto {
+
+// Save and open dialogs. Main thread only; each call answers exactly once, when its dialog
+// closes: with the chosen path, or none when it was cancelled or closed otherwise.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+
+    using Answer = std::function<void(std::optional<QString> path)>;
+
+    struct SaveRequest {
+        QWidget *window = nullptr; // window-modal over it when given
+        QString mimeType;          // the one type offered
+        QString proposedName;      // a file name, without folder
+    };
+    struct OpenRequest {
+        QWidget *window = nullptr;
+        QString directory;       // where the dialog starts
+        QStringList nameFilters; // e.g. "Applications (*.desktop)"
+    };
+
+    // Return the dialog shown (none when none could be shown; the answer then came already).
+    virtual QWidget *saveFile(const SaveRequest &request, Answer answer) = 0;
+    virtual QWidget *openFile(const OpenRequest &request, Answer answer) = 0;
+
+    // The desktop's dialogs, through Qt.
+    static FileDialogs &system();
+};
+
+} // namespace vanto
