@@ -53,7 +53,8 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         services.clipboardView.pastePermission = pastePermission;
         services.preferences = &PortalDesktopPreferences::shared();
         services.makeSettingsContainer = [](AppSettings &settings, QWidget *parent) -> QWidget * {
-            return new SettingsContainerView(settings, AppNavigationState::shared(), parent);
+            return new SettingsContainerView(settings, AppNavigationState::shared(), parent,
+                                             &PortalDesktopPreferences::shared());
         };
         return new RootContainerView(services);
     };

@@ -7,7 +7,7 @@ vanto_library(vanto_settings_views
     app/Views/Settings/AppearanceSettingsTab.cpp
     app/Views/Settings/SettingsContainerView.cpp
   RESOURCES app/Views/Settings/SettingsSymbols.qrc
-  DEPS vanto_settings_layout vanto_design_system vanto_tooltips vanto_settings vanto_navigation Qt6::Widgets)
+  DEPS vanto_settings_layout vanto_design_system vanto_tooltips vanto_settings vanto_navigation vanto_desktop_preferences Qt6::Widgets)
 
 vanto_test(settings_views_tests
   SOURCES
@@ -15,7 +15,7 @@ vanto_test(settings_views_tests
     tests/app/Views/Settings/SegmentedControlsTest.cpp
     tests/app/Views/Settings/AppearanceSettingsTabTest.cpp
   LABELS widgets
-  DEPS vanto_settings_views vanto_user_presence_fake vanto_test_coordinator)
+  DEPS vanto_settings_views vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
 
 # The settings mode over the program's own wiring, on a private X server and session bus.
 vanto_test(settings_mode_x11_tests

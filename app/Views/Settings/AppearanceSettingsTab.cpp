@@ -44,7 +44,8 @@ QVBoxLayout *column(int spacing, QWidget *owner = nullptr)
 
 } // namespace
 
-AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *parent)
+AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *parent,
+                                             const DesktopPreferences *preferences)
     : SettingsTabView(parent)
     , m_settings(settings)
 {
@@ -94,6 +95,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
         {[this] { return m_settings.themeAppearance(); },
          [this](const QString &value) { m_settings.setThemeAppearance(value); }},
         [this] { m_settings.applyTheme(); });
+    m_theme->setPreferences(preferences);
     themeRow->addWidget(m_theme, 0, Qt::AlignVCenter);
     themeCard->addRow(themeBody);
     stack->addWidget(themeCard);
@@ -118,6 +120,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
     sizeColumn->addLayout(sizeHeading);
     m_textSize = new TextSizeSegmentedControl({[this] { return m_settings.fontSizeScale(); },
                                                [this](const QString &value) { m_settings.setFontSizeScale(value); }});
+    m_textSize->setPreferences(preferences);
     sizeColumn->addWidget(m_textSize);
 
     auto *preview = new PreviewBox;

@@ -7,6 +7,7 @@
 namespace vanto {
 
 class AppSettings;
+class DesktopPreferences;
 class SettingsIcon;
 class ThemeSegmentedControl;
 class TextSizeSegmentedControl;
@@ -17,7 +18,9 @@ class TextSizeSegmentedControl;
 class AppearanceSettingsTab : public SettingsTabView {
     Q_OBJECT
 public:
-    explicit AppearanceSettingsTab(AppSettings &settings, QWidget *parent = nullptr);
+    // The pickers read reduce motion from `preferences`; none: they animate.
+    explicit AppearanceSettingsTab(AppSettings &settings, QWidget *parent = nullptr,
+                                   const DesktopPreferences *preferences = nullptr);
 
     ThemeSegmentedControl *themeControl() const { return m_theme; }
     TextSizeSegmentedControl *textSizeControl() const { return m_textSize; }

@@ -4,12 +4,15 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/preferences/DesktopPreferences.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vanto {
@@ -26,6 +29,23 @@ QColor hoverFill(const QWidget *widget)
     return color;
 }
 
+// From a to b by t, in premultiplied colour, so that easing from clear keeps b's hue.
+QColor blend(const QColor &a, const QColor &b, double t)
+{
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
+    const double alpha = a.alphaF() + (b.alphaF() - a.alphaF()) * t;
+    if (alpha <= 0)
+        return QColor(Qt::transparent);
+    const auto channel = [&](double ca, double cb) {
+        return std::clamp((ca * a.alphaF() + (cb * b.alphaF() - ca * a.alphaF()) * t) / alpha, 0.0, 1.0);
+    };
+    return QColor::fromRgbF(float(channel(a.redF(), b.redF())), float(channel(a.greenF(), b.greenF())),
+                            float(channel(a.blueF(), b.blueF())), float(alpha));
+}
+
 } // namespace
 
 ChoiceSegment::ChoiceSegment(Kind kind, const QString &tag, double fontSize, QWidget *parent)
@@ -33,6 +53,8 @@ ChoiceSegment::ChoiceSegment(Kind kind, const QString &tag, double fontSize, QWi
     , m_kind(kind)
     , m_tag(tag)
     , m_fontSize(fontSize)
+    , m_selectionAnimation(makeAnimation(150, &m_selectedProgress))
+    , m_hoverAnimation(makeAnimation(120, &m_hoveredProgress))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -43,13 +65,53 @@ ChoiceSegment::ChoiceSegment(Kind kind, const QString &tag, double fontSize, QWi
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+QVariantAnimation *ChoiceSegment::makeAnimation(int milliseconds, double *progress)
+{
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, progress](const QVariant &value) {
+        *progress = value.toDouble();
+        // The control paints the fill.
+        if (parentWidget())
+            parentWidget()->update();
+        update();
+    });
+    return animation;
+}
+
+void ChoiceSegment::ease(QVariantAnimation *animation, double *progress, bool on)
+{
+    animation->stop();
+    const double target = on ? 1 : 0;
+    // Before it is shown (the state it is built in) and under reduce motion: at once.
+    if (!isVisible() || (m_preferences && m_preferences->reduceMotion()) || *progress == target) {
+        *progress = target;
+        if (parentWidget())
+            parentWidget()->update();
+        update();
+        return;
+    }
+    animation->setStartValue(*progress);
+    animation->setEndValue(target);
+    animation->start();
+}
+
 void ChoiceSegment::setSelected(bool selected)
 {
     if (m_selected == selected)
         return;
     m_selected = selected;
     refreshFont();
-    update();
+    ease(m_selectionAnimation, &m_selectedProgress, selected);
+}
+
+void ChoiceSegment::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    ease(m_hoverAnimation, &m_hoveredProgress, hovered);
 }
 
 void ChoiceSegment::refreshFont()
@@ -60,24 +122,23 @@ void ChoiceSegment::refreshFont()
 
 QColor ChoiceSegment::fillColor() const
 {
-    if (m_selected) {
-        if (m_kind == Kind::theme)
-            return DesignTokens::hudAccent().resolved(this);
-        QColor border = DesignTokens::hudBorder().resolved(this);
-        border.setAlphaF(border.alphaF() * 0.9f);
-        return border;
+    QColor selected;
+    if (m_kind == Kind::theme) {
+        selected = DesignTokens::hudAccent().resolved(this);
+    } else {
+        selected = DesignTokens::hudBorder().resolved(this);
+        selected.setAlphaF(selected.alphaF() * 0.9f);
     }
-    return m_hovered ? hoverFill(this) : QColor(Qt::transparent);
+    const QColor unselected = blend(QColor(Qt::transparent), hoverFill(this), m_hoveredProgress);
+    return blend(unselected, selected, m_selectedProgress);
 }
 
 QColor ChoiceSegment::textColor() const
 {
-    if (m_selected)
-        return m_kind == Kind::theme ? QColor(Qt::white) : DesignTokens::hudPrimaryText().resolved(this);
-    if (m_hovered)
-        return m_kind == Kind::theme ? DesignTokens::hudPrimaryText().resolved(this)
-                                     : DesignTokens::hudSecondaryText().resolved(this);
-    return DesignTokens::hudSecondaryText().resolved(this);
+    const QColor secondary = DesignTokens::hudSecondaryText().resolved(this);
+    const QColor hovered = m_kind == Kind::theme ? DesignTokens::hudPrimaryText().resolved(this) : secondary;
+    const QColor selected = m_kind == Kind::theme ? QColor(Qt::white) : DesignTokens::hudPrimaryText().resolved(this);
+    return blend(blend(secondary, hovered, m_hoveredProgress), selected, m_selectedProgress);
 }
 
 QSize ChoiceSegment::sizeHint() const
@@ -101,19 +162,13 @@ void ChoiceSegment::paintEvent(QPaintEvent *)
 
 void ChoiceSegment::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
-    if (parentWidget())
-        parentWidget()->update();
-    update();
+    setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void ChoiceSegment::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
-    if (parentWidget())
-        parentWidget()->update();
-    update();
+    setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -192,6 +247,12 @@ void SegmentedChoiceControl::refresh()
     for (qsizetype i = 0; i < m_separators.size(); ++i)
         m_separators[i]->setDivider(m_segments[i]->tag() != selection && m_segments[i + 1]->tag() != selection);
     update();
+}
+
+void SegmentedChoiceControl::setPreferences(const DesktopPreferences *preferences)
+{
+    for (ChoiceSegment *segment : m_segments)
+        segment->setPreferences(preferences);
 }
 
 void SegmentedChoiceControl::paintEvent(QPaintEvent *)

@@ -8,8 +8,11 @@
 #include <functional>
 
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace vanto {
+
+class DesktopPreferences;
 
 // A two-way binding to a string setting.
 struct StringBinding {
@@ -18,7 +21,8 @@ struct StringBinding {
 };
 
 // One segment: plain text over the fill of its state. The control paints the fills, clipped to
-// its rounded track; the segment paints its text.
+// its rounded track; the segment paints its text. Once shown, a change of selection eases over
+// 0.15 s and one of the pointer over 0.12 s; under reduce motion both change at once.
 class ChoiceSegment : public QAbstractButton {
     Q_OBJECT
 public:
@@ -30,9 +34,13 @@ public:
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hovered; }
     void setSelected(bool selected);
-    // The colours of the current state; the fill is transparent when there is none.
+    void setPreferences(const DesktopPreferences *preferences) { m_preferences = preferences; }
+    // The colours as drawn now, part way while a change eases; the fill is transparent when
+    // there is none.
     QColor fillColor() const;
     QColor textColor() const;
+    QVariantAnimation *selectionAnimation() const { return m_selectionAnimation; }
+    QVariantAnimation *hoverAnimation() const { return m_hoverAnimation; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,12 +52,21 @@ protected:
 
 private:
     void refreshFont();
+    void setHovered(bool hovered);
+    QVariantAnimation *makeAnimation(int milliseconds, double *progress);
+    void ease(QVariantAnimation *animation, double *progress, bool on);
 
     Kind m_kind;
     QString m_tag;
     double m_fontSize;
     bool m_selected = false;
     bool m_hovered = false;
+    // How far the fill and text have gone towards selected and towards hovered, 0 to 1.
+    double m_selectedProgress = 0;
+    double m_hoveredProgress = 0;
+    const DesktopPreferences *m_preferences = nullptr;
+    QVariantAnimation *m_selectionAnimation;
+    QVariantAnimation *m_hoverAnimation;
 };
 
 // What stands between two segments: a thin divider, or a 1-point gap beside the selected one.
@@ -78,6 +95,8 @@ public:
     ChoiceSegment *segment(const QString &tag) const;
     // Reads the binding again: selection and separators.
     void refresh();
+    // Where the segments read reduce motion; none: they animate.
+    void setPreferences(const DesktopPreferences *preferences);
 
 protected:
     SegmentedChoiceControl(ChoiceSegment::Kind kind, StringBinding selection, std::function<void()> onChange,

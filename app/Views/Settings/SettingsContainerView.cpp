@@ -226,10 +226,12 @@ void SettingsBackButton::leaveEvent(QEvent *event)
 
 // Container.
 
-SettingsContainerView::SettingsContainerView(AppSettings &settings, AppNavigationState &navigation, QWidget *parent)
+SettingsContainerView::SettingsContainerView(AppSettings &settings, AppNavigationState &navigation, QWidget *parent,
+                                             const DesktopPreferences *preferences)
     : QWidget(parent)
     , m_settings(settings)
     , m_navigation(navigation)
+    , m_preferences(preferences)
 {
     ensureSettingsSymbols();
     setObjectName(QStringLiteral("settingsContainer"));
@@ -407,7 +409,7 @@ SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)
 {
     switch (category) {
     case SettingsCategory::appearance:
-        return new AppearanceSettingsTab(m_settings);
+        return new AppearanceSettingsTab(m_settings, nullptr, m_preferences);
     case SettingsCategory::general:
     case SettingsCategory::privacy:
     case SettingsCategory::shortcuts:

@@ -17,6 +17,7 @@ namespace vanto {
 
 class AppNavigationState;
 class AppSettings;
+class DesktopPreferences;
 
 // One tab of the category bar: the category's symbol and title, exactly as wide as
 // SettingsLayout::tabWidth gives for the current text size.
@@ -75,7 +76,9 @@ private:
 class SettingsContainerView : public QWidget {
     Q_OBJECT
 public:
-    SettingsContainerView(AppSettings &settings, AppNavigationState &navigation, QWidget *parent = nullptr);
+    // The tabs read reduce motion from `preferences`; none: they animate.
+    SettingsContainerView(AppSettings &settings, AppNavigationState &navigation, QWidget *parent = nullptr,
+                          const DesktopPreferences *preferences = nullptr);
     ~SettingsContainerView() override;
 
     // The height of the category bar at a text-size offset: 48, 52 at Large and 56 at Huge.
@@ -108,6 +111,7 @@ private:
 
     AppSettings &m_settings;
     AppNavigationState &m_navigation;
+    const DesktopPreferences *m_preferences;
     SettingsBackButton *m_back = nullptr;
     QWidget *m_balance = nullptr;
     SettingsLabel *m_title = nullptr;

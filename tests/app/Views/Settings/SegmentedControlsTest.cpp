@@ -3,10 +3,12 @@
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/SettingsLayout.h"
+#include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +196,85 @@ TEST(SegmentedControlsTest, TheTextSizeRowSharesTheWidthOffered)
     const int first = textSize.segments().first()->width();
     for (const ChoiceSegment *segment : textSize.segments())
         EXPECT_NEAR(segment->width(), first, 1);
+}
+
+// Once shown, a segment eases into a new selection over 0.15 s and into the pointer's state over
+// 0.12 s, each on its own animation; under reduce motion both change at once. The animations are
+// paused and moved by hand, so the test does not depend on the clock.
+TEST(SegmentedControlsTest, ShownSegmentsEaseIntoTheirNewStateUnlessMotionIsReduced)
+{
+    const QColor accent = DesignTokens::hudAccent().resolved(false);
+    const QColor secondary = DesignTokens::hudSecondaryText().resolved(false);
+    const QColor hoverFill = QColor::fromRgbF(0, 0, 0, 0.08f);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        FakeDesktopPreferences preferences;
+        preferences.setReduceMotion(reduce);
+        Selection selection{QStringLiteral("light")};
+        ThemeSegmentedControl theme(selection.binding(), nullptr);
+        theme.setPreferences(&preferences);
+        theme.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&theme));
+        ChoiceSegment *light = theme.segment(QStringLiteral("light"));
+        ChoiceSegment *dark = theme.segment(QStringLiteral("dark"));
+        // Built in its state: nothing eases when it first shows.
+        EXPECT_EQ(light->fillColor(), accent);
+        EXPECT_EQ(light->selectionAnimation()->state(), QAbstractAnimation::Stopped);
+
+        selection.value = QStringLiteral("dark");
+        theme.refresh();
+        if (reduce) {
+            EXPECT_EQ(dark->selectionAnimation()->state(), QAbstractAnimation::Stopped);
+            EXPECT_EQ(dark->fillColor(), accent);
+            EXPECT_EQ(dark->textColor(), QColor(Qt::white));
+            EXPECT_EQ(light->fillColor().alpha(), 0);
+        } else {
+            for (ChoiceSegment *segment : {light, dark}) {
+                QVariantAnimation *animation = segment->selectionAnimation();
+                ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+                EXPECT_EQ(animation->duration(), 150);
+                EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+                animation->pause();
+            }
+            // Still where they stood, then half way, then there.
+            EXPECT_EQ(dark->fillColor().alpha(), 0);
+            EXPECT_EQ(light->fillColor(), accent);
+            dark->selectionAnimation()->setCurrentTime(75);
+            light->selectionAnimation()->setCurrentTime(75);
+            EXPECT_NEAR(dark->fillColor().alphaF(), accent.alphaF() / 2, 0.02);
+            EXPECT_EQ(dark->fillColor().rgb(), accent.rgb());
+            EXPECT_NEAR(light->fillColor().alphaF(), accent.alphaF() / 2, 0.02);
+            EXPECT_NE(dark->textColor(), secondary);
+            EXPECT_NE(dark->textColor(), QColor(Qt::white));
+            dark->selectionAnimation()->setCurrentTime(150);
+            light->selectionAnimation()->setCurrentTime(150);
+            EXPECT_EQ(dark->fillColor(), accent);
+            EXPECT_EQ(dark->textColor(), QColor(Qt::white));
+            EXPECT_EQ(light->fillColor().alpha(), 0);
+            EXPECT_EQ(light->textColor(), secondary);
+        }
+
+        hover(light, true);
+        if (reduce) {
+            EXPECT_EQ(light->hoverAnimation()->state(), QAbstractAnimation::Stopped);
+            EXPECT_EQ(light->fillColor(), hoverFill);
+        } else {
+            QVariantAnimation *animation = light->hoverAnimation();
+            ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+            EXPECT_EQ(animation->duration(), 120);
+            EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+            animation->pause();
+            EXPECT_EQ(light->fillColor().alpha(), 0);
+            animation->setCurrentTime(60);
+            EXPECT_NEAR(light->fillColor().alphaF(), hoverFill.alphaF() / 2, 0.01);
+            // Leaving half way turns back from where it stands.
+            hover(light, false);
+            ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+            EXPECT_NEAR(animation->startValue().toDouble(), 0.5, 0.01);
+            EXPECT_EQ(animation->endValue().toDouble(), 0);
+            animation->pause();
+            animation->setCurrentTime(120);
+            EXPECT_EQ(light->fillColor().alpha(), 0);
+        }
+    }
 }
