@@ -89,8 +89,9 @@ TEST(PanelContentTest, TheProgramsContentShowsTheSettingsContainer)
     auto *container = qobject_cast<SettingsContainerView *>(root->settingsContainer());
     EXPECT_NE(container, nullptr) << root->settingsContainer()->objectName().toStdString();
     EXPECT_EQ(root->findChild<QWidget *>(QStringLiteral("settingsStandIn")), nullptr);
-    if (container)
+    if (container) {
         EXPECT_TRUE(container->tab(SettingsCategory::appearance)->isSelected());
+    }
 
     navigation.returnToClipboard();
     panel.reset();
