@@ -396,6 +396,7 @@ void ClipboardHistorySettingsSection::proposeLimit(int mb)
         const std::optional<int> limit = m_pendingLimit;
         const std::optional<quint64> revision = m_pendingRevision;
         box->deleteLater();
+        m_confirmation = nullptr;
         finishConfirmation();
         if (confirmed && limit)
             applyLimit(*limit, revision);

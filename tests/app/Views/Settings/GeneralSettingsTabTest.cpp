@@ -3,6 +3,8 @@
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/LaunchAtLoginManager.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/Settings/ClipboardHistorySettingsSection.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Views/TooltipAnchor.h"
@@ -285,4 +287,100 @@ TEST(GeneralSettingsTabTest, ARefusedLaunchAtLoginFlipsBackStoresFalseAndShowsTh
     settings.setLaunchAtLogin(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(alerts, 1);
+}
+
+namespace {
+
+// A history of large texts under a 256 MB limit, so that 64 MB removes some of them.
+struct LimitWorld {
+    LimitWorld()
+        : h(qint64(256) << 20)
+    {
+        h.settings->saveHistoryMemoryLimit(256);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(h.capture(CapturedClipboardPayload::Text{QString(12 << 20, QChar(u'a' + i))}));
+        GeneralSettingsTab::Services services;
+        services.coordinator = &h.coordinator();
+        services.setModalPresented = [this](bool presented) { h.manager->setModalPresented(presented); };
+        tab = std::make_unique<GeneralSettingsTab>(*h.settings, *h.navigation, services);
+    }
+    ClipboardHistorySettingsSection &section() const { return *tab->historySection(); }
+    void choose(int mb) const
+    {
+        for (QAction *item : section().memoryLimitButton()->menu()->actions())
+            if (item->data().toInt() == mb)
+                item->trigger();
+    }
+    qint64 removals(int mb) const { return h.store->limitChangePlan(qint64(mb) << 20).value().removalCount; }
+
+    CoordinatorHarness h;
+    std::unique_ptr<GeneralSettingsTab> tab;
+};
+
+} // namespace
+
+TEST(GeneralSettingsTabTest, TheSameOrALargerLimitAppliesWithoutAQuestionAndALowerOneAsksWithItsCount)
+{
+    LimitWorld world;
+    const size_t count = world.h.stored().size();
+    ASSERT_EQ(count, 6u);
+    EXPECT_EQ(world.section().memoryLimitButton()->text(), QStringLiteral("256 MB"));
+
+    // The size in force: nothing asked, applied again.
+    world.choose(256);
+    EXPECT_FALSE(world.section().limitConfirmation());
+    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 256);
+
+    const qint64 n = world.removals(64);
+    ASSERT_GE(n, 1);
+    world.choose(64);
+    QMessageBox *question = world.section().limitConfirmation();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(world.h.manager->isModalPresented());
+    EXPECT_EQ(question->text(), QStringLiteral("This removes %1 oldest unpinned and unhidden items. Pinned and hidden "
+                                               "items are preserved.")
+                                    .arg(n));
+    QAbstractButton *remove = nullptr;
+    QAbstractButton *cancel = nullptr;
+    for (QAbstractButton *button : question->buttons())
+        (button->text() == QStringLiteral("Cancel") ? cancel : remove) = button;
+    ASSERT_TRUE(remove && cancel);
+    EXPECT_EQ(remove->text(), QStringLiteral("Delete %1 items").arg(n));
+    // Nothing changes until the user answers.
+    EXPECT_EQ(world.h.defaults.integer(AppSettings::historyMemoryLimitKey), 256);
+
+    cancel->click();
+    EXPECT_TRUE(waitUntil([&] { return !world.section().limitConfirmation(); }, 5000));
+    EXPECT_FALSE(world.h.manager->isModalPresented());
+    EXPECT_EQ(world.h.stored().size(), count);
+    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 256);
+
+    world.choose(64);
+    question = world.section().limitConfirmation();
+    ASSERT_TRUE(question);
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() != QStringLiteral("Cancel"))
+            button->click();
+    EXPECT_TRUE(waitUntil([&] { return world.h.stored().size() == count - size_t(n); }, 5000));
+    EXPECT_EQ(world.h.defaults.integer(AppSettings::historyMemoryLimitKey), 64);
+    EXPECT_FALSE(world.h.manager->isModalPresented());
+    EXPECT_EQ(world.section().memoryLimitButton()->text(), QStringLiteral("64 MB"));
+
+    // Raising never asks.
+    world.choose(128);
+    EXPECT_FALSE(world.section().limitConfirmation());
+    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 128);
+}
+
+TEST(GeneralSettingsTabTest, LeavingTheTabClosesTheQuestionAndLowersTheModalFlag)
+{
+    LimitWorld world;
+    world.choose(64);
+    ASSERT_TRUE(world.section().limitConfirmation());
+    ASSERT_TRUE(world.h.manager->isModalPresented());
+    world.tab->teardown();
+    EXPECT_FALSE(world.section().limitConfirmation());
+    EXPECT_FALSE(world.h.manager->isModalPresented());
+    EXPECT_EQ(world.h.stored().size(), 6u);
+    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 256);
 }
