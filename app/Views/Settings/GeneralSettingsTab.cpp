@@ -2,6 +2,7 @@
 
 #include "app/Models/AppSettings.h"
 #include "app/Models/LocalizationManager.h"
+#include "app/Models/SettingsCategory.h"
 #include "app/Views/Settings/ClipboardHistorySettingsSection.h"
 #include "base/Clock.h"
 #include "platform/login/LoginItemService.h"
@@ -73,7 +74,7 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
     , m_services(std::move(services))
 {
     ensureSettingsSymbols();
-    setObjectName(QStringLiteral("general"));
+    setObjectName(rawValue(SettingsCategory::general));
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     if (!m_services.showFailure)
