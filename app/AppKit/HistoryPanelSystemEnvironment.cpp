@@ -11,6 +11,7 @@
 #include "app/Services/paste/PasteHelper.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
+#include "app/Views/Settings/GeneralSettingsTab.h"
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
@@ -53,6 +54,13 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         services.clipboardView.pastePermission = pastePermission;
         services.preferences = &PortalDesktopPreferences::shared();
         services.makeSettingsContainer = [](AppSettings &settings, QWidget *parent) -> QWidget * {
+            ClipboardManager &manager = ClipboardManager::shared();
+            GeneralSettingsTab::Services general;
+            general.capturePause = &manager.capturePauseController();
+            general.coordinator = &manager.coordinator();
+            general.isModalPresented = [&manager] { return manager.isModalPresented(); };
+            general.setModalPresented = [&manager](bool presented) { manager.setModalPresented(presented); };
+            GeneralSettingsTab::setSharedServices(std::move(general));
             return new SettingsContainerView(settings, AppNavigationState::shared(), parent,
                                              &PortalDesktopPreferences::shared());
         };

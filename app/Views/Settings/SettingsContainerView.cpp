@@ -5,6 +5,7 @@
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/AppearanceSettingsTab.h"
+#include "app/Views/Settings/GeneralSettingsTab.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 #include "core/Views/SymbolImage.h"
@@ -411,6 +412,7 @@ SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)
     case SettingsCategory::appearance:
         return new AppearanceSettingsTab(m_settings, nullptr, m_preferences);
     case SettingsCategory::general:
+        return new GeneralSettingsTab(m_settings, m_navigation);
     case SettingsCategory::privacy:
     case SettingsCategory::shortcuts:
     case SettingsCategory::about:

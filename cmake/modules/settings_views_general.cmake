@@ -1,0 +1,13 @@
+# The General category of the settings. Its sources join the settings views' library (the
+# container builds the tab), so this file must sort after settings_views.cmake.
+target_sources(vanto_settings_views PRIVATE
+  ${CMAKE_SOURCE_DIR}/app/Views/Settings/GeneralSettingsTab.cpp
+  ${CMAKE_SOURCE_DIR}/app/Views/Settings/ClipboardHistorySettingsSection.cpp
+  ${CMAKE_SOURCE_DIR}/app/Views/Settings/GeneralSettingsTab.h
+  ${CMAKE_SOURCE_DIR}/app/Views/Settings/ClipboardHistorySettingsSection.h)
+target_link_libraries(vanto_settings_views PUBLIC vanto_capture_pause vanto_coordinator)
+
+vanto_test(settings_general_tests
+  SOURCES tests/app/Views/Settings/GeneralSettingsTabTest.cpp
+  LABELS widgets
+  DEPS vanto_settings_views vanto_user_presence_fake vanto_test_coordinator)
