@@ -1,0 +1,28 @@
+# The update check: the feed's configuration and identifier, the feed reader and the network
+# client (check and report only; nothing is downloaded or run).
+set(VANTO_UPDATE_FEED_URL "" CACHE STRING "The update feed's address (empty: no update channel)")
+set(VANTO_UPDATE_PUBLIC_KEY "" CACHE STRING "The update channel's public key, base64 of 32 bytes")
+set(VANTO_ENVIRONMENT "prod" CACHE STRING "\"dev\" for a development build")
+
+vanto_library(vanto_platform_updates
+  SOURCES
+    platform/updates/UpdateBuildConstants.h
+    platform/updates/UpdateConfiguration.h
+    platform/updates/UpdateConfiguration.cpp
+    platform/updates/Appcast.h
+    platform/updates/Appcast.cpp
+    platform/updates/UpdateFeedClient.h
+    platform/updates/NetworkUpdateFeedClient.cpp
+    platform/updates/FakeUpdateFeedClient.h
+  DEPS vanto_platform_defaults Qt6::Core Qt6::Network)
+target_compile_definitions(vanto_platform_updates PRIVATE
+  VANTO_UPDATE_FEED_URL="${VANTO_UPDATE_FEED_URL}"
+  VANTO_UPDATE_PUBLIC_KEY="${VANTO_UPDATE_PUBLIC_KEY}"
+  VANTO_ENVIRONMENT="${VANTO_ENVIRONMENT}")
+
+vanto_test(platform_updates_tests
+  SOURCES
+    tests/platform/updates/UpdateConfigurationTest.cpp
+    tests/platform/updates/AppcastTest.cpp
+    tests/platform/updates/NetworkUpdateFeedClientTest.cpp
+  DEPS vanto_platform_updates)
