@@ -26,3 +26,15 @@ vanto_test(platform_updates_tests
     tests/platform/updates/AppcastTest.cpp
     tests/platform/updates/NetworkUpdateFeedClientTest.cpp
   DEPS vanto_platform_updates)
+
+# The outside links with their host allow-list, and the licence notices' text.
+vanto_library(vanto_platform_links
+  SOURCES
+    platform/links/ExternalLinks.h
+    platform/links/ExternalLinks.cpp
+  RESOURCES platform/links/links.qrc
+  DEPS Qt6::Core)
+
+vanto_test(platform_links_tests
+  SOURCES tests/platform/links/ExternalLinksTest.cpp
+  DEPS vanto_platform_links)
