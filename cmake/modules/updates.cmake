@@ -38,3 +38,14 @@ vanto_library(vanto_platform_links
 vanto_test(platform_links_tests
   SOURCES tests/platform/links/ExternalLinksTest.cpp
   DEPS vanto_platform_links)
+
+# The application's update check: launch decisions, manual checks and their reports.
+vanto_library(vanto_updates
+  SOURCES
+    app/AppKit/UpdateManager.h
+    app/AppKit/UpdateManager.cpp
+  DEPS vanto_platform_updates vanto_platform_links vanto_platform_defaults Qt6::Core)
+
+vanto_test(update_manager_tests
+  SOURCES tests/app/AppKit/UpdateManagerTest.cpp
+  DEPS vanto_updates)
