@@ -49,3 +49,11 @@ vanto_library(vanto_updates
 vanto_test(update_manager_tests
   SOURCES tests/app/AppKit/UpdateManagerTest.cpp
   DEPS vanto_updates)
+
+# The program's update manager with its report dialogs.
+vanto_library(vanto_update_shell
+  SOURCES
+    app/AppKit/UpdateReports.h
+    app/AppKit/UpdateReports.cpp
+  DEPS vanto_updates vanto_settings vanto_history_model Qt6::Widgets)
+target_compile_definitions(vanto_update_shell PRIVATE VANTO_APP_VERSION="${PROJECT_VERSION}")
