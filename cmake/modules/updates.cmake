@@ -13,7 +13,6 @@ vanto_library(vanto_platform_updates
     platform/updates/Appcast.cpp
     platform/updates/UpdateFeedClient.h
     platform/updates/NetworkUpdateFeedClient.cpp
-    platform/updates/FakeUpdateFeedClient.h
   DEPS vanto_platform_defaults Qt6::Core Qt6::Network)
 target_compile_definitions(vanto_platform_updates PRIVATE
   VANTO_UPDATE_FEED_URL="${VANTO_UPDATE_FEED_URL}"
@@ -55,5 +54,12 @@ vanto_library(vanto_update_shell
   SOURCES
     app/AppKit/UpdateReports.h
     app/AppKit/UpdateReports.cpp
-  DEPS vanto_updates vanto_settings vanto_history_model Qt6::Widgets)
+    app/AppKit/ThirdPartyLicenseController.h
+    app/AppKit/ThirdPartyLicenseController.cpp
+  DEPS vanto_updates vanto_shell vanto_settings vanto_history_model Qt6::Widgets)
 target_compile_definitions(vanto_update_shell PRIVATE VANTO_APP_VERSION="${PROJECT_VERSION}")
+
+vanto_test(third_party_license_tests
+  SOURCES tests/app/AppKit/ThirdPartyLicenseControllerTest.cpp
+  LABELS widgets
+  DEPS vanto_update_shell)

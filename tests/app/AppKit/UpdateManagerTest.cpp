@@ -2,7 +2,7 @@
 
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/links/ExternalLinks.h"
-#include "platform/updates/FakeUpdateFeedClient.h"
+#include "tests/support/platform/updates/FakeUpdateFeedClient.h"
 #include "platform/updates/UpdateBuildConstants.h"
 #include "tests/support/Wait.h"
 

@@ -1,4 +1,4 @@
-// platform/updates: a feed client for tests that answers what it is told and records requests.
+// A feed client for tests that answers what it is told and records requests.
 
 #pragma once
 
