@@ -89,7 +89,9 @@ TEST(NetworkUpdateFeedClientTest, FetchesOrFailsWithTheKindOfFailure)
     };
     for (const Case &c : cases) {
         FeedServer server(c.answer);
-        NetworkUpdateFeedClient client(true, {1000, 4096});
+        // Short only where the time-out is the point, so a slow machine passes the others.
+        const bool stalls = c.error == QStringLiteral("timeout");
+        NetworkUpdateFeedClient client(true, {stalls ? 500 : 15000, 4096});
         const FeedReply reply = fetchOnce(client, server.url());
         EXPECT_EQ(reply.error, c.error) << c.what;
         if (c.error.isEmpty())
