@@ -7,6 +7,7 @@
 #include "app/AppKit/MenuBarController.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
 #include "app/AppKit/SystemPlatform.h"
+#include "app/AppKit/UpdateReports.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/capture/AppFocusTracker.h"
@@ -23,11 +24,13 @@
 #include "core/Services/HotKeyManager.h"
 #include "base/Scheduler.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
+#include "platform/links/ExternalLinks.h"
 #include "platform/notifications/FreedesktopNotificationService.h"
 #include "platform/session/LogindSessionBoundaryMonitor.h"
 #include "platform/session/SessionBoundaryMonitor.h"
 #include "platform/session/SingleInstance.h"
 
+#include <QDesktopServices>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -86,7 +89,12 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     services.getClipboardManager = []() -> ClipboardManager & { return ClipboardManager::shared(); };
     services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
-    // The update checker joins here once it is part of the program: startUpdateChecker.
+    services.startUpdateChecker = [] { sharedUpdateManager().start(QCoreApplication::arguments()); };
+    services.checkForUpdates = [] { sharedUpdateManager().checkForUpdates(); };
+    services.openWebsite = [] {
+        QDesktopServices::openUrl(
+            ExternalLinksConfiguration::shared().url(ExternalLinksConfiguration::Link::Website));
+    };
     services.getHistoryPanel = []() -> HistoryPanelControl * { return &HistoryPanel::shared(); };
     services.hotKeys = []() -> HotKeyManager & { return HotKeyManager::shared(); };
     services.refreshPastePermission = [] { PasteHelper::shared().refresh(); };
@@ -288,6 +296,8 @@ void AppDelegate::setUpMenuBar(MenuBarController &menuBar, ClipboardManager &man
     menuBar.lockClipboardHistory = [withPanel] {
         withPanel([](HistoryPanelControl &panel) { panel.lockClipboardHistory(); });
     };
+    menuBar.checkForUpdatesAction = m_services.checkForUpdates;
+    menuBar.openWebsiteAction = m_services.openWebsite;
     menuBar.terminate = [self] {
         if (self)
             self->terminate();

@@ -50,8 +50,11 @@ public:
         std::function<ClipboardManager &()> getClipboardManager;
         std::function<CapturePauseNotifier &()> capturePauseNotifier;
         std::function<MenuBarController &()> menuBar;
-        // Not in the program yet: the update checker.
+        // The update check at launch (the process arguments hold its development flags).
         std::function<void()> startUpdateChecker;
+        // The tray menu's "Check for Updates" and "Visit Website…".
+        std::function<void()> checkForUpdates;
+        std::function<void()> openWebsite;
         // The history panel; null for none.
         std::function<HistoryPanelControl *()> getHistoryPanel;
         std::function<HotKeyManager &()> hotKeys;

@@ -221,10 +221,13 @@ TEST(AppDelegateLaunchTest, TheTrayMenuReachesThePanel)
     world.menuBar.openSettings();
     world.menuBar.clearHistory();
     world.menuBar.performHistoryAccessAction();
+    world.menuBar.checkForUpdates();
+    world.menuBar.openWebsite();
     // The menu opens the panel at the tray item.
     EXPECT_EQ(world.journal, (QStringList{QStringLiteral("panel.show(statusItem)"), QStringLiteral("panel.openSettings"),
                                           QStringLiteral("panel.showClearAllConfirmation"),
-                                          QStringLiteral("panel.lockClipboardHistory")}));
+                                          QStringLiteral("panel.lockClipboardHistory"), QStringLiteral("updates.check"),
+                                          QStringLiteral("links.website")}));
 }
 
 TEST(AppDelegateLaunchTest, LaunchPresentationFollowsTheSettingOrAnExactShowArgument)

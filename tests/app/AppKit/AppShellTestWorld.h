@@ -199,6 +199,8 @@ struct AppShellTestWorld {
             return menuBar;
         };
         s.startUpdateChecker = [this] { reached(QStringLiteral("updateChecker")); };
+        s.checkForUpdates = [this] { journal << QStringLiteral("updates.check"); };
+        s.openWebsite = [this] { journal << QStringLiteral("links.website"); };
         s.getHistoryPanel = [this]() -> HistoryPanelControl * {
             reached(QStringLiteral("historyPanel"));
             return withPanel ? &panel : nullptr;
