@@ -5,6 +5,7 @@
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/AppearanceSettingsTab.h"
+#include "app/Views/Settings/ShortcutsSettingsTab.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 #include "core/Views/SymbolImage.h"
@@ -408,9 +409,10 @@ SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)
     switch (category) {
     case SettingsCategory::appearance:
         return new AppearanceSettingsTab(m_settings);
+    case SettingsCategory::shortcuts:
+        return new ShortcutsSettingsTab(m_settings);
     case SettingsCategory::general:
     case SettingsCategory::privacy:
-    case SettingsCategory::shortcuts:
     case SettingsCategory::about:
         break;
     }
