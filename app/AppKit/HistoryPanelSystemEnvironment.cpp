@@ -11,6 +11,7 @@
 #include "app/Services/paste/PasteHelper.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
+#include "app/Views/Settings/PrivacySettingsTab.h"
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
@@ -53,6 +54,10 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         services.clipboardView.pastePermission = pastePermission;
         services.preferences = &PortalDesktopPreferences::shared();
         services.makeSettingsContainer = [](AppSettings &settings, QWidget *parent) -> QWidget * {
+            PrivacySettingsTab::configureSystemServices(
+                [] { HistoryPanel::shared().lockClipboardHistory(); },
+                [] { return ClipboardManager::shared().isModalPresented(); },
+                [](bool presented) { ClipboardManager::shared().setModalPresented(presented); });
             return new SettingsContainerView(settings, AppNavigationState::shared(), parent);
         };
         return new RootContainerView(services);

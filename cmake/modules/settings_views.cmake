@@ -8,10 +8,11 @@ vanto_library(vanto_settings_views
     app/Views/Settings/ShortcutRecorder.cpp
     app/Views/Settings/ShortcutsSettingsTab.cpp
     app/Views/Settings/SettingsApplicationIcon.cpp
+    app/Views/Settings/PrivacySettingsTab.cpp
     app/Views/Settings/SettingsContainerView.cpp
   RESOURCES app/Views/Settings/SettingsSymbols.qrc
   DEPS vanto_settings_layout vanto_design_system vanto_tooltips vanto_settings vanto_navigation Qt6::Widgets
-       vanto_hotkey vanto_app_icons)
+       vanto_hotkey vanto_app_icons vanto_capture vanto_platform_clipboard)
 
 vanto_test(settings_views_tests
   SOURCES

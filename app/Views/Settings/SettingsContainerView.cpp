@@ -5,6 +5,7 @@
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/AppearanceSettingsTab.h"
+#include "app/Views/Settings/PrivacySettingsTab.h"
 #include "app/Views/Settings/ShortcutsSettingsTab.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
@@ -411,8 +412,9 @@ SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)
         return new AppearanceSettingsTab(m_settings);
     case SettingsCategory::shortcuts:
         return new ShortcutsSettingsTab(m_settings);
-    case SettingsCategory::general:
     case SettingsCategory::privacy:
+        return new PrivacySettingsTab(m_settings);
+    case SettingsCategory::general:
     case SettingsCategory::about:
         break;
     }

@@ -192,3 +192,23 @@ TEST(ShortcutRecorderTest, APressOfTheCurrentShortcutIsRecordedAndTheResetMessag
     ASSERT_TRUE(test::waitUntil([&] { return world.recorder->successMessage().isEmpty(); }, 10000));
     EXPECT_GE(clock.elapsed(), ShortcutRecorder::resetMessageMs - 10);
 }
+
+TEST(ShortcutRecorderTest, EveryTableCodeRoundTripsThroughItsKeysymAndOtherKeysGetCodesOfTheirOwn)
+{
+    int codes = 0;
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        const std::uint32_t keysym = X11GlobalHotKey::keysymForKeyCode(code);
+        if (keysym == 0)
+            continue;
+        ++codes;
+        EXPECT_EQ(X11GlobalHotKey::keyCodeForKeysym(keysym), code) << code;
+    }
+    EXPECT_GT(codes, 90);
+    // A capital letter names the letter's key; an unknown keysym comes back from its code.
+    EXPECT_EQ(X11GlobalHotKey::keyCodeForKeysym('V'), 9u);
+    const std::optional<std::uint32_t> media = X11GlobalHotKey::keyCodeForKeysym(mediaKeysym);
+    ASSERT_TRUE(media.has_value());
+    EXPECT_EQ(X11GlobalHotKey::keysymForKeyCode(*media), mediaKeysym);
+    EXPECT_EQ(KeyHelper::keyCodeToString(*media), QStringLiteral("Key ") + QString::number(*media));
+    EXPECT_FALSE(X11GlobalHotKey::keyCodeForKeysym(0).has_value());
+}
