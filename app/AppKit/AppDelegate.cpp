@@ -18,6 +18,7 @@
 #include "app/Services/paste/PasteHelper.h"
 #include "app/Services/history/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/Settings/ShortcutRecorder.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CaptureToastCenter.h"
 #include "base/DelayedWorkItem.h"
@@ -326,6 +327,11 @@ void AppDelegate::registerHotKey()
     HotKeyManager &hotKeys = m_services.hotKeys();
     QPointer<AppDelegate> self(this);
     hotKeys.onHotKeyPressed = [self] {
+        // While a new shortcut is recorded, the current one is a key like any other.
+        if (ShortcutRecorder *recorder = ShortcutRecorder::active()) {
+            recorder->recordCurrentShortcut();
+            return;
+        }
         if (HistoryPanelControl *panel = self ? self->historyPanel() : nullptr)
             panel->toggle(std::nullopt);
     };

@@ -12,6 +12,7 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "app/Views/Settings/GeneralSettingsTab.h"
+#include "app/Views/Settings/PrivacySettingsTab.h"
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
@@ -61,6 +62,10 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
             general.isModalPresented = [&manager] { return manager.isModalPresented(); };
             general.setModalPresented = [&manager](bool presented) { manager.setModalPresented(presented); };
             GeneralSettingsTab::setSharedServices(std::move(general));
+            PrivacySettingsTab::configureSystemServices(
+                [] { HistoryPanel::shared().lockClipboardHistory(); },
+                [] { return ClipboardManager::shared().isModalPresented(); },
+                [](bool presented) { ClipboardManager::shared().setModalPresented(presented); });
             return new SettingsContainerView(settings, AppNavigationState::shared(), parent,
                                              &PortalDesktopPreferences::shared());
         };

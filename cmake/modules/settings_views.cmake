@@ -5,9 +5,14 @@ vanto_library(vanto_settings_views
     app/Views/Settings/SettingsWidgets.cpp
     app/Views/Settings/SegmentedControls.cpp
     app/Views/Settings/AppearanceSettingsTab.cpp
+    app/Views/Settings/ShortcutRecorder.cpp
+    app/Views/Settings/ShortcutsSettingsTab.cpp
+    app/Views/Settings/SettingsApplicationIcon.cpp
+    app/Views/Settings/PrivacySettingsTab.cpp
     app/Views/Settings/SettingsContainerView.cpp
   RESOURCES app/Views/Settings/SettingsSymbols.qrc
-  DEPS vanto_settings_layout vanto_design_system vanto_tooltips vanto_settings vanto_navigation vanto_desktop_preferences Qt6::Widgets)
+  DEPS vanto_settings_layout vanto_design_system vanto_tooltips vanto_settings vanto_navigation vanto_desktop_preferences
+       vanto_hotkey vanto_app_icons vanto_capture vanto_platform_clipboard Qt6::Widgets)
 
 vanto_test(settings_views_tests
   SOURCES

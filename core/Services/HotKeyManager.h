@@ -71,6 +71,11 @@ public:
     std::optional<std::uint32_t> currentKeyCode() const { return m_currentKeyCode; }
     std::optional<std::uint32_t> currentModifiers() const { return m_currentModifiers; }
     bool isRegistered() const { return m_hotKeyRef.has_value(); }
+    // The key code that a registration grabs for the system's key nativeKey; for recording.
+    std::optional<std::uint32_t> keyCodeForNativeKey(std::uint32_t nativeKey)
+    {
+        return m_service.keyCodeForNativeKey(nativeKey);
+    }
 
     // Run once per press of the registered shortcut, on a later turn of the main queue.
     std::function<void()> onHotKeyPressed;

@@ -48,6 +48,13 @@ public:
     // Called on the main thread once per press of any registered combination; an empty
     // function removes the handler.
     virtual void setPressHandler(std::function<void(Identifier)> handler) = 0;
+    // The virtual key code that a registration would grab for the key the system reports as
+    // nativeKey (the X key code on X11), whatever modifiers are held; nothing when unknown.
+    virtual std::optional<std::uint32_t> keyCodeForNativeKey(std::uint32_t nativeKey)
+    {
+        (void)nativeKey;
+        return std::nullopt;
+    }
 };
 
 } // namespace vanto

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -360,7 +361,7 @@ void X11GlobalHotKey::Private::handleMappingChange(xcb_mapping_notify_event_t *e
     // announce a mapping whenever another keyboard device types (xdotool, XTest), and releasing
     // an unchanged grab would drop a press that comes meanwhile.
     for (auto &[ref, grab] : grabs) {
-        const std::vector<xcb_keycode_t> keycodes = keycodesFor(keysymTable().at(grab.keyCode));
+        const std::vector<xcb_keycode_t> keycodes = keycodesFor(keysymForKeyCode(grab.keyCode));
         const xcb_keycode_t keycode = keycodes.empty() ? grab.keycode : keycodes.front();
         const std::uint16_t mask = xMask(grab.modifiers);
         if (!locksMoved && keycode == grab.keycode && mask == grab.mask)
@@ -426,8 +427,41 @@ std::uint32_t X11GlobalHotKey::lastPressTime()
     return lastPressTimestamp;
 }
 
+std::optional<std::uint32_t> X11GlobalHotKey::keyCodeForNativeKey(std::uint32_t nativeKey)
+{
+    if (nativeKey > 255 || !d->ensureConnected() || !d->symbols)
+        return std::nullopt;
+    return keyCodeForKeysym(xcb_key_symbols_get_keysym(d->symbols, xcb_keycode_t(nativeKey), 0));
+}
+
+std::optional<std::uint32_t> X11GlobalHotKey::keyCodeForKeysym(std::uint32_t keysym)
+{
+    if (keysym == 0)
+        return std::nullopt;
+    // A mapping that lists only the capital letter still means the letter's key.
+    if (keysym >= 'A' && keysym <= 'Z')
+        keysym += 'a' - 'A';
+    static const std::unordered_map<std::uint32_t, std::uint32_t> inverse = [] {
+        std::unordered_map<std::uint32_t, std::uint32_t> map;
+        for (const auto &[code, sym] : keysymTable()) {
+            auto [it, inserted] = map.emplace(sym, code);
+            if (!inserted)
+                it->second = std::min(it->second, code);
+        }
+        return map;
+    }();
+    auto it = inverse.find(keysym);
+    if (it != inverse.end())
+        return it->second;
+    if (keysym >= 0xffffffffu - keysymCodeBase)
+        return std::nullopt;
+    return keysymCodeBase + keysym;
+}
+
 std::uint32_t X11GlobalHotKey::keysymForKeyCode(std::uint32_t keyCode)
 {
+    if (keyCode >= keysymCodeBase)
+        return keyCode - keysymCodeBase;
     auto it = keysymTable().find(keyCode);
     return it == keysymTable().end() ? 0 : it->second;
 }

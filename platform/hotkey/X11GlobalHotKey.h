@@ -21,9 +21,16 @@ public:
                                 Identifier identifier) override;
     void unregisterHotKey(Ref ref) override;
     void setPressHandler(std::function<void(Identifier)> handler) override;
+    // Through the key's first-level keysym in the current keyboard mapping, so Shift never
+    // changes the key and the code grabs the very key pressed.
+    std::optional<std::uint32_t> keyCodeForNativeKey(std::uint32_t nativeKey) override;
 
     // The X keysym that a virtual key code stands for on the US layout; 0 when there is none.
     static std::uint32_t keysymForKeyCode(std::uint32_t keyCode);
+    // The inverse: a keysym outside the US table gets a code of its own, keysymCodeBase + keysym;
+    // nothing for NoSymbol.
+    static std::optional<std::uint32_t> keyCodeForKeysym(std::uint32_t keysym);
+    static constexpr std::uint32_t keysymCodeBase = 0x01000000;
     // The server time of the last press delivered to the handler, 0 before the first. A window
     // opened by the press asks for the focus with it.
     static std::uint32_t lastPressTime();

@@ -6,6 +6,8 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/AppearanceSettingsTab.h"
 #include "app/Views/Settings/GeneralSettingsTab.h"
+#include "app/Views/Settings/PrivacySettingsTab.h"
+#include "app/Views/Settings/ShortcutsSettingsTab.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 #include "core/Views/SymbolImage.h"
@@ -413,8 +415,10 @@ SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)
         return new AppearanceSettingsTab(m_settings, nullptr, m_preferences);
     case SettingsCategory::general:
         return new GeneralSettingsTab(m_settings, m_navigation);
-    case SettingsCategory::privacy:
     case SettingsCategory::shortcuts:
+        return new ShortcutsSettingsTab(m_settings);
+    case SettingsCategory::privacy:
+        return new PrivacySettingsTab(m_settings);
     case SettingsCategory::about:
         break;
     }

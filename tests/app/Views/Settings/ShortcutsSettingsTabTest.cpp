@@ -1,0 +1,108 @@
+#include "app/Views/Settings/ShortcutsSettingsTab.h"
+
+#include "app/Models/AppSettings.h"
+#include "app/Models/LaunchAtLoginManager.h"
+#include "app/Views/KeyCapView.h"
+#include "platform/defaults/MemoryUserDefaults.h"
+#include "tests/support/platform/appearance/FakeApplicationAppearance.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/platform/login/FakeLoginItemService.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vanto;
+
+namespace {
+
+struct TabWorld {
+    explicit TabWorld(const char *textSize = "Normal")
+    {
+        defaults.setString(QStringLiteral("fontSizeScale"), QString::fromLatin1(textSize));
+        AppSettings::Services services;
+        services.launchAtLogin = &launchAtLogin;
+        services.systemAppearance = &system;
+        services.applicationAppearance = &application;
+        services.canRegisterHotKey = [](std::uint32_t, std::uint32_t) { return HotKeyResult::success(); };
+        settings = std::make_unique<AppSettings>(defaults, false, QString(), std::move(services));
+        ShortcutRecorder::Services recorder;
+        recorder.keyCodeForNativeKey = [](std::uint32_t) { return std::optional<std::uint32_t>(40); };
+        recorder.registration = [](std::uint32_t, std::uint32_t) { return HotKeyResult::success(); };
+        tab = std::make_unique<ShortcutsSettingsTab>(*settings, recorder);
+    }
+
+    MemoryUserDefaults defaults;
+    FakeLoginItemService loginItem;
+    LaunchAtLoginManager launchAtLogin{loginItem};
+    FakeSystemAppearance system;
+    FakeApplicationAppearance application;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ShortcutsSettingsTab> tab;
+};
+
+} // namespace
+
+TEST(ShortcutsSettingsTabTest, TwoGroupsOfSevenRowsWithUpperCaseCaptionsAndFixedSizes)
+{
+    struct SizeCase {
+        const char *textSize;
+        double offset;
+    };
+    for (const SizeCase &c : {SizeCase{"Normal", 0}, SizeCase{"Huge", 4}, SizeCase{"Small", -1}}) {
+        SCOPED_TRACE(c.textSize);
+        TabWorld world(c.textSize);
+        ASSERT_EQ(world.tab->groupCaptions().size(), 2);
+        EXPECT_EQ(world.tab->groupCaptions().at(0)->text(), QStringLiteral("NAVIGATION & SELECTION"));
+        EXPECT_EQ(world.tab->groupCaptions().at(1)->text(), QStringLiteral("ITEM ACTIONS"));
+        for (const SettingsLabel *caption : world.tab->groupCaptions())
+            EXPECT_EQ(caption->fontSize(), 10);
+        ASSERT_EQ(world.tab->groupCards().size(), 2);
+        for (const QWidget *card : world.tab->groupCards()) {
+            const QList<KeyCapView *> caps = card->findChildren<KeyCapView *>();
+            int rows = 0;
+            for (const SettingsLabel *label : card->findChildren<SettingsLabel *>()) {
+                ++rows;
+                EXPECT_EQ(label->fontSize(), 11.5 + c.offset) << label->objectName().toStdString();
+            }
+            EXPECT_EQ(rows, 7);
+            for (const KeyCapView *cap : caps)
+                EXPECT_EQ(cap->size(), 11);
+        }
+        EXPECT_EQ(world.tab->label(QStringLiteral("settings.shortcuts.title"))->fontSize(), 18 + c.offset);
+        EXPECT_EQ(world.tab->label(QStringLiteral("settings.shortcuts.reference_desc"))->fontSize(), 11 + c.offset);
+        EXPECT_EQ(world.tab->recorderView()->shownKeys(),
+                  QStringList({QString::fromUtf8("⌃"), QString::fromUtf8("⇧"), QStringLiteral("V")}));
+    }
+}
+
+TEST(ShortcutsSettingsTabTest, LeavingTheTabWhileRecordingRemovesTheFilter)
+{
+    TabWorld world;
+    world.tab->show();
+    ShortcutRecorderView *view = world.tab->recorderView();
+    view->recordButton()->click();
+    ASSERT_TRUE(view->recorder().isRecording());
+    EXPECT_TRUE(view->recordingPill()->isVisibleTo(view));
+    EXPECT_FALSE(view->recordButton()->isVisibleTo(view));
+
+    world.tab->teardown();
+    EXPECT_FALSE(view->recorder().isRecording());
+    EXPECT_EQ(ShortcutRecorder::active(), nullptr);
+    // A press now is nobody's recording.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0, 0);
+    QCoreApplication::sendEvent(world.tab.get(), &press);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.settings->hotKeyKeyCode(), 9u);
+
+    // Hiding (the panel closing) stops it too.
+    view->recordButton()->click();
+    ASSERT_TRUE(view->recorder().isRecording());
+    world.tab->hide();
+    EXPECT_FALSE(view->recorder().isRecording());
+}
