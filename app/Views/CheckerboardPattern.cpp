@@ -15,12 +15,6 @@ const DynamicColor &primary()
     return color;
 }
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 } // namespace
 
 CheckerboardPattern::CheckerboardPattern(QWidget *parent)
@@ -31,11 +25,7 @@ CheckerboardPattern::CheckerboardPattern(QWidget *parent)
 void CheckerboardPattern::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor color = primary().resolved(this);
-    painter.fillRect(rect(), withOpacity(color, 0.02));
-    const QColor cell = withOpacity(color, 0.05);
-    for (const QRectF &filled : CheckerboardCells::filled(QSizeF(size())))
-        painter.fillRect(filled, cell);
+    CheckerboardCells::paint(painter, QSizeF(size()), primary().resolved(this));
 }
 
 } // namespace vanto

@@ -1,5 +1,7 @@
 #include "core/Preview/CheckerboardCells.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace vanto::CheckerboardCells {
@@ -17,6 +19,17 @@ QList<QRectF> filled(const QSizeF &size)
         }
     }
     return cells;
+}
+
+void paint(QPainter &painter, const QSizeF &size, const QColor &primary)
+{
+    QColor background = primary;
+    background.setAlphaF(0.02f);
+    painter.fillRect(QRectF(QPointF(0, 0), size), background);
+    QColor cell = primary;
+    cell.setAlphaF(0.05f);
+    for (const QRectF &one : filled(size))
+        painter.fillRect(one, cell);
 }
 
 } // namespace vanto::CheckerboardCells

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+
+class QPainter;
 
 namespace vanto {
 
@@ -14,6 +17,10 @@ inline constexpr double cellSize = 8;
 
 // The filled cells for an area of that size (finite, not negative), cut at its edges.
 QList<QRectF> filled(const QSizeF &size);
+
+// Paints the board over an area of that size from the top-left corner: the primary colour at
+// 2 %, its filled cells at 5 %.
+void paint(QPainter &painter, const QSizeF &size, const QColor &primary);
 
 } // namespace CheckerboardCells
 } // namespace vanto

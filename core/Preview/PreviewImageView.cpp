@@ -16,12 +16,6 @@ const DynamicColor &primary()
     return color;
 }
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 } // namespace
 
 PreviewImageView::PreviewImageView(const QImage &image, QWidget *parent)
@@ -51,11 +45,7 @@ QRectF PreviewImageView::imageRect(const QSizeF &viewSize) const
 void PreviewImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor colour = primary().resolved(this);
-    painter.fillRect(rect(), withOpacity(colour, 0.02));
-    const QColor cell = withOpacity(colour, 0.05);
-    for (const QRectF &filled : CheckerboardCells::filled(QSizeF(size())))
-        painter.fillRect(filled, cell);
+    CheckerboardCells::paint(painter, QSizeF(size()), primary().resolved(this));
     const QRectF target = imageRect(QSizeF(size()));
     if (!target.isEmpty()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
