@@ -128,35 +128,32 @@ const QSet<QString> &ClipboardMonitor::sensitiveTypes()
 
 // --- Life cycle and poll -------------------------------------------------------------------------
 
-void ClipboardMonitor::start()
+// Ends the poll and every read or decode under way; a late tick or result finds nothing.
+void ClipboardMonitor::dropPendingWork()
 {
     if (m_timerItem)
         m_timerItem->cancel();
     m_timerItem.reset();
+    ++m_timerGeneration;
     m_pendingReadAttempts = 0;
     m_ignoredChangeCount.reset();
     m_awaitingContents = false;
     cancelImageFileRead();
     cancelFileListRead();
     cancelImageDecode();
+}
+
+void ClipboardMonitor::start()
+{
+    dropPendingWork();
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
-    ++m_timerGeneration;
     scheduleTick();
 }
 
 void ClipboardMonitor::stop()
 {
-    if (m_timerItem)
-        m_timerItem->cancel();
-    m_timerItem.reset();
-    ++m_timerGeneration;
-    m_pendingReadAttempts = 0;
-    m_ignoredChangeCount.reset();
-    m_awaitingContents = false;
-    cancelImageFileRead();
-    cancelFileListRead();
-    cancelImageDecode();
+    dropPendingWork();
     // Nothing of a copy is kept, nor fetched any further, while capture is stopped.
     m_pasteboard.discardContents();
 }

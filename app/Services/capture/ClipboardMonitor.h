@@ -126,6 +126,7 @@ private:
     void changeReported(qint64 changeCount);
     void cancelFileListRead();
     void cancelImageDecode();
+    void dropPendingWork();
     void readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
                       const Attribution &attribution, const QSet<QString> &candidates);
     void fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
