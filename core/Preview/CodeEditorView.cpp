@@ -4,6 +4,7 @@
 #include "core/Preview/CodeTextView.h"
 #include "core/Preview/PreviewSaveIcon.h"
 #include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Views/ShortcutHint.h"
 #include "core/Views/TooltipAnchor.h"
 
 #include <QBoxLayout>
@@ -31,11 +32,6 @@ QFrame *divider(QWidget *parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     return line;
-}
-
-QString withShortcut(const QString &label, const QString &keys)
-{
-    return label + QStringLiteral(" (") + keys + u')';
 }
 
 const QStringList groupOrder{QStringLiteral("Text"), QStringLiteral("Shell"), QStringLiteral("SQL"),
@@ -592,14 +588,15 @@ void CodeEditorView::refresh()
     }
     m_copySelection->setVisible(working);
     m_copySelection->setEnabled(s.selection().length > 0 && !m_busy);
-    setTip(m_copySelection, withShortcut(m_label(QStringLiteral("copy_selection")), QStringLiteral("\u2318C")));
+    setTip(m_copySelection,
+           ShortcutHint::withHint(m_label(QStringLiteral("copy_selection")), QKeySequence(Qt::CTRL | Qt::Key_C)));
     m_copyAll->setVisible(working);
     m_copyAll->setEnabled(!s.text().isEmpty() && !m_busy);
     setTip(m_copyAll, m_label(QStringLiteral("copy_all")), m_feedback);
     m_save->setVisible(working);
     m_save->setEnabled(m_canSave && !m_busy);
-    setTip(m_save, withShortcut(m_label(m_canSave ? QStringLiteral("save") : QStringLiteral("unhide_save")),
-                                QStringLiteral("\u2318S")));
+    setTip(m_save, ShortcutHint::withHint(m_label(m_canSave ? QStringLiteral("save") : QStringLiteral("unhide_save")),
+                                          QKeySequence(Qt::CTRL | Qt::Key_S)));
     m_saveOriginal->setVisible(!working);
     m_saveOriginal->setEnabled(m_canSave && !m_busy);
     setTip(m_saveOriginal, m_label(m_canSave ? QStringLiteral("save_original") : QStringLiteral("unhide_save")));

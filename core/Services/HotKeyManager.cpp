@@ -24,7 +24,7 @@ QString HotKeyError::errorDescription() const
     case Kind::inUse:
         return QStringLiteral("This shortcut is already in use by another application.");
     case Kind::missingModifier:
-        return QString::fromUtf8("Please include at least one modifier key (\u2318, \u2325, \u2303, or \u21E7).");
+        return QStringLiteral("Please include at least one modifier key (Ctrl, Alt, Shift, or Super).");
     }
     return QString();
 }

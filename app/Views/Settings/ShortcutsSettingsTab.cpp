@@ -203,7 +203,7 @@ ShortcutsSettingsTab::ShortcutsSettingsTab(AppSettings &settings, ShortcutRecord
     };
     const QString up = QString::fromUtf8("↑"), down = QString::fromUtf8("↓"), right = QString::fromUtf8("→"),
                   left = QString::fromUtf8("←"), enter = QString::fromUtf8("↵"), shift = QString::fromUtf8("⇧"),
-                  command = QString::fromUtf8("⌘"), option = QString::fromUtf8("⌥");
+                  command = QStringLiteral("Ctrl"), option = QStringLiteral("Alt");
     auto *groups = row(12);
     groups->addLayout(group("settings.shortcuts.nav_group", "Navigation & Selection",
                             {{{up, down}, "settings.shortcuts.nav_items", "Navigate through clipboard items"},

@@ -199,10 +199,10 @@ TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)
     auto *save = find<QToolButton>("save");
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(TooltipAnchor::find(save)->attachment().tooltip.message,
-              QString::fromUtf8("Unhide this item before saving it. (\u2318S)"));
+              QStringLiteral("Unhide this item before saving it. (Ctrl+S)"));
     view->setCanSave(true);
     EXPECT_EQ(TooltipAnchor::find(save)->attachment().tooltip.message,
-              QString::fromUtf8("Save Text As\u2026 (\u2318S)"));
+              QString::fromUtf8("Save Text As\u2026 (Ctrl+S)"));
 
     // A failed copy shows nothing; a copy from the text area's command shows the feedback.
     copySucceeds = false;

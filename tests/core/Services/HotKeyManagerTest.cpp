@@ -43,7 +43,7 @@ TEST(HotKeyError, DescriptionsAndEquality)
     EXPECT_EQ(HotKeyError::inUse().errorDescription(),
               "This shortcut is already in use by another application.");
     EXPECT_EQ(HotKeyError::missingModifier().errorDescription(),
-              QString::fromUtf8("Please include at least one modifier key (\u2318, \u2325, \u2303, or \u21E7)."));
+              QStringLiteral("Please include at least one modifier key (Ctrl, Alt, Shift, or Super)."));
     EXPECT_EQ(HotKeyError::registrationFailed(3), HotKeyError::registrationFailed(3));
     EXPECT_NE(HotKeyError::registrationFailed(3), HotKeyError::registrationFailed(4));
     EXPECT_NE(HotKeyError::inUse(), HotKeyError::missingModifier());

@@ -106,3 +106,24 @@ TEST(ShortcutsSettingsTabTest, LeavingTheTabWhileRecordingRemovesTheFilter)
     world.tab->hide();
     EXPECT_FALSE(view->recorder().isRecording());
 }
+
+// Inside the program's windows the design's Command and Option keys are Ctrl and Alt.
+TEST(ShortcutsSettingsTabTest, KeyCapsNameTheKeysAsTheyAreHere)
+{
+    TabWorld world;
+    ASSERT_EQ(world.tab->groupCards().size(), 2);
+    QStringList navigation, actions;
+    for (const KeyCapView *cap : world.tab->groupCards().at(0)->findChildren<KeyCapView *>())
+        navigation.append(cap->key());
+    for (const KeyCapView *cap : world.tab->groupCards().at(1)->findChildren<KeyCapView *>())
+        actions.append(cap->key());
+    EXPECT_EQ(navigation, QStringList({QString::fromUtf8("↑"), QString::fromUtf8("↓"), QString::fromUtf8("→"),
+                                       QString::fromUtf8("←"), QString::fromUtf8("↵"), QString::fromUtf8("⇧"),
+                                       QString::fromUtf8("↵"), QStringLiteral("Ctrl"), QStringLiteral(","),
+                                       QStringLiteral("Ctrl"), QString::fromUtf8("1–9, 0"), QStringLiteral("Esc")}));
+    EXPECT_EQ(actions, QStringList({QStringLiteral("Alt"), QStringLiteral("H"), QStringLiteral("Alt"),
+                                    QStringLiteral("U"), QStringLiteral("Alt"), QStringLiteral("P"),
+                                    QStringLiteral("Ctrl"), QStringLiteral("C"), QStringLiteral("Ctrl"),
+                                    QStringLiteral("R"), QStringLiteral("Ctrl"), QString::fromUtf8("⌫"),
+                                    QStringLiteral("Ctrl"), QStringLiteral("M")}));
+}
