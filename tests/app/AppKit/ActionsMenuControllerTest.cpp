@@ -116,12 +116,12 @@ TEST(ActionsMenuControllerTest, EntriesFollowTheItemsKindAndState)
          {"Paste [Return]", "Paste as Plain Text [Shift+Return]", "Copy to Clipboard [Ctrl+C]", "-", "Quick View",
           "Save Text As…", "-", "Unpin Item [Alt+P]", "Hide Item [Alt+H]", "-", "Delete Item [Ctrl+Backspace]"}},
         {"file", makeItem(ItemTraits().ofType(ClipboardItemType::file).withText(std::nullopt).withFilePath(files)),
-         {"Paste [Return]", "Copy to Clipboard [Ctrl+C]", "-", "Quick Look", "Open", "Open With…", "Reveal in Finder",
+         {"Paste [Return]", "Copy to Clipboard [Ctrl+C]", "-", "Quick View", "Open", "Open With…", "Show in File Manager",
           "-", "Pin Item [Alt+P]", "Hide Item [Alt+H]", "-", "Delete Item [Ctrl+Backspace]"}},
         {"image copied from a file",
          makeItem(ItemTraits().ofType(ClipboardItemType::image).withText(std::nullopt).withFilePath(path)),
          {"Paste [Return]", "Paste as Plain Text [Shift+Return]", "Copy to Clipboard [Ctrl+C]", "-", "Enlarge Preview",
-          "Save Image As…", "-", "Pin Item [Alt+P]", "Hide Item [Alt+H]", "Reveal in Finder [Ctrl+R]", "-",
+          "Save Image As…", "-", "Pin Item [Alt+P]", "Hide Item [Alt+H]", "Show in File Manager [Ctrl+R]", "-",
           "Delete Item [Ctrl+Backspace]"}},
         {"hidden image copied from a file",
          makeItem(ItemTraits().ofType(ClipboardItemType::image).withText(std::nullopt).withFilePath(path).isHidden()),
@@ -305,7 +305,7 @@ TEST(ActionsMenuControllerTest, EntriesActOnTheirItem)
     EXPECT_TRUE(world.h.store->item(first.id())->isPinned());
 
     const ClipboardItem withFile = makeItem(ItemTraits().ofType(ClipboardItemType::image).withFilePath(QStringLiteral("/tmp/x.png")));
-    world.choose(withFile, QStringLiteral("Reveal in Finder"));
+    world.choose(withFile, QStringLiteral("Show in File Manager"));
     EXPECT_EQ(world.revealed, QList<QUuid>{withFile.id()});
 
     // Paste of an item that left the list does nothing.

@@ -95,14 +95,14 @@ TEST(ClipboardPreviewActionsTest, EachKindOffersItsActionsWithTitlesAndReasons)
         {"file without readable references", makeItem(ClipboardItemType::file, QStringLiteral("x"), false,
                                                        QStringLiteral("not a reference")),
          false,
-         {disabled(A::quickView, "Quick Look", unavailable), disabled(A::open, "Open", unavailable),
-          disabled(A::openWith, "Open With…", unavailable), disabled(A::revealInFinder, "Reveal in Finder", unavailable)}},
+         {disabled(A::quickView, "Quick View", unavailable), disabled(A::open, "Open", unavailable),
+          disabled(A::openWith, "Open With…", unavailable), disabled(A::revealInFinder, "Show in File Manager", unavailable)}},
         {"hidden file whose files are missing",
          makeItem(ClipboardItemType::file, QStringLiteral("x"), true,
                   FileReferenceCodec::encode({QUrl::fromLocalFile(QStringLiteral("/nonexistent/vanto/a"))})),
          false,
-         {enabled(A::quickView, "Quick Look"), disabled(A::open, "Open", unhide),
-          disabled(A::openWith, "Open With…", unhide), disabled(A::revealInFinder, "Reveal in Finder", unhide)}},
+         {enabled(A::quickView, "Quick View"), disabled(A::open, "Open", unhide),
+          disabled(A::openWith, "Open With…", unhide), disabled(A::revealInFinder, "Show in File Manager", unhide)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,14 +148,14 @@ TEST(ClipboardPreviewActionsTest, FileActionsFollowTheSelectedFileAndRevealNeeds
                                         FileReferenceCodec::encode({missingURL, presentURL}));
 
     EXPECT_EQ(actions.descriptors(item, std::nullopt, false),
-              (QList<PreviewActionDescriptor>{enabled(A::quickView, "Quick Look"), enabled(A::open, "Open"),
+              (QList<PreviewActionDescriptor>{enabled(A::quickView, "Quick View"), enabled(A::open, "Open"),
                                               enabled(A::openWith, "Open With…"),
-                                              enabled(A::revealInFinder, "Reveal in Finder")}));
+                                              enabled(A::revealInFinder, "Show in File Manager")}));
     EXPECT_EQ(actions.descriptors(item, missingURL, false),
-              (QList<PreviewActionDescriptor>{disabled(A::quickView, "Quick Look", unavailable),
+              (QList<PreviewActionDescriptor>{disabled(A::quickView, "Quick View", unavailable),
                                               disabled(A::open, "Open", unavailable),
                                               disabled(A::openWith, "Open With…", unavailable),
-                                              enabled(A::revealInFinder, "Reveal in Finder")}));
+                                              enabled(A::revealInFinder, "Show in File Manager")}));
 
     ASSERT_TRUE(QFile::remove(present));
     for (const PreviewActionDescriptor &d : actions.descriptors(item, std::nullopt, false))

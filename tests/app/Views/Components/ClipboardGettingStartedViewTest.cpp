@@ -63,15 +63,15 @@ struct TipTexts {
 const QString pasteMessage =
     QStringLiteral("Double-click an item or select it and press Return to paste into your previous app.");
 const QString permissionMessage = QStringLiteral(
-    "Double-click an item or select it and press Return to copy. Enable Accessibility in Settings → General for "
-    "direct pasting.");
+    "Double-click an item or select it and press Return to copy. Direct pasting needs the X server's XTest "
+    "extension; see Settings → General.");
 const QString copyMessage = QStringLiteral(
-    "Double-click an item or select it and press Return to copy. Switch to your destination app and press ⌘V.");
+    "Double-click an item or select it and press Return to copy. Switch to your destination app and press Ctrl+V.");
 
 const std::map<GettingStartedTip, TipTexts> tipTexts{
     {GettingStartedTip::menuBar,
-     {QStringLiteral("Find us in the menu bar"),
-      QStringLiteral("Click this icon at the top of your screen, then choose Open Nimbra Vanto."), {},
+     {QStringLiteral("Find us in the tray"),
+      QStringLiteral("Click this icon in your desktop's tray, then choose Open Nimbra Vanto."), {},
       QStringLiteral("doc.on.clipboard")}},
     {GettingStartedTip::paste, {QStringLiteral("Paste an item"), pasteMessage, {}, QStringLiteral("return")}},
     {GettingStartedTip::search,
@@ -91,9 +91,9 @@ const std::map<GettingStartedTip, TipTexts> tipTexts{
       {}, QStringLiteral("ellipsis.circle")}},
     {GettingStartedTip::preview,
      {QStringLiteral("Preview and details"),
-      QStringLiteral("Click Advanced at the bottom right to see previews, details and actions. Press ⌘M to switch "
+      QStringLiteral("Click Advanced at the bottom right to see previews, details and actions. Press Ctrl+M to switch "
                      "between Simple and Advanced."),
-      QStringLiteral("Select an item to see its preview, details and actions. Click Simple or press ⌘M to return to "
+      QStringLiteral("Select an item to see its preview, details and actions. Click Simple or press Ctrl+M to return to "
                      "the list."),
       QStringLiteral("sidebar.right")}},
     {GettingStartedTip::settings,

@@ -264,7 +264,7 @@ TEST(GeneralSettingsTabTest, ARefusedLaunchAtLoginFlipsBackStoresFalseAndShowsTh
         ++alerts;
         modalDuringAlert = world.modal;
         EXPECT_EQ(title, QStringLiteral("Launch at Login"));
-        EXPECT_EQ(openTitle, QStringLiteral("Open System Settings"));
+        EXPECT_EQ(openTitle, QStringLiteral("Open Autostart Folder"));
         return true;
     };
     services.openLoginItemSettings = [&] { ++opened; };
