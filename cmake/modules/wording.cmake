@@ -32,3 +32,10 @@ vanto_test(text_table_tests
 if(TARGET text_table_tests)
   target_include_directories(text_table_tests PRIVATE ${CMAKE_BINARY_DIR}/generated/text_table)
 endif()
+
+# Everything the running program shows, walked on a private X server over its own wiring.
+vanto_test(visible_wording_x11_tests
+  SOURCES tests/app/AppKit/VisibleWordingX11Test.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  DEPS vanto_app_shell vanto_fakes)
