@@ -11,3 +11,8 @@ vanto_library(vanto_image_editor_views
 vanto_test(image_editor_geometry_tests
   SOURCES tests/core/Preview/ImageCanvasGeometryTest.cpp
   DEPS vanto_image_editor_views)
+
+vanto_test(image_editor_views_tests
+  SOURCES tests/core/Preview/ImageEditorCanvasTest.cpp
+  LABELS widgets
+  DEPS vanto_image_editor_views Qt6::Test)

@@ -233,21 +233,23 @@ void ImageCanvasView::mousePressEvent(QMouseEvent *event)
     ImageEditorSession *s = session();
     if (!s)
         return;
-    m_pressed = true;
     m_startPoint = event->position();
     m_dragHandle.reset();
     m_movingSelection = false;
     m_startSelection.reset();
     if (m_spaceDown || s->tool() == ImageEditorTool::pan) {
+        m_pressed = true;
         m_panning = true;
         m_panOrigin = m_owner.scrollOrigin();
         m_panGlobal = event->globalPosition();
         setCursor(Qt::ClosedHandCursor);
         return;
     }
+    // A press beside the image does nothing, and neither does the drag that follows it.
     const auto point = pointInImage(m_startPoint, false);
     if (!point)
         return;
+    m_pressed = true;
     if (s->tool() == ImageEditorTool::eyedropper) {
         s->lockPixel(*point);
         clearPointer();
