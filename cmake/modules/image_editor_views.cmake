@@ -5,6 +5,7 @@ vanto_library(vanto_image_editor_views
     core/Preview/ImageCanvasGeometry.cpp
     core/Preview/ImageEditorLoupe.cpp
     core/Preview/ImageEditorCanvas.cpp
+    core/Preview/ImageEditorView.cpp
   DEPS vanto_image_editor_core vanto_preview_media vanto_preview_color vanto_preview_views vanto_tooltips
        vanto_base Qt6::Widgets)
 
@@ -13,6 +14,8 @@ vanto_test(image_editor_geometry_tests
   DEPS vanto_image_editor_views)
 
 vanto_test(image_editor_views_tests
-  SOURCES tests/core/Preview/ImageEditorCanvasTest.cpp
+  SOURCES
+    tests/core/Preview/ImageEditorCanvasTest.cpp
+    tests/core/Preview/ImageEditorViewTest.cpp
   LABELS widgets
   DEPS vanto_image_editor_views Qt6::Test)
