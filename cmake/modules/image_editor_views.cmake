@@ -19,3 +19,9 @@ vanto_test(image_editor_views_tests
     tests/core/Preview/ImageEditorViewTest.cpp
   LABELS widgets
   DEPS vanto_image_editor_views Qt6::Test)
+
+vanto_benchmark(image_editor_views_bench
+  SOURCES
+    bench/core/Preview/ImageCanvasPanBench.cpp
+    tests/support/FakeTime.cpp
+  DEPS vanto_image_editor_views)

@@ -57,6 +57,14 @@ QString rgba(const QColor &color)
         .arg(color.alphaF());
 }
 
+// Restyling repolishes the widget: only when the sheet really changes (refresh runs at every hover
+// sample).
+void setSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 } // namespace
 
 ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle &style, Label label, bool canSave,
@@ -536,7 +544,7 @@ void ImageEditorView::refresh()
     m_toolbarHost->setEnabled(s && !loading && !failed && !m_busy);
     for (const auto &[which, button] : std::as_const(m_tools)) {
         const bool active = which == current;
-        button->setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; }")
+        setSheet(button, active ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; }")
                                            .arg(rgba(QColor::fromRgbF(m_style.accent.redF(), m_style.accent.greenF(),
                                                                       m_style.accent.blueF(), 0.2f)))
                                      : QString());
@@ -566,7 +574,7 @@ void ImageEditorView::refresh()
     if (locked) {
         const ImagePixelSample &sample = *s->sample();
         const PreviewColor color(sample.color.red, sample.color.green, sample.color.blue, sample.color.alpha);
-        m_swatch->setStyleSheet(QStringLiteral("#swatch { background: %1; border: 1px solid %2; border-radius: 4px; }")
+        setSheet(m_swatch, QStringLiteral("#swatch { background: %1; border: 1px solid %2; border-radius: 4px; }")
                                     .arg(rgba(color.color()), rgba(m_style.border)));
         m_colorValue->setText(color.value(m_colorFormat));
         m_coordinates->setText(QStringLiteral("x: ") + whole(sample.point.x()) + QStringLiteral("   y: ")
@@ -604,22 +612,28 @@ void ImageEditorView::refresh()
 
 void ImageEditorView::arrange()
 {
-    // The first arrangement whose size hint fits the width: one row, else a column.
-    const int available = width();
-    m_toolbar->setDirection(QBoxLayout::LeftToRight);
-    m_toolbar->setSpacing(7);
-    m_toolbarDivider->setVisible(true);
-    if (m_toolbar->sizeHint().width() > available) {
-        m_toolbarDivider->setVisible(false);
-        m_toolbar->setDirection(QBoxLayout::TopToBottom);
-        m_toolbar->setSpacing(8);
+    // The first arrangement whose size hint fits the width: one row, else a column. Measured from
+    // the parts, so that an unchanged arrangement is not laid out again.
+    const QMargins margins = m_toolbar->contentsMargins();
+    const int rowWidth = margins.left() + m_navigationTools->sizeHint().width() + 7
+        + m_toolbarDivider->sizeHint().width() + 7 + m_editingTools->sizeHint().width() + margins.right();
+    const bool row = rowWidth <= width();
+    const QBoxLayout::Direction toolbar = row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_toolbar->direction() != toolbar) {
+        m_toolbarDivider->setVisible(row);
+        m_toolbar->setSpacing(row ? 7 : 8);
+        m_toolbar->setDirection(toolbar);
     }
-    m_readoutLayout->setDirection(QBoxLayout::LeftToRight);
-    m_readoutLayout->setSpacing(10);
-    const int readoutRoom = m_readout->parentWidget() ? m_readout->width() : available;
-    if (m_readout->isVisibleTo(this) && m_readoutLayout->sizeHint().width() > std::max(readoutRoom, 1)) {
-        m_readoutLayout->setDirection(QBoxLayout::TopToBottom);
-        m_readoutLayout->setSpacing(3);
+
+    const int readoutRow = m_colorValue->sizeHint().width() + 7 + m_swatch->sizeHint().width() + 10
+        + m_coordinates->sizeHint().width();
+    const int room = m_readout->isVisibleTo(this) ? m_readout->parentWidget()->width() - 16 - 12
+                                                        - m_formatPicker->width()
+                                                  : readoutRow;
+    const QBoxLayout::Direction readout = readoutRow <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_readoutLayout->direction() != readout) {
+        m_readoutLayout->setSpacing(readout == QBoxLayout::LeftToRight ? 10 : 3);
+        m_readoutLayout->setDirection(readout);
     }
 }
 
