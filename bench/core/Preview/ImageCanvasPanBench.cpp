@@ -1,7 +1,8 @@
 // Panning the image canvas at 100 % in a 1600 x 1000 viewport, on the GUI thread: one frame is a
 // scroll step, the synchronous repaint and the delivery of whatever tile the session's queue has
 // finished meanwhile. An 8000 x 8000 image beside a 2000 x 2000 one in the same run; counters give
-// the frames painted per second, the slowest frame and the tiles that arrived.
+// the frames painted per second, the slowest frame (wall clock, and the GUI thread's own CPU time,
+// which a loaded machine does not stretch), the frames over 50 ms and the tiles that arrived.
 
 #include "base/SerialQueue.h"
 #include "core/Preview/ImageEditorCanvas.h"
@@ -16,7 +17,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 namespace vanto {
 namespace {
@@ -39,6 +42,14 @@ QByteArray bitmap(int side)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "bmp").write(image);
     return bytes;
+}
+
+// Time the GUI thread itself ran, apart from waits for a core on a loaded machine.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Back and forth between 0 and the end of the range.
@@ -81,22 +92,32 @@ void BM_PanAtActualSize(benchmark::State &state)
     QScrollBar *horizontal = canvas.horizontalScrollBar();
     QScrollBar *vertical = canvas.verticalScrollBar();
     qint64 frames = 0;
-    qint64 slowest = 0;
+    std::vector<qint64> times;
+    qint64 slowestCpu = 0;
+    times.reserve(std::size_t(state.max_iterations));
     QElapsedTimer total;
     total.start();
     for (auto _ : state) {
         QElapsedTimer frame;
         frame.start();
+        const qint64 cpuStart = threadCpuNs();
         horizontal->setValue(bounce(frames * step, horizontal->maximum()));
         vertical->setValue(bounce(frames * step / 2, vertical->maximum()));
         canvas.viewport()->repaint();
         QCoreApplication::sendPostedEvents(); // tiles finished meanwhile
-        slowest = std::max(slowest, frame.nsecsElapsed());
+        times.push_back(frame.nsecsElapsed());
+        slowestCpu = std::max(slowestCpu, threadCpuNs() - cpuStart);
         ++frames;
     }
     const double seconds = double(total.nsecsElapsed()) / 1e9;
     state.counters["frames_per_s"] = double(frames) / seconds;
-    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    const auto slowest = std::max_element(times.begin(), times.end());
+    state.counters["slowest_ms"] = double(*slowest) / 1e6;
+    state.counters["slowest_cpu_ms"] = double(slowestCpu) / 1e6;
+    state.counters["slowest_at"] = double(slowest - times.begin());
+    state.counters["over_50ms"] = double(std::count_if(times.begin(), times.end(), [](qint64 t) { return t > 50000000; }));
+    std::sort(times.begin(), times.end());
+    state.counters["p99_ms"] = double(times[times.size() * 99 / 100]) / 1e6;
     state.counters["tiles"] = double(tiles);
     session->dispose();
 }
