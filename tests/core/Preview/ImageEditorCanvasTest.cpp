@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <memory>
@@ -79,6 +80,23 @@ protected:
         QApplication::sendEvent(view, &event);
     }
 
+    // A drag whose points stay put on screen while the canvas scrolls under them.
+    void screenDrag(QPointF from, QPointF to)
+    {
+        QWidget *view = canvas->canvas();
+        const QPointF screen = QPointF(view->mapToGlobal(QPoint(0, 0)));
+        const auto send = [&](QEvent::Type type, QPointF point, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            const QPointF global = screen + point;
+            QMouseEvent event(type, global - QPointF(view->mapToGlobal(QPoint(0, 0))), global, button, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+
     void drag(QPointF from, QPointF to)
     {
         mouse(QEvent::MouseButtonPress, from);
@@ -142,6 +160,35 @@ TEST_F(ImageEditorCanvasTest, KeepsTheCentrePointOnZoomAndResize)
     resize(QSize(400, 260));
     EXPECT_NEAR(centre(QSize(400, 260)).x(), before.x(), 1);
     EXPECT_NEAR(centre(QSize(400, 260)).y(), before.y(), 1);
+}
+
+TEST_F(ImageEditorCanvasTest, PansWithThePanToolOrTheSpaceBarAndZoomsWithCtrlWheel)
+{
+    open(test::coloredImage(1000, 800), QSize(300, 200));
+    session->setZoom(1.0);
+    canvas->horizontalScrollBar()->setValue(300);
+    canvas->verticalScrollBar()->setValue(300);
+    session->setTool(ImageEditorTool::pan);
+    screenDrag(QPointF(400, 400), QPointF(360, 420)); // the image follows the pointer
+    EXPECT_EQ(canvas->scrollOrigin(), QPoint(340, 280));
+
+    session->setTool(ImageEditorTool::select);
+    EXPECT_TRUE(key(Qt::Key_Space));
+    screenDrag(QPointF(400, 400), QPointF(410, 390));
+    EXPECT_EQ(canvas->scrollOrigin(), QPoint(330, 290));
+    EXPECT_FALSE(session->selection());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(canvas->canvas(), &release);
+    screenDrag(QPointF(400, 400), QPointF(410, 390));
+    EXPECT_EQ(canvas->scrollOrigin(), QPoint(330, 290));
+    EXPECT_TRUE(session->selection());
+
+    // X11 mice send no pinch: Ctrl+wheel stands for it.
+    const QPointF point(450, 350);
+    QWheelEvent wheel(point, canvas->canvas()->mapToGlobal(point), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas->canvas(), &wheel);
+    EXPECT_DOUBLE_EQ(session->zoom(), 1.25);
 }
 
 TEST_F(ImageEditorCanvasTest, DrawsMovesAndResizesSelections)
