@@ -1,5 +1,7 @@
 #include "core/Preview/ImageCanvasGeometry.h"
 
+#include "core/Preview/CheckerboardCells.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -190,6 +192,16 @@ TEST(ImageCanvasGeometry, PlacesTheLoupeBesideThePointerWithinTheViewport)
     for (const Case &c : cases)
         EXPECT_EQ(loupeFrame(c.cursor, c.size, c.viewport, c.flipped), c.expected)
             << c.cursor.x() << "," << c.cursor.y();
+}
+
+TEST(CheckerboardCells, CoversAnAreaWithWholeCellsAnchoredAtTheOrigin)
+{
+    // The canvas's 12-point squares, whatever part of the canvas is visible.
+    const QList<QRectF> cells = CheckerboardCells::covering(QRectF(13, 5, 20, 10), 12, true);
+    // Columns 1 to 3 and rows 0 to 2 (the last ones only touched), those of even sum.
+    EXPECT_EQ(cells, (QList<QRectF>{QRectF(24, 0, 12, 12), QRectF(12, 12, 12, 12), QRectF(36, 12, 12, 12),
+                                    QRectF(24, 24, 12, 12)}));
+    EXPECT_TRUE(CheckerboardCells::covering(QRectF(0, 0, 10, 10), 0, true).isEmpty());
 }
 
 TEST(PixelMagnifierGeometry, DrawsTheGridAndFramesTheSampledCell)
