@@ -21,6 +21,20 @@ QList<QRectF> filled(const QSizeF &size)
     return cells;
 }
 
+QList<QRectF> covering(const QRectF &area, double side, bool even)
+{
+    QList<QRectF> cells;
+    if (!(side > 0) || !area.isValid())
+        return cells;
+    const auto first = [side](double v) { return qint64(std::floor(v / side)); };
+    const auto last = [side](double v) { return qint64(std::ceil(v / side)); };
+    for (qint64 row = first(area.top()); row <= last(area.bottom()); ++row)
+        for (qint64 column = first(area.left()); column <= last(area.right()); ++column)
+            if (((row + column) % 2 == 0) == even)
+                cells << QRectF(double(column) * side, double(row) * side, side, side);
+    return cells;
+}
+
 void paint(QPainter &painter, const QSizeF &size, const QColor &primary)
 {
     QColor background = primary;
