@@ -7,6 +7,7 @@ vanto_library(vanto_image_editor_views
     core/Preview/ImageEditorCanvas.cpp
     core/Preview/ImageEditorView.cpp
   DEPS vanto_image_editor_core vanto_preview_media vanto_preview_color vanto_preview_views vanto_tooltips
+       vanto_shortcut_hint
        vanto_base Qt6::Widgets)
 
 vanto_test(image_editor_geometry_tests

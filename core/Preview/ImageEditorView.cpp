@@ -5,6 +5,7 @@
 #include "core/Preview/ImageEditorCanvas.h"
 #include "core/Preview/ImageEditorLoupe.h"
 #include "core/Preview/PreviewSaveIcon.h"
+#include "core/Views/ShortcutHint.h"
 #include "core/Views/TooltipAnchor.h"
 
 #include <QBoxLayout>
@@ -120,7 +121,7 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
         if (m_session)
             m_session->fit();
     });
-    setTip(fit, suffixed(QStringLiteral("fit"), QStringLiteral(" (\u23180)")));
+    setTip(fit, suffixed(QStringLiteral("fit"), ShortcutHint::hint(QKeySequence(Qt::CTRL | Qt::Key_0))));
     navigation->addWidget(fit);
     auto *actual = textButton(QStringLiteral("100%"), QStringLiteral("actualSize"), [this] {
         if (!m_session)
@@ -128,7 +129,7 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
         m_session->setFitsWindow(false);
         m_session->setZoomDirectly(1.0);
     });
-    setTip(actual, suffixed(QStringLiteral("actual_size"), QStringLiteral(" (\u23181)")));
+    setTip(actual, suffixed(QStringLiteral("actual_size"), ShortcutHint::hint(QKeySequence(Qt::CTRL | Qt::Key_1))));
     navigation->addWidget(actual);
     navigation->addWidget(divider(m_navigationTools, true));
     navigation->addWidget(tool(ImageEditorTool::pan, QStringLiteral("\u270b"), QStringLiteral("pan")));
@@ -211,7 +212,7 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
         if (m_session)
             m_session->setSelection(std::nullopt);
     });
-    setTip(m_cancelSelection, suffixed(QStringLiteral("cancel_selection"), QStringLiteral(" (Esc)")));
+    setTip(m_cancelSelection, suffixed(QStringLiteral("cancel_selection"), ShortcutHint::hint(QKeySequence(Qt::Key_Escape))));
     m_applyCrop = textButton(m_label(QStringLiteral("apply_crop")), QStringLiteral("applyCrop"), [this] {
         if (m_session)
             m_session->applyCrop();
@@ -597,15 +598,15 @@ void ImageEditorView::refresh()
                                  + dimensions(s->selection()->size()) + QStringLiteral(" px"));
     // The copy hint sits on the button that the window's copy key runs now.
     m_copySelection->setEnabled(canCrop && !m_busy);
-    setTip(m_copySelection, hasSelection ? suffixed(QStringLiteral("copy_selection"), QStringLiteral(" (\u2318C)"))
+    setTip(m_copySelection, hasSelection ? suffixed(QStringLiteral("copy_selection"), ShortcutHint::hint(QKeySequence(Qt::CTRL | Qt::Key_C)))
                                          : m_label(QStringLiteral("copy_selection")),
            m_selectionFeedback);
     m_copyImage->setEnabled(s && !loading && !failed && !m_busy);
     setTip(m_copyImage, hasSelection ? m_label(QStringLiteral("copy_image"))
-                                     : suffixed(QStringLiteral("copy_image"), QStringLiteral(" (\u2318C)")),
+                                     : suffixed(QStringLiteral("copy_image"), ShortcutHint::hint(QKeySequence(Qt::CTRL | Qt::Key_C))),
            m_imageFeedback);
     m_save->setEnabled(m_canSave && s && !loading && !failed && !m_busy);
-    setTip(m_save, m_canSave ? suffixed(QStringLiteral("save"), QStringLiteral(" (\u2318S)"))
+    setTip(m_save, m_canSave ? suffixed(QStringLiteral("save"), ShortcutHint::hint(QKeySequence(Qt::CTRL | Qt::Key_S)))
                              : m_label(QStringLiteral("unhide_save")));
     arrange();
 }

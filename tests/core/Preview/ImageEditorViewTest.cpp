@@ -210,17 +210,17 @@ TEST_F(ImageEditorViewTest, EnablesControlsByTheSessionsCondition)
     EXPECT_EQ(tip(find<QWidget>("save")), "Unhide this item before saving it.");
     view->setCanSave(true);
     EXPECT_TRUE(enabled("save"));
-    EXPECT_EQ(tip(find<QWidget>("save")), QString::fromUtf8("Save Image As\u2026 (\u2318S)"));
+    EXPECT_EQ(tip(find<QWidget>("save")), QString::fromUtf8("Save Image As\u2026 (Ctrl+S)"));
 }
 
 TEST_F(ImageEditorViewTest, TheCopyHintSitsOnTheButtonTheCopyKeyRuns)
 {
     open(test::coloredImage(40, 30));
-    EXPECT_EQ(tip(find<QWidget>("copyImage")), QString::fromUtf8("Copy Image (\u2318C)"));
+    EXPECT_EQ(tip(find<QWidget>("copyImage")), QString::fromUtf8("Copy Image (Ctrl+C)"));
     EXPECT_EQ(tip(find<QWidget>("copySelection")), "Copy Selection");
     session->setSelection(QRectF(0, 0, 5, 5));
     EXPECT_EQ(tip(find<QWidget>("copyImage")), "Copy Image");
-    EXPECT_EQ(tip(find<QWidget>("copySelection")), QString::fromUtf8("Copy Selection (\u2318C)"));
+    EXPECT_EQ(tip(find<QWidget>("copySelection")), QString::fromUtf8("Copy Selection (Ctrl+C)"));
     EXPECT_EQ(view->infoLine(), QString::fromUtf8("Original: 40 \u00d7 30  \u2022  Current: 40 \u00d7 30"));
     EXPECT_EQ(view->selectionLine(), QString::fromUtf8("Selection: 5 \u00d7 5 px"));
 }
