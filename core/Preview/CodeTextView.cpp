@@ -323,7 +323,7 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     const qsizetype to = sessionOffset(oldEnd);
     if (m_session && isEditable()) {
         m_reporting = true;
-        m_session->edit({from, to - from}, inserted);
+        m_session->type({from, to - from}, inserted);
         m_reporting = false;
     }
     // Nothing may change the text without the session: a document that no longer matches is
@@ -510,7 +510,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
     if (key == Qt::Key_Backtab)
         return act([this] { m_session->indent(true); });
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier)
-        return act([this] { m_session->edit(selectedRange(), QStringLiteral("\n")); });
+        return act([this] { m_session->type(selectedRange(), QStringLiteral("\n")); });
     return false;
 }
 

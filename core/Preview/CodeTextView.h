@@ -29,8 +29,8 @@ struct CodeLineNumberLabel {
 // The editing surface of the text and code editor. The session's text stays the document:
 // QTextDocument folds CR and CR LF into one block separator, so the view keeps the exact text
 // beside it, with the places of its CR LF pairs, and maps its positions to the session's
-// offsets. Every edit (typing, drop, paste, undo) becomes one session edit; the document's own
-// undo is off. Colours are layout formats only; they never enter the text.
+// offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
+// join the typing before it in the session's undo; the document's own undo is off. Colours are layout formats only; they never enter the text.
 class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
     Q_OBJECT
 

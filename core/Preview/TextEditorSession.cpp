@@ -178,6 +178,13 @@ void TextEditorSession::nativeChanged(const QString &newText, const std::optiona
         refreshUndo();
         return;
     }
+    // The undo steps hold ranges of the text the session edited; a change it did not make
+    // itself would leave them pointing at the wrong places.
+    if (!m_applying) {
+        m_undoSteps.clear();
+        m_redoSteps.clear();
+        m_coalescing = false;
+    }
     if (lineStarts && *lineStarts != m_lineOffsets)
         publish(m_lineOffsets, *lineStarts);
     publish(m_text, newText);
@@ -194,7 +201,16 @@ void TextEditorSession::nativeChanged(const QString &newText, const std::optiona
 
 void TextEditorSession::nativeSelectionChanged(TextRange range)
 {
-    publish(m_selection, safeRange(range));
+    const TextRange r = safeRange(range);
+    noteSelection(r);
+    publish(m_selection, r);
+}
+
+void TextEditorSession::noteSelection(TextRange range)
+{
+    // Moving the caret away from where typing left it ends that typing's undo step.
+    if (m_coalescing && range != TextRange{m_typingCaret, 0})
+        m_coalescing = false;
 }
 
 void TextEditorSession::refreshUndo()
@@ -218,25 +234,58 @@ void TextEditorSession::registerUndo(UndoStep step)
         m_redoSteps.clear();
 }
 
+bool TextEditorSession::joinsTyping(TextRange range) const
+{
+    if (!m_coalescing || m_undoMode != UndoMode::Normal || m_undoSteps.empty())
+        return false;
+    const TextRange &typed = m_undoSteps.back().range;
+    return range.location <= typed.end() && range.end() >= typed.location;
+}
+
+void TextEditorSession::apply(TextRange range, const QString &replacement, bool typed)
+{
+    if (m_nativeView && !m_nativeView->isEditable())
+        return;
+    if (typed && joinsTyping(range)) {
+        // One step for the whole run: the parts of the new range outside the step's own text
+        // are still as they were before the run began.
+        UndoStep &step = m_undoSteps.back();
+        const qsizetype start = std::min(range.location, step.range.location);
+        const qsizetype end = std::max(range.end(), step.range.end());
+        step.text = m_text.mid(start, step.range.location - start) + step.text
+            + m_text.mid(step.range.end(), end - step.range.end());
+        step.range = {start, end - start - range.length + replacement.size()};
+    } else {
+        registerUndo({{range.location, replacement.size()}, m_text.mid(range.location, range.length), m_selection});
+    }
+    m_coalescing = typed && m_undoMode == UndoMode::Normal;
+    m_typingCaret = range.location + replacement.size();
+    const bool applying = m_applying;
+    m_applying = true;
+    if (m_nativeView) {
+        m_nativeView->replaceRange(range, replacement);
+    } else {
+        QString newText = m_text;
+        newText.replace(range.location, range.length, replacement);
+        nativeChanged(newText);
+        select({range.location + replacement.size(), 0});
+    }
+    m_applying = applying;
+    refreshUndo();
+}
+
 void TextEditorSession::edit(TextRange range, const QString &replacement)
 {
     if (m_disposed)
         return;
-    const TextRange r = safeRange(range);
-    if (m_nativeView) {
-        if (!m_nativeView->isEditable())
-            return;
-        registerUndo({m_text, m_selection});
-        m_nativeView->replaceRange(r, replacement);
-        refreshUndo();
+    apply(safeRange(range), replacement, false);
+}
+
+void TextEditorSession::type(TextRange range, const QString &replacement)
+{
+    if (m_disposed)
         return;
-    }
-    registerUndo({m_text, m_selection});
-    QString newText = m_text;
-    newText.replace(r.location, r.length, replacement);
-    nativeChanged(newText);
-    select({r.location + replacement.size(), 0});
-    refreshUndo();
+    apply(safeRange(range), replacement, true);
 }
 
 void TextEditorSession::replaceText(const QString &replacement)
@@ -252,6 +301,7 @@ void TextEditorSession::reset()
 void TextEditorSession::select(TextRange range)
 {
     const TextRange r = safeRange(range);
+    noteSelection(r);
     publish(m_selection, r);
     if (m_nativeView) {
         if (m_nativeView->selectedRange() != r)
@@ -260,29 +310,32 @@ void TextEditorSession::select(TextRange range)
     }
 }
 
+void TextEditorSession::stepBack(std::vector<UndoStep> &from, UndoMode mode)
+{
+    m_coalescing = false;
+    // A read-only view keeps the step for later.
+    if (from.empty() || m_disposed || (m_nativeView && !m_nativeView->isEditable()))
+        return;
+    UndoStep step = std::move(from.back());
+    from.pop_back();
+    // The step's range is exact: widening it to whole characters could take in a neighbour.
+    const qsizetype location = std::clamp<qsizetype>(step.range.location, 0, m_text.size());
+    const qsizetype length = std::clamp<qsizetype>(step.range.length, 0, m_text.size() - location);
+    m_undoMode = mode;
+    apply({location, length}, step.text, false);
+    select(step.selection);
+    m_undoMode = UndoMode::Normal;
+}
+
 void TextEditorSession::undo()
 {
-    if (!m_undoSteps.empty() && !m_disposed) {
-        UndoStep step = std::move(m_undoSteps.back());
-        m_undoSteps.pop_back();
-        m_undoMode = UndoMode::Undoing;
-        edit({0, m_text.size()}, step.text);
-        select(step.selection);
-        m_undoMode = UndoMode::Normal;
-    }
+    stepBack(m_undoSteps, UndoMode::Undoing);
     refreshUndo();
 }
 
 void TextEditorSession::redo()
 {
-    if (!m_redoSteps.empty() && !m_disposed) {
-        UndoStep step = std::move(m_redoSteps.back());
-        m_redoSteps.pop_back();
-        m_undoMode = UndoMode::Redoing;
-        edit({0, m_text.size()}, step.text);
-        select(step.selection);
-        m_undoMode = UndoMode::Normal;
-    }
+    stepBack(m_redoSteps, UndoMode::Redoing);
     refreshUndo();
 }
 
@@ -555,6 +608,7 @@ void TextEditorSession::dispose()
     }
     m_undoSteps.clear();
     m_redoSteps.clear();
+    m_coalescing = false;
     if (m_nativeView) {
         m_nativeView->detachSession();
         m_nativeView = nullptr;

@@ -137,6 +137,9 @@ public:
 
     // Programmatic edits; each is one undoable step.
     void edit(TextRange range, const QString &replacement);
+    // What the keyboard or an input method typed into the view: like edit(), but it joins the
+    // undo step of the typing before it while the caret stayed where that typing left it.
+    void type(TextRange range, const QString &replacement);
     void replaceText(const QString &replacement);
     void reset();
     void select(TextRange range);
@@ -177,10 +180,14 @@ signals:
     void changed();
 
 private:
+    // What undoes (or redoes) one step: the text now at `range` goes back to `text`, and the
+    // selection to `selection`. Only the replaced part is kept, never the whole text.
     struct UndoStep {
+        TextRange range;
         QString text;
         TextRange selection;
     };
+    enum class UndoMode { Normal, Undoing, Redoing };
 
     template <typename T, typename V>
     void publish(T &member, V &&value)
@@ -189,7 +196,11 @@ private:
         member = std::forward<V>(value);
         emit changed();
     }
+    void apply(TextRange range, const QString &replacement, bool typed);
     void registerUndo(UndoStep step);
+    bool joinsTyping(TextRange range) const;
+    void stepBack(std::vector<UndoStep> &from, UndoMode mode);
+    void noteSelection(TextRange range);
     void detectLanguage();
     void recomputeUnexportedChanges();
     bool isCurrentText(const TextEditorSnapshot &snapshot) const;
@@ -230,7 +241,11 @@ private:
     std::shared_ptr<DelayedWorkItem> m_detectionWork;
     std::vector<UndoStep> m_undoSteps;
     std::vector<UndoStep> m_redoSteps;
-    enum class UndoMode { Normal, Undoing, Redoing } m_undoMode = UndoMode::Normal;
+    UndoMode m_undoMode = UndoMode::Normal;
+    bool m_applying = false;
+    // Typing joins the last undo step while the caret stays at m_typingCaret.
+    bool m_coalescing = false;
+    qsizetype m_typingCaret = 0;
     TextEditorNativeView *m_nativeView = nullptr;
     Scheduler &m_scheduler;
     std::unique_ptr<SerialQueue> m_worker;

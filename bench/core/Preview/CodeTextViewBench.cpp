@@ -49,7 +49,6 @@ void BM_TypeOneCharacter(benchmark::State &state)
         cursor.insertText(QStringLiteral("x")); // as typing does, through the document
         benchmark::DoNotOptimize(session.revision());
     }
-    state.counters["undo_steps"] = double(state.iterations());
     session.dispose();
 }
 BENCHMARK(BM_TypeOneCharacter)->Iterations(40)->Unit(benchmark::kMicrosecond);

@@ -194,16 +194,28 @@ TEST_F(CodeTextViewTest, TypingKeepsTheCaretAndMakesOneUndoStep)
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(session->text(), "abcd");
     expectMirrored();
-    session->undo();
+    // The whole run is one step.
+    key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(session->text(), "ab\r\ncd");
-    session->undo();
-    session->undo();
-    session->undo();
-    EXPECT_EQ(session->text(), "ab\r\nxcd");
-    session->undo();
-    EXPECT_EQ(session->text(), "ab\r\ncd");
+    EXPECT_EQ(session->selection(), (TextRange{4, 0}));
     EXPECT_FALSE(session->canUndo());
     expectMirrored();
+
+    // Moving the caret ends a run; so does a paste.
+    QTest::keyClicks(view, QStringLiteral("yz"));
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_W);
+    pasteText = QStringLiteral("P");
+    key(Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral("qr"));
+    EXPECT_EQ(session->text(), "ab\r\nywPqrzcd");
+    const QStringList afterEachUndo{"ab\r\nywPzcd", "ab\r\nywzcd", "ab\r\nyzcd", "ab\r\ncd"};
+    for (const QString &expected : afterEachUndo) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(session->text(), expected);
+        expectMirrored();
+    }
+    EXPECT_FALSE(session->canUndo());
 }
 
 TEST_F(CodeTextViewTest, KeyTable)
