@@ -68,6 +68,11 @@ public:
 
     static QString byteCount(qint64 bytes);
 
+    // The toolbar's arrangement (1 row, 2 two rows, 3 three rows) and the footer's (1 row,
+    // 2 column), as the last layout chose them.
+    int toolbarArrangement() const { return m_toolbarArrangement; }
+    int footerArrangement() const { return m_footerArrangement; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -94,6 +99,9 @@ private:
     std::optional<PreviewTextFormat> m_shownFormat;
 
     QBoxLayout *m_toolbar = nullptr;
+    QBoxLayout *m_languageTools = nullptr;
+    int m_toolbarArrangement = 1;
+    int m_footerArrangement = 1;
     QBoxLayout *m_footer = nullptr;
     QToolButton *m_languageMenu = nullptr;
     QComboBox *m_formatPicker = nullptr;

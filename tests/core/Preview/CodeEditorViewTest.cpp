@@ -261,5 +261,74 @@ TEST_F(CodeEditorViewTest, FindBar)
     EXPECT_FALSE(bar->isVisibleTo(view.get()));
 }
 
+TEST_F(CodeEditorViewTest, ToolbarAndFooterTakeTheFirstArrangementThatFits)
+{
+    open(QStringLiteral("some text"));
+    view->show();
+    auto *pickers = find<QWidget>("languagePickers");
+    auto *display = find<QWidget>("displayTools");
+    auto *editing = find<QWidget>("editingTools");
+    auto *status = find<QWidget>("documentStatus");
+    auto *output = find<QWidget>("outputTools");
+    QWidget *toolbar = pickers->parentWidget();
+    QWidget *footer = output->parentWidget();
+    const auto layOut = [&](int width) {
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->width(), width);
+    };
+    const auto top = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(0, 0)).y(); };
+    const auto left = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(w->width(), 0)).x(); };
+
+    // Wide: everything in one row.
+    layOut(3000);
+    EXPECT_EQ(view->toolbarArrangement(), 1);
+    EXPECT_EQ(left(pickers), 8);
+    EXPECT_EQ(left(display), right(pickers) + 8);
+    EXPECT_EQ(left(editing), right(display) + 12);
+    EXPECT_EQ(view->footerArrangement(), 1);
+    EXPECT_EQ(right(output), 3000 - 10);
+    EXPECT_LT(top(output), top(status) + status->height());
+
+    // One point short of the row: the language tools above the editing tools.
+    const int rowWidth = toolbar->sizeHint().width();
+    layOut(rowWidth);
+    EXPECT_EQ(view->toolbarArrangement(), 1);
+    layOut(rowWidth - 1);
+    EXPECT_EQ(view->toolbarArrangement(), 2);
+    EXPECT_EQ(top(display), top(pickers));
+    EXPECT_EQ(left(display), right(pickers) + 8);
+    EXPECT_EQ(left(editing), 8);
+    EXPECT_GE(top(editing), top(pickers) + pickers->height() + 8);
+
+    // One point short of that: pickers, display tools and editing tools each on a row of their own.
+    const int twoRowWidth = toolbar->sizeHint().width();
+    ASSERT_LT(twoRowWidth, rowWidth);
+    layOut(twoRowWidth - 1);
+    EXPECT_EQ(view->toolbarArrangement(), 3);
+    for (QWidget *w : {pickers, display, editing})
+        EXPECT_EQ(left(w), 8);
+    EXPECT_GE(top(display), top(pickers) + pickers->height() + 8);
+    EXPECT_GE(top(editing), top(display) + display->height() + 8);
+
+    // Nothing fits: the last arrangement.
+    layOut(100);
+    EXPECT_EQ(view->toolbarArrangement(), 3);
+    EXPECT_GT(toolbar->sizeHint().width(), 100);
+
+    // The footer: one row while it fits, else the status above the output tools at the right.
+    layOut(3000);
+    const int footerRowWidth = footer->sizeHint().width();
+    layOut(footerRowWidth);
+    EXPECT_EQ(view->footerArrangement(), 1);
+    layOut(footerRowWidth - 1);
+    EXPECT_EQ(view->footerArrangement(), 2);
+    EXPECT_EQ(left(status), 10);
+    EXPECT_GE(top(output), top(status) + status->height() + 8);
+    EXPECT_EQ(right(output), footerRowWidth - 1 - 10);
+}
+
 } // namespace
 } // namespace vanto
