@@ -261,15 +261,18 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
         while (suffix < shorter - prefix
                && m_text[m_text.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
             ++suffix;
-        range = {prefix, m_text.size() - prefix - suffix};
+        const TextRange differing{prefix, m_text.size() - prefix - suffix};
         const QString middle = replacement.mid(prefix, replacement.size() - prefix - suffix);
-        if (range.length == 0 && middle.isEmpty()) {
+        if (differing.length == 0 && middle.isEmpty()) {
             if (m_session)
                 m_session->nativeChanged(m_text, m_lines.starts);
             return;
         }
-        replaceRange(range, middle);
-        return;
+        // With nothing in common the whole text is replaced below.
+        if (prefix > 0 || suffix > 0) {
+            replaceRange(differing, middle);
+            return;
+        }
     }
     if (!m_reporting)
         applyToDocument(range.location, range.length, replacement);

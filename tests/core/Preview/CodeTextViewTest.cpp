@@ -173,6 +173,30 @@ TEST_F(CodeTextViewTest, EditsAtEveryKindOfPlaceStayMirrored)
     }
 }
 
+TEST_F(CodeTextViewTest, WholeTextReplacements)
+{
+    struct Case {
+        QString from;
+        QString to;
+    };
+    // Nothing in common, from and to the empty text, and a shared start or end.
+    const std::vector<Case> cases{
+        {"old", "new"}, {"", "abc"}, {"abc", ""}, {"a\r\nb", "a\nb"}, {"x\r\n", "y\r\n"}, {"same", "same"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from.toStdString() + " -> " + c.to.toStdString());
+        delete view;
+        open(c.from);
+        session->replaceText(c.to);
+        EXPECT_EQ(session->text(), c.to);
+        expectMirrored();
+        ASSERT_TRUE(session->canUndo());
+        session->undo();
+        EXPECT_EQ(session->text(), c.from);
+        expectMirrored();
+    }
+}
+
 TEST_F(CodeTextViewTest, TypingKeepsTheCaretAndMakesOneUndoStep)
 {
     open(QStringLiteral("ab\r\ncd"));
