@@ -4,6 +4,7 @@
 #include "core/Preview/CodeTextView.h"
 #include "core/Preview/PreviewSaveIcon.h"
 #include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Preview/TextMeasure.h"
 #include "core/Views/TooltipAnchor.h"
 
 #include <QBoxLayout>
@@ -84,6 +85,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     m_languageMenu->setPopupMode(QToolButton::InstantPopup);
     m_languageMenu->setMenu(new QMenu(m_languageMenu));
     setTip(m_languageMenu, m_label(QStringLiteral("language")));
+    buildLanguageMenu();
     languageRow->addWidget(m_languageMenu);
     m_formatPicker = new QComboBox(pickers);
     m_formatPicker->setObjectName(QStringLiteral("formatPicker"));
@@ -479,7 +481,7 @@ std::optional<QString> CodeEditorView::jsonStatusText() const
 
 bool CodeEditorView::showsLargeTextNote() const
 {
-    return m_session && m_session->text().toUtf8().size() > m_session->highlightByteLimit()
+    return m_session && utf8LengthExceeds(m_session->text(), m_session->highlightByteLimit())
         && m_session->languageID() != QStringLiteral("plain-text");
 }
 
@@ -499,17 +501,14 @@ QStringList CodeEditorView::originalFormatItems() const
     return items;
 }
 
-void CodeEditorView::rebuildLanguageMenu()
+void CodeEditorView::buildLanguageMenu()
 {
     QMenu *menu = m_languageMenu->menu();
-    menu->clear();
-    const bool automatic = m_session->automaticallyDetectsLanguage();
-    QAction *autoItem = menu->addAction(m_label(QStringLiteral("auto_detect")), this, [this] {
+    m_autoItem = menu->addAction(m_label(QStringLiteral("auto_detect")), this, [this] {
         if (m_session)
             m_session->selectLanguage(std::nullopt);
     });
-    autoItem->setCheckable(true);
-    autoItem->setChecked(automatic);
+    m_autoItem->setCheckable(true);
     menu->addSeparator();
     for (const QString &group : groupOrder) {
         menu->addSection(m_label(QStringLiteral("group_") + group));
@@ -522,7 +521,7 @@ void CodeEditorView::rebuildLanguageMenu()
                                                     m_session->selectLanguage(id);
                                             });
             item->setCheckable(true);
-            item->setChecked(!automatic && m_session->languageID() == option.id);
+            m_languageItems.append({option.id, item});
         }
     }
 }
@@ -539,7 +538,11 @@ void CodeEditorView::refresh()
         title = m_label(QStringLiteral("auto_short")) + QStringLiteral(": ") + title;
     m_languageMenu->setText(title);
     m_languageMenu->setEnabled(working);
-    rebuildLanguageMenu();
+    // The menu is built once; refreshing only moves its ticks, so it never changes under the user.
+    const bool automatic = s.automaticallyDetectsLanguage();
+    m_autoItem->setChecked(automatic);
+    for (const auto &[id, item] : m_languageItems)
+        item->setChecked(!automatic && s.languageID() == id);
     const int pickerIndex = working ? 0 : m_formatPicker->findData(int(*s.originalFormat()));
     if (m_formatPicker->currentIndex() != pickerIndex && pickerIndex >= 0)
         m_formatPicker->setCurrentIndex(pickerIndex);

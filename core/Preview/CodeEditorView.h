@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -81,7 +82,7 @@ private:
     QPushButton *textButton(const QString &title, std::function<void()> action);
     void copyResult(const TextEditorSnapshot &snapshot, Completion completion);
     void setTip(QWidget *control, const QString &text, const std::optional<TooltipFeedback> &feedback = std::nullopt);
-    void rebuildLanguageMenu();
+    void buildLanguageMenu();
     void arrange();
 
     QPointer<TextEditorSession> m_session;
@@ -104,6 +105,8 @@ private:
     int m_footerArrangement = 1;
     QBoxLayout *m_footer = nullptr;
     QToolButton *m_languageMenu = nullptr;
+    QAction *m_autoItem = nullptr;
+    QList<std::pair<QString, QAction *>> m_languageItems;
     QComboBox *m_formatPicker = nullptr;
     QToolButton *m_wrap = nullptr;
     QToolButton *m_invisibles = nullptr;

@@ -4,6 +4,7 @@
 #include "base/Scheduler.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Views/ViewAppearance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -590,7 +591,9 @@ void CodeTextView::scheduleColouring()
 {
     if (!m_session)
         return;
-    const bool dark = palette().color(QPalette::Base).lightness() < 128;
+    // The window's appearance (the settings' choice), not the desktop palette, picks the colours.
+    const bool dark = ViewAppearance::isDark(this);
+    m_colouredDark = dark;
     const QString key = m_session->revision().toString() + u'-' + m_session->languageID() + u'-'
         + m_style.foreground.name(QColor::HexArgb) + u'-' + (dark ? QStringLiteral("dark") : QStringLiteral("bright"));
     if (key == m_key)
@@ -628,7 +631,7 @@ void CodeTextView::scheduleColouring()
 
 void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 {
-    const bool dark = palette().color(QPalette::Base).lightness() < 128;
+    const bool dark = m_colouredDark;
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     std::vector<QList<QTextLayout::FormatRange>> perBlock(document()->blockCount());
     for (const CodeSyntaxToken &token : tokens) {
@@ -764,6 +767,14 @@ void CodeTextView::refreshRuler()
     const QRect contents = contentsRect();
     m_ruler->setGeometry(contents.left(), contents.top(), width, contents.height());
     m_ruler->update();
+}
+
+void CodeTextView::paintEvent(QPaintEvent *event)
+{
+    // A changed appearance repaints every widget inside; the colours follow it.
+    if (m_session && ViewAppearance::isDark(this) != m_colouredDark)
+        QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
+    QPlainTextEdit::paintEvent(event);
 }
 
 void CodeTextView::resizeEvent(QResizeEvent *event)

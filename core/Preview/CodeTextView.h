@@ -96,6 +96,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool handleKey(QKeyEvent *event, bool overrideOnly);
@@ -132,6 +133,7 @@ private:
     QString m_key;
     QList<CodeSyntaxToken> m_appliedTokens;
     bool m_hasColours = false;
+    bool m_colouredDark = false; // the appearance of the latest colouring
     bool m_hasFindHighlight = false;
     CodeLineRuler *m_ruler = nullptr;
 };

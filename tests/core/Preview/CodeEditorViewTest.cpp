@@ -1,14 +1,17 @@
 #include "core/Preview/CodeEditorView.h"
 
 #include "base/SerialQueue.h"
+#include "core/Preview/CodeLanguage.h"
 #include "core/Preview/CodeTextView.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QPushButton>
 #include <QThreadPool>
@@ -219,6 +222,106 @@ TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)
     find<QPushButton>("copyAll")->click();
     EXPECT_NE(view->copyFeedback()->id(), first);
     EXPECT_EQ(copies, (QStringList{"hello", "hello", "hello"}));
+}
+
+TEST_F(CodeEditorViewTest, UpdateItemFeedback)
+{
+    open(QStringLiteral("old"));
+    auto *update = find<QPushButton>("update");
+    EXPECT_FALSE(update->isEnabled()); // nothing to write back yet
+    session->replaceText(QStringLiteral("new"));
+    settle();
+    ASSERT_TRUE(update->isEnabled());
+
+    updateSucceeds = false;
+    update->click();
+    EXPECT_FALSE(view->updateFeedback());
+    updateSucceeds = true;
+    update->click();
+    ASSERT_TRUE(view->updateFeedback());
+    EXPECT_EQ(view->updateFeedback()->content.message, "Item updated!");
+    EXPECT_DOUBLE_EQ(view->updateFeedback()->duration, 1.2);
+    const TooltipAttachment attached = TooltipAnchor::find(update)->attachment();
+    EXPECT_EQ(attached.feedback, view->updateFeedback());
+    EXPECT_EQ(attached.tooltip.message, "update_hint");
+    EXPECT_FALSE(view->copyFeedback());
+    const QUuid first = view->updateFeedback()->id();
+    update->click();
+    EXPECT_NE(view->updateFeedback()->id(), first);
+
+    view->setBusy(true);
+    EXPECT_FALSE(update->isEnabled());
+}
+
+TEST_F(CodeEditorViewTest, LanguageMenuListsEveryLanguageUnderItsGroup)
+{
+    open(QStringLiteral("x"));
+    session->selectLanguage(std::nullopt);
+    settle();
+    QMenu *menu = find<QToolButton>("languageMenu")->menu();
+    const auto readMenu = [&] {
+        QStringList lines;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                lines.append(action->text().isEmpty() ? QStringLiteral("--") : QStringLiteral("# ") + action->text());
+            else
+                lines.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+        }
+        return lines;
+    };
+    QStringList expected{"auto_detect *", "--"};
+    for (const QString group : {"Text", "Shell", "SQL", "Data & Config", "Programming", "Web", "Other"}) {
+        expected.append(QStringLiteral("# group_") + group);
+        for (const CodeLanguageOption &option : CodeLanguage::options())
+            if (option.group == group)
+                expected.append(QStringLiteral("language_") + option.id);
+    }
+    EXPECT_EQ(readMenu(), expected);
+    EXPECT_EQ(expected.size(), 2 + 7 + CodeLanguage::options().size()); // every language has its group
+
+    // Choosing a language ticks it alone; choosing detection again ticks that.
+    const auto item = [&](const QString &text) {
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return static_cast<QAction *>(nullptr);
+    };
+    item("language_python")->trigger();
+    settle();
+    EXPECT_EQ(session->languageID(), "python");
+    EXPECT_FALSE(session->automaticallyDetectsLanguage());
+    EXPECT_EQ(readMenu().filter(QStringLiteral(" *")), QStringList{"language_python *"});
+    EXPECT_EQ(find<QToolButton>("languageMenu")->text(), "language_python");
+    item("auto_detect")->trigger();
+    settle();
+    EXPECT_TRUE(session->automaticallyDetectsLanguage());
+    EXPECT_EQ(readMenu().filter(QStringLiteral(" *")), QStringList{"auto_detect *"});
+    EXPECT_TRUE(find<QToolButton>("languageMenu")->text().startsWith("auto_short: language_"));
+}
+
+TEST_F(CodeEditorViewTest, ShowingTheFindBarFocusesItsField)
+{
+    open(QStringLiteral("a b a"));
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->textArea()->setFocus();
+    auto *field = find<QLineEdit>("findField");
+    // From the session, from the text area's key and from the toolbar's toggle.
+    const std::vector<std::function<void()>> ways{
+        [&] { session->setShowsFind(true); },
+        [&] { QTest::keyClick(view->textArea(), Qt::Key_F, Qt::ControlModifier); },
+        [&] { find<QToolButton>("find")->click(); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(i);
+        ways[i]();
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
+        session->setShowsFind(false);
+        settle();
+        view->textArea()->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == view->textArea(); }));
+    }
 }
 
 TEST_F(CodeEditorViewTest, FindBar)

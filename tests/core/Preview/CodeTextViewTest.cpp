@@ -2,6 +2,7 @@
 
 #include "base/SerialQueue.h"
 #include "core/Preview/PreviewFocus.h"
+#include "core/Views/ViewAppearance.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 
@@ -347,6 +348,34 @@ TEST_F(CodeTextViewTest, ColoursArriveAfterTheDelayAndStaleOnesAreDropped)
     time.advance(80ms);
     ASSERT_TRUE(test::waitUntil([&] { return view->appliedTokens().isEmpty(); }));
     EXPECT_TRUE(view->document()->begin().layout()->formats().isEmpty());
+}
+
+TEST_F(CodeTextViewTest, ColoursFollowTheWindowAppearance)
+{
+    open(QStringLiteral("{\"a\": 1}"));
+    session->selectLanguage(QStringLiteral("json"));
+    host.show();
+    // The first token's colour in the document, and the colour its role has in each appearance.
+    const auto shown = [&] {
+        const auto formats = view->document()->begin().layout()->formats();
+        return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
+    };
+    const auto expected = [&](bool dark) {
+        const auto rgb = codeTokenRoleColor(view->appliedTokens().first().role, dark);
+        return rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : QColor();
+    };
+    // The appearance is the window's own (the settings'), whatever the desktop palette says.
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark);
+        ViewAppearance::set(&host, dark);
+        ASSERT_TRUE(test::waitUntil([&] {
+            time.advance(100ms);
+            QCoreApplication::processEvents();
+            return !view->appliedTokens().isEmpty() && expected(dark).isValid() && shown() == expected(dark);
+        }));
+        EXPECT_NE(expected(dark), expected(!dark));
+    }
+    ViewAppearance::set(&host, std::nullopt);
 }
 
 TEST_F(CodeTextViewTest, RulerThicknessAndNumbers)
