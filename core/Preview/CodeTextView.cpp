@@ -603,14 +603,15 @@ void CodeTextView::scheduleColouring()
         m_work->cancel();
     const QUuid token = QUuid::createUuid();
     m_token = token;
-    const QString text = m_session->text();
     const QUuid revision = m_session->revision();
     const QString language = m_session->languageID();
     const qint64 limit = m_session->highlightByteLimit();
     QPointer<CodeTextView> self(this);
-    m_work = m_scheduler.schedule(colouringDelay, [self, text, revision, language, limit, token] {
-        if (!self)
+    // The text is taken when the delay has passed, so a pending job keeps no copy of it alive.
+    m_work = m_scheduler.schedule(colouringDelay, [self, revision, language, limit, token] {
+        if (!self || self->m_token != token || !self->m_session || self->m_session->revision() != revision)
             return;
+        const QString text = self->m_session->text();
         QThreadPool::globalInstance()->start([self, text, revision, language, limit, token] {
             QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
             if (!self)

@@ -86,6 +86,7 @@ public:
     void scrollRangeToVisible(TextRange range) override;
     QList<qsizetype> lineStarts() const override { return m_lines.starts; }
     void detachSession() override;
+    bool reportsEveryReplacement() const override { return true; }
 
 signals:
     void coloured();

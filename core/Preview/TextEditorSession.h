@@ -66,6 +66,10 @@ public:
     virtual QList<qsizetype> lineStarts() const = 0;
     // The session is disposed: empty the text without reporting it and forget the session.
     virtual void detachSession() = 0;
+    // True when replaceRange() of an editable view always reports the new text and line starts
+    // back: the session then lets go of its own references while the view edits, so that the
+    // view's copies are not shared and are edited in place rather than copied whole.
+    virtual bool reportsEveryReplacement() const { return false; }
 };
 
 // The document model of the text and code editor: the working and the original text, the
@@ -204,11 +208,18 @@ private:
     void detectLanguage();
     void recomputeUnexportedChanges();
     bool isCurrentText(const TextEditorSnapshot &snapshot) const;
-    bool equalsCanonically(const QString &text, const QString &other, const QString &otherDecomposed) const;
+    // `otherPlain`: the other text is plain (see m_textPlain).
+    bool equalsCanonically(const QString &other, bool otherPlain, const QString &otherDecomposed) const;
 
     QString m_text;
     QString m_original;
     QString m_originalDecomposed;
+    // Plain: no code unit from U+00C0 on, so the text is its own canonical decomposition and
+    // two plain texts are canonically equal only when equal. Lets typing skip decomposing.
+    bool m_textPlain = true;
+    bool m_originalPlain = true;
+    bool m_exportedPlain = true;
+    bool m_plainAfterEdit = false;
     QUuid m_revision;
     TextRange m_selection;
     QString m_languageID = QStringLiteral("plain-text");
@@ -243,6 +254,7 @@ private:
     std::vector<UndoStep> m_redoSteps;
     UndoMode m_undoMode = UndoMode::Normal;
     bool m_applying = false;
+    bool m_textReleased = false; // the view is editing; its report brings the text back
     // Typing joins the last undo step while the caret stays at m_typingCaret.
     bool m_coalescing = false;
     qsizetype m_typingCaret = 0;

@@ -114,6 +114,33 @@ TEST_F(TextEditorSessionTest, CanonicallyEqualViewTextIsMirrored)
     EXPECT_FALSE(session->hasUnexportedChanges());
 }
 
+TEST_F(TextEditorSessionTest, EditsAreComparedWithTheOriginalUnderCanonicalEquivalence)
+{
+    struct Case {
+        QString original;
+        QString edited;
+        bool changed;
+    };
+    const std::vector<Case> cases{
+        {"K", QString(QChar(0x212A)), false}, // the Kelvin sign is a K
+        {QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301"), false},
+        {QString::fromUtf8("cafe\u0301"), QString::fromUtf8("caf\u00e9"), false},
+        {"cafe", QString::fromUtf8("caf\u00e9"), true},
+        {"abc", "abd", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edited.toStdString());
+        auto session = open(c.original);
+        session->replaceText(c.edited);
+        EXPECT_EQ(session->text(), c.edited);
+        EXPECT_EQ(session->canReset(), c.changed);
+        EXPECT_EQ(session->hasUnexportedChanges(), c.changed);
+        session->type({session->text().size(), 0}, "x");
+        session->type({session->text().size() - 1, 1}, "");
+        EXPECT_EQ(session->canReset(), c.changed);
+    }
+}
+
 TEST_F(TextEditorSessionTest, WriteBackBecomesTheOriginal)
 {
     auto session = open("old");
