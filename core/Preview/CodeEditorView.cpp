@@ -4,6 +4,7 @@
 #include "core/Preview/CodeTextView.h"
 #include "core/Preview/PreviewSaveIcon.h"
 #include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Preview/TextMeasure.h"
 #include "core/Views/ShortcutHint.h"
 #include "core/Views/TooltipAnchor.h"
 
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <iterator>
 
 namespace vanto {
 
@@ -58,22 +60,30 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     base.setPointSizeF(12 + style.scale);
     setFont(base);
 
-    // Toolbar.
+    // Toolbar: the language pickers and the display tools (together the language tools), then
+    // the editing tools; arrange() lays them out in a row or one of two columns.
+    // The hosts do not hold the window at the width of their current arrangement, or it could
+    // never become narrow enough for the next one.
     auto *toolbarHost = new QWidget(this);
+    toolbarHost->setMinimumWidth(1);
     m_toolbar = new QBoxLayout(QBoxLayout::LeftToRight, toolbarHost);
     m_toolbar->setContentsMargins(8, 8, 8, 8);
     m_toolbar->setSpacing(12);
-    auto *languageTools = new QWidget(toolbarHost);
-    auto *languageRow = new QHBoxLayout(languageTools);
+    m_languageTools = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_languageTools->setSpacing(8);
+    auto *pickers = new QWidget(toolbarHost);
+    pickers->setObjectName(QStringLiteral("languagePickers"));
+    auto *languageRow = new QHBoxLayout(pickers);
     languageRow->setContentsMargins(0, 0, 0, 0);
     languageRow->setSpacing(8);
-    m_languageMenu = new QToolButton(languageTools);
+    m_languageMenu = new QToolButton(pickers);
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
     m_languageMenu->setPopupMode(QToolButton::InstantPopup);
     m_languageMenu->setMenu(new QMenu(m_languageMenu));
     setTip(m_languageMenu, m_label(QStringLiteral("language")));
+    buildLanguageMenu();
     languageRow->addWidget(m_languageMenu);
-    m_formatPicker = new QComboBox(languageTools);
+    m_formatPicker = new QComboBox(pickers);
     m_formatPicker->setObjectName(QStringLiteral("formatPicker"));
     setTip(m_formatPicker, m_label(QStringLiteral("view")));
     m_formatPicker->addItem(m_label(QStringLiteral("working_text")));
@@ -92,6 +102,11 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     });
     languageRow->addWidget(m_formatPicker);
 
+    auto *displayTools = new QWidget(toolbarHost);
+    displayTools->setObjectName(QStringLiteral("displayTools"));
+    auto *displayRow = new QHBoxLayout(displayTools);
+    displayRow->setContentsMargins(0, 0, 0, 0);
+    displayRow->setSpacing(8);
     m_wrap = symbolButton(QStringLiteral("wrap"), QStringLiteral("\u21a9"), [this] {
         if (m_session)
             m_session->setWrapsLongLines(!m_session->wrapsLongLines());
@@ -119,10 +134,14 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     for (QWidget *w : {static_cast<QWidget *>(m_wrap), static_cast<QWidget *>(m_invisibles),
                        static_cast<QWidget *>(m_zoomOut), static_cast<QWidget *>(m_zoomPercent),
                        static_cast<QWidget *>(m_zoomIn)})
-        languageRow->addWidget(w);
-    m_toolbar->addWidget(languageTools);
+        displayRow->addWidget(w);
+    m_languageTools->addWidget(pickers, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_languageTools->addWidget(displayTools, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_toolbar->addLayout(m_languageTools);
+    m_toolbar->setAlignment(m_languageTools, Qt::AlignLeft | Qt::AlignVCenter);
 
     m_editingTools = new QWidget(toolbarHost);
+    m_editingTools->setObjectName(QStringLiteral("editingTools"));
     auto *editingRow = new QHBoxLayout(m_editingTools);
     editingRow->setContentsMargins(0, 0, 0, 0);
     editingRow->setSpacing(8);
@@ -166,7 +185,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
                        static_cast<QWidget *>(m_undo), static_cast<QWidget *>(m_redo),
                        static_cast<QWidget *>(m_reset), static_cast<QWidget *>(m_progress)})
         editingRow->addWidget(w);
-    m_toolbar->addWidget(m_editingTools);
+    m_toolbar->addWidget(m_editingTools, 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_toolbar->addStretch();
     column->addWidget(toolbarHost);
     column->addWidget(divider(this));
@@ -270,10 +289,12 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
 
     // Footer.
     auto *footerHost = new QWidget(this);
+    footerHost->setMinimumWidth(1);
     m_footer = new QBoxLayout(QBoxLayout::LeftToRight, footerHost);
     m_footer->setContentsMargins(10, 10, 10, 10);
     m_footer->setSpacing(12);
     auto *status = new QWidget(footerHost);
+    status->setObjectName(QStringLiteral("documentStatus"));
     auto *statusColumn = new QVBoxLayout(status);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(3);
@@ -285,9 +306,10 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     m_countLine->setFont(small);
     statusColumn->addWidget(m_statusLine);
     statusColumn->addWidget(m_countLine);
-    m_footer->addWidget(status);
+    m_footer->addWidget(status, 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_footer->addStretch();
     auto *output = new QWidget(footerHost);
+    output->setObjectName(QStringLiteral("outputTools"));
     auto *outputRow = new QHBoxLayout(output);
     outputRow->setContentsMargins(0, 0, 0, 0);
     outputRow->setSpacing(8);
@@ -335,7 +357,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     for (QWidget *w : {static_cast<QWidget *>(m_copySelection), static_cast<QWidget *>(m_copyAll),
                        static_cast<QWidget *>(m_save), static_cast<QWidget *>(m_saveOriginal)})
         outputRow->addWidget(w);
-    m_footer->addWidget(output);
+    m_footer->addWidget(output, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(footerHost);
 
     if (m_session)
@@ -455,7 +477,7 @@ std::optional<QString> CodeEditorView::jsonStatusText() const
 
 bool CodeEditorView::showsLargeTextNote() const
 {
-    return m_session && m_session->text().toUtf8().size() > m_session->highlightByteLimit()
+    return m_session && utf8LengthExceeds(m_session->text(), m_session->highlightByteLimit())
         && m_session->languageID() != QStringLiteral("plain-text");
 }
 
@@ -475,17 +497,14 @@ QStringList CodeEditorView::originalFormatItems() const
     return items;
 }
 
-void CodeEditorView::rebuildLanguageMenu()
+void CodeEditorView::buildLanguageMenu()
 {
     QMenu *menu = m_languageMenu->menu();
-    menu->clear();
-    const bool automatic = m_session->automaticallyDetectsLanguage();
-    QAction *autoItem = menu->addAction(m_label(QStringLiteral("auto_detect")), this, [this] {
+    m_autoItem = menu->addAction(m_label(QStringLiteral("auto_detect")), this, [this] {
         if (m_session)
             m_session->selectLanguage(std::nullopt);
     });
-    autoItem->setCheckable(true);
-    autoItem->setChecked(automatic);
+    m_autoItem->setCheckable(true);
     menu->addSeparator();
     for (const QString &group : groupOrder) {
         menu->addSection(m_label(QStringLiteral("group_") + group));
@@ -498,7 +517,7 @@ void CodeEditorView::rebuildLanguageMenu()
                                                     m_session->selectLanguage(id);
                                             });
             item->setCheckable(true);
-            item->setChecked(!automatic && m_session->languageID() == option.id);
+            m_languageItems.append({option.id, item});
         }
     }
 }
@@ -515,7 +534,11 @@ void CodeEditorView::refresh()
         title = m_label(QStringLiteral("auto_short")) + QStringLiteral(": ") + title;
     m_languageMenu->setText(title);
     m_languageMenu->setEnabled(working);
-    rebuildLanguageMenu();
+    // The menu is built once; refreshing only moves its ticks, so it never changes under the user.
+    const bool automatic = s.automaticallyDetectsLanguage();
+    m_autoItem->setChecked(automatic);
+    for (const auto &[id, item] : m_languageItems)
+        item->setChecked(!automatic && s.languageID() == id);
     const int pickerIndex = working ? 0 : m_formatPicker->findData(int(*s.originalFormat()));
     if (m_formatPicker->currentIndex() != pickerIndex && pickerIndex >= 0)
         m_formatPicker->setCurrentIndex(pickerIndex);
@@ -605,14 +628,45 @@ void CodeEditorView::refresh()
 
 void CodeEditorView::arrange()
 {
-    // Width-adaptive: one row when its size hint fits, else a column.
+    // Width-adaptive: the first arrangement whose size hint fits the width, else the last.
+    struct Arrangement {
+        QBoxLayout::Direction toolbar;
+        int spacing;
+        QBoxLayout::Direction languageTools;
+    };
+    static constexpr Arrangement toolbars[] = {
+        {QBoxLayout::LeftToRight, 12, QBoxLayout::LeftToRight}, // one row
+        {QBoxLayout::TopToBottom, 8, QBoxLayout::LeftToRight},  // language tools; editing tools
+        {QBoxLayout::TopToBottom, 8, QBoxLayout::TopToBottom},  // pickers; display; editing
+    };
     const int available = width();
-    m_toolbar->setDirection(QBoxLayout::LeftToRight);
-    const bool toolbarFits = m_toolbar->sizeHint().width() <= available;
-    m_toolbar->setDirection(toolbarFits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const auto applyToolbar = [this](const Arrangement &a) {
+        m_languageTools->setDirection(a.languageTools);
+        m_toolbar->setDirection(a.toolbar);
+        m_toolbar->setSpacing(a.spacing);
+        m_languageTools->invalidate();
+        m_toolbar->invalidate();
+    };
+    int toolbar = int(std::size(toolbars)) - 1;
+    for (int i = 0; i < toolbar; ++i) {
+        applyToolbar(toolbars[i]);
+        if (m_toolbar->sizeHint().width() <= available) {
+            toolbar = i;
+            break;
+        }
+    }
+    applyToolbar(toolbars[toolbar]);
+    m_toolbarArrangement = toolbar + 1;
+
     m_footer->setDirection(QBoxLayout::LeftToRight);
+    m_footer->setSpacing(12);
+    m_footer->invalidate();
     const bool footerFits = m_footer->sizeHint().width() <= available;
-    m_footer->setDirection(footerFits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (!footerFits) {
+        m_footer->setDirection(QBoxLayout::TopToBottom);
+        m_footer->setSpacing(8);
+    }
+    m_footerArrangement = footerFits ? 1 : 2;
 }
 
 void CodeEditorView::resizeEvent(QResizeEvent *event)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -68,6 +69,11 @@ public:
 
     static QString byteCount(qint64 bytes);
 
+    // The toolbar's arrangement (1 row, 2 two rows, 3 three rows) and the footer's (1 row,
+    // 2 column), as the last layout chose them.
+    int toolbarArrangement() const { return m_toolbarArrangement; }
+    int footerArrangement() const { return m_footerArrangement; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -76,7 +82,7 @@ private:
     QPushButton *textButton(const QString &title, std::function<void()> action);
     void copyResult(const TextEditorSnapshot &snapshot, Completion completion);
     void setTip(QWidget *control, const QString &text, const std::optional<TooltipFeedback> &feedback = std::nullopt);
-    void rebuildLanguageMenu();
+    void buildLanguageMenu();
     void arrange();
 
     QPointer<TextEditorSession> m_session;
@@ -94,8 +100,13 @@ private:
     std::optional<PreviewTextFormat> m_shownFormat;
 
     QBoxLayout *m_toolbar = nullptr;
+    QBoxLayout *m_languageTools = nullptr;
+    int m_toolbarArrangement = 1;
+    int m_footerArrangement = 1;
     QBoxLayout *m_footer = nullptr;
     QToolButton *m_languageMenu = nullptr;
+    QAction *m_autoItem = nullptr;
+    QList<std::pair<QString, QAction *>> m_languageItems;
     QComboBox *m_formatPicker = nullptr;
     QToolButton *m_wrap = nullptr;
     QToolButton *m_invisibles = nullptr;

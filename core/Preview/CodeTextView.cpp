@@ -4,6 +4,7 @@
 #include "base/Scheduler.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Views/ViewAppearance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -261,15 +262,18 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
         while (suffix < shorter - prefix
                && m_text[m_text.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
             ++suffix;
-        range = {prefix, m_text.size() - prefix - suffix};
+        const TextRange differing{prefix, m_text.size() - prefix - suffix};
         const QString middle = replacement.mid(prefix, replacement.size() - prefix - suffix);
-        if (range.length == 0 && middle.isEmpty()) {
+        if (differing.length == 0 && middle.isEmpty()) {
             if (m_session)
                 m_session->nativeChanged(m_text, m_lines.starts);
             return;
         }
-        replaceRange(range, middle);
-        return;
+        // With nothing in common the whole text is replaced below.
+        if (prefix > 0 || suffix > 0) {
+            replaceRange(differing, middle);
+            return;
+        }
     }
     if (!m_reporting)
         applyToDocument(range.location, range.length, replacement);
@@ -323,7 +327,7 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     const qsizetype to = sessionOffset(oldEnd);
     if (m_session && isEditable()) {
         m_reporting = true;
-        m_session->edit({from, to - from}, inserted);
+        m_session->type({from, to - from}, inserted);
         m_reporting = false;
     }
     // Nothing may change the text without the session: a document that no longer matches is
@@ -510,7 +514,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
     if (key == Qt::Key_Backtab)
         return act([this] { m_session->indent(true); });
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier)
-        return act([this] { m_session->edit(selectedRange(), QStringLiteral("\n")); });
+        return act([this] { m_session->type(selectedRange(), QStringLiteral("\n")); });
     return false;
 }
 
@@ -587,7 +591,9 @@ void CodeTextView::scheduleColouring()
 {
     if (!m_session)
         return;
-    const bool dark = palette().color(QPalette::Base).lightness() < 128;
+    // The window's appearance (the settings' choice), not the desktop palette, picks the colours.
+    const bool dark = ViewAppearance::isDark(this);
+    m_colouredDark = dark;
     const QString key = m_session->revision().toString() + u'-' + m_session->languageID() + u'-'
         + m_style.foreground.name(QColor::HexArgb) + u'-' + (dark ? QStringLiteral("dark") : QStringLiteral("bright"));
     if (key == m_key)
@@ -597,14 +603,15 @@ void CodeTextView::scheduleColouring()
         m_work->cancel();
     const QUuid token = QUuid::createUuid();
     m_token = token;
-    const QString text = m_session->text();
     const QUuid revision = m_session->revision();
     const QString language = m_session->languageID();
     const qint64 limit = m_session->highlightByteLimit();
     QPointer<CodeTextView> self(this);
-    m_work = m_scheduler.schedule(colouringDelay, [self, text, revision, language, limit, token] {
-        if (!self)
+    // The text is taken when the delay has passed, so a pending job keeps no copy of it alive.
+    m_work = m_scheduler.schedule(colouringDelay, [self, revision, language, limit, token] {
+        if (!self || self->m_token != token || !self->m_session || self->m_session->revision() != revision)
             return;
+        const QString text = self->m_session->text();
         QThreadPool::globalInstance()->start([self, text, revision, language, limit, token] {
             QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
             if (!self)
@@ -625,7 +632,7 @@ void CodeTextView::scheduleColouring()
 
 void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 {
-    const bool dark = palette().color(QPalette::Base).lightness() < 128;
+    const bool dark = m_colouredDark;
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     std::vector<QList<QTextLayout::FormatRange>> perBlock(document()->blockCount());
     for (const CodeSyntaxToken &token : tokens) {
@@ -761,6 +768,14 @@ void CodeTextView::refreshRuler()
     const QRect contents = contentsRect();
     m_ruler->setGeometry(contents.left(), contents.top(), width, contents.height());
     m_ruler->update();
+}
+
+void CodeTextView::paintEvent(QPaintEvent *event)
+{
+    // A changed appearance repaints every widget inside; the colours follow it.
+    if (m_session && ViewAppearance::isDark(this) != m_colouredDark)
+        QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
+    QPlainTextEdit::paintEvent(event);
 }
 
 void CodeTextView::resizeEvent(QResizeEvent *event)

@@ -29,8 +29,8 @@ struct CodeLineNumberLabel {
 // The editing surface of the text and code editor. The session's text stays the document:
 // QTextDocument folds CR and CR LF into one block separator, so the view keeps the exact text
 // beside it, with the places of its CR LF pairs, and maps its positions to the session's
-// offsets. Every edit (typing, drop, paste, undo) becomes one session edit; the document's own
-// undo is off. Colours are layout formats only; they never enter the text.
+// offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
+// join the typing before it in the session's undo; the document's own undo is off. Colours are layout formats only; they never enter the text.
 class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
     Q_OBJECT
 
@@ -86,6 +86,7 @@ public:
     void scrollRangeToVisible(TextRange range) override;
     QList<qsizetype> lineStarts() const override { return m_lines.starts; }
     void detachSession() override;
+    bool reportsEveryReplacement() const override { return true; }
 
 signals:
     void coloured();
@@ -96,6 +97,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool handleKey(QKeyEvent *event, bool overrideOnly);
@@ -132,6 +134,7 @@ private:
     QString m_key;
     QList<CodeSyntaxToken> m_appliedTokens;
     bool m_hasColours = false;
+    bool m_colouredDark = false; // the appearance of the latest colouring
     bool m_hasFindHighlight = false;
     CodeLineRuler *m_ruler = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <limits>
 #include <memory>
@@ -28,6 +29,40 @@ icu::BreakIterator *characterBreaker()
     return breaker.get();
 }
 
+// Points the breaker at the text without copying it (setting a UnicodeString, even an alias,
+// copies the whole text into the breaker's character iterator). Closes the UText on leaving.
+class BreakerText {
+public:
+    BreakerText(icu::BreakIterator *breaker, QStringView text)
+        : m_breaker(breaker)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_text = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), int64_t(text.size()), &status);
+        if (U_SUCCESS(status))
+            m_breaker->setText(m_text, status);
+        m_ok = U_SUCCESS(status);
+    }
+    ~BreakerText()
+    {
+        // Drop the breaker's hold on the text before it can go away.
+        UErrorCode status = U_ZERO_ERROR;
+        static const UChar none = 0;
+        UText *empty = utext_openUChars(nullptr, &none, 0, &status);
+        if (U_SUCCESS(status))
+            m_breaker->setText(empty, status);
+        utext_close(empty);
+        utext_close(m_text);
+    }
+    BreakerText(const BreakerText &) = delete;
+    BreakerText &operator=(const BreakerText &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    icu::BreakIterator *m_breaker;
+    UText *m_text = nullptr;
+    bool m_ok = false;
+};
+
 } // namespace
 
 Scan scan(QStringView text, qint64 limit)
@@ -41,10 +76,13 @@ Scan scan(QStringView text, qint64 limit)
         result.count = text.toString().toUcs4().size();
         return result;
     }
-    // ICU takes 32-bit lengths; a text beyond that (over 4 GB) is counted up to it.
-    const auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
-    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), length);
-    breaker->setText(alias);
+    // Offsets are 32-bit here; a text beyond that (over 4 GB) is counted up to it.
+    const qsizetype length = std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max());
+    const BreakerText attached(breaker, text.first(length));
+    if (!attached.ok()) {
+        result.count = text.toString().toUcs4().size();
+        return result;
+    }
     int32_t position = breaker->first();
     while (true) {
         const int32_t next = breaker->next();
@@ -57,8 +95,6 @@ Scan scan(QStringView text, qint64 limit)
         ++result.count;
         position = next;
     }
-    // Drop the alias before `text` can go away.
-    breaker->setText(icu::UnicodeString());
     return result;
 }
 
@@ -75,8 +111,9 @@ Range composedRange(QStringView text, Range range)
     icu::BreakIterator *breaker = characterBreaker();
     if (!breaker || size > std::numeric_limits<int32_t>::max())
         return range;
-    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), static_cast<int32_t>(size));
-    breaker->setText(alias);
+    const BreakerText attached(breaker, text);
+    if (!attached.ok())
+        return range;
     const auto startOf = [breaker](qsizetype offset) -> qsizetype {
         const auto at = static_cast<int32_t>(offset);
         if (breaker->isBoundary(at))
@@ -95,7 +132,6 @@ Range composedRange(QStringView text, Range range)
     result.location = startOf(range.location);
     const qsizetype end = range.length > 0 ? endOf(range.location + range.length) : result.location;
     result.length = end - result.location;
-    breaker->setText(icu::UnicodeString());
     return result;
 }
 

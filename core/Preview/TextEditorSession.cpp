@@ -18,6 +18,15 @@ namespace vanto {
 
 namespace {
 
+bool isPlain(QStringView text)
+{
+    // Nothing below U+00C0 decomposes or combines.
+    for (const QChar c : text)
+        if (c.unicode() >= 0xC0)
+            return false;
+    return true;
+}
+
 QString decomposed(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_D);
@@ -80,6 +89,8 @@ TextEditorSession::TextEditorSession(const QString &text, qint64 highlightByteLi
     , m_text(text)
     , m_original(text)
     , m_originalDecomposed(decomposed(text))
+    , m_textPlain(isPlain(text))
+    , m_originalPlain(m_textPlain)
     , m_revision(QUuid::createUuid())
     , m_highlightByteLimit(highlightByteLimit)
     , m_jsonByteLimit(jsonByteLimit)
@@ -121,11 +132,13 @@ void TextEditorSession::setCaseSensitive(bool value)
     refreshMatches();
 }
 
-bool TextEditorSession::equalsCanonically(const QString &text, const QString &other, const QString &otherDecomposed) const
+bool TextEditorSession::equalsCanonically(const QString &other, bool otherPlain, const QString &otherDecomposed) const
 {
-    if (text == other)
+    if (m_text == other)
         return true;
-    return decomposed(text) == otherDecomposed;
+    if (m_textPlain && otherPlain)
+        return false;
+    return decomposed(m_text) == otherDecomposed;
 }
 
 bool TextEditorSession::showsJSONTools() const
@@ -135,7 +148,7 @@ bool TextEditorSession::showsJSONTools() const
 
 bool TextEditorSession::canReset() const
 {
-    return !equalsCanonically(m_text, m_original, m_originalDecomposed);
+    return !equalsCanonically(m_original, m_originalPlain, m_originalDecomposed);
 }
 
 TextRange TextEditorSession::safeRange(TextRange range) const
@@ -166,21 +179,32 @@ qint64 TextEditorSession::selectionCount() const
 void TextEditorSession::recomputeUnexportedChanges()
 {
     bool unexported = false;
-    if (!equalsCanonically(m_text, m_original, m_originalDecomposed))
-        unexported = !m_exportedText || !equalsCanonically(m_text, *m_exportedText, m_exportedDecomposed);
+    if (!equalsCanonically(m_original, m_originalPlain, m_originalDecomposed))
+        unexported = !m_exportedText || !equalsCanonically(*m_exportedText, m_exportedPlain, m_exportedDecomposed);
     publish(m_hasUnexportedChanges, unexported);
 }
 
 void TextEditorSession::nativeChanged(const QString &newText, const std::optional<QList<qsizetype>> &lineStarts)
 {
     // A text that differs only in code units is still taken, so the session mirrors the view.
-    if (m_disposed || newText == m_text) {
+    if (m_disposed || (!m_textReleased && newText == m_text)) {
         refreshUndo();
         return;
+    }
+    m_textReleased = false;
+    // An edit of a plain text with a plain replacement stays plain; anything else is looked at.
+    const bool plain = (m_applying && m_plainAfterEdit) || isPlain(newText);
+    // The undo steps hold ranges of the text the session edited; a change it did not make
+    // itself would leave them pointing at the wrong places.
+    if (!m_applying) {
+        m_undoSteps.clear();
+        m_redoSteps.clear();
+        m_coalescing = false;
     }
     if (lineStarts && *lineStarts != m_lineOffsets)
         publish(m_lineOffsets, *lineStarts);
     publish(m_text, newText);
+    m_textPlain = plain;
     publish(m_revision, QUuid::createUuid());
     m_jsonToken = QUuid::createUuid();
     publish(m_isProcessing, false);
@@ -194,7 +218,16 @@ void TextEditorSession::nativeChanged(const QString &newText, const std::optiona
 
 void TextEditorSession::nativeSelectionChanged(TextRange range)
 {
-    publish(m_selection, safeRange(range));
+    const TextRange r = safeRange(range);
+    noteSelection(r);
+    publish(m_selection, r);
+}
+
+void TextEditorSession::noteSelection(TextRange range)
+{
+    // Moving the caret away from where typing left it ends that typing's undo step.
+    if (m_coalescing && range != TextRange{m_typingCaret, 0})
+        m_coalescing = false;
 }
 
 void TextEditorSession::refreshUndo()
@@ -218,25 +251,65 @@ void TextEditorSession::registerUndo(UndoStep step)
         m_redoSteps.clear();
 }
 
+bool TextEditorSession::joinsTyping(TextRange range) const
+{
+    if (!m_coalescing || m_undoMode != UndoMode::Normal || m_undoSteps.empty())
+        return false;
+    const TextRange &typed = m_undoSteps.back().range;
+    return range.location <= typed.end() && range.end() >= typed.location;
+}
+
+void TextEditorSession::apply(TextRange range, const QString &replacement, bool typed)
+{
+    if (m_nativeView && !m_nativeView->isEditable())
+        return;
+    if (typed && joinsTyping(range)) {
+        // One step for the whole run: the parts of the new range outside the step's own text
+        // are still as they were before the run began.
+        UndoStep &step = m_undoSteps.back();
+        const qsizetype start = std::min(range.location, step.range.location);
+        const qsizetype end = std::max(range.end(), step.range.end());
+        step.text = m_text.mid(start, step.range.location - start) + step.text
+            + m_text.mid(step.range.end(), end - step.range.end());
+        step.range = {start, end - start - range.length + replacement.size()};
+    } else {
+        registerUndo({{range.location, replacement.size()}, m_text.mid(range.location, range.length), m_selection});
+    }
+    m_coalescing = typed && m_undoMode == UndoMode::Normal;
+    m_typingCaret = range.location + replacement.size();
+    m_plainAfterEdit = m_textPlain && isPlain(replacement);
+    const bool applying = m_applying;
+    m_applying = true;
+    if (m_nativeView) {
+        if (m_nativeView->reportsEveryReplacement() && QStringView(m_text).sliced(range.location, range.length) != replacement) {
+            m_text = QString();
+            m_lineOffsets = QList<qsizetype>();
+            m_textReleased = true;
+        }
+        m_nativeView->replaceRange(range, replacement);
+        m_textReleased = false;
+    } else {
+        QString newText = m_text;
+        newText.replace(range.location, range.length, replacement);
+        nativeChanged(newText);
+        select({range.location + replacement.size(), 0});
+    }
+    m_applying = applying;
+    refreshUndo();
+}
+
 void TextEditorSession::edit(TextRange range, const QString &replacement)
 {
     if (m_disposed)
         return;
-    const TextRange r = safeRange(range);
-    if (m_nativeView) {
-        if (!m_nativeView->isEditable())
-            return;
-        registerUndo({m_text, m_selection});
-        m_nativeView->replaceRange(r, replacement);
-        refreshUndo();
+    apply(safeRange(range), replacement, false);
+}
+
+void TextEditorSession::type(TextRange range, const QString &replacement)
+{
+    if (m_disposed)
         return;
-    }
-    registerUndo({m_text, m_selection});
-    QString newText = m_text;
-    newText.replace(r.location, r.length, replacement);
-    nativeChanged(newText);
-    select({r.location + replacement.size(), 0});
-    refreshUndo();
+    apply(safeRange(range), replacement, true);
 }
 
 void TextEditorSession::replaceText(const QString &replacement)
@@ -252,6 +325,7 @@ void TextEditorSession::reset()
 void TextEditorSession::select(TextRange range)
 {
     const TextRange r = safeRange(range);
+    noteSelection(r);
     publish(m_selection, r);
     if (m_nativeView) {
         if (m_nativeView->selectedRange() != r)
@@ -260,29 +334,32 @@ void TextEditorSession::select(TextRange range)
     }
 }
 
+void TextEditorSession::stepBack(std::vector<UndoStep> &from, UndoMode mode)
+{
+    m_coalescing = false;
+    // A read-only view keeps the step for later.
+    if (from.empty() || m_disposed || (m_nativeView && !m_nativeView->isEditable()))
+        return;
+    UndoStep step = std::move(from.back());
+    from.pop_back();
+    // The step's range is exact: widening it to whole characters could take in a neighbour.
+    const qsizetype location = std::clamp<qsizetype>(step.range.location, 0, m_text.size());
+    const qsizetype length = std::clamp<qsizetype>(step.range.length, 0, m_text.size() - location);
+    m_undoMode = mode;
+    apply({location, length}, step.text, false);
+    select(step.selection);
+    m_undoMode = UndoMode::Normal;
+}
+
 void TextEditorSession::undo()
 {
-    if (!m_undoSteps.empty() && !m_disposed) {
-        UndoStep step = std::move(m_undoSteps.back());
-        m_undoSteps.pop_back();
-        m_undoMode = UndoMode::Undoing;
-        edit({0, m_text.size()}, step.text);
-        select(step.selection);
-        m_undoMode = UndoMode::Normal;
-    }
+    stepBack(m_undoSteps, UndoMode::Undoing);
     refreshUndo();
 }
 
 void TextEditorSession::redo()
 {
-    if (!m_redoSteps.empty() && !m_disposed) {
-        UndoStep step = std::move(m_redoSteps.back());
-        m_redoSteps.pop_back();
-        m_undoMode = UndoMode::Redoing;
-        edit({0, m_text.size()}, step.text);
-        select(step.selection);
-        m_undoMode = UndoMode::Normal;
-    }
+    stepBack(m_redoSteps, UndoMode::Redoing);
     refreshUndo();
 }
 
@@ -343,15 +420,18 @@ void TextEditorSession::detectLanguage()
         return;
     if (m_detectionWork)
         m_detectionWork->cancel();
-    const QString text = m_text;
-    const QUuid revision = m_revision;
     const QUuid token = QUuid::createUuid();
     m_detectionToken = token;
     QPointer<TextEditorSession> self(this);
     SerialQueue *worker = m_worker.get();
-    m_detectionWork = m_scheduler.schedule(detectionDelay, [self, worker, text, revision, token] {
-        if (!self)
+    // The text is taken when the delay has passed: a pending job must not keep a copy of every
+    // text typed meanwhile alive (each would cost a large fresh allocation). Every change renews
+    // the token, so an unchanged token means an unchanged text.
+    m_detectionWork = m_scheduler.schedule(detectionDelay, [self, worker, token] {
+        if (!self || self->m_detectionToken != token)
             return;
+        const QString text = self->m_text;
+        const QUuid revision = self->m_revision;
         worker->async([self, text, revision, token] {
             const QString language = CodeLanguageDetector::detect(text, detectionSampleBytes);
             MainQueue::async([self, language, revision, token] {
@@ -440,6 +520,7 @@ void TextEditorSession::markExported(const TextEditorSnapshot &snapshot)
         return;
     m_exportedText = m_text;
     m_exportedDecomposed = decomposed(m_text);
+    m_exportedPlain = m_textPlain;
     publish(m_hasUnexportedChanges, false);
 }
 
@@ -449,6 +530,7 @@ void TextEditorSession::acceptUpdatedOriginal(const TextEditorSnapshot &snapshot
         return;
     m_original = m_text;
     m_originalDecomposed = decomposed(m_text);
+    m_originalPlain = m_textPlain;
     m_exportedText.reset();
     m_exportedDecomposed.clear();
     publish(m_hasUnexportedChanges, false);
@@ -459,22 +541,24 @@ void TextEditorSession::refreshMatches()
 {
     if (m_disposed)
         return;
-    const QString text = m_text;
-    const QString needle = m_findText;
-    const bool caseSensitive = m_caseSensitive;
     const QUuid token = QUuid::createUuid();
     m_searchToken = token;
-    std::optional<QList<qsizetype>> viewStarts;
-    if (m_nativeView)
-        viewStarts = m_nativeView->lineStarts();
     publish(m_matches, QList<TextRange>());
     if (m_searchWork)
         m_searchWork->cancel();
     QPointer<TextEditorSession> self(this);
     SerialQueue *worker = m_worker.get();
-    m_searchWork = m_scheduler.schedule(scanDelay, [self, worker, text, needle, caseSensitive, token, viewStarts] {
-        if (!self)
+    // What the scan works on is taken when the delay has passed (see detectLanguage()); every
+    // change of the text or the find options renews the token.
+    m_searchWork = m_scheduler.schedule(scanDelay, [self, worker, token] {
+        if (!self || self->m_searchToken != token)
             return;
+        const QString text = self->m_text;
+        const QString needle = self->m_findText;
+        const bool caseSensitive = self->m_caseSensitive;
+        std::optional<QList<qsizetype>> viewStarts;
+        if (self->m_nativeView)
+            viewStarts = self->m_nativeView->lineStarts();
         worker->async([self, text, needle, caseSensitive, token, viewStarts] {
             const qint64 count = GraphemeClusters::count(text);
             QList<qsizetype> starts = viewStarts ? *viewStarts : CodeTextGeometry::lineStarts(text);
@@ -555,11 +639,14 @@ void TextEditorSession::dispose()
     }
     m_undoSteps.clear();
     m_redoSteps.clear();
+    m_coalescing = false;
     if (m_nativeView) {
         m_nativeView->detachSession();
         m_nativeView = nullptr;
     }
     publish(m_text, QString());
+    m_textPlain = true;
+    m_originalPlain = true;
     m_original.clear();
     m_originalDecomposed.clear();
     m_exportedText.reset();

@@ -66,6 +66,10 @@ public:
     virtual QList<qsizetype> lineStarts() const = 0;
     // The session is disposed: empty the text without reporting it and forget the session.
     virtual void detachSession() = 0;
+    // True when replaceRange() of an editable view always reports the new text and line starts
+    // back: the session then lets go of its own references while the view edits, so that the
+    // view's copies are not shared and are edited in place rather than copied whole.
+    virtual bool reportsEveryReplacement() const { return false; }
 };
 
 // The document model of the text and code editor: the working and the original text, the
@@ -137,6 +141,9 @@ public:
 
     // Programmatic edits; each is one undoable step.
     void edit(TextRange range, const QString &replacement);
+    // What the keyboard or an input method typed into the view: like edit(), but it joins the
+    // undo step of the typing before it while the caret stayed where that typing left it.
+    void type(TextRange range, const QString &replacement);
     void replaceText(const QString &replacement);
     void reset();
     void select(TextRange range);
@@ -177,10 +184,14 @@ signals:
     void changed();
 
 private:
+    // What undoes (or redoes) one step: the text now at `range` goes back to `text`, and the
+    // selection to `selection`. Only the replaced part is kept, never the whole text.
     struct UndoStep {
+        TextRange range;
         QString text;
         TextRange selection;
     };
+    enum class UndoMode { Normal, Undoing, Redoing };
 
     template <typename T, typename V>
     void publish(T &member, V &&value)
@@ -189,15 +200,26 @@ private:
         member = std::forward<V>(value);
         emit changed();
     }
+    void apply(TextRange range, const QString &replacement, bool typed);
     void registerUndo(UndoStep step);
+    bool joinsTyping(TextRange range) const;
+    void stepBack(std::vector<UndoStep> &from, UndoMode mode);
+    void noteSelection(TextRange range);
     void detectLanguage();
     void recomputeUnexportedChanges();
     bool isCurrentText(const TextEditorSnapshot &snapshot) const;
-    bool equalsCanonically(const QString &text, const QString &other, const QString &otherDecomposed) const;
+    // `otherPlain`: the other text is plain (see m_textPlain).
+    bool equalsCanonically(const QString &other, bool otherPlain, const QString &otherDecomposed) const;
 
     QString m_text;
     QString m_original;
     QString m_originalDecomposed;
+    // Plain: no code unit from U+00C0 on, so the text is its own canonical decomposition and
+    // two plain texts are canonically equal only when equal. Lets typing skip decomposing.
+    bool m_textPlain = true;
+    bool m_originalPlain = true;
+    bool m_exportedPlain = true;
+    bool m_plainAfterEdit = false;
     QUuid m_revision;
     TextRange m_selection;
     QString m_languageID = QStringLiteral("plain-text");
@@ -230,7 +252,12 @@ private:
     std::shared_ptr<DelayedWorkItem> m_detectionWork;
     std::vector<UndoStep> m_undoSteps;
     std::vector<UndoStep> m_redoSteps;
-    enum class UndoMode { Normal, Undoing, Redoing } m_undoMode = UndoMode::Normal;
+    UndoMode m_undoMode = UndoMode::Normal;
+    bool m_applying = false;
+    bool m_textReleased = false; // the view is editing; its report brings the text back
+    // Typing joins the last undo step while the caret stays at m_typingCaret.
+    bool m_coalescing = false;
+    qsizetype m_typingCaret = 0;
     TextEditorNativeView *m_nativeView = nullptr;
     Scheduler &m_scheduler;
     std::unique_ptr<SerialQueue> m_worker;

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 
 #include <vector>
@@ -49,10 +50,25 @@ void BM_TypeOneCharacter(benchmark::State &state)
         cursor.insertText(QStringLiteral("x")); // as typing does, through the document
         benchmark::DoNotOptimize(session.revision());
     }
-    state.counters["undo_steps"] = double(state.iterations());
     session.dispose();
 }
-BENCHMARK(BM_TypeOneCharacter)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeOneCharacter)->Iterations(1500)->Unit(benchmark::kMicrosecond);
+
+// Qt's own share of the above: the same character typed into a plain text view of the same text.
+void BM_TypeIntoAPlainTextView(benchmark::State &state)
+{
+    QPlainTextEdit view;
+    view.setPlainText(text2MB(0));
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    QTextCursor cursor(view.document());
+    cursor.setPosition(view.document()->characterCount() / 2);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(view.document()->characterCount());
+    }
+}
+BENCHMARK(BM_TypeIntoAPlainTextView)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyTheText(benchmark::State &state)
 {

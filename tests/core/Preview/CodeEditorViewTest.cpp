@@ -1,14 +1,17 @@
 #include "core/Preview/CodeEditorView.h"
 
 #include "base/SerialQueue.h"
+#include "core/Preview/CodeLanguage.h"
 #include "core/Preview/CodeTextView.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QPushButton>
 #include <QThreadPool>
@@ -221,6 +224,106 @@ TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)
     EXPECT_EQ(copies, (QStringList{"hello", "hello", "hello"}));
 }
 
+TEST_F(CodeEditorViewTest, UpdateItemFeedback)
+{
+    open(QStringLiteral("old"));
+    auto *update = find<QPushButton>("update");
+    EXPECT_FALSE(update->isEnabled()); // nothing to write back yet
+    session->replaceText(QStringLiteral("new"));
+    settle();
+    ASSERT_TRUE(update->isEnabled());
+
+    updateSucceeds = false;
+    update->click();
+    EXPECT_FALSE(view->updateFeedback());
+    updateSucceeds = true;
+    update->click();
+    ASSERT_TRUE(view->updateFeedback());
+    EXPECT_EQ(view->updateFeedback()->content.message, "Item updated!");
+    EXPECT_DOUBLE_EQ(view->updateFeedback()->duration, 1.2);
+    const TooltipAttachment attached = TooltipAnchor::find(update)->attachment();
+    EXPECT_EQ(attached.feedback, view->updateFeedback());
+    EXPECT_EQ(attached.tooltip.message, "update_hint");
+    EXPECT_FALSE(view->copyFeedback());
+    const QUuid first = view->updateFeedback()->id();
+    update->click();
+    EXPECT_NE(view->updateFeedback()->id(), first);
+
+    view->setBusy(true);
+    EXPECT_FALSE(update->isEnabled());
+}
+
+TEST_F(CodeEditorViewTest, LanguageMenuListsEveryLanguageUnderItsGroup)
+{
+    open(QStringLiteral("x"));
+    session->selectLanguage(std::nullopt);
+    settle();
+    QMenu *menu = find<QToolButton>("languageMenu")->menu();
+    const auto readMenu = [&] {
+        QStringList lines;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                lines.append(action->text().isEmpty() ? QStringLiteral("--") : QStringLiteral("# ") + action->text());
+            else
+                lines.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+        }
+        return lines;
+    };
+    QStringList expected{"auto_detect *", "--"};
+    for (const QString group : {"Text", "Shell", "SQL", "Data & Config", "Programming", "Web", "Other"}) {
+        expected.append(QStringLiteral("# group_") + group);
+        for (const CodeLanguageOption &option : CodeLanguage::options())
+            if (option.group == group)
+                expected.append(QStringLiteral("language_") + option.id);
+    }
+    EXPECT_EQ(readMenu(), expected);
+    EXPECT_EQ(expected.size(), 2 + 7 + CodeLanguage::options().size()); // every language has its group
+
+    // Choosing a language ticks it alone; choosing detection again ticks that.
+    const auto item = [&](const QString &text) {
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return static_cast<QAction *>(nullptr);
+    };
+    item("language_python")->trigger();
+    settle();
+    EXPECT_EQ(session->languageID(), "python");
+    EXPECT_FALSE(session->automaticallyDetectsLanguage());
+    EXPECT_EQ(readMenu().filter(QStringLiteral(" *")), QStringList{"language_python *"});
+    EXPECT_EQ(find<QToolButton>("languageMenu")->text(), "language_python");
+    item("auto_detect")->trigger();
+    settle();
+    EXPECT_TRUE(session->automaticallyDetectsLanguage());
+    EXPECT_EQ(readMenu().filter(QStringLiteral(" *")), QStringList{"auto_detect *"});
+    EXPECT_TRUE(find<QToolButton>("languageMenu")->text().startsWith("auto_short: language_"));
+}
+
+TEST_F(CodeEditorViewTest, ShowingTheFindBarFocusesItsField)
+{
+    open(QStringLiteral("a b a"));
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->textArea()->setFocus();
+    auto *field = find<QLineEdit>("findField");
+    // From the session, from the text area's key and from the toolbar's toggle.
+    const std::vector<std::function<void()>> ways{
+        [&] { session->setShowsFind(true); },
+        [&] { QTest::keyClick(view->textArea(), Qt::Key_F, Qt::ControlModifier); },
+        [&] { find<QToolButton>("find")->click(); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(i);
+        ways[i]();
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
+        session->setShowsFind(false);
+        settle();
+        view->textArea()->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == view->textArea(); }));
+    }
+}
+
 TEST_F(CodeEditorViewTest, FindBar)
 {
     PreviewTextContent html{QStringLiteral("x"), {}, {}, QByteArray("<b>x</b>")};
@@ -259,6 +362,75 @@ TEST_F(CodeEditorViewTest, FindBar)
     find<QToolButton>("close_find")->click();
     settle();
     EXPECT_FALSE(bar->isVisibleTo(view.get()));
+}
+
+TEST_F(CodeEditorViewTest, ToolbarAndFooterTakeTheFirstArrangementThatFits)
+{
+    open(QStringLiteral("some text"));
+    view->show();
+    auto *pickers = find<QWidget>("languagePickers");
+    auto *display = find<QWidget>("displayTools");
+    auto *editing = find<QWidget>("editingTools");
+    auto *status = find<QWidget>("documentStatus");
+    auto *output = find<QWidget>("outputTools");
+    QWidget *toolbar = pickers->parentWidget();
+    QWidget *footer = output->parentWidget();
+    const auto layOut = [&](int width) {
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->width(), width);
+    };
+    const auto top = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(0, 0)).y(); };
+    const auto left = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(w->width(), 0)).x(); };
+
+    // Wide: everything in one row.
+    layOut(3000);
+    EXPECT_EQ(view->toolbarArrangement(), 1);
+    EXPECT_EQ(left(pickers), 8);
+    EXPECT_EQ(left(display), right(pickers) + 8);
+    EXPECT_EQ(left(editing), right(display) + 12);
+    EXPECT_EQ(view->footerArrangement(), 1);
+    EXPECT_EQ(right(output), 3000 - 10);
+    EXPECT_LT(top(output), top(status) + status->height());
+
+    // One point short of the row: the language tools above the editing tools.
+    const int rowWidth = toolbar->sizeHint().width();
+    layOut(rowWidth);
+    EXPECT_EQ(view->toolbarArrangement(), 1);
+    layOut(rowWidth - 1);
+    EXPECT_EQ(view->toolbarArrangement(), 2);
+    EXPECT_EQ(top(display), top(pickers));
+    EXPECT_EQ(left(display), right(pickers) + 8);
+    EXPECT_EQ(left(editing), 8);
+    EXPECT_GE(top(editing), top(pickers) + pickers->height() + 8);
+
+    // One point short of that: pickers, display tools and editing tools each on a row of their own.
+    const int twoRowWidth = toolbar->sizeHint().width();
+    ASSERT_LT(twoRowWidth, rowWidth);
+    layOut(twoRowWidth - 1);
+    EXPECT_EQ(view->toolbarArrangement(), 3);
+    for (QWidget *w : {pickers, display, editing})
+        EXPECT_EQ(left(w), 8);
+    EXPECT_GE(top(display), top(pickers) + pickers->height() + 8);
+    EXPECT_GE(top(editing), top(display) + display->height() + 8);
+
+    // Nothing fits: the last arrangement.
+    layOut(100);
+    EXPECT_EQ(view->toolbarArrangement(), 3);
+    EXPECT_GT(toolbar->sizeHint().width(), 100);
+
+    // The footer: one row while it fits, else the status above the output tools at the right.
+    layOut(3000);
+    const int footerRowWidth = footer->sizeHint().width();
+    layOut(footerRowWidth);
+    EXPECT_EQ(view->footerArrangement(), 1);
+    layOut(footerRowWidth - 1);
+    EXPECT_EQ(view->footerArrangement(), 2);
+    EXPECT_EQ(left(status), 10);
+    EXPECT_GE(top(output), top(status) + status->height() + 8);
+    EXPECT_EQ(right(output), footerRowWidth - 1 - 10);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/SerialQueue.h"
 #include "core/Preview/PreviewFocus.h"
+#include "core/Views/ViewAppearance.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 
@@ -173,6 +174,30 @@ TEST_F(CodeTextViewTest, EditsAtEveryKindOfPlaceStayMirrored)
     }
 }
 
+TEST_F(CodeTextViewTest, WholeTextReplacements)
+{
+    struct Case {
+        QString from;
+        QString to;
+    };
+    // Nothing in common, from and to the empty text, and a shared start or end.
+    const std::vector<Case> cases{
+        {"old", "new"}, {"", "abc"}, {"abc", ""}, {"a\r\nb", "a\nb"}, {"x\r\n", "y\r\n"}, {"same", "same"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from.toStdString() + " -> " + c.to.toStdString());
+        delete view;
+        open(c.from);
+        session->replaceText(c.to);
+        EXPECT_EQ(session->text(), c.to);
+        expectMirrored();
+        ASSERT_TRUE(session->canUndo());
+        session->undo();
+        EXPECT_EQ(session->text(), c.from);
+        expectMirrored();
+    }
+}
+
 TEST_F(CodeTextViewTest, TypingKeepsTheCaretAndMakesOneUndoStep)
 {
     open(QStringLiteral("ab\r\ncd"));
@@ -194,16 +219,28 @@ TEST_F(CodeTextViewTest, TypingKeepsTheCaretAndMakesOneUndoStep)
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(session->text(), "abcd");
     expectMirrored();
-    session->undo();
+    // The whole run is one step.
+    key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(session->text(), "ab\r\ncd");
-    session->undo();
-    session->undo();
-    session->undo();
-    EXPECT_EQ(session->text(), "ab\r\nxcd");
-    session->undo();
-    EXPECT_EQ(session->text(), "ab\r\ncd");
+    EXPECT_EQ(session->selection(), (TextRange{4, 0}));
     EXPECT_FALSE(session->canUndo());
     expectMirrored();
+
+    // Moving the caret ends a run; so does a paste.
+    QTest::keyClicks(view, QStringLiteral("yz"));
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_W);
+    pasteText = QStringLiteral("P");
+    key(Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral("qr"));
+    EXPECT_EQ(session->text(), "ab\r\nywPqrzcd");
+    const QStringList afterEachUndo{"ab\r\nywPzcd", "ab\r\nywzcd", "ab\r\nyzcd", "ab\r\ncd"};
+    for (const QString &expected : afterEachUndo) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(session->text(), expected);
+        expectMirrored();
+    }
+    EXPECT_FALSE(session->canUndo());
 }
 
 TEST_F(CodeTextViewTest, KeyTable)
@@ -311,6 +348,34 @@ TEST_F(CodeTextViewTest, ColoursArriveAfterTheDelayAndStaleOnesAreDropped)
     time.advance(80ms);
     ASSERT_TRUE(test::waitUntil([&] { return view->appliedTokens().isEmpty(); }));
     EXPECT_TRUE(view->document()->begin().layout()->formats().isEmpty());
+}
+
+TEST_F(CodeTextViewTest, ColoursFollowTheWindowAppearance)
+{
+    open(QStringLiteral("{\"a\": 1}"));
+    session->selectLanguage(QStringLiteral("json"));
+    host.show();
+    // The first token's colour in the document, and the colour its role has in each appearance.
+    const auto shown = [&] {
+        const auto formats = view->document()->begin().layout()->formats();
+        return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
+    };
+    const auto expected = [&](bool dark) {
+        const auto rgb = codeTokenRoleColor(view->appliedTokens().first().role, dark);
+        return rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : QColor();
+    };
+    // The appearance is the window's own (the settings'), whatever the desktop palette says.
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark);
+        ViewAppearance::set(&host, dark);
+        ASSERT_TRUE(test::waitUntil([&] {
+            time.advance(100ms);
+            QCoreApplication::processEvents();
+            return !view->appliedTokens().isEmpty() && expected(dark).isValid() && shown() == expected(dark);
+        }));
+        EXPECT_NE(expected(dark), expected(!dark));
+    }
+    ViewAppearance::set(&host, std::nullopt);
 }
 
 TEST_F(CodeTextViewTest, RulerThicknessAndNumbers)

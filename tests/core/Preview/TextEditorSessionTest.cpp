@@ -114,6 +114,33 @@ TEST_F(TextEditorSessionTest, CanonicallyEqualViewTextIsMirrored)
     EXPECT_FALSE(session->hasUnexportedChanges());
 }
 
+TEST_F(TextEditorSessionTest, EditsAreComparedWithTheOriginalUnderCanonicalEquivalence)
+{
+    struct Case {
+        QString original;
+        QString edited;
+        bool changed;
+    };
+    const std::vector<Case> cases{
+        {"K", QString(QChar(0x212A)), false}, // the Kelvin sign is a K
+        {QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301"), false},
+        {QString::fromUtf8("cafe\u0301"), QString::fromUtf8("caf\u00e9"), false},
+        {"cafe", QString::fromUtf8("caf\u00e9"), true},
+        {"abc", "abd", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edited.toStdString());
+        auto session = open(c.original);
+        session->replaceText(c.edited);
+        EXPECT_EQ(session->text(), c.edited);
+        EXPECT_EQ(session->canReset(), c.changed);
+        EXPECT_EQ(session->hasUnexportedChanges(), c.changed);
+        session->type({session->text().size(), 0}, "x");
+        session->type({session->text().size() - 1, 1}, "");
+        EXPECT_EQ(session->canReset(), c.changed);
+    }
+}
+
 TEST_F(TextEditorSessionTest, WriteBackBecomesTheOriginal)
 {
     auto session = open("old");
@@ -434,6 +461,79 @@ TEST_F(TextEditorSessionTest, StepAndReplace)
     EXPECT_EQ(session->text(), "foo bar x");
     EXPECT_EQ(session->selection(), (TextRange{9, 0}));
     EXPECT_TRUE(session->matches().isEmpty());
+}
+
+TEST_F(TextEditorSessionTest, TypingRunsAreOneUndoStep)
+{
+    struct Step {
+        enum Kind { Type, Select, Edit } kind;
+        TextRange range;
+        QString text;
+    };
+    struct Case {
+        const char *name;
+        QString start;
+        std::vector<Step> steps;
+        QStringList afterEachUndo; // the last one is `start`
+    };
+    const QString acute = QString::fromUtf8("e\u0301");
+    const std::vector<Case> cases{
+        {"a word", "", {{Step::Type, {0, 0}, "a"}, {Step::Type, {1, 0}, "b"}, {Step::Type, {2, 0}, "c"}}, {""}},
+        {"line breaks and deletions continue the run",
+         "x",
+         {{Step::Type, {1, 0}, "a"},
+          {Step::Type, {2, 0}, "\n"},
+          {Step::Type, {2, 1}, ""},
+          {Step::Type, {1, 1}, ""},
+          {Step::Type, {0, 1}, ""},
+          {Step::Type, {0, 0}, "y"}},
+         {"x"}},
+        {"a moved caret starts a new step",
+         "",
+         {{Step::Type, {0, 0}, "a"}, {Step::Type, {1, 0}, "b"}, {Step::Select, {0, 0}, {}}, {Step::Type, {0, 0}, "c"}},
+         {"ab", ""}},
+        {"an edit between ends the run",
+         "",
+         {{Step::Type, {0, 0}, "a"}, {Step::Edit, {1, 0}, "--"}, {Step::Type, {3, 0}, "b"}, {Step::Type, {4, 0}, "c"}},
+         {"a--", "a", ""}},
+        {"typing over a selection", "hello", {{Step::Select, {0, 5}, {}}, {Step::Type, {0, 5}, "H"}, {Step::Type, {1, 0}, "i"}}, {"hello"}},
+        {"a combining mark typed alone", "e", {{Step::Type, {1, 0}, QString(QChar(0x0301))}}, {"e"}},
+        {"deleting a whole character", acute + "x", {{Step::Type, {2, 1}, ""}, {Step::Type, {0, 2}, ""}}, {acute + "x"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = open(c.start);
+        for (const Step &step : c.steps) {
+            if (step.kind == Step::Select)
+                session->select(step.range);
+            else if (step.kind == Step::Edit)
+                session->edit(step.range, step.text);
+            else
+                session->type(step.range, step.text);
+        }
+        const QString typed = session->text();
+        const TextRange caret = session->selection();
+        for (const QString &expected : c.afterEachUndo) {
+            ASSERT_TRUE(session->canUndo());
+            session->undo();
+            EXPECT_EQ(session->text(), expected);
+        }
+        EXPECT_FALSE(session->canUndo());
+        while (session->canRedo())
+            session->redo();
+        EXPECT_EQ(session->text(), typed);
+        EXPECT_EQ(session->selection(), caret);
+    }
+}
+
+TEST_F(TextEditorSessionTest, UndoForgetsStepsOfAChangeItDidNotMake)
+{
+    auto session = open("abc");
+    session->edit({3, 0}, "def");
+    session->nativeChanged("x"); // the view's text changed without the session
+    EXPECT_FALSE(session->canUndo());
+    session->undo();
+    EXPECT_EQ(session->text(), "x");
 }
 
 TEST_F(TextEditorSessionTest, ReplaceAllIsOneStep)
