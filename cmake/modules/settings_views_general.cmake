@@ -22,3 +22,10 @@ vanto_test(settings_general_tests
     tests/app/Views/Settings/MenuBarClickSelectorTest.cpp
   LABELS widgets
   DEPS vanto_settings_views vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
+
+# The memory-limit flow over the real store and coordinator; apart, because filling the history
+# with large texts takes most of the time.
+vanto_test(settings_memory_limit_tests
+  SOURCES tests/app/Views/Settings/MemoryLimitFlowTest.cpp
+  LABELS widgets
+  DEPS vanto_settings_views vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
