@@ -29,3 +29,10 @@ vanto_test(settings_memory_limit_tests
   SOURCES tests/app/Views/Settings/MemoryLimitFlowTest.cpp
   LABELS widgets
   DEPS vanto_settings_views vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
+
+# The General tab over the program's own wiring, on an X server without XTest.
+vanto_test(general_settings_x11_tests
+  SOURCES tests/app/AppKit/GeneralSettingsX11Test.cpp
+  LABELS x11 dbus
+  MAIN none
+  DEPS vanto_app_shell vanto_settings_views vanto_fakes vanto_test_gui)
