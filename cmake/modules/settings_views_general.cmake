@@ -6,6 +6,8 @@ target_sources(vanto_settings_views PRIVATE
   ${CMAKE_SOURCE_DIR}/app/Views/Settings/AccessibilityPermissionNotice.cpp
   ${CMAKE_SOURCE_DIR}/app/Views/Settings/GeneralSymbols.cpp
   ${CMAKE_SOURCE_DIR}/app/Views/Settings/MenuBarClickSelector.cpp
+  ${CMAKE_SOURCE_DIR}/app/Views/Settings/SettingsCapsuleButton.cpp
+  ${CMAKE_SOURCE_DIR}/app/Views/Settings/SettingsCapsuleButton.h
   ${CMAKE_SOURCE_DIR}/app/Views/Settings/GettingStartedSettingsSection.cpp
   ${CMAKE_SOURCE_DIR}/app/Views/Settings/MenuBarClickSelector.h
   ${CMAKE_SOURCE_DIR}/app/Views/Settings/GettingStartedSettingsSection.h

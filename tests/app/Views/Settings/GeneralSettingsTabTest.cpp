@@ -15,6 +15,7 @@
 #include "tests/support/Wait.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "app/Views/DesignTokens.h"
 
 #include <QFile>
 #include <QMenu>
@@ -287,4 +288,41 @@ TEST(GeneralSettingsTabTest, ARefusedLaunchAtLoginFlipsBackStoresFalseAndShowsTh
     settings.setLaunchAtLogin(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(alerts, 1);
+}
+
+TEST(GeneralSettingsTabTest, TheCardsButtonsAreCapsulesWithTheirTextColours)
+{
+    GeneralWorld world;
+    world.pause.restoreAtLaunch();
+    ClipboardHistorySettingsSection &section = world.section();
+    struct Case {
+        const char *name;
+        QAbstractButton *button;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"Pause for", world.row().pauseForButton(), DesignTokens::hudPrimaryText().resolved(false)},
+        {"memory limit", section.memoryLimitButton(), DesignTokens::hudPrimaryText().resolved(false)},
+        {"Clear…", section.clearButton(), DesignTokens::hudDestructive().resolved(false)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->resize(c.button->sizeHint());
+        const QImage image = c.button->grab().toImage();
+        // The outline at the middle of the left edge, the fill inside it.
+        const QColor edge = image.pixelColor(0, image.height() / 2);
+        EXPECT_GT(edge.alpha(), 0);
+        bool textDrawn = false;
+        for (int y = 0; y < image.height() && !textDrawn; ++y)
+            for (int x = 0; x < image.width() && !textDrawn; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                textDrawn = std::abs(pixel.red() - c.text.red()) < 24 && std::abs(pixel.green() - c.text.green()) < 24
+                            && std::abs(pixel.blue() - c.text.blue()) < 24 && pixel.alpha() > 200;
+            }
+        EXPECT_TRUE(textDrawn);
+        // No menu arrow of the style beside the label: the menu opens on a press.
+        if (auto *tool = qobject_cast<QToolButton *>(c.button); tool && tool->menu()) {
+            EXPECT_EQ(tool->popupMode(), QToolButton::InstantPopup);
+        }
+    }
 }
