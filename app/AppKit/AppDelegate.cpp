@@ -5,6 +5,7 @@
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/AppKit/MenuBarController.h"
+#include "app/AppKit/MenuBarGuidanceBinding.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
 #include "app/AppKit/SystemPlatform.h"
 #include "app/AppKit/UpdateReports.h"
@@ -278,6 +279,10 @@ void AppDelegate::setUpMenuBar(MenuBarController &menuBar, ClipboardManager &man
     if (ClipboardHistoryAccessController *access = m_services.historyAccess ? m_services.historyAccess() : nullptr) {
         QPointer<ClipboardHistoryAccessController> guard(access);
         menuBar.requiresAuthenticationForOpening = [guard] { return guard && guard->requiresAuthenticationForOpening(); };
+        // The getting-started ring on the icon; a child of the tray item.
+        if (m_services.settings)
+            new MenuBarGuidanceBinding(menuBar, m_services.settings().gettingStarted(), *access,
+                                       manager.navigationState(), manager.viewModel());
     }
     // The panel's commands reach whatever panel exists when they are chosen.
     const auto withPanel = [self](auto &&action) {

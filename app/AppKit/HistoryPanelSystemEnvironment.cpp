@@ -1,6 +1,8 @@
 #include "app/AppKit/HistoryPanel.h"
 
 #include "app/AppKit/ActionsMenuController.h"
+#include "app/AppKit/AppRestartController.h"
+#include "app/AppKit/MenuBarController.h"
 #include "app/AppKit/ModalAlert.h"
 #include "app/Views/PastePermissionStatus.h"
 #include "app/Services/capture/AppFocusTracker.h"
@@ -53,12 +55,16 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         RootContainerView::Services services;
         services.panel = &panel;
         services.clipboardView.pastePermission = pastePermission;
+        services.clipboardView.menuBarImage = [] { return MenuBarController::shared().defaultImage(); };
         services.preferences = &PortalDesktopPreferences::shared();
         services.makeSettingsContainer = [](AppSettings &settings, QWidget *parent) -> QWidget * {
             ClipboardManager &manager = ClipboardManager::shared();
             GeneralSettingsTab::Services general;
             general.capturePause = &manager.capturePauseController();
             general.coordinator = &manager.coordinator();
+            general.pasteHelper = &PasteHelper::shared();
+            general.restartController = &AppRestartController::shared();
+            general.preferences = &PortalDesktopPreferences::shared();
             general.isModalPresented = [&manager] { return manager.isModalPresented(); };
             general.setModalPresented = [&manager](bool presented) { manager.setModalPresented(presented); };
             GeneralSettingsTab::setSharedServices(std::move(general));

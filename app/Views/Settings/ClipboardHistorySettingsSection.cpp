@@ -1,5 +1,7 @@
 #include "app/Views/Settings/ClipboardHistorySettingsSection.h"
 
+#include "app/Views/Settings/SettingsCapsuleButton.h"
+
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/LocalizationManager.h"
@@ -61,9 +63,11 @@ CapturePauseRow::CapturePauseRow(CapturePauseController &controller, Clock &cloc
     m_countdown->setFontScaleOffset(offset);
     row->addWidget(m_countdown);
 
-    m_pauseFor = new QToolButton;
-    m_pauseFor->setText(text("capture.action.pause_for", "Pause for"));
-    m_pauseFor->setPopupMode(QToolButton::InstantPopup);
+    auto *pauseFor = new SettingsCapsuleButton(
+        text("capture.action.pause_for", "Pause for"),
+        {12 + offset, QFont::Medium, DesignTokens::hudPrimaryText(), QMargins(12, 8, 12, 8), 7, true});
+    pauseFor->setLeadingSymbol({QStringLiteral("pause.fill"), 11 + offset, DesignTokens::hudPrimaryText()});
+    m_pauseFor = pauseFor;
     m_pauseFor->setMenu(pauseMenu(false));
     corvoTooltip(m_pauseFor, text("capture.action.pause_for", "Pause for"));
     row->addWidget(m_pauseFor);
@@ -72,9 +76,12 @@ CapturePauseRow::CapturePauseRow(CapturePauseController &controller, Clock &cloc
     connect(m_resume, &QPushButton::clicked, this, [this] { m_controller.resume(); });
     row->addWidget(m_resume);
 
-    m_pauseLonger = new QToolButton;
-    m_pauseLonger->setText(QStringLiteral("…"));
-    m_pauseLonger->setPopupMode(QToolButton::InstantPopup);
+    auto *pauseLonger = new SettingsCapsuleButton(
+        QString(), {12 + offset, QFont::Medium, DesignTokens::hudPrimaryText(), QMargins(0, 4, 0, 4), 0, false});
+    pauseLonger->setLeadingSymbol({QStringLiteral("ellipsis"), 14 + offset, DesignTokens::hudPrimaryText()});
+    pauseLonger->setMinimumContentWidth(18);
+    pauseLonger->setAccessibleName(text("capture.action.pause_longer", "Pause Longer…"));
+    m_pauseLonger = pauseLonger;
     m_pauseLonger->setMenu(pauseMenu(true));
     corvoTooltip(m_pauseLonger, text("capture.action.pause_longer", "Pause Longer…"));
     row->addWidget(m_pauseLonger);
@@ -220,8 +227,10 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     memoryTexts->addWidget(memoryDescription);
     memoryLayout->addLayout(memoryTexts, 1);
     memoryLayout->addSpacing(12);
-    m_memoryLimitButton = new QToolButton;
-    m_memoryLimitButton->setPopupMode(QToolButton::InstantPopup);
+    auto *limitButton = new SettingsCapsuleButton(
+        QString(), {12 + offset, QFont::Medium, DesignTokens::hudPrimaryText(), QMargins(12, 8, 12, 8), 7, true});
+    limitButton->setTrailingSymbol({QStringLiteral("chevron.down"), 10 + offset, DesignTokens::hudSecondaryText()}, 10);
+    m_memoryLimitButton = limitButton;
     m_memoryLimitButton->setAccessibleName(memoryTitle->text());
     corvoTooltip(m_memoryLimitButton, memoryTitle->text());
     m_memoryLimitButton->setMenu(new QMenu(m_memoryLimitButton));
@@ -270,7 +279,11 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     auto *dependentLayout = new QHBoxLayout(m_dependent);
     dependentLayout->setContentsMargins(14, 8, 14, 8);
     dependentLayout->setSpacing(12);
-    auto *mark = new SymbolView(QStringLiteral("arrow.turn.down.right"), 12 + offset, DesignTokens::hudSecondaryText());
+    // Faint: it only marks the row as depending on the one above.
+    DynamicColor markColor = DesignTokens::hudSecondaryText();
+    markColor.dark.setAlphaF(markColor.dark.alphaF() * 0.65f);
+    markColor.bright.setAlphaF(markColor.bright.alphaF() * 0.65f);
+    auto *mark = new SymbolView(QStringLiteral("arrow.turn.down.right"), 12 + offset, markColor);
     mark->setFixedWidth(28);
     dependentLayout->addWidget(mark);
     dependentLayout->addWidget(new SettingsIcon(QStringLiteral("trash"), offset, DesignTokens::hudSecondaryText(), true));
@@ -298,10 +311,12 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     clearTitle->setFontScaleOffset(offset);
     clearLayout->addWidget(clearTitle);
     clearLayout->addStretch(1);
-    m_clear = new QPushButton(text("history.clear_action", "Clear…"));
+    m_clear = new SettingsCapsuleButton(
+        text("history.clear_action", "Clear…"),
+        {12 + offset, QFont::Medium, DesignTokens::hudDestructive(), QMargins(12, 6, 12, 6), 6, true});
     m_clear->setAccessibleName(text("history.clear_all", "Clear All Clipboard History"));
     // The panel asks, authenticates and clears; the button only hands over.
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_navigation.showClearAllConfirmation(); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_navigation.showClearAllConfirmation(); });
     clearLayout->addWidget(m_clear);
     m_card->addRow(clearRow);
 

@@ -85,7 +85,7 @@ public:
     SettingsSwitchRow *row(const QString &titleKey) const;
     QWidget *dependentRow() const { return m_dependent; }
     SettingsSwitch *dependentSwitch() const { return m_dependentSwitch; }
-    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *clearButton() const { return m_clear; }
     // Rows shown in the card.
     int visibleRowCount() const;
 
@@ -116,7 +116,7 @@ private:
     QWidget *m_dependent = nullptr;
     QWidget *m_dependentDivider = nullptr;
     SettingsSwitch *m_dependentSwitch = nullptr;
-    QPushButton *m_clear = nullptr;
+    QToolButton *m_clear = nullptr;
 };
 
 } // namespace vanto

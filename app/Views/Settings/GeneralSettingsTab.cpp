@@ -3,12 +3,23 @@
 #include "app/Models/AppSettings.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Models/SettingsCategory.h"
+#include "app/Services/paste/PasteHelper.h"
+#include "core/Services/PermissionRecoveryController.h"
+#include "app/Views/Settings/AccessibilityPermissionNotice.h"
+#include "app/Models/AppNavigationState.h"
+#include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/ClipboardHistorySettingsSection.h"
+#include "app/Views/Settings/GeneralSymbols.h"
+#include "app/Views/Settings/GettingStartedSettingsSection.h"
+#include "app/Views/Settings/MenuBarClickSelector.h"
+#include "app/Views/SettingsIcon.h"
+#include "core/Services/GettingStartedController.h"
 #include "base/Clock.h"
 #include "platform/login/LoginItemService.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -73,7 +84,7 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
     , m_navigation(navigation)
     , m_services(std::move(services))
 {
-    ensureSettingsSymbols();
+    ensureGeneralSymbols();
     setObjectName(rawValue(SettingsCategory::general));
     if (!m_services.clock)
         m_services.clock = &Clock::system();
@@ -87,10 +98,16 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
 
+    if (m_services.pasteHelper) {
+        m_notice = new AccessibilityPermissionNotice(*m_services.pasteHelper, m_services.restartController, offset);
+        stack->addWidget(m_notice);
+    }
+
     m_history = new ClipboardHistorySettingsSection(
         settings, navigation,
         {m_services.capturePause, m_services.clock, m_services.coordinator, m_services.setModalPresented});
     stack->addWidget(m_history);
+    stack->addWidget(menuBarClicksCard(offset));
 
     struct Row {
         const char *icon, *titleKey, *title, *helpKey, *help;
@@ -142,6 +159,13 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
          &AppSettings::confirmBeforeQuitting, &AppSettings::setConfirmBeforeQuitting},
     }));
     stack->addLayout(startup);
+
+    // The tips start over at the tray tip, shown on the list.
+    m_gettingStarted = new GettingStartedSettingsSection(offset, [settings = &m_settings, navigation = &m_navigation] {
+        settings->gettingStarted().restart();
+        navigation->setMode(MainViewMode::clipboard());
+    });
+    stack->addWidget(m_gettingStarted);
     stack->addStretch(1);
 
     // Held through a guard, so that a failure reported after the tab is gone calls nothing.
@@ -156,6 +180,9 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
     m_settings.syncLaunchAtLoginStatus();
     connect(&settings, &AppSettings::changed, this, &GeneralSettingsTab::refresh);
     refresh();
+    // The notice shows the permission as it is now, not as it was last read.
+    if (m_services.pasteHelper)
+        m_services.pasteHelper->permissionRecovery().refresh();
 }
 
 SettingsSwitchRow *GeneralSettingsTab::row(const QString &titleKey) const
@@ -166,10 +193,49 @@ SettingsSwitchRow *GeneralSettingsTab::row(const QString &titleKey) const
     return nullptr;
 }
 
+QWidget *GeneralSettingsTab::menuBarClicksCard(double offset)
+{
+    auto *card = new SettingsCard;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("menuBarClicksCard"));
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    row->addWidget(new SettingsIcon(QStringLiteral("cursorarrow.click"), offset, DesignTokens::hudSecondaryText(), true),
+                   0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(10);
+    auto *title = new SettingsLabel(text("settings.general.menu_bar_clicks", "Menu Bar Clicks"), 14, QFont::DemiBold,
+                                    DesignTokens::hudPrimaryText());
+    title->setFontScaleOffset(offset);
+    column->addWidget(title);
+    auto *choice = new QHBoxLayout;
+    choice->setSpacing(16);
+    // The selector carries the same text as its accessible name.
+    auto *label = new SettingsLabel(text("settings.general.left_click_action", "Left-click action"), 11, QFont::Normal,
+                                    DesignTokens::hudSecondaryText());
+    label->setFontScaleOffset(offset);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    choice->addWidget(label, 0, Qt::AlignVCenter);
+    m_clickSelector = new MenuBarClickSelector(m_settings, offset, m_services.preferences);
+    choice->addWidget(m_clickSelector, 1, Qt::AlignVCenter);
+    column->addLayout(choice);
+    m_rightClickFooter = new SettingsLabel(QString(), 11, QFont::Normal, DesignTokens::hudSecondaryText());
+    m_rightClickFooter->setFontScaleOffset(offset);
+    m_rightClickFooter->setWordWrap(true);
+    column->addWidget(m_rightClickFooter);
+    row->addLayout(column, 1);
+    card->addRow(content);
+    return card;
+}
+
 void GeneralSettingsTab::refresh()
 {
     for (const auto &[view, read] : m_rows)
         view->setOn((m_settings.*read)());
+    m_rightClickFooter->setText(m_settings.menuBarLeftClickAction() == MenuBarClickAction::showMenu
+                                    ? text("settings.general.right_click_history", "Right-click opens Clipboard History.")
+                                    : text("settings.general.right_click_menu", "Right-click opens Menu."));
 }
 
 void GeneralSettingsTab::launchAtLoginFailed()

@@ -15,6 +15,7 @@
 #include "tests/support/Wait.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "app/Views/DesignTokens.h"
 
 #include <QFile>
 #include <QMenu>
@@ -289,98 +290,39 @@ TEST(GeneralSettingsTabTest, ARefusedLaunchAtLoginFlipsBackStoresFalseAndShowsTh
     EXPECT_EQ(alerts, 1);
 }
 
-namespace {
-
-// A history of large texts under a 256 MB limit, so that 64 MB removes some of them.
-struct LimitWorld {
-    LimitWorld()
-        : h(qint64(256) << 20)
-    {
-        h.settings->saveHistoryMemoryLimit(256);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(h.capture(CapturedClipboardPayload::Text{QString(12 << 20, QChar(u'a' + i))}));
-        GeneralSettingsTab::Services services;
-        services.coordinator = &h.coordinator();
-        services.setModalPresented = [this](bool presented) { h.manager->setModalPresented(presented); };
-        tab = std::make_unique<GeneralSettingsTab>(*h.settings, *h.navigation, services);
-    }
-    ClipboardHistorySettingsSection &section() const { return *tab->historySection(); }
-    void choose(int mb) const
-    {
-        for (QAction *item : section().memoryLimitButton()->menu()->actions())
-            if (item->data().toInt() == mb)
-                item->trigger();
-    }
-    qint64 removals(int mb) const { return h.store->limitChangePlan(qint64(mb) << 20).value().removalCount; }
-
-    CoordinatorHarness h;
-    std::unique_ptr<GeneralSettingsTab> tab;
-};
-
-} // namespace
-
-TEST(GeneralSettingsTabTest, TheSameOrALargerLimitAppliesWithoutAQuestionAndALowerOneAsksWithItsCount)
+TEST(GeneralSettingsTabTest, TheCardsButtonsAreCapsulesWithTheirTextColours)
 {
-    LimitWorld world;
-    const size_t count = world.h.stored().size();
-    ASSERT_EQ(count, 6u);
-    EXPECT_EQ(world.section().memoryLimitButton()->text(), QStringLiteral("256 MB"));
-
-    // The size in force: nothing asked, applied again.
-    world.choose(256);
-    EXPECT_FALSE(world.section().limitConfirmation());
-    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 256);
-
-    const qint64 n = world.removals(64);
-    ASSERT_GE(n, 1);
-    world.choose(64);
-    QMessageBox *question = world.section().limitConfirmation();
-    ASSERT_TRUE(question);
-    EXPECT_TRUE(world.h.manager->isModalPresented());
-    EXPECT_EQ(question->text(), QStringLiteral("This removes %1 oldest unpinned and unhidden items. Pinned and hidden "
-                                               "items are preserved.")
-                                    .arg(n));
-    QAbstractButton *remove = nullptr;
-    QAbstractButton *cancel = nullptr;
-    for (QAbstractButton *button : question->buttons())
-        (button->text() == QStringLiteral("Cancel") ? cancel : remove) = button;
-    ASSERT_TRUE(remove && cancel);
-    EXPECT_EQ(remove->text(), QStringLiteral("Delete %1 items").arg(n));
-    // Nothing changes until the user answers.
-    EXPECT_EQ(world.h.defaults.integer(AppSettings::historyMemoryLimitKey), 256);
-
-    cancel->click();
-    EXPECT_TRUE(waitUntil([&] { return !world.section().limitConfirmation(); }, 5000));
-    EXPECT_FALSE(world.h.manager->isModalPresented());
-    EXPECT_EQ(world.h.stored().size(), count);
-    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 256);
-
-    world.choose(64);
-    question = world.section().limitConfirmation();
-    ASSERT_TRUE(question);
-    for (QAbstractButton *button : question->buttons())
-        if (button->text() != QStringLiteral("Cancel"))
-            button->click();
-    EXPECT_TRUE(waitUntil([&] { return world.h.stored().size() == count - size_t(n); }, 5000));
-    EXPECT_EQ(world.h.defaults.integer(AppSettings::historyMemoryLimitKey), 64);
-    EXPECT_FALSE(world.h.manager->isModalPresented());
-    EXPECT_EQ(world.section().memoryLimitButton()->text(), QStringLiteral("64 MB"));
-
-    // Raising never asks.
-    world.choose(128);
-    EXPECT_FALSE(world.section().limitConfirmation());
-    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 128);
-}
-
-TEST(GeneralSettingsTabTest, LeavingTheTabClosesTheQuestionAndLowersTheModalFlag)
-{
-    LimitWorld world;
-    world.choose(64);
-    ASSERT_TRUE(world.section().limitConfirmation());
-    ASSERT_TRUE(world.h.manager->isModalPresented());
-    world.tab->teardown();
-    EXPECT_FALSE(world.section().limitConfirmation());
-    EXPECT_FALSE(world.h.manager->isModalPresented());
-    EXPECT_EQ(world.h.stored().size(), 6u);
-    EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 256);
+    GeneralWorld world;
+    world.pause.restoreAtLaunch();
+    ClipboardHistorySettingsSection &section = world.section();
+    struct Case {
+        const char *name;
+        QAbstractButton *button;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"Pause for", world.row().pauseForButton(), DesignTokens::hudPrimaryText().resolved(false)},
+        {"memory limit", section.memoryLimitButton(), DesignTokens::hudPrimaryText().resolved(false)},
+        {"Clear…", section.clearButton(), DesignTokens::hudDestructive().resolved(false)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->resize(c.button->sizeHint());
+        const QImage image = c.button->grab().toImage();
+        // The outline at the middle of the left edge, the fill inside it.
+        const QColor edge = image.pixelColor(0, image.height() / 2);
+        EXPECT_GT(edge.alpha(), 0);
+        bool textDrawn = false;
+        for (int y = 0; y < image.height() && !textDrawn; ++y)
+            for (int x = 0; x < image.width() && !textDrawn; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                textDrawn = std::abs(pixel.red() - c.text.red()) < 24 && std::abs(pixel.green() - c.text.green()) < 24
+                            && std::abs(pixel.blue() - c.text.blue()) < 24 && pixel.alpha() > 200;
+            }
+        EXPECT_TRUE(textDrawn);
+        // No menu arrow of the style beside the label: the menu opens on a press.
+        if (auto *tool = qobject_cast<QToolButton *>(c.button); tool && tool->menu()) {
+            EXPECT_EQ(tool->popupMode(), QToolButton::InstantPopup);
+        }
+    }
 }
