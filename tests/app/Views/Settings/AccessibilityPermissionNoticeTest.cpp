@@ -79,12 +79,12 @@ TEST(AccessibilityPermissionNoticeTest, EachRecoveryStepHasItsTextAndRestartShow
          QStringLiteral("This allows Nimbra Vanto to paste content directly into the active application."), false},
         {[&] { QTest::mouseClick(world.notice().grantButton(), Qt::LeftButton); },
          PermissionRecoveryState::waitingForSettingsReturn,
-         QStringLiteral("Enable Nimbra Vanto in macOS Accessibility settings, then return here."), false},
+         QStringLiteral("This X server offers no XTest extension. Enable XTest in the X server, then return here."), false},
         {[&] { world.helper->permissionRecovery().checkAfterSettingsReturn(); }, PermissionRecoveryState::checking,
-         QStringLiteral("Checking Accessibility permission…"), false},
+         QStringLiteral("Checking for the X server's XTest extension…"), false},
         {[&] { world.time.advance(PermissionRecoveryController::returnCheckDelay); },
          PermissionRecoveryState::restartAvailable,
-         QStringLiteral("If you’ve enabled Accessibility in macOS, restart Nimbra Vanto to apply the permission."),
+         QStringLiteral("If XTest is now enabled on the X server, restart Nimbra Vanto to use it."),
          true},
     };
     for (const Step &step : steps) {
