@@ -111,7 +111,13 @@ private:
     void refreshGettingStarted();
     void refreshPresentation();
     void refreshListArea();
-    void rebuildInspector();
+    // Builds the inspector again only for another item or presentation; a newer version of the
+    // item shown goes to the live inspector.
+    void refreshInspector();
+    // After a reload, before the selection is put back on its item.
+    void itemsReloaded();
+    void rebuildInspector(const std::optional<ClipboardItem> &item);
+    void handInspectorItem(const ClipboardItem &item);
     void modeChanged();
 
     ClipboardManager &m_manager;
@@ -142,6 +148,9 @@ private:
     QBoxLayout *m_contentRow = nullptr;
     QWidget *m_inspectorPane = nullptr;
     QWidget *m_inspector = nullptr;
+    // The item the inspector was built for and the version it was handed last.
+    std::optional<QUuid> m_inspectorItemID;
+    std::optional<ClipboardItem> m_inspectorItem;
     QWidget *m_typeFilterDivider = nullptr;
     SimpleTypeFilterBarView *m_typeFilterBar = nullptr;
 };
