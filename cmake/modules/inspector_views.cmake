@@ -29,3 +29,15 @@ vanto_test(panel_inspector_content_tests
   SOURCES tests/app/AppKit/PanelInspectorContentTest.cpp
   LABELS widgets dbus
   DEPS vanto_history_panel vanto_settings_views vanto_fakes)
+
+# The program's own wiring in this process, on a private X server and session bus, with the
+# clipboard tests' owner client offering text and HTML.
+vanto_test(inspector_x11_tests
+  SOURCES tests/app/AppKit/InspectorX11Test.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_app_shell vanto_inspector_views vanto_fakes)
+if(TARGET inspector_x11_tests)
+  add_dependencies(inspector_x11_tests clipboard_owner_client)
+endif()
