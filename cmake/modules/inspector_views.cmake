@@ -41,3 +41,11 @@ vanto_test(inspector_x11_tests
 if(TARGET inspector_x11_tests)
   add_dependencies(inspector_x11_tests clipboard_owner_client)
 endif()
+
+# The GUI thread's longest stall while Down is held through 1,000 mixed items, advanced beside
+# simple.
+if(TARGET vanto_test_coordinator)
+  vanto_benchmark(inspector_walk_bench
+    SOURCES bench/app/Views/InspectorWalkBench.cpp
+    DEPS vanto_inspector_views vanto_test_coordinator)
+endif()
