@@ -173,6 +173,7 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
         itemsReloaded();
     });
     connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, &QuickClipboardView::refreshInspector);
+    connect(&m_manager, &ClipboardManager::isNavigatingHistoryChanged, this, &QuickClipboardView::refreshInspector);
     // The empty state's wording follows the search and the filters.
     connect(&viewModel, &ClipboardViewModel::searchQueryChanged, this, &QuickClipboardView::refreshListArea);
     connect(&viewModel, &ClipboardViewModel::selectedFilterTypeChanged, this, &QuickClipboardView::refreshListArea);
@@ -190,6 +191,8 @@ QuickClipboardView::~QuickClipboardView()
 {
     if (m_searchFocusWork)
         m_searchFocusWork->cancel();
+    if (m_inspectorRest)
+        m_inspectorRest->cancel();
 }
 
 void QuickClipboardView::buildNotice()
@@ -486,9 +489,26 @@ void QuickClipboardView::refreshInspector()
     m_inspectorPane->setFixedWidth(int(std::lround(inspectorWidth())));
     const std::optional<ClipboardItem> item = selectedItem();
     const std::optional<QUuid> id = item ? std::optional<QUuid>(item->id()) : std::nullopt;
+    if (m_inspectorRest) {
+        m_inspectorRest->cancel();
+        m_inspectorRest.reset();
+    }
     if (m_inspector && m_inspectorItemID == id) {
         if (item)
             handInspectorItem(*item);
+        return;
+    }
+    // Building an inspector for every row the held key passes would stall the list.
+    if (m_inspector && m_manager.shouldDeferHistoryPreview()) {
+        m_inspectorRest = m_services.scheduler->schedule(std::chrono::milliseconds(inspectorRestMs),
+                                                         [self = QPointer<QuickClipboardView>(this)] {
+                                                             if (!self)
+                                                                 return;
+                                                             self->m_inspectorRest.reset();
+                                                             if (self->m_settings.clipboardPresentation()
+                                                                 != ClipboardPresentation::simple)
+                                                                 self->rebuildInspector(self->selectedItem());
+                                                         });
         return;
     }
     rebuildInspector(item);

@@ -347,6 +347,42 @@ TEST(QuickClipboardViewTest, TheInspectorIsBuiltAgainOnlyForAnotherItemOrPresent
     EXPECT_EQ(world.inspectorsBuilt, built + 2);
 }
 
+// While an arrow key is held on the middle rows the inspector follows the selection only once it
+// rests; an end row and the key's release bring it along at once.
+TEST(QuickClipboardViewTest, TheInspectorFollowsAHeldArrowKeyWhenTheSelectionRests)
+{
+    ViewWorld world;
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    for (int i = 0; i < 4; ++i)
+        world.capture(QStringLiteral("row %1").arg(i));
+    ClipboardManager &manager = *world.h.manager;
+    manager.setSelectedIndex(0);
+    const auto idAt = [&](int row) { return std::optional<QUuid>(manager.items().at(row).id()); };
+    ASSERT_EQ(world.inspectedItem, idAt(0));
+    const int built = world.inspectorsBuilt;
+
+    manager.beginHistoryNavigation(ClipboardManager::downArrowKeyCode);
+    manager.navigateDown();
+    manager.navigateDown();
+    EXPECT_EQ(world.inspectorsBuilt, built);
+    EXPECT_EQ(world.inspectedItem, idAt(0));
+    world.h.time.advance(std::chrono::milliseconds(QuickClipboardView::inspectorRestMs - 1));
+    EXPECT_EQ(world.inspectorsBuilt, built);
+    world.h.time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(world.inspectorsBuilt, built + 1);
+    EXPECT_EQ(world.inspectedItem, idAt(2));
+
+    manager.navigateDown();
+    EXPECT_EQ(world.inspectedItem, idAt(3));
+    manager.navigateUp();
+    EXPECT_EQ(world.inspectedItem, idAt(3));
+    manager.endHistoryNavigation(ClipboardManager::downArrowKeyCode);
+    EXPECT_EQ(world.inspectedItem, idAt(2));
+    EXPECT_EQ(world.inspectorsBuilt, built + 3);
+    world.h.time.advance(std::chrono::milliseconds(QuickClipboardView::inspectorRestMs));
+    EXPECT_EQ(world.inspectorsBuilt, built + 3);
+}
+
 TEST(QuickClipboardViewTest, TheEmptyStatesKeyCapsFollowTheViewsReduceMotion)
 {
     ViewWorld world;

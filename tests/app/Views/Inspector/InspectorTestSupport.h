@@ -15,7 +15,8 @@ using Payload = CapturedClipboardPayload;
 
 // The facade on fakes with a window to put the inspector's parts in.
 struct InspectorWorld {
-    InspectorWorld()
+    explicit InspectorWorld(qint64 storeLimitBytes = qint64(128) * 1048576)
+        : h(storeLimitBytes)
     {
         h.manager->previewAccess = [] { return true; };
         window.resize(320, 700);

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,25 @@ TEST(ItemInspectorViewTest, ANewVersionOfTheItemKeepsTheNoteBeingTyped)
     delete view;
     EXPECT_EQ(notes, QStringList{QStringLiteral("typed")});
     EXPECT_FALSE(world.h.manager->viewModel().isEditingNotes());
+}
+
+// A note the history limit cannot take leaves the old note, shown as before, with the notice.
+TEST(ItemInspectorViewTest, ANoteOverTheMemoryLimitKeepsTheOldNote)
+{
+    InspectorWorld world(4096);
+    const ClipboardItem item = world.capture(Payload::Text{QStringLiteral("small")});
+    world.h.store->updateItemNotes(item.id(), QStringLiteral("old"));
+    ASSERT_TRUE(world.h.reload());
+    ItemInspectorCallbacks callbacks;
+    callbacks.onUpdateNotes = [&](const QString &notes) { world.h.manager->updateNotes(item.id(), notes); };
+    auto *view = new ItemInspectorView(world.stored(item), *world.h.store, callbacks, *world.h.manager);
+    world.show(view);
+    ItemNotesEditorView *editor = view->notesEditor();
+    editor->startEditing();
+    editor->field()->setText(QString(8192, QLatin1Char('n')));
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    EXPECT_EQ(world.h.store->item(item.id())->userNotes(), QStringLiteral("old"));
+    EXPECT_TRUE(world.h.manager->historyNotice().has_value());
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_EQ(editor->noteLabel()->text(), QStringLiteral("old"));
 }
