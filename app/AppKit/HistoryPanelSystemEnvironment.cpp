@@ -11,6 +11,7 @@
 #include "app/Services/history/FileReferenceActions.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Services/paste/PasteHelper.h"
+#include "app/Views/Inspector/ItemInspectorView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "app/Views/Settings/GeneralSettingsTab.h"
@@ -56,6 +57,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         services.panel = &panel;
         services.clipboardView.pastePermission = pastePermission;
         services.clipboardView.menuBarImage = [] { return MenuBarController::shared().defaultImage(); };
+        services.clipboardView.makeInspector = ItemInspectorView::factory();
         services.preferences = &PortalDesktopPreferences::shared();
         services.makeSettingsContainer = [](AppSettings &settings, QWidget *parent) -> QWidget * {
             ClipboardManager &manager = ClipboardManager::shared();

@@ -170,9 +170,10 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     });
     connect(&m_manager, &ClipboardManager::itemsChanged, this, [this] {
         refreshListArea();
-        rebuildInspector();
+        itemsReloaded();
     });
-    connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, &QuickClipboardView::rebuildInspector);
+    connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, &QuickClipboardView::refreshInspector);
+    connect(&m_manager, &ClipboardManager::isNavigatingHistoryChanged, this, &QuickClipboardView::refreshInspector);
     // The empty state's wording follows the search and the filters.
     connect(&viewModel, &ClipboardViewModel::searchQueryChanged, this, &QuickClipboardView::refreshListArea);
     connect(&viewModel, &ClipboardViewModel::selectedFilterTypeChanged, this, &QuickClipboardView::refreshListArea);
@@ -190,6 +191,8 @@ QuickClipboardView::~QuickClipboardView()
 {
     if (m_searchFocusWork)
         m_searchFocusWork->cancel();
+    if (m_inspectorRest)
+        m_inspectorRest->cancel();
 }
 
 void QuickClipboardView::buildNotice()
@@ -464,7 +467,7 @@ void QuickClipboardView::refreshPresentation()
     m_typeFilterDivider->setVisible(isSimple);
     m_typeFilterBar->setVisible(isSimple);
     m_inspectorDivider->setVisible(!isSimple);
-    rebuildInspector();
+    refreshInspector();
     update();
 }
 
@@ -475,7 +478,67 @@ void QuickClipboardView::refreshListArea()
     m_listArea->setCurrentWidget(m_manager.items().isEmpty() ? m_emptyState : static_cast<QWidget *>(m_listView));
 }
 
-void QuickClipboardView::rebuildInspector()
+void QuickClipboardView::refreshInspector()
+{
+    const bool isSimple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
+    m_inspectorPane->setVisible(!isSimple);
+    if (isSimple) {
+        rebuildInspector(std::nullopt);
+        return;
+    }
+    m_inspectorPane->setFixedWidth(int(std::lround(inspectorWidth())));
+    const std::optional<ClipboardItem> item = selectedItem();
+    const std::optional<QUuid> id = item ? std::optional<QUuid>(item->id()) : std::nullopt;
+    if (m_inspectorRest) {
+        m_inspectorRest->cancel();
+        m_inspectorRest.reset();
+    }
+    if (m_inspector && m_inspectorItemID == id) {
+        if (item)
+            handInspectorItem(*item);
+        return;
+    }
+    // Building an inspector for every row the held key passes would stall the list.
+    if (m_inspector && m_manager.shouldDeferHistoryPreview()) {
+        m_inspectorRest = m_services.scheduler->schedule(std::chrono::milliseconds(inspectorRestMs),
+                                                         [self = QPointer<QuickClipboardView>(this)] {
+                                                             if (!self)
+                                                                 return;
+                                                             self->m_inspectorRest.reset();
+                                                             if (self->m_settings.clipboardPresentation()
+                                                                 != ClipboardPresentation::simple)
+                                                                 self->rebuildInspector(self->selectedItem());
+                                                         });
+        return;
+    }
+    rebuildInspector(item);
+}
+
+void QuickClipboardView::itemsReloaded()
+{
+    // The list is published before the selection moves back to its item: while the inspected
+    // item is still listed, the following selection change decides.
+    if (m_inspector && m_inspectorItemID) {
+        for (const ClipboardItem &listed : m_manager.items()) {
+            if (listed.id() == *m_inspectorItemID) {
+                handInspectorItem(listed);
+                return;
+            }
+        }
+    }
+    refreshInspector();
+}
+
+void QuickClipboardView::handInspectorItem(const ClipboardItem &item)
+{
+    if (m_inspectorItem == item)
+        return;
+    m_inspectorItem = item;
+    if (auto *live = dynamic_cast<ItemInspectorUpdating *>(m_inspector))
+        live->updateItem(item);
+}
+
+void QuickClipboardView::rebuildInspector(const std::optional<ClipboardItem> &item)
 {
     const bool isSimple = m_settings.clipboardPresentation() == ClipboardPresentation::simple;
     // Deleted later: the rebuild may start inside one of the inspector's own controls.
@@ -484,17 +547,19 @@ void QuickClipboardView::rebuildInspector()
         m_inspector->deleteLater();
         m_inspector = nullptr;
     }
-    m_inspectorPane->setVisible(!isSimple);
+    m_inspectorItemID.reset();
+    m_inspectorItem.reset();
     if (isSimple)
         return;
-    m_inspectorPane->setFixedWidth(int(std::lround(inspectorWidth())));
     if (m_services.makeInspector) {
-        m_inspector = m_services.makeInspector(selectedItem(), m_manager.store(), inspectorCallbacks(), m_manager,
+        m_inspector = m_services.makeInspector(item, m_manager.store(), inspectorCallbacks(), m_manager,
                                                m_inspectorPane);
     } else {
         m_inspector = new QWidget(m_inspectorPane);
         m_inspector->setObjectName(QStringLiteral("inspectorStandIn"));
     }
+    m_inspectorItemID = item ? std::optional<QUuid>(item->id()) : std::nullopt;
+    m_inspectorItem = item;
     m_inspectorPane->layout()->addWidget(m_inspector);
 }
 

@@ -47,6 +47,9 @@ public:
     static constexpr int searchFocusDelayMs = 50;
     // How long the dismissed Accessibility notice takes to fade and fold away.
     static constexpr int noticeDismissalMs = 350;
+    // While an arrow key is held on the middle rows, the inspector follows the selection once it
+    // has rested this long (or at once when the key is released or an end row is reached).
+    static constexpr int inspectorRestMs = 100;
 
     struct Services {
         // The paste permission; none: a status of its own, granted.
@@ -111,7 +114,13 @@ private:
     void refreshGettingStarted();
     void refreshPresentation();
     void refreshListArea();
-    void rebuildInspector();
+    // Builds the inspector again only for another item or presentation; a newer version of the
+    // item shown goes to the live inspector.
+    void refreshInspector();
+    // After a reload, before the selection is put back on its item.
+    void itemsReloaded();
+    void rebuildInspector(const std::optional<ClipboardItem> &item);
+    void handInspectorItem(const ClipboardItem &item);
     void modeChanged();
 
     ClipboardManager &m_manager;
@@ -142,6 +151,10 @@ private:
     QBoxLayout *m_contentRow = nullptr;
     QWidget *m_inspectorPane = nullptr;
     QWidget *m_inspector = nullptr;
+    // The item the inspector was built for and the version it was handed last.
+    std::optional<QUuid> m_inspectorItemID;
+    std::optional<ClipboardItem> m_inspectorItem;
+    std::shared_ptr<DelayedWorkItem> m_inspectorRest;
     QWidget *m_typeFilterDivider = nullptr;
     SimpleTypeFilterBarView *m_typeFilterBar = nullptr;
 };

@@ -33,6 +33,16 @@ using Payload = CapturedClipboardPayload;
 
 namespace {
 
+// Records the newer versions of its item that the clipboard view hands over.
+class RecordingInspector : public QWidget, public ItemInspectorUpdating {
+public:
+    RecordingInspector(QList<ClipboardItem> &updates, QWidget *parent) : QWidget(parent), m_updates(updates) {}
+    void updateItem(const ClipboardItem &item) override { m_updates << item; }
+
+private:
+    QList<ClipboardItem> &m_updates;
+};
+
 struct ViewWorld {
     ViewWorld()
     {
@@ -47,7 +57,7 @@ struct ViewWorld {
             inspectedItem = item ? std::optional<QUuid>(item->id()) : std::nullopt;
             inspector = callbacks;
             ++inspectorsBuilt;
-            return new QWidget(parent);
+            return new RecordingInspector(inspectorUpdates, parent);
         };
         permission.onRefresh = [this] { ++permissionRefreshes; };
         view = new QuickClipboardView(*h.manager, {}, services, &window);
@@ -91,6 +101,7 @@ struct ViewWorld {
     int beeps = 0;
     int permissionRefreshes = 0;
     int inspectorsBuilt = 0;
+    QList<ClipboardItem> inspectorUpdates;
     std::optional<QUuid> inspectedItem;
     ItemInspectorCallbacks inspector;
 };
@@ -288,6 +299,88 @@ TEST(QuickClipboardViewTest, EachPresentationShowsItsOwnParts)
     EXPECT_TRUE(world.view->emptyState()->isShowingNoResults());
     world.h.manager->resetFilters();
     EXPECT_FALSE(world.view->emptyState()->isShowingNoResults());
+}
+
+// A capture, a reload or a settings change keeps the inspector (and a note being typed in it);
+// only another item or another presentation builds it again.
+TEST(QuickClipboardViewTest, TheInspectorIsBuiltAgainOnlyForAnotherItemOrPresentation)
+{
+    ViewWorld world;
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    const ClipboardItem first = world.capture(QStringLiteral("first"));
+    const ClipboardItem second = world.capture(QStringLiteral("second"));
+    world.h.manager->setSelectedIndex(1);
+    ASSERT_EQ(world.inspectedItem, first.id());
+    const int built = world.inspectorsBuilt;
+    QWidget *const inspector = world.view->inspector();
+
+    // Reloads and a settings change keep the inspector.
+    world.h.store->togglePin(second.id());
+    ASSERT_TRUE(world.h.reload());
+    world.h.settings->setFontSizeScale(QStringLiteral("Large"));
+    ASSERT_TRUE(world.h.reload());
+    EXPECT_EQ(world.inspectorsBuilt, built);
+    EXPECT_EQ(world.view->inspector(), inspector);
+    EXPECT_TRUE(world.inspectorUpdates.isEmpty());
+    EXPECT_EQ(world.view->inspector()->parentWidget()->width(), 310);
+
+    // New versions of the item go to the live inspector, once each, also when the item moves
+    // to another row (the list is published before the selection follows it).
+    world.h.store->updateItemNotes(first.id(), QStringLiteral("kept"));
+    ASSERT_TRUE(world.h.reload());
+    ASSERT_TRUE(world.h.reload());
+    world.h.store->togglePin(second.id());
+    world.h.store->togglePin(first.id());
+    ASSERT_TRUE(world.h.reload());
+    ASSERT_EQ(world.h.manager->selectedIndex(), 0);
+    EXPECT_EQ(world.inspectorsBuilt, built);
+    ASSERT_EQ(world.inspectorUpdates.size(), 2);
+    EXPECT_EQ(world.inspectorUpdates.first().userNotes(), QStringLiteral("kept"));
+    EXPECT_TRUE(world.inspectorUpdates.last().isPinned());
+
+    world.h.manager->setSelectedIndex(1);
+    EXPECT_EQ(world.inspectorsBuilt, built + 1);
+    EXPECT_EQ(world.inspectedItem, second.id());
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::simple);
+    EXPECT_EQ(world.view->inspector(), nullptr);
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    EXPECT_EQ(world.inspectorsBuilt, built + 2);
+}
+
+// While an arrow key is held on the middle rows the inspector follows the selection only once it
+// rests; an end row and the key's release bring it along at once.
+TEST(QuickClipboardViewTest, TheInspectorFollowsAHeldArrowKeyWhenTheSelectionRests)
+{
+    ViewWorld world;
+    world.h.settings->setClipboardPresentation(ClipboardPresentation::advanced);
+    for (int i = 0; i < 4; ++i)
+        world.capture(QStringLiteral("row %1").arg(i));
+    ClipboardManager &manager = *world.h.manager;
+    manager.setSelectedIndex(0);
+    const auto idAt = [&](int row) { return std::optional<QUuid>(manager.items().at(row).id()); };
+    ASSERT_EQ(world.inspectedItem, idAt(0));
+    const int built = world.inspectorsBuilt;
+
+    manager.beginHistoryNavigation(ClipboardManager::downArrowKeyCode);
+    manager.navigateDown();
+    manager.navigateDown();
+    EXPECT_EQ(world.inspectorsBuilt, built);
+    EXPECT_EQ(world.inspectedItem, idAt(0));
+    world.h.time.advance(std::chrono::milliseconds(QuickClipboardView::inspectorRestMs - 1));
+    EXPECT_EQ(world.inspectorsBuilt, built);
+    world.h.time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(world.inspectorsBuilt, built + 1);
+    EXPECT_EQ(world.inspectedItem, idAt(2));
+
+    manager.navigateDown();
+    EXPECT_EQ(world.inspectedItem, idAt(3));
+    manager.navigateUp();
+    EXPECT_EQ(world.inspectedItem, idAt(3));
+    manager.endHistoryNavigation(ClipboardManager::downArrowKeyCode);
+    EXPECT_EQ(world.inspectedItem, idAt(2));
+    EXPECT_EQ(world.inspectorsBuilt, built + 3);
+    world.h.time.advance(std::chrono::milliseconds(QuickClipboardView::inspectorRestMs));
+    EXPECT_EQ(world.inspectorsBuilt, built + 3);
 }
 
 TEST(QuickClipboardViewTest, TheEmptyStatesKeyCapsFollowTheViewsReduceMotion)

@@ -1,0 +1,143 @@
+#include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/HistoryPanel.h"
+#include "app/AppKit/MenuBarController.h"
+#include "app/Models/AppSettings.h"
+#include "app/Services/capture/ClipboardMonitor.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/Components/PaintedButton.h"
+#include "app/Views/Inspector/InspectorMetadataTable.h"
+#include "app/Views/Inspector/ItemInspectorView.h"
+#include "app/Views/Inspector/ItemNotesEditorView.h"
+#include "app/Views/QuickClipboardView.h"
+#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/support/platform/notifications/FakeNotificationService.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+
+namespace {
+
+std::optional<ClipboardItem> listed(const ClipboardManager &manager, const QString &text)
+{
+    for (const ClipboardItem &item : manager.items()) {
+        if (item.textContent() == text)
+            return item;
+    }
+    return std::nullopt;
+}
+
+ItemInspectorView *inspectorOf(HistoryPanel &panel)
+{
+    auto *clipboard = panel.content() ? panel.content()->findChild<QuickClipboardView *>() : nullptr;
+    return clipboard ? qobject_cast<ItemInspectorView *>(clipboard->inspector()) : nullptr;
+}
+
+} // namespace
+
+// The program's own wiring on a private X server and session bus: a copy offering text and
+// HTML fills the inspector of the advanced presentation, and a note typed while another copy
+// arrives is kept.
+TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
+{
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+
+    DBusSingleInstance instance;
+    ASSERT_TRUE(instance.claimOrForward(false));
+    FakeNotificationService notifications;
+    CapturePauseNotifier notifier(notifications);
+    AppDelegate::Services services = AppDelegate::systemServices(&instance);
+    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
+    services.exitApplication = [] {};
+    services.arguments = {QStringLiteral("vanto")};
+    ClipboardManager &manager = services.getClipboardManager();
+    AppDelegate delegate(services);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(manager.monitor().isStarted());
+
+    const QString text = QStringLiteral("inspected copy");
+    std::unique_ptr<QProcess> owner = display->startClient(
+        qEnvironmentVariable("VANTO_OWNER_CLIENT"),
+        {QStringLiteral("UTF8_STRING=") + text, QStringLiteral("text/html=<b>inspected</b> copy")});
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(owner->waitForReadyRead(30000)) << owner->readAllStandardError().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return listed(manager, text).has_value(); }, 10000));
+    const ClipboardItem copied = *listed(manager, text);
+    ASSERT_TRUE(copied.textFormats() && copied.textFormats()->html);
+
+    HistoryPanel &panel = HistoryPanel::shared();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
+    ASSERT_EQ(AppSettings::shared().clipboardPresentation(), ClipboardPresentation::simple);
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&panel);
+    QTest::keyClick(keys, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(AppSettings::shared().clipboardPresentation(), ClipboardPresentation::advanced);
+    ASSERT_TRUE(test::waitUntil([&] {
+        ItemInspectorView *inspector = inspectorOf(panel);
+        return inspector && inspector->item() && inspector->item()->id() == copied.id();
+    }));
+
+    ItemInspectorView *inspector = inspectorOf(panel);
+    const QList<QLabel *> labels = inspector->metadataTable()->labelViews();
+    const QList<ElidedLabel *> values = inspector->metadataTable()->valueViews();
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Type"));
+    EXPECT_EQ(values.at(0)->fullText(), copied.typeDisplayName());
+    EXPECT_EQ(labels.at(1)->text(), QStringLiteral("Size"));
+    EXPECT_FALSE(values.at(1)->fullText().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return inspector->preview()->content() != nullptr; }));
+    QWidget *rendered = inspector->preview()->content();
+    auto *plain = qobject_cast<QPlainTextEdit *>(rendered);
+    const QString shown = plain ? plain->toPlainText() : rendered->findChild<QPlainTextEdit *>()
+                                                             ? rendered->findChild<QPlainTextEdit *>()->toPlainText()
+                                                             : QString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("inspected"))) << shown.toStdString();
+
+    // A note is being typed when the next copy arrives: it is stored for the item it was typed for.
+    ItemNotesEditorView *notes = inspector->notesEditor();
+    notes->noteButton()->click();
+    ASSERT_TRUE(notes->isEditing());
+    notes->field()->setFocus();
+    QTest::keyClicks(notes->field(), QStringLiteral("kept note"));
+    ASSERT_EQ(notes->editText(), QStringLiteral("kept note"));
+    {
+        auto next = display->copyWithXclip("the next copy");
+        ASSERT_TRUE(next);
+        ASSERT_TRUE(test::waitUntil([&] { return listed(manager, QStringLiteral("the next copy")).has_value(); }, 10000));
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<ClipboardItem> stored = manager.store().item(copied.id());
+        return stored && stored->userNotes() == QStringLiteral("kept note");
+    }));
+    owner.reset();
+
+    // Quit as the tray menu does: everything is let go.
+    delegate.quitConfirmation().presentConfirmation = [] { return QuitConfirmationController::Decision{true, false}; };
+    {
+        QMenu *menu = MenuBarController::shared().buildMenu();
+        QAction *quit = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("Quit Nimbra Vanto"))
+                quit = action;
+        }
+        ASSERT_TRUE(quit);
+        quit->trigger();
+    }
+    EXPECT_FALSE(manager.monitor().isStarted());
+    AppDelegate::releaseApplicationChildren();
+}

@@ -1,0 +1,163 @@
+#include "app/Views/Inspector/ItemInspectorView.h"
+
+#include "app/Services/history/ClipboardViewModel.h"
+#include "app/Views/Inspector/InspectorActionsBar.h"
+#include "app/Views/Inspector/InspectorMetadataTable.h"
+#include "app/Views/Inspector/ItemNotesEditorView.h"
+#include "tests/app/Views/Inspector/InspectorTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+
+namespace {
+
+ItemInspectorView *makeInspector(InspectorWorld &world, const std::optional<ClipboardItem> &item,
+                                 QStringList *notes = nullptr)
+{
+    ItemInspectorCallbacks callbacks;
+    callbacks.onUpdateNotes = [notes](const QString &text) {
+        if (notes)
+            *notes << text;
+    };
+    ItemInspectorView::Services services;
+    services.scheduler = &world.h.time;
+    auto *view = new ItemInspectorView(item, *world.h.store, callbacks, *world.h.manager, services);
+    world.show(view);
+    return view;
+}
+
+QString firstLabel(const ItemInspectorView *view)
+{
+    return view->metadataTable()->labelViews().first()->text();
+}
+
+} // namespace
+
+// The preview box grows with the text size, a colour item's more; the column keeps to 260–320
+// points; without a selection it shows the empty state.
+TEST(ItemInspectorViewTest, ThePreviewBoxAndTheColumnHaveTheirSizes)
+{
+    const std::tuple<QString, int, int> cases[] = {
+        {QStringLiteral("Small"), 273, 340},
+        {QStringLiteral("Normal"), 273, 340},
+        {QStringLiteral("Large"), 301, 368},
+        {QStringLiteral("Huge"), 329, 396},
+    };
+    InspectorWorld world;
+    const ClipboardItem text = world.capture(Payload::Text{QStringLiteral("text")});
+    const ClipboardItem colour = world.capture(Payload::Color{QStringLiteral("#FF0000")});
+    ItemInspectorView *textView = makeInspector(world, text);
+    ItemInspectorView *colourView = makeInspector(world, colour);
+    for (const auto &[scale, other, colourHeight] : cases) {
+        SCOPED_TRACE(scale.toStdString());
+        world.h.settings->setFontSizeScale(scale);
+        const double offset = world.h.settings->fontScaleOffset();
+        EXPECT_EQ(ItemInspectorView::previewBoxHeight(ClipboardItemType::text, offset), other);
+        EXPECT_EQ(ItemInspectorView::previewBoxHeight(ClipboardItemType::color, offset), colourHeight);
+        EXPECT_EQ(textView->previewBox()->height(), other);
+        EXPECT_EQ(colourView->previewBox()->height(), colourHeight);
+    }
+    EXPECT_EQ(textView->minimumWidth(), 260);
+    EXPECT_EQ(textView->maximumWidth(), 320);
+
+    ItemInspectorView *empty = makeInspector(world, std::nullopt);
+    ASSERT_NE(empty->emptyState(), nullptr);
+    EXPECT_EQ(empty->preview(), nullptr);
+    auto *message = empty->findChild<QLabel *>(QStringLiteral("inspectorEmptyText"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Select an item to view details"));
+    EXPECT_EQ(empty->minimumWidth(), 260);
+    EXPECT_EQ(empty->maximumWidth(), 320);
+}
+
+// A hidden item counts as unlocked only with its revealed text (an empty one counts); the
+// session's reset locks a shown item again.
+TEST(ItemInspectorViewTest, TheRevealedStateFollowsTheSession)
+{
+    InspectorWorld world;
+    HiddenItemSecurityManager &security = world.h.manager->hiddenItemSecurityManager();
+    const ClipboardItem hidden = world.hide(world.capture(Payload::Text{QStringLiteral("secret")}));
+
+    // Unlocked without a revealed text: locked again at once.
+    security.markItemUnlockedInSession(hidden.id(), std::nullopt);
+    ItemInspectorView *view = makeInspector(world, hidden);
+    EXPECT_FALSE(view->isSessionUnlocked());
+    EXPECT_FALSE(view->revealedText());
+    EXPECT_FALSE(security.isItemUnlockedInSession(hidden.id()));
+    EXPECT_EQ(firstLabel(view), QStringLiteral("Status"));
+
+    // Unlocked with an empty text: that is a text.
+    security.markItemUnlockedInSession(hidden.id(), QString());
+    ASSERT_TRUE(waitUntil([&] { return view->isSessionUnlocked(); }));
+    EXPECT_EQ(view->revealedText(), QString());
+    EXPECT_EQ(firstLabel(view), QStringLiteral("Type"));
+    EXPECT_EQ(view->actionsBar()->hideButton()->padlockClosed(), false);
+
+    // A reset of the session (no object) locks the shown item again.
+    security.resetSession();
+    ASSERT_TRUE(waitUntil([&] { return !view->isSessionUnlocked(); }));
+    EXPECT_FALSE(view->revealedText());
+    EXPECT_EQ(firstLabel(view), QStringLiteral("Status"));
+    EXPECT_EQ(view->actionsBar()->hideButton()->padlockClosed(), true);
+}
+
+// A newer version of the item reaches the live parts: a note being typed survives it.
+TEST(ItemInspectorViewTest, ANewVersionOfTheItemKeepsTheNoteBeingTyped)
+{
+    InspectorWorld world;
+    const ClipboardItem item = world.capture(Payload::Text{QStringLiteral("text")});
+    QStringList notes;
+    ItemInspectorView *view = makeInspector(world, item, &notes);
+    world.window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &world.window; }));
+    ItemNotesEditorView *editor = view->notesEditor();
+    editor->startEditing();
+    ASSERT_TRUE(waitUntil([&] { return editor->field()->hasFocus(); }));
+    editor->field()->setText(QStringLiteral("typed"));
+
+    ClipboardItem pinned = item;
+    pinned.setIsPinned(true);
+    view->updateItem(pinned);
+    EXPECT_EQ(view->notesEditor(), editor);
+    EXPECT_TRUE(editor->isEditing());
+    EXPECT_EQ(editor->editText(), QStringLiteral("typed"));
+    EXPECT_EQ(view->actionsBar()->pinButton()->symbolName(), QStringLiteral("pin.fill"));
+    EXPECT_TRUE(world.h.manager->viewModel().isEditingNotes());
+    EXPECT_TRUE(notes.isEmpty());
+
+    // Another item's version is not this inspector's business.
+    view->updateItem(world.capture(Payload::Text{QStringLiteral("other")}));
+    EXPECT_EQ(view->item()->id(), item.id());
+
+    // Going away while typing keeps the typed note for its item.
+    delete view;
+    EXPECT_EQ(notes, QStringList{QStringLiteral("typed")});
+    EXPECT_FALSE(world.h.manager->viewModel().isEditingNotes());
+}
+
+// A note the history limit cannot take leaves the old note, shown as before, with the notice.
+TEST(ItemInspectorViewTest, ANoteOverTheMemoryLimitKeepsTheOldNote)
+{
+    InspectorWorld world(4096);
+    const ClipboardItem item = world.capture(Payload::Text{QStringLiteral("small")});
+    world.h.store->updateItemNotes(item.id(), QStringLiteral("old"));
+    ASSERT_TRUE(world.h.reload());
+    ItemInspectorCallbacks callbacks;
+    callbacks.onUpdateNotes = [&](const QString &notes) { world.h.manager->updateNotes(item.id(), notes); };
+    auto *view = new ItemInspectorView(world.stored(item), *world.h.store, callbacks, *world.h.manager);
+    world.show(view);
+    ItemNotesEditorView *editor = view->notesEditor();
+    editor->startEditing();
+    editor->field()->setText(QString(8192, QLatin1Char('n')));
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    EXPECT_EQ(world.h.store->item(item.id())->userNotes(), QStringLiteral("old"));
+    EXPECT_TRUE(world.h.manager->historyNotice().has_value());
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_EQ(editor->noteLabel()->text(), QStringLiteral("old"));
+}

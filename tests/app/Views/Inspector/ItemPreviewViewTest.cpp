@@ -1,0 +1,282 @@
+#include "app/Views/Inspector/ItemPreviewView.h"
+
+#include "app/Models/MemoryImagePreview.h"
+#include "app/Services/history/ClipboardViewModel.h"
+#include "core/Preview/PreviewToolbar.h"
+#include "tests/app/Views/Inspector/InspectorTestSupport.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace vanto;
+using namespace vanto::test;
+
+namespace {
+
+// Records what the text factory was asked for, and decodes on a gate the test opens.
+struct Probe {
+    std::optional<int> limit;
+    QString notice;
+    QString plain;
+    double fontSize = 0;
+    int textViews = 0;
+    std::shared_ptr<std::atomic<int>> decodes = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> offThread = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<QSemaphore> gate;
+
+    ClipboardItemPreviewView::Services services()
+    {
+        ClipboardItemPreviewView::Services services;
+        services.makeTextView = [this](PreviewTextContent content, std::optional<int> characterLimit, QString notice,
+                                       double fontSize, QWidget *parent) -> QWidget * {
+            limit = characterLimit;
+            this->notice = notice;
+            plain = content.plain;
+            this->fontSize = fontSize;
+            ++textViews;
+            return new QWidget(parent);
+        };
+        services.decodeImage = [decodes = decodes, offThread = offThread, gate = gate](const QByteArray &data,
+                                                                                      int maxPixelSize) {
+            ++*decodes;
+            if (QThread::currentThread() == qApp->thread())
+                *offThread = false;
+            if (gate)
+                gate->acquire();
+            return MemoryImagePreview::image(data, maxPixelSize);
+        };
+        return services;
+    }
+};
+
+} // namespace
+
+// The access rule reads the stored version: hidden there means locked, gone means locked; a
+// revealed hidden item shows its header, and "Hide" locks it again.
+TEST(ItemPreviewViewTest, TheAccessRuleFollowsTheStoredVersionAndTheSession)
+{
+    InspectorWorld world;
+    Probe probe;
+    const ClipboardItem item = world.capture(Payload::Text{QStringLiteral("secret")});
+    auto *view = new ClipboardItemPreviewView(item, *world.h.store, true, *world.h.manager, *world.h.settings,
+                                              probe.services());
+    world.show(view);
+    ASSERT_NE(view->content(), nullptr);
+    EXPECT_EQ(view->revealButton(), nullptr);
+
+    // Hidden in the store while the caller's copy still says visible.
+    const ClipboardItem hidden = world.hide(item);
+    view->setItem(item);
+    EXPECT_FALSE(view->isAllowed());
+    EXPECT_EQ(view->content(), nullptr);
+    ASSERT_NE(view->revealButton(), nullptr);
+    EXPECT_EQ(view->revealButton()->text(), QStringLiteral("Reveal Content"));
+
+    // Reveal Content authenticates; then the revealed header with "Hide" shows above the text.
+    view->setItem(hidden);
+    view->revealButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return world.h.authenticator->pendingCount() == 1; }));
+    ASSERT_TRUE(world.h.authenticator->succeed());
+    ASSERT_TRUE(waitUntil([&] { return view->content() != nullptr; }));
+    ASSERT_NE(view->revealedHeader(), nullptr);
+    EXPECT_EQ(view->revealedHeader()->text(), QStringLiteral("Revealed Preview"));
+    ASSERT_NE(view->hideButton(), nullptr);
+    EXPECT_EQ(view->hideButton()->text(), QStringLiteral("Hide"));
+
+    // Hide locks it again and tells every view of the session.
+    int announced = 0;
+    QObject::connect(&world.h.manager->hiddenItemSecurityManager(), &HiddenItemSecurityManager::hiddenItemSessionChanged,
+                     view, [&](const QUuid &id) { announced += id == item.id(); });
+    view->hideButton()->click();
+    EXPECT_FALSE(world.h.manager->hiddenItemSecurityManager().isItemUnlockedInSession(item.id()));
+    EXPECT_GE(announced, 1);
+    EXPECT_NE(view->revealButton(), nullptr);
+    EXPECT_EQ(view->content(), nullptr);
+
+    // A deleted item shows locked, hidden or not.
+    world.h.store->updateItemHidden(item.id(), false);
+    view->setItem(item);
+    EXPECT_NE(view->content(), nullptr);
+    world.h.store->deleteItem(item.id());
+    view->setItem(item);
+    EXPECT_EQ(view->content(), nullptr);
+    EXPECT_NE(view->revealButton(), nullptr);
+}
+
+// The compact form cuts a long text at 4,000 characters with its notice; the full form is whole.
+TEST(ItemPreviewViewTest, TheCompactFormCutsTextAndTheFullFormDoesNot)
+{
+    InspectorWorld world;
+    Probe probe;
+    const QString text(10000, QLatin1Char('x'));
+    const ClipboardItem item = world.capture(Payload::Text{text});
+    world.h.settings->setFontSizeScale(QStringLiteral("Large"));
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact);
+        std::unique_ptr<ClipboardItemPreviewView> view(new ClipboardItemPreviewView(
+            item, *world.h.store, compact, *world.h.manager, *world.h.settings, probe.services()));
+        EXPECT_EQ(probe.limit, compact ? std::optional<int>(4000) : std::nullopt);
+        EXPECT_EQ(probe.notice, QStringLiteral("… [Preview truncated at 4,000 characters]"));
+        EXPECT_EQ(probe.plain, text);
+        EXPECT_EQ(probe.fontSize, 15);
+    }
+
+    // The stand-in text view shows the same cut.
+    ClipboardItemPreviewView standIn(item, *world.h.store, true, *world.h.manager, *world.h.settings);
+    auto *shown = qobject_cast<QPlainTextEdit *>(standIn.content());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isReadOnly());
+    EXPECT_EQ(shown->toPlainText(),
+              QString(4000, QLatin1Char('x')) + QStringLiteral("\n\n… [Preview truncated at 4,000 characters]"));
+}
+
+// The toolbar offers the item's actions without quick view in the full form and without the
+// colour copy (the palette has its own).
+TEST(ItemPreviewViewTest, TheToolbarFiltersTheActionsByForm)
+{
+    struct Case {
+        Payload::Content content;
+        QList<PreviewAction> compact;
+        QList<PreviewAction> full;
+    };
+    const Case cases[] = {
+        {Payload::Text{QStringLiteral("text")}, {PreviewAction::quickView, PreviewAction::saveImage},
+         {PreviewAction::saveImage}},
+        {Payload::Image{encodedImage("PNG"), std::nullopt}, {PreviewAction::quickView, PreviewAction::saveImage},
+         {PreviewAction::saveImage}},
+        {Payload::File{QStringLiteral("/tmp/a.txt"), QStringLiteral("a.txt"), 3},
+         {PreviewAction::quickView, PreviewAction::open, PreviewAction::openWith, PreviewAction::revealInFinder},
+         {PreviewAction::open, PreviewAction::openWith, PreviewAction::revealInFinder}},
+        {Payload::Link{QStringLiteral("https://example.org"), QStringLiteral("example.org")}, {PreviewAction::open},
+         {PreviewAction::open}},
+        {Payload::Color{QStringLiteral("#FF8800")}, {}, {}},
+    };
+    InspectorWorld world;
+    Probe probe;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n++);
+        const ClipboardItem item = world.capture(c.content);
+        for (const bool compact : {true, false}) {
+            ClipboardItemPreviewView view(item, *world.h.store, compact, *world.h.manager, *world.h.settings,
+                                          probe.services());
+            QList<PreviewAction> offered;
+            for (PreviewAction action : PreviewActions::allCases) {
+                if (view.toolbar()->control(action))
+                    offered << action;
+            }
+            EXPECT_EQ(offered, compact ? c.compact : c.full) << compact;
+        }
+    }
+}
+
+// The stored image is decoded off the GUI thread, once per item and image identifier; a result
+// for an image no longer shown is dropped.
+TEST(ItemPreviewViewTest, AnImageIsDecodedOffTheGuiThreadOncePerImage)
+{
+    InspectorWorld world;
+    Probe probe;
+    probe.gate = std::make_shared<QSemaphore>(0);
+    const ClipboardItem blue = world.capture(Payload::Image{encodedImage("PNG", QSize(40, 30)), std::nullopt});
+    const ClipboardItem red =
+        world.capture(Payload::Image{encodedImage("PNG", QSize(20, 10), QColor(Qt::red)), std::nullopt});
+    ASSERT_NE(blue.imageID(), red.imageID());
+
+    auto *view = new ClipboardItemPreviewView(blue, *world.h.store, true, *world.h.manager, *world.h.settings,
+                                              probe.services());
+    world.show(view);
+    // Building the view does not wait for the decode.
+    EXPECT_EQ(view->decodeCount(), 1);
+    EXPECT_FALSE(view->cachedImage());
+
+    // The same item with another image identifier before the first decode returns.
+    ClipboardItem swapped = blue;
+    swapped.setImageID(red.imageID());
+    view->setItem(swapped);
+    EXPECT_EQ(view->decodeCount(), 2);
+    probe.gate->release(2);
+    ASSERT_TRUE(waitUntil([&] { return view->cachedImage().has_value(); }));
+    EXPECT_EQ(view->cachedImage()->size(), QSize(20, 10));
+    EXPECT_TRUE(*probe.offThread);
+
+    // New versions of the item (a note, a pin) and the session's notices decode nothing more.
+    probe.gate->release(100);
+    for (int i = 0; i < 3; ++i) {
+        swapped.setUserNotes(QStringLiteral("note %1").arg(i));
+        view->setItem(swapped);
+        emit world.h.manager->hiddenItemSecurityManager().hiddenItemSessionChanged(swapped.id());
+    }
+    world.h.settings->setFontSizeScale(QStringLiteral("Huge"));
+    world.h.settle();
+    EXPECT_EQ(view->decodeCount(), 2);
+    EXPECT_EQ(probe.decodes->load(), 2);
+    EXPECT_EQ(view->cachedImage()->size(), QSize(20, 10));
+}
+
+// While an arrow key is held on a middle row the compact preview lays out no content; the first
+// and the last rows show theirs at once.
+TEST(ItemPreviewViewTest, TheCompactPreviewWaitsWhileAnArrowKeyIsHeldOnAMiddleRow)
+{
+    InspectorWorld world;
+    Probe probe;
+    for (int i = 0; i < 3; ++i)
+        world.capture(Payload::Text{QStringLiteral("row %1").arg(i)});
+    ClipboardManager &manager = *world.h.manager;
+    manager.setSelectedIndex(0);
+    auto *view = new ClipboardItemPreviewView(manager.items().at(1), *world.h.store, true, manager,
+                                              *world.h.settings, probe.services());
+    ClipboardItemPreviewView full(manager.items().at(1), *world.h.store, false, manager, *world.h.settings,
+                                  probe.services());
+    world.show(view);
+    manager.beginHistoryNavigation(ClipboardManager::downArrowKeyCode);
+    manager.navigateDown();
+    ASSERT_EQ(manager.selectedIndex(), 1);
+    EXPECT_TRUE(view->isDeferred());
+    EXPECT_EQ(view->content(), nullptr);
+    EXPECT_NE(view->toolbar(), nullptr);
+    EXPECT_NE(full.content(), nullptr);
+    const int built = probe.textViews;
+
+    manager.navigateDown();
+    ASSERT_EQ(manager.selectedIndex(), 2);
+    EXPECT_NE(view->content(), nullptr);
+    manager.navigateUp();
+    EXPECT_EQ(view->content(), nullptr);
+    manager.endHistoryNavigation(ClipboardManager::downArrowKeyCode);
+    EXPECT_FALSE(view->isDeferred());
+    EXPECT_NE(view->content(), nullptr);
+    EXPECT_EQ(probe.textViews, built + 2);
+}
+
+// A session notice without object resets the colour format; one for another item changes nothing.
+TEST(ItemPreviewViewTest, ASessionResetReturnsTheColourFormatToHex)
+{
+    InspectorWorld world;
+    Probe probe;
+    const ClipboardItem colour = world.capture(Payload::Color{QStringLiteral("#336699")});
+    ClipboardItemPreviewView view(colour, *world.h.store, true, *world.h.manager, *world.h.settings, probe.services());
+    EXPECT_NE(view.content(), nullptr);
+    EXPECT_EQ(view.selectedColor(), *PreviewColor::fromHex(QStringLiteral("#336699")));
+    HiddenItemSecurityManager &security = world.h.manager->hiddenItemSecurityManager();
+
+    view.setColorFormat(PreviewColorFormat::rgb);
+    emit security.hiddenItemSessionChanged(QUuid::createUuid());
+    EXPECT_EQ(view.colorFormat(), PreviewColorFormat::rgb);
+    emit security.hiddenItemSessionChanged(QUuid());
+    EXPECT_EQ(view.colorFormat(), PreviewColorFormat::hex);
+
+    // A colour that does not parse leaves the area empty and the selection black.
+    ClipboardItem broken = colour;
+    broken.setColorHex(QStringLiteral("not a colour"));
+    view.setItem(broken);
+    EXPECT_EQ(view.content(), nullptr);
+    EXPECT_EQ(view.selectedColor(), PreviewColor(0, 0, 0, 1));
+}
