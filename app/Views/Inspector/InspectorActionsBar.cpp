@@ -9,6 +9,7 @@
 #include "app/Views/DesignTokens.h"
 #include "base/MainQueue.h"
 #include "core/Preview/PreviewSymbols.h"
+#include "core/Views/ShortcutHint.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/ViewAppearance.h"
@@ -356,8 +357,9 @@ void InspectorActionsBar::refresh()
     m_copy->setSymbol(QStringLiteral("doc.on.doc"), std::nullopt);
     m_copy->setMetrics(s, true, 0, h);
     attachTooltip(m_copy,
-                  withShortcut(L10n(QStringLiteral("settings.shortcuts.copy"), QStringLiteral("Copy selected item to clipboard")),
-                               QStringLiteral("\u2318C")),
+                  ShortcutHint::withHint(L10n(QStringLiteral("settings.shortcuts.copy"),
+                                              QStringLiteral("Copy selected item to clipboard")),
+                                         QKeySequence(Qt::CTRL | Qt::Key_C)),
                   m_copyFeedback);
 
     const bool pinned = m_item.isPinned();
@@ -367,7 +369,7 @@ void InspectorActionsBar::refresh()
                      (pinned ? DesignTokens::hudSecurity() : DesignTokens::hudPrimaryText()).resolved(dark));
     m_pin->setMetrics(s, false, w, h);
     m_pin->setAccessibleName(pinText);
-    attachTooltip(m_pin, withShortcut(pinText, QStringLiteral("\u2325P")));
+    attachTooltip(m_pin, ShortcutHint::withHint(pinText, QKeySequence(Qt::ALT | Qt::Key_P)));
 
     const bool hidden = m_item.isHidden();
     const bool unlocked = hidden && m_isSessionUnlocked
@@ -380,7 +382,7 @@ void InspectorActionsBar::refresh()
     const QString hideText = hidden ? L10n(QStringLiteral("action.unlock"), QStringLiteral("Unhide Item"))
                                     : L10n(QStringLiteral("action.lock"), QStringLiteral("Hide Item"));
     m_hide->setAccessibleName(hideText);
-    attachTooltip(m_hide, withShortcut(hideText, hidden ? QStringLiteral("\u2325U") : QStringLiteral("\u2325H")));
+    attachTooltip(m_hide, ShortcutHint::withHint(hideText, QKeySequence(Qt::ALT | (hidden ? Qt::Key_U : Qt::Key_H))));
 
     const QString revealText = L10n(QStringLiteral("action.reveal_finder"), QStringLiteral("Reveal in Finder"));
     m_reveal->setSymbol(QStringLiteral("folder"), std::nullopt);

@@ -113,7 +113,7 @@ TEST(InspectorActionsBarTest, AFileItemConfirmsWithItsFileCopyNotice)
     EXPECT_EQ(w.bar->copyFeedback()->content.message, FileExportResult::partial(1, 2).message());
 }
 
-// Reveal in Finder: an item that is not a file item, not hidden and knows its files.
+// Show in File Manager: an item that is not a file item, not hidden and knows its files.
 TEST(InspectorActionsBarTest, RevealInFinderIsOfferedForAVisibleImageFromAFile)
 {
     BarWorld w;
@@ -153,9 +153,9 @@ TEST(InspectorActionsBarTest, ThePadlockShowsThreeStates)
         QString tooltip;
     };
     const Case cases[] = {
-        {w.other, false, true, DesignTokens::hudPrimaryText().resolved(dark), QStringLiteral("Hide Item (⌥H)")},
-        {hidden, false, true, DesignTokens::hudSecurity().resolved(dark), QStringLiteral("Unhide Item (⌥U)")},
-        {hidden, true, false, QColor(52, 199, 89), QStringLiteral("Unhide Item (⌥U)")},
+        {w.other, false, true, DesignTokens::hudPrimaryText().resolved(dark), QStringLiteral("Hide Item (Alt+H)")},
+        {hidden, false, true, DesignTokens::hudSecurity().resolved(dark), QStringLiteral("Unhide Item (Alt+U)")},
+        {hidden, true, false, QColor(52, 199, 89), QStringLiteral("Unhide Item (Alt+U)")},
     };
     for (const Case &c : cases) {
         w.makeBar(c.item, c.unlocked);
@@ -167,10 +167,10 @@ TEST(InspectorActionsBarTest, ThePadlockShowsThreeStates)
     ClipboardItem pinned = w.other;
     pinned.setIsPinned(true);
     w.makeBar(pinned);
-    EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->pinButton()), QStringLiteral("Unpin Item (⌥P)"));
+    EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->pinButton()), QStringLiteral("Unpin Item (Alt+P)"));
     EXPECT_EQ(w.bar->pinButton()->symbolName(), QStringLiteral("pin.fill"));
     EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->deleteButton()), QStringLiteral("Delete Item"));
-    EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->revealButton()), QStringLiteral("Reveal in Finder"));
+    EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->revealButton()), QStringLiteral("Show in File Manager"));
     EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->pasteButton()),
               QStringLiteral("Paste selected item into active application (↩)"));
 }

@@ -43,7 +43,7 @@ TEST(InspectorMetadataTableTest, TheRowsFollowTheLockAndWhatTheItemKnows)
     const QList<InspectorMetadataTable::Row> locked{
         {QStringLiteral("Status"), QStringLiteral("Hidden Item")},
         {QStringLiteral("Copied"), date},
-        {QStringLiteral("Protection"), QStringLiteral("Touch ID / Password")},
+        {QStringLiteral("Protection"), QStringLiteral("Login Password")},
     };
     EXPECT_EQ(InspectorMetadataTable::rows(hidden, std::nullopt), locked);
     // An empty revealed text is still a revealed text.
