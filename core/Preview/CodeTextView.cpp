@@ -245,8 +245,9 @@ void CodeTextView::applyToDocument(qsizetype location, qsizetype length, const Q
     m_applying = applying;
 }
 
-void CodeTextView::replaceRange(TextRange range, const QString &replacement)
+void CodeTextView::replaceRange(TextRange range, const QString &given)
 {
+    QString replacement = given;
     if (!isEditable())
         return;
     range.location = std::clamp<qsizetype>(range.location, 0, m_text.size());
@@ -268,8 +269,8 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
                 m_session->nativeChanged(m_text, m_lines.starts);
             return;
         }
-        replaceRange(range, middle);
-        return;
+        // Narrowed in place: texts with nothing in common stay a whole-text range.
+        replacement = middle;
     }
     if (!m_reporting)
         applyToDocument(range.location, range.length, replacement);
