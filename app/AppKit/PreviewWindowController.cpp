@@ -10,6 +10,7 @@
 #include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Services/history/ClipboardPreviewLabels.h"
 #include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/Components/VantoTooltipHost.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Preview/PreviewWindowContent.h"
 #include "base/MainQueue.h"
@@ -17,6 +18,7 @@
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/Preview/CodeTextView.h"
 #include "core/Preview/ImageEditorSession.h"
+#include "core/Views/TooltipHost.h"
 #include "core/Views/ViewAppearance.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -73,6 +75,7 @@ PreviewWindowController::PreviewWindowController(ClipboardManager &manager, Serv
     qApp->installEventFilter(this);
     m_content = new PreviewWindowContent(*this, m_window.get());
     m_window->layout()->addWidget(m_content);
+    new VantoTooltipHost(manager.settings(), m_content);
 
     activateApplication = [window = QPointer<QWidget>(m_window.get())] {
         if (!window)
@@ -152,6 +155,8 @@ void PreviewWindowController::setModal(bool modal)
 {
     if (m_manager)
         m_manager->setModalPresented(modal);
+    // No tooltip over a sheet or a save dialog.
+    TooltipHost::setScopeEnabled(m_content, !modal);
 }
 
 bool PreviewWindowController::valid(bool external) const
