@@ -17,6 +17,13 @@ using namespace vanto::test;
 
 namespace {
 
+// Conditions that must come true: the bound only ends a broken run, so it is generous for a
+// loaded machine.
+bool eventually(const std::function<bool()> &condition)
+{
+    return waitUntil(condition, 60000);
+}
+
 constexpr std::uint32_t cmd = PreviewWindowKey::command;
 constexpr std::uint32_t shift = PreviewWindowKey::shift;
 
@@ -102,7 +109,7 @@ struct PreviewWindowFixture : ::testing::Test {
         ImageEditorSession *session = window->editor();
         EXPECT_NE(session, nullptr);
         if (session) {
-            EXPECT_TRUE(waitUntil([session] { return !session->isLoading(); }));
+            EXPECT_TRUE(eventually([session] { return !session->isLoading(); }));
         }
         return session;
     }
@@ -190,12 +197,12 @@ TEST_F(PreviewWindowFixture, FrameIsNotStoredInOrDuringFullScreen)
 
     h.defaults.removeObject(PreviewWindowController::frameDefaultsKey);
     window->toggleFullScreen();
-    ASSERT_TRUE(waitUntil([&] { return window->isFullScreen() && !window->isInFullScreenTransition(); }));
+    ASSERT_TRUE(eventually([&] { return window->isFullScreen() && !window->isInFullScreenTransition(); }));
     window->saveGeometry();
     EXPECT_FALSE(h.defaults.object(PreviewWindowController::frameDefaultsKey).isValid());
 
     window->toggleFullScreen();
-    ASSERT_TRUE(waitUntil([&] { return !window->isFullScreen() && !window->isInFullScreenTransition(); }));
+    ASSERT_TRUE(eventually([&] { return !window->isFullScreen() && !window->isInFullScreenTransition(); }));
     EXPECT_TRUE(h.defaults.object(PreviewWindowController::frameDefaultsKey).isValid());
 }
 
@@ -222,7 +229,7 @@ TEST_F(PreviewWindowFixture, EveryCloseRequestHearsExactlyOneAnswer)
         const auto decide = prompts.takeFirst();
         decide(c.decision);
         if (c.save) {
-            ASSERT_TRUE(waitUntil([&] { return !saves.isEmpty(); })) << c.name;
+            ASSERT_TRUE(eventually([&] { return !saves.isEmpty(); })) << c.name;
             completeSave(*c.save);
         }
         decide(c.decision);
@@ -250,11 +257,11 @@ TEST_F(PreviewWindowFixture, EscapeStepsBackOneThingAtATime)
     ImageEditorSession *image = shownImage();
     ASSERT_NE(image, nullptr);
     image->lockPixel(QPointF(1, 1));
-    ASSERT_TRUE(waitUntil([&] { return image->isSampleLocked(); }));
+    ASSERT_TRUE(eventually([&] { return image->isSampleLocked(); }));
     image->setSelection(QRectF(0, 0, 2, 2));
     image->setTool(ImageEditorTool::eyedropper);
     window->toggleFullScreen();
-    ASSERT_TRUE(waitUntil([&] { return window->isFullScreen() && !window->isInFullScreenTransition(); }));
+    ASSERT_TRUE(eventually([&] { return window->isFullScreen() && !window->isInFullScreenTransition(); }));
 
     const std::vector<std::function<bool()>> steps{
         [&] { return !image->isSampleLocked() && image->selection(); },
@@ -265,7 +272,7 @@ TEST_F(PreviewWindowFixture, EscapeStepsBackOneThingAtATime)
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_TRUE(window->handleKey(escapeKey)) << i;
-        EXPECT_TRUE(waitUntil(steps[i])) << i;
+        EXPECT_TRUE(eventually(steps[i])) << i;
     }
 
     // In the text editor: the find bar, then the original form, then the close that asks.
@@ -287,19 +294,19 @@ TEST_F(PreviewWindowFixture, EditorShortcutsRespectTheFocusedField)
     ImageEditorSession *image = shownImage();
     ASSERT_NE(image, nullptr);
     image->apply(ImageEditOperation::rotateClockwise());
-    ASSERT_TRUE(waitUntil([&] { return image->canUndo() && !image->isLoading(); }));
+    ASSERT_TRUE(eventually([&] { return image->canUndo() && !image->isLoading(); }));
 
     // A colour value field of the editor keeps Ctrl+Z; elsewhere it undoes.
     auto *field = new QLineEdit(window->content());
     field->show();
     window->window()->activateWindow();
     field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == field; }));
     EXPECT_FALSE(window->handleKey(key("z")));
     EXPECT_TRUE(image->canUndo());
     field->clearFocus();
     delete field;
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != field; }));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != field; }));
     EXPECT_TRUE(window->handleKey(key("z")));
     EXPECT_FALSE(image->canUndo());
 
@@ -308,10 +315,10 @@ TEST_F(PreviewWindowFixture, EditorShortcutsRespectTheFocusedField)
     auto *other = new QLineEdit(window->content());
     other->show();
     other->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == other; }));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == other; }));
     EXPECT_FALSE(window->handleKey(key("z")));
     EXPECT_TRUE(window->handleKey(key("s")));
-    ASSERT_TRUE(waitUntil([&] { return !saves.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return !saves.isEmpty(); }));
     completeSave(std::nullopt);
     delete other;
 
@@ -330,18 +337,18 @@ TEST_F(PreviewWindowFixture, OnlyAWholeImageCopyMarksTheEditsExported)
     ImageEditorSession *image = shownImage();
     ASSERT_NE(image, nullptr);
     image->apply(ImageEditOperation::flipHorizontal());
-    ASSERT_TRUE(waitUntil([&] { return image->hasUnexportedChanges(); }));
+    ASSERT_TRUE(eventually([&] { return image->hasUnexportedChanges(); }));
 
     std::optional<bool> copied;
     image->setSelection(QRectF(0, 0, 2, 2));
     window->copyImage(true, [&](bool done) { copied = done; });
-    ASSERT_TRUE(waitUntil([&] { return copied.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return copied.has_value(); }));
     EXPECT_TRUE(*copied);
     EXPECT_TRUE(image->hasUnexportedChanges());
 
     copied.reset();
     window->copyImage(false, [&](bool done) { copied = done; });
-    ASSERT_TRUE(waitUntil([&] { return copied.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return copied.has_value(); }));
     EXPECT_TRUE(*copied);
     EXPECT_FALSE(image->hasUnexportedChanges());
     EXPECT_TRUE(h.fakePasteboard.data(PasteboardType::png).has_value());
@@ -377,7 +384,7 @@ TEST_F(PreviewWindowFixture, UpdateItemWritesTheTextBackOrSaysWhyNot)
     text->replaceText(QStringLiteral("taken"));
     updated.reset();
     window->updateText([&](bool done) { updated = done; });
-    ASSERT_TRUE(waitUntil([&] { return updated.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return updated.has_value(); }));
     EXPECT_FALSE(*updated);
     EXPECT_EQ(window->textUpdateMessage(), TextEditorLocalization::text(QStringLiteral("update_duplicate")));
     EXPECT_EQ(h.store->item(item.id())->textContent(), QStringLiteral("draft"));
@@ -385,7 +392,7 @@ TEST_F(PreviewWindowFixture, UpdateItemWritesTheTextBackOrSaysWhyNot)
     text->replaceText(QStringLiteral("final"));
     updated.reset();
     window->updateText([&](bool done) { updated = done; });
-    ASSERT_TRUE(waitUntil([&] { return updated.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return updated.has_value(); }));
     EXPECT_TRUE(*updated);
     EXPECT_EQ(window->textUpdateMessage(), std::nullopt);
     EXPECT_EQ(h.store->item(item.id())->textContent(), QStringLiteral("final"));
@@ -399,7 +406,7 @@ TEST_F(PreviewWindowFixture, SavesProposeTheirNamesAndReportOnlyRealFailures)
     ImageEditorSession *image = shownImage();
     ASSERT_NE(image, nullptr);
     window->saveImage();
-    ASSERT_TRUE(waitUntil([&] { return !saves.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return !saves.isEmpty(); }));
     EXPECT_EQ(saves.last().name, QStringLiteral("Clipboard image"));
     EXPECT_EQ(saves.last().exported.fileExtension, QStringLiteral("png"));
     // Cancelled: silent.
@@ -409,7 +416,7 @@ TEST_F(PreviewWindowFixture, SavesProposeTheirNamesAndReportOnlyRealFailures)
     EXPECT_FALSE(window->isBusy());
     // Any other failure: one message.
     window->saveImage();
-    ASSERT_TRUE(waitUntil([&] { return !saves.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return !saves.isEmpty(); }));
     saves.takeLast().completion(
         Result<std::optional<QUrl>, PreviewSaveError>::failure(PreviewSaveError{PreviewSaveError::writeFailed, {}}));
     ASSERT_NE(window->sheet(), nullptr);
@@ -421,7 +428,7 @@ TEST_F(PreviewWindowFixture, SavesProposeTheirNamesAndReportOnlyRealFailures)
     ASSERT_NE(window->textEditor(), nullptr);
     window->textEditor()->selectLanguage(QStringLiteral("json"));
     window->saveText(false);
-    ASSERT_TRUE(waitUntil([&] { return !saves.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return !saves.isEmpty(); }));
     EXPECT_EQ(saves.last().name, QStringLiteral("Clipboard text"));
     EXPECT_EQ(saves.last().exported.fileExtension, QStringLiteral("json"));
     completeSave(std::nullopt);

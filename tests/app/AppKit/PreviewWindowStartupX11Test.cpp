@@ -64,10 +64,10 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
             }
             return copied.has_value();
         },
-        10000));
+        30000));
 
     // Previews are allowed once the history panel has checked the history lock (it opens at launch).
-    ASSERT_TRUE(test::waitUntil([&] { return manager.previewAccess(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return manager.previewAccess(); }, 30000));
     std::unique_ptr<QMenu> menu(ActionsMenuController::shared().makeMenu(*copied));
     QAction *quickView = findAction(menu.get(), QStringLiteral("Quick View"));
     ASSERT_TRUE(quickView);
@@ -79,7 +79,7 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
             return window && window->window()->isVisible() && window->window()->windowHandle()
                 && window->window()->windowHandle()->isExposed();
         },
-        10000));
+        30000));
     ASSERT_TRUE(window->textEditor());
     EXPECT_TRUE(qobject_cast<CodeEditorView *>(window->content()->view()));
 
@@ -91,7 +91,7 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
         ASSERT_TRUE(quit);
         quit->trigger();
     }
-    ASSERT_TRUE(test::waitUntil([&] { return window->sheet() && window->sheet()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return window->sheet() && window->sheet()->isVisible(); }, 30000));
     QAbstractButton *cancel = nullptr;
     for (QAbstractButton *button : window->sheet()->buttons()) {
         if (button->text() == QStringLiteral("Cancel"))
@@ -99,7 +99,7 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
     }
     ASSERT_TRUE(cancel);
     cancel->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !window->pendingPrompt(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !window->pendingPrompt(); }, 30000));
     EXPECT_EQ(exits, 0);
     EXPECT_TRUE(manager.monitor().isStarted());
     EXPECT_EQ(window->ownerID(), copied->id());

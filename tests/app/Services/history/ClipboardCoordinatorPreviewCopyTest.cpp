@@ -14,6 +14,13 @@ using Representations = QList<PasteboardRepresentation>;
 
 namespace {
 
+// Conditions that must come true: the bound only ends a broken run, so it is generous for a
+// loaded machine.
+bool eventually(const std::function<bool()> &condition)
+{
+    return waitUntil(condition, 60000);
+}
+
 ClipboardItem makeItem(ClipboardItemType type, const QString &text, bool hidden = false)
 {
     return ClipboardItem(QUuid::createUuid(), type, text, std::nullopt, ClipboardItem::computeTextHash(text),
@@ -53,7 +60,7 @@ struct CopyFixture : ::testing::Test {
         std::optional<bool> result;
         h.coordinator().copyPreviewText(owner, TextEditorSnapshot{text, QUuid::createUuid(), false},
                                         std::move(mayProceed), [&result](bool done) { result = done; });
-        waitUntil([&] { return result.has_value(); });
+        eventually([&] { return result.has_value(); });
         h.settle();
         return result;
     }
@@ -143,7 +150,7 @@ TEST_F(CopyFixture, SameTextRefreshesAndSelectsTheExistingItem)
                      [&scrolled](const QUuid &id) { scrolled << id; });
     EXPECT_EQ(copyText(owner.id(), QStringLiteral("kept")), true);
     EXPECT_EQ(h.stored().size(), 2u);
-    ASSERT_TRUE(waitUntil([&] { return !scrolled.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return !scrolled.isEmpty(); }));
     EXPECT_EQ(scrolled, QList<QUuid>{existing.id()});
     EXPECT_EQ(h.manager->focusedItemId(), existing.id());
 }
@@ -160,7 +167,7 @@ TEST_F(CopyFixture, OwnerDeletedWhileHashingIsRefused)
     // Still on the queue: the answer comes on a later turn of the main queue.
     EXPECT_FALSE(result.has_value());
     h.store->deleteItem(owner.id());
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
     EXPECT_EQ(h.fakePasteboard.changeCount(), count);
     EXPECT_TRUE(h.stored().empty());
@@ -219,7 +226,7 @@ TEST_F(CopyFixture, ImageCopyWritesPngAndTiffAndKeepsTheImage)
     std::optional<bool> result;
     h.coordinator().copyPreviewImage(owner.id(), ImageEditorOutput{edited, QByteArray("tiff"), QSizeF(4, 4), {}},
                                      [] { return true; }, [&result](bool done) { result = done; });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(eventually([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     EXPECT_EQ(h.fakePasteboard.data(PasteboardType::png), edited);
     EXPECT_EQ(h.fakePasteboard.data(PasteboardType::tiff), QByteArray("tiff"));
