@@ -185,7 +185,7 @@ private:
     std::optional<KeyEffect> decideTextKey(const PreviewWindowKey &key);
     std::optional<KeyEffect> decideImageKey(const PreviewWindowKey &key);
     void escape();
-    std::function<bool()> mayProceed(bool external, const QUuid &revision) const;
+    std::function<bool()> mayProceed(bool external, const QUuid &revision);
     void finishSave(const QUuid &token, const Result<std::optional<QUrl>, PreviewSaveError> &result,
                     const std::function<bool()> &permitted, const std::function<void()> &markExported,
                     const std::function<void(bool)> &completion);

@@ -52,13 +52,13 @@ QString textContentType(const QString &extension)
 
 } // namespace
 
-std::function<bool()> PreviewWindowController::mayProceed(bool external, const QUuid &revision) const
+std::function<bool()> PreviewWindowController::mayProceed(bool external, const QUuid &revision)
 {
     const std::weak_ptr<int> alive = m_alive;
     const QUuid token = m_lifecycle;
     const void *session = m_editor ? static_cast<const void *>(m_editor.get())
                                    : static_cast<const void *>(m_textEditor.get());
-    auto *self = const_cast<PreviewWindowController *>(this);
+    PreviewWindowController *self = this;
     return [alive, self, token, session, external, revision] {
         if (alive.expired() || self->m_lifecycle != token || !self->valid(external))
             return false;
