@@ -6,6 +6,7 @@
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/AppKit/MenuBarGuidanceBinding.h"
+#include "app/AppKit/PreviewWindowController.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
 #include "app/AppKit/SystemPlatform.h"
 #include "app/AppKit/UpdateReports.h"
@@ -170,6 +171,14 @@ void AppDelegate::startClipboardFeatures()
     // 3. The history facade: store, monitor (not polling yet), coordinator, pause controller.
     ClipboardManager &manager = m_services.getClipboardManager();
     CapturePauseController &pause = manager.capturePauseController();
+    // The preview window is made on first use; its Ctrl+Q is the program's quit.
+    if (!manager.makePreviewWindow) {
+        QPointer<AppDelegate> self(this);
+        PreviewWindowController::install(manager, [self] {
+            if (self)
+                self->terminate();
+        });
+    }
 
     // 4. and 5. The capture-resumed notification and the pause's feedback.
     connectCapturePauseFeedback(manager);

@@ -91,6 +91,10 @@ public:
     // them can be read now, with the change count they belong to.
     std::function<void(qint64 changeCount)> onChange;
 
+    // What the program itself wrote, while it still owns the contents; none otherwise. Never
+    // asks another client for anything.
+    virtual std::optional<QList<PasteboardRepresentation>> ownRepresentations() { return std::nullopt; }
+
     // Empties the pasteboard and makes the program its owner; returns the new change count.
     virtual qint64 clearContents() = 0;
     // Adds (or replaces) one representation of the program's own contents. False when the

@@ -268,6 +268,15 @@ std::optional<QByteArray> X11Pasteboard::data(const QString &type)
     return *it;
 }
 
+std::optional<QList<PasteboardRepresentation>> X11Pasteboard::ownRepresentations()
+{
+    if (!m_connection)
+        return std::nullopt;
+    // A foreign owner change still in the queue drops our contents first.
+    m_connection->sync();
+    return m_own;
+}
+
 qint64 X11Pasteboard::clearContents()
 {
     if (!m_connection)

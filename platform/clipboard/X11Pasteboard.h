@@ -41,6 +41,7 @@ public:
     bool hasContents() override;
     void requestContents(qint64 byteBudget) override;
     void discardContents() override;
+    std::optional<QList<PasteboardRepresentation>> ownRepresentations() override;
     qint64 clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;

@@ -27,6 +27,10 @@
 
 namespace vanto {
 
+struct ImageEditorOutput;
+struct PreviewColor;
+enum class PreviewColorFormat;
+struct TextEditorSnapshot;
 class AppSettings;
 class CaptureToastCenter;
 class ClipboardManager;
@@ -133,6 +137,19 @@ public:
     bool writeToPasteboard(const ClipboardItem &item, bool asPlainText);
     const std::optional<ExportReceipt> &lastExportReceipt() const { return m_lastExportReceipt; }
 
+    // Copies out of the preview window: new content derived from an item (its owner), written to
+    // the clipboard as an own export and kept as a new entry. `mayProceed` is asked before and
+    // after the hashing; `completion` runs once, on the main thread, with whether the clipboard
+    // holds the copy. A link or file owner, a vanished or changed owner, a hidden one that is
+    // locked or previews not allowed end the copy with false, touching nothing.
+    void copyPreviewImage(const QUuid &ownerID, const ImageEditorOutput &output, std::function<bool()> mayProceed,
+                          std::function<void(bool)> completion);
+    void copyPreviewText(const QUuid &ownerID, const TextEditorSnapshot &snapshot, std::function<bool()> mayProceed,
+                         std::function<void(bool)> completion);
+    // The colour's text in the chosen notation goes to the clipboard; the entry holds its hex.
+    bool copySelectedColor(const QUuid &ownerID, ClipboardItemType ownerType, const PreviewColor &color,
+                           PreviewColorFormat format);
+
     // Item commands. Rows are rows of the facade's `items`; rows out of range, unknown
     // identifiers and a missing facade make a command do nothing. Paste and copy also do
     // nothing while the history is locked behind authentication, whoever asks.
@@ -228,6 +245,16 @@ private:
     static ClipboardItem revealedCopy(const ClipboardItem &item, const QString &text);
     std::optional<int> rowOf(const QUuid &id) const;
     void playPasteSound();
+
+    // Copies out of the preview window.
+    std::optional<ClipboardItem> authorizedPreviewOwner(const QUuid &ownerID, ClipboardItemType type) const;
+    bool writeDerivedPreview(QList<PasteboardRepresentation> representations, const QUuid &ownerID,
+                             ClipboardItemType type);
+    void retainPreviewCopy(const ClipboardItem &item, const ClipboardItem &owner,
+                           const std::optional<QByteArray> &image, const std::optional<QByteArray> &thumbnail);
+    ClipboardItem derivedItem(ClipboardItemType type, const std::optional<QString> &text,
+                              const std::optional<QString> &imageID, const QString &hash, qint64 byteSize,
+                              const std::optional<QString> &colorHex) const;
 
     // Reload.
     void publish(std::uint64_t generation, const HistorySnapshot &snapshot,

@@ -144,7 +144,8 @@ void ClipboardPreviewActions::toast(const QString &text) const
         m_manager->coordinator().toasts().show(text);
 }
 
-void ClipboardPreviewActions::perform(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile)
+void ClipboardPreviewActions::perform(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile,
+                                      const std::optional<PreviewColor> &color, PreviewColorFormat format)
 {
     if (!m_manager || !m_manager->previewAccess())
         return;
@@ -171,12 +172,12 @@ void ClipboardPreviewActions::perform(PreviewAction action, const QUuid &itemID,
             const ClipboardPreviewRequest request = ClipboardPreviewRequest::make(*item, security, false);
             const std::weak_ptr<int> alive = m_alive;
             m_manager->revealHiddenContent(*item, [this, alive, request, action, itemID,
-                                                   selectedFile](const ClipboardManager::RevealResult &result) {
+                                                   selectedFile, color, format](const ClipboardManager::RevealResult &result) {
                 if (!result || alive.expired() || !m_manager
                     || !request.valid(m_manager->store(), m_manager->hiddenItemSecurityManager())) {
                     return;
                 }
-                perform(action, itemID, selectedFile);
+                perform(action, itemID, selectedFile, color, format);
             });
             return;
         }
@@ -201,8 +202,12 @@ void ClipboardPreviewActions::perform(PreviewAction action, const QUuid &itemID,
     case PreviewAction::saveImage:
         startExternal(action, *item, selectedFile, request);
         return;
+    case PreviewAction::copyColor:
+        // The colour preview passes the colour it shows; the copy is new content of its own.
+        if (color)
+            m_manager->coordinator().copySelectedColor(item->id(), item->type(), *color, format);
+        return;
     default:
-        // Copying a chosen colour needs the colour preview, which passes its colour itself.
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include "app/Services/history/ClipboardPreviewRequest.h"
 #include "core/Preview/PreviewAction.h"
 #include "core/Preview/PreviewActionDescriptor.h"
+#include "core/Preview/PreviewColor.h"
 #include "core/Preview/PreviewExport.h"
 #include "core/Preview/PreviewKind.h"
 #include "base/Result.h"
@@ -67,7 +68,10 @@ public:
     // Carries out an offered action on the item: re-reads it, refuses what a hidden item may not
     // do (after revealing it where that is allowed), then shows, reveals or starts the external
     // operation. Failures show toasts; superseded or cancelled operations stop silently.
-    void perform(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile = std::nullopt);
+    // Copy Selected Color copies `color` (none: nothing happens) written in `format`.
+    void perform(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile = std::nullopt,
+                 const std::optional<PreviewColor> &color = std::nullopt,
+                 PreviewColorFormat format = PreviewColorFormat::hex);
 
     // Stops the running external operation when it belongs to the item (none: whatever runs) and
     // closes its dialog: a dialog attached as a sheet is ended as cancelled first.

@@ -198,6 +198,19 @@ TEST_F(CodeTextViewTest, WholeTextReplacements)
     }
 }
 
+// A whole-text replacement touches only what differs; texts with nothing in common at either
+// end, or an empty text, are replaced whole.
+TEST_F(CodeTextViewTest, WholeTextReplacementsStayMirrored)
+{
+    open(QStringLiteral("hello edited"));
+    for (const char *next : {"newer", "newest", "", "abc", "xyz", "xyz", "a\r\nb"}) {
+        const QString text = QString::fromUtf8(next);
+        session->replaceText(text);
+        EXPECT_EQ(session->text(), text) << next;
+        expectMirrored();
+    }
+}
+
 TEST_F(CodeTextViewTest, TypingKeepsTheCaretAndMakesOneUndoStep)
 {
     open(QStringLiteral("ab\r\ncd"));

@@ -19,6 +19,12 @@ public:
     bool hasContents() override { return !m_contentsPending; }
     void requestContents(qint64 byteBudget) override { m_contentRequests << byteBudget; }
     void discardContents() override { ++m_discards; }
+    std::optional<QList<PasteboardRepresentation>> ownRepresentations() override
+    {
+        if (!m_ownsContents)
+            return std::nullopt;
+        return m_representations;
+    }
     qint64 clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;

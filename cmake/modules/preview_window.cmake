@@ -1,0 +1,48 @@
+# The preview window: the floating window where an item is previewed and edited, with its
+# closing question and keys, its operations, and the copies out of it that the coordinator
+# writes to the clipboard and keeps as new history entries.
+target_sources(vanto_coordinator PRIVATE app/Services/history/ClipboardCoordinatorPreviewCopies.cpp)
+target_link_libraries(vanto_coordinator PUBLIC vanto_image_editor_core vanto_text_editor_core vanto_preview_color)
+
+vanto_library(vanto_preview_window
+  SOURCES
+    app/AppKit/PreviewWindowController.cpp
+    app/AppKit/PreviewWindowKeys.cpp
+    app/AppKit/PreviewWindowOperations.cpp
+    app/Views/Preview/PreviewWindowContent.cpp
+  DEPS vanto_coordinator vanto_platform_x11 vanto_text_editor_views vanto_editor_labels vanto_preview_color
+       vanto_preview_views vanto_preview_file_operations vanto_file_dialogs vanto_image_editor_core
+       vanto_design_system vanto_tooltip_style vanto_tooltips vanto_base Qt6::Widgets)
+
+# The start-up installs the window's factory.
+target_link_libraries(vanto_app_shell PUBLIC vanto_preview_window)
+
+# The copies out of the preview window over a fake clipboard.
+vanto_test(preview_copy_tests
+  SOURCES tests/app/Services/history/ClipboardCoordinatorPreviewCopyTest.cpp
+  LABELS unit
+  DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator)
+
+# The window over the facade with a fake clipboard: showing, the frame, closing and its
+# question, keys and operations.
+vanto_test(preview_window_tests
+  SOURCES tests/app/AppKit/PreviewWindowControllerTest.cpp
+  LABELS widgets
+  DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator)
+
+# A colour copied out of a colour item's palette on the real clipboard, against an owner client.
+vanto_test(preview_window_copy_x11_tests
+  SOURCES tests/app/AppKit/PreviewWindowCopyX11Test.cpp
+  LABELS x11
+  ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_preview_window vanto_app_shell vanto_user_presence_fake vanto_test_coordinator)
+if(TARGET preview_window_copy_x11_tests)
+  add_dependencies(preview_window_copy_x11_tests clipboard_owner_client)
+endif()
+
+# The program's own wiring on a private X server and session bus: Quick View and the quit.
+vanto_test(preview_window_startup_x11_tests
+  SOURCES tests/app/AppKit/PreviewWindowStartupX11Test.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  DEPS vanto_app_shell vanto_fakes)
