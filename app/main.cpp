@@ -1,5 +1,6 @@
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/AppRestartController.h"
+#include "app/Views/Preview/PreviewWindowContent.h"
 #include "core/Preview/ImageDecodeLimits.h"
 #include "core/Views/Row/AppIconHelper.h"
 #include "core/Views/TooltipCoordinator.h"
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(vanto::AppIconHelper::currentAppIcon())));
     // Tooltips fade unless the desktop asks for less motion, and strengthen their border for contrast.
     vanto::TooltipCoordinator::shared().setPreferences(&vanto::PortalDesktopPreferences::shared());
+    // The image editor's loupe and spinner keep still under reduce motion.
+    vanto::PreviewWindowContent::services().preferences = &vanto::PortalDesktopPreferences::shared();
     // No main window: closing the last window (a dialog, the panel) never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Once, before anything could replace the file: the restart reopens this executable.

@@ -11,6 +11,7 @@
 #include "base/Scheduler.h"
 #include "core/Preview/CodeEditorView.h"
 #include "core/Preview/ImageEditorSession.h"
+#include "core/Preview/ImageEditorView.h"
 #include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewFileView.h"
 #include "core/Preview/PreviewLinkView.h"
@@ -97,6 +98,20 @@ QWidget *makeReadOnlyImageView(ImageEditorSession &session, const PreviewImageEd
     return new ReadOnlyImageView(session);
 }
 
+QWidget *makeImageEditorView(ImageEditorSession &session, const PreviewImageEditorHost &host)
+{
+    ImageEditorView::Actions actions;
+    actions.copy = host.copy;
+    actions.save = host.save;
+    actions.copyColor = host.copyColor;
+    ImageEditorServices editorServices;
+    editorServices.preferences = PreviewWindowContent::services().preferences;
+    auto *view = new ImageEditorView(&session, host.style, host.label, host.canSave && host.canSave(),
+                                     std::move(actions), editorServices);
+    view->setBusy(host.busy && host.busy());
+    return view;
+}
+
 PreviewWindowContent::Services &PreviewWindowContent::services()
 {
     static Services services;
@@ -175,6 +190,9 @@ void PreviewWindowContent::refresh()
             show(Kind::image, factory ? factory(*session, host) : makeReadOnlyImageView(*session, host));
             m_shownSession = session;
             m_shownItem = owner;
+        } else if (auto *editor = qobject_cast<ImageEditorView *>(m_view.data())) {
+            editor->setBusy(busy);
+            editor->setCanSave(canSave && m_controller.editor());
         } else if (m_view) {
             m_view->update();
         }

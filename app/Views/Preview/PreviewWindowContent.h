@@ -12,6 +12,7 @@
 
 namespace vanto {
 
+class DesktopPreferences;
 class ImageEditorSession;
 class TextEditorSession;
 
@@ -31,8 +32,11 @@ struct PreviewImageEditorHost {
 // Builds the view of an image session; the window owns what it returns.
 using PreviewImageEditorFactory = std::function<QWidget *(ImageEditorSession &session, const PreviewImageEditorHost &host)>;
 
-// The read-only stand-in for the image editor: the session's current image, fitted.
+// The read-only view of an image: the session's current image, fitted.
 QWidget *makeReadOnlyImageView(ImageEditorSession &session, const PreviewImageEditorHost &host);
+
+// The image editor over the session, wired to the host's copy, save and colour copy.
+QWidget *makeImageEditorView(ImageEditorSession &session, const PreviewImageEditorHost &host);
 
 // The root of the preview window: the image editor for an image session, the text editor for
 // a text session, a read-only preview for any other item, or the bare background. It holds no
@@ -42,7 +46,9 @@ class PreviewWindowContent : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        PreviewImageEditorFactory imageEditor = &makeReadOnlyImageView;
+        PreviewImageEditorFactory imageEditor = &makeImageEditorView;
+        // Reduce motion for the editors; none: full motion.
+        DesktopPreferences *preferences = nullptr;
     };
 
     // The services of every content built from now on (the start-up sets them once).
