@@ -85,10 +85,22 @@ protected:
     void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
 };
 
-// Builds the text document for a rendered document; runs on the thread that converted it.
-std::unique_ptr<QTextDocument> makeDocument(const PreviewRenderedDocument &rendered, const QFont &baseFont)
+} // namespace
+
+QFont PreviewTextView::baseFont(double fontSize)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(std::max(1.0, fontSize));
+    return font;
+}
+
+std::unique_ptr<QTextDocument> PreviewTextView::buildDocument(const PreviewRenderedDocument &rendered,
+                                                              const QFont &baseFont)
 {
     auto document = std::make_unique<OfflineHtmlDocument>();
+    // A null page size keeps the document from laying itself out: a layout made on a worker
+    // thread would keep that thread's font engines, which the GUI thread must not use.
+    document->setPageSize(QSizeF(0, 0));
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(baseFont);
     document->setDocumentMargin(8);
@@ -98,15 +110,6 @@ std::unique_ptr<QTextDocument> makeDocument(const PreviewRenderedDocument &rende
         RichTextDocument::fill(document.get(), rendered.text);
     return document;
 }
-
-QFont baseFont(double fontSize)
-{
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(std::max(1.0, fontSize));
-    return font;
-}
-
-} // namespace
 
 bool PreviewRenderRequest::canResolveSynchronously() const
 {
@@ -251,7 +254,7 @@ void PreviewTextView::refresh()
     }
     if (request.canResolveSynchronously()) {
         auto rendered = std::make_shared<const PreviewRenderedDocument>(request.resolve());
-        std::shared_ptr<QTextDocument> document = makeDocument(*rendered, baseFont(request.fontSize));
+        std::shared_ptr<QTextDocument> document = buildDocument(*rendered, baseFont(request.fontSize));
         m_cache = {std::move(request), std::move(rendered), std::move(document)};
         showEntry(m_cache);
         return;
@@ -268,7 +271,7 @@ void PreviewTextView::convertInBackground(const PreviewRenderRequest &request)
     QThread *guiThread = thread();
     QThreadPool::globalInstance()->start([request, font = baseFont(request.fontSize), view, guiThread] {
         auto rendered = std::make_shared<const PreviewRenderedDocument>(request.resolve());
-        std::unique_ptr<QTextDocument> built = makeDocument(*rendered, font);
+        std::unique_ptr<QTextDocument> built = buildDocument(*rendered, font);
         built->moveToThread(guiThread);
         std::shared_ptr<QTextDocument> document(built.release());
         QCoreApplication *application = QCoreApplication::instance();

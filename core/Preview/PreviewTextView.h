@@ -74,6 +74,12 @@ public:
     double fontSize() const { return m_fontSize; }
     void setFontSize(double fontSize);
 
+    // The text document of a rendered document, laid out by nothing yet. Safe on any thread;
+    // the document belongs to the calling thread.
+    static std::unique_ptr<QTextDocument> buildDocument(const PreviewRenderedDocument &rendered, const QFont &baseFont);
+    // The system font at the given size.
+    static QFont baseFont(double fontSize);
+
     // The shown document, or none while a conversion runs.
     std::shared_ptr<const PreviewRenderedDocument> shownDocument() const;
     bool isConverting() const;

@@ -10,7 +10,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QThread>
 #include <QThreadPool>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,33 @@ TEST(PreviewTextViewTest, ProgressShowsOnlyAfterItsDelayAndAChangedFontNeverShow
     EXPECT_EQ(halfPointsOfFirstRun(*view.shownDocument()), 28);
     const QTextCharFormat format = view.textBrowser()->document()->firstBlock().begin().fragment().charFormat();
     EXPECT_DOUBLE_EQ(format.fontPointSize(), 14);
+}
+
+// A document laid out on a worker thread keeps that thread's font engines, which the GUI thread
+// would then use.
+TEST(PreviewTextViewTest, DocumentsBuiltOnAWorkerAreNotLaidOutThere)
+{
+    const PreviewRenderRequest requests[] = {
+        {{QStringLiteral("p"), std::nullopt, rtfOfSize(4096), std::nullopt}, std::nullopt, QString(), 13},
+        {{QStringLiteral("p"), std::nullopt, std::nullopt, QByteArray("<p>some <b>html</b></p><p>more</p>")},
+         std::nullopt, QString(), 13},
+        {plainOfBytes(4096), std::nullopt, QString(), 13},
+    };
+    for (const PreviewRenderRequest &request : requests) {
+        int laidOutBlocks = -1;
+        QThread *worker = QThread::create([&] {
+            const std::unique_ptr<QTextDocument> document =
+                PreviewTextView::buildDocument(request.resolve(), PreviewTextView::baseFont(13));
+            laidOutBlocks = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                laidOutBlocks += block.layout()->lineCount() > 0 ? 1 : 0;
+            EXPECT_GT(document->blockCount(), 1);
+        });
+        worker->start();
+        ASSERT_TRUE(worker->wait(conversionTimeoutMs));
+        delete worker;
+        EXPECT_EQ(laidOutBlocks, 0);
+    }
 }
 
 TEST(PreviewTextViewTest, RunsAreScaledToTheBaseSizeAndDarkTextTakesThePaletteColour)
