@@ -6,12 +6,16 @@
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Preview/RichTextDocument.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QThread>
 #include <QThreadPool>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vanto {
 
@@ -83,6 +88,78 @@ public:
 
 protected:
     void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
+};
+
+// Lays a shown document out in slices of a few milliseconds. The text view's own incremental
+// layout works in steps of up to 200,000 characters, which hold the GUI thread for longer than
+// a frame; its steps wait while the slices run, and the slices end with the whole document laid
+// out, after which the layout's own timers go on as before.
+class SlicedLayout : public QObject {
+public:
+    SlicedLayout(QTextDocument *document, std::function<void()> finished)
+        : QObject(document)
+        , m_document(document)
+        , m_layout(document->documentLayout())
+        , m_finished(std::move(finished))
+    {
+        m_layout->installEventFilter(this);
+        m_timer.start(0, this);
+    }
+
+    ~SlicedLayout() override
+    {
+        if (m_layout)
+            m_layout->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return watched == m_layout && event->type() == QEvent::Timer;
+    }
+
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QObject::timerEvent(event);
+        // A new page width (the view was resized) starts the layout over.
+        if (m_document->pageSize() != m_pageSize) {
+            m_pageSize = m_document->pageSize();
+            m_position = 0;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int end = std::max(0, m_document->characterCount() - 1);
+        const QTextBlock block = m_document->findBlock(std::min(end, m_position + m_slice));
+        // Asking for a block's frame lays the document out up to that block.
+        m_layout->blockBoundingRect(block);
+        m_position = block.isValid() ? block.position() + block.length() : end + 1;
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed < targetSliceMs / 2)
+            m_slice = std::min(m_slice * 2, 1 << 24);
+        else if (elapsed > targetSliceMs)
+            m_slice = std::max(m_slice / 2, 1000);
+        if (m_position > end) {
+            m_timer.stop();
+            m_layout->removeEventFilter(this);
+            // The view's scroll bars follow the laid-out size.
+            QMetaObject::invokeMethod(m_layout, "documentSizeChanged", Q_ARG(QSizeF, m_layout->documentSize()));
+            m_layout = nullptr;
+            if (m_finished)
+                m_finished();
+        }
+    }
+
+private:
+    static constexpr qint64 targetSliceMs = 12;
+
+    QTextDocument *m_document;
+    QPointer<QAbstractTextDocumentLayout> m_layout;
+    std::function<void()> m_finished;
+    QSizeF m_pageSize;
+    QBasicTimer m_timer;
+    int m_position = 0;
+    int m_slice = 4000;
 };
 
 } // namespace
@@ -312,6 +389,11 @@ void PreviewTextView::showEntry(const Entry &entry)
         return;
     }
     m_browser->setDocument(entry.document.get());
+    delete m_slicedLayout;
+    m_slicedLayout = new SlicedLayout(entry.document.get(), [view = QPointer<PreviewTextView>(this), document = entry.document.get()] {
+        if (view && view->m_shown.document.get() == document)
+            emit view->documentLaidOut();
+    });
     m_shown = entry;
     m_browser->verticalScrollBar()->setValue(0);
     m_browser->horizontalScrollBar()->setValue(0);

@@ -4,6 +4,7 @@
 #include "core/Preview/RichText.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -89,6 +90,8 @@ public:
 signals:
     // A different document went into the text view.
     void documentShown();
+    // The shown document is laid out whole.
+    void documentLaidOut();
 
 private:
     struct Entry {
@@ -119,6 +122,7 @@ private:
     QWidget *m_progressPage = nullptr;
     QProgressBar *m_progress = nullptr;
     QTimer *m_progressDelay = nullptr;
+    QPointer<QObject> m_slicedLayout;
 };
 
 } // namespace vanto

@@ -1,6 +1,6 @@
 // An 8 MB RTF shown in the text preview on its own X server: the GUI thread's longest stall
 // (test::StallMeter) from handing the content to the view until the document is shown and laid
-// out, the best of three tries. Target: under 50 ms. Run a release build.
+// out whole (and 200 ms after), the best of three tries. Target: under 50 ms. Run a release build.
 
 #include "bench/BenchmarkDisplay.h"
 #include "core/Preview/PreviewTextView.h"
@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextBrowser>
@@ -58,16 +57,16 @@ Try showOnce(const PreviewTextContent &content)
     PreviewTextView view(content, std::nullopt, QString(), 13, &window);
     view.resize(window.size());
     view.show();
+    bool laidOut = false;
+    QObject::connect(&view, &PreviewTextView::documentLaidOut, [&] { laidOut = true; });
     test::waitUntil([&] { return view.shownDocument() != nullptr; }, 600000);
     result.shownMs = clock.elapsed();
-
-    // The text view lays a long document out in steps; it is done when its size stops changing.
-    QElapsedTimer sinceChange;
-    sinceChange.start();
-    QObject::connect(view.textBrowser()->document()->documentLayout(),
-                     &QAbstractTextDocumentLayout::documentSizeChanged, &view, [&] { sinceChange.restart(); });
-    test::waitUntil([&] { return sinceChange.elapsed() > 500; }, 600000);
-    result.laidOutMs = clock.elapsed() - 500;
+    test::waitUntil([&] { return laidOut; }, 600000);
+    result.laidOutMs = clock.elapsed();
+    // Then the paints and scroll bar updates that follow.
+    QElapsedTimer settle;
+    settle.start();
+    test::waitUntil([&] { return settle.elapsed() > 200; });
     result.stallMs = meter.longestGapMs();
     return result;
 }
@@ -92,6 +91,24 @@ void BM_ShowEightMegabytesOfRtf(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ShowEightMegabytesOfRtf)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same meter over the same kind of wait with nothing to do: what the machine's load alone
+// costs.
+void BM_IdleReference(benchmark::State &state)
+{
+    for (auto _ : state) {
+        qint64 best = 0;
+        for (int i = 0; i < 3; ++i) {
+            test::StallMeter meter;
+            QElapsedTimer clock;
+            clock.start();
+            test::waitUntil([&] { return clock.elapsed() > 3000; }, 10000);
+            best = i == 0 ? meter.longestGapMs() : std::min(best, meter.longestGapMs());
+        }
+        state.counters["stall_ms"] = double(best);
+    }
+}
+BENCHMARK(BM_IdleReference)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vanto

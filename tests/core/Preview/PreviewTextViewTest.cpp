@@ -226,10 +226,13 @@ TEST(PreviewTextViewTest, TheSameTextKeepsTheScrollAndADifferentOneStartsAtTheTo
     for (int i = 0; i < 400; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
     PreviewTextView view({lines, std::nullopt, std::nullopt, std::nullopt}, 100000, QStringLiteral("cut"), 13);
+    QSignalSpy laidOut(&view, &PreviewTextView::documentLaidOut);
     view.resize(300, 200);
     view.show();
     QScrollBar *scroll = view.textBrowser()->verticalScrollBar();
-    ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 100; }));
+    // The whole text is laid out in slices, and the scroll bar spans it.
+    ASSERT_TRUE(test::waitUntil([&] { return laidOut.count() > 0; }));
+    EXPECT_GT(scroll->maximum(), 400 * QFontMetrics(view.textBrowser()->font()).height() / 2);
     scroll->setValue(100);
 
     // Other content whose document is the same text: an empty RTF reads as nothing.
