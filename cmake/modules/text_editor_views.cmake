@@ -5,8 +5,8 @@ vanto_library(vanto_text_editor_views
     core/Preview/CodeTextView.cpp
     core/Preview/CodeEditorView.cpp
     core/Preview/CodeHighlightedText.cpp
-  DEPS vanto_text_editor_core vanto_preview_text vanto_preview_views vanto_tooltips vanto_primary_selection_guard
-       vanto_shortcut_hint vanto_base Qt6::Widgets)
+  DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
+       vanto_primary_selection_guard vanto_shortcut_hint vanto_base Qt6::Widgets)
 
 vanto_test(text_editor_views_tests
   SOURCES

@@ -3,6 +3,7 @@
 #include "core/Preview/CodeLanguage.h"
 #include "core/Preview/CodeTextView.h"
 #include "core/Preview/PreviewSaveIcon.h"
+#include "core/Preview/PreviewTextView.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Preview/TextMeasure.h"
 #include "core/Views/ShortcutHint.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -264,12 +264,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     m_textArea->setCopyOutput([this](const TextEditorSnapshot &snapshot, Completion completion) {
         copyResult(snapshot, std::move(completion));
     });
-    m_original = new QPlainTextEdit(area);
-    m_original->setReadOnly(true);
-    PrimarySelectionGuard::install(m_original);
-    QFont originalFont = m_original->font();
-    originalFont.setPointSizeF(13 + style.scale);
-    m_original->setFont(originalFont);
+    m_original = new PreviewTextView({}, std::nullopt, QString(), 13 + style.scale, area);
     stack->addWidget(m_textArea);
     stack->addWidget(m_original);
     column->addWidget(area, 1);
@@ -571,11 +566,7 @@ void CodeEditorView::refresh()
     m_textArea->setEditable(!m_busy);
     m_original->setVisible(!working && m_originalContent);
     if (!working && m_originalContent && m_shownFormat != s.originalFormat()) {
-        const PreviewTextContent::Document document
-            = m_originalContent->selecting(*s.originalFormat()).document(std::nullopt, QString());
-        m_original->setPlainText(document.kind == PreviewTextContent::Document::Kind::attributed
-                                     ? document.attributed.text
-                                     : document.text);
+        m_original->setContent(m_originalContent->selecting(*s.originalFormat()));
     }
     if (m_shownFormat != s.originalFormat()) {
         if (working && m_textArea->window())

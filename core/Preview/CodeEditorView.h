@@ -16,7 +16,6 @@ class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -24,6 +23,7 @@ class QToolButton;
 namespace vanto {
 
 class CodeTextView;
+class PreviewTextView;
 class Scheduler;
 
 // The text and code editor's chrome around the code text view: toolbar, find bar, JSON status,
@@ -128,7 +128,7 @@ private:
     QPushButton *m_replace = nullptr;
     QPushButton *m_replaceAll = nullptr;
     CodeTextView *m_textArea = nullptr;
-    QPlainTextEdit *m_original = nullptr;
+    PreviewTextView *m_original = nullptr;
     QLabel *m_jsonStatus = nullptr;
     QLabel *m_largeNote = nullptr;
     QLabel *m_updateMessageLabel = nullptr;

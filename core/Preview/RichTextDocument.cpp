@@ -64,6 +64,8 @@ void fill(QTextDocument *document, const RichText &richText)
 {
     document->clear();
     QTextCursor cursor(document);
+    // One edit: otherwise every insertion lays its block out again to place the cursor.
+    cursor.beginEditBlock();
     qsizetype runIndex = 0;
     qsizetype imageIndex = 0;
     bool firstBlock = true;
@@ -110,6 +112,7 @@ void fill(QTextDocument *document, const RichText &richText)
             position = pieceEnd;
         }
     }
+    cursor.endEditBlock();
 }
 
 } // namespace vanto::RichTextDocument

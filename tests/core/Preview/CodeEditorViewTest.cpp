@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -193,6 +196,29 @@ TEST_F(CodeEditorViewTest, OriginalFormatPickerItems)
     EXPECT_FALSE(find<QPushButton>("copyAll")->isVisibleTo(view.get()));
     find<QPushButton>("saveOriginal")->click();
     EXPECT_EQ(originalSaves, 1);
+}
+
+TEST_F(CodeEditorViewTest, OriginalFormIsShownAsTheFormatRenders)
+{
+    PreviewTextContent content{QStringLiteral("bold plain"), {}, QByteArray("{\\rtf1 {\\b bold} plain}"),
+                               QByteArray("<i>slanted</i> text")};
+    open(QStringLiteral("x"), content);
+    const auto firstFormat = [this] {
+        auto *browser = view->findChild<QTextBrowser *>();
+        EXPECT_TRUE(browser && browser->isVisibleTo(view.get()));
+        return browser ? browser->document()->firstBlock().begin().fragment().charFormat() : QTextCharFormat();
+    };
+
+    session->setOriginalFormat(PreviewTextFormat::rtf);
+    settle();
+    ASSERT_TRUE(view->findChild<QTextBrowser *>());
+    EXPECT_EQ(view->findChild<QTextBrowser *>()->toPlainText(), "bold plain");
+    EXPECT_EQ(firstFormat().fontWeight(), QFont::Bold);
+
+    session->setOriginalFormat(PreviewTextFormat::html);
+    settle();
+    EXPECT_EQ(view->findChild<QTextBrowser *>()->toPlainText(), "slanted text");
+    EXPECT_TRUE(firstFormat().fontItalic());
 }
 
 TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)

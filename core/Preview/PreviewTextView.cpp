@@ -1,0 +1,412 @@
+#include "core/Preview/PreviewTextView.h"
+
+#include "core/Preview/OfflineHtmlBrowser.h"
+#include "core/Preview/OfflinePreviewHtml.h"
+#include "core/Preview/PreviewFocus.h"
+#include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Preview/RichTextDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace vanto {
+
+namespace {
+
+constexpr qsizetype synchronousRichBytes = 65536;
+constexpr qsizetype synchronousHtmlBytes = 131072;
+constexpr qsizetype synchronousPlainBytes = 262144;
+
+// The UTF-8 length without building the bytes: this runs on the GUI thread for every request.
+qsizetype utf8Length(const QString &text)
+{
+    qsizetype length = 0;
+    const qsizetype size = text.size();
+    const QChar *chars = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = chars[i].unicode();
+        if (unit < 0x80)
+            length += 1;
+        else if (unit < 0x800)
+            length += 2;
+        else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1].unicode())) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+bool nearBlackOrWhite(QRgb colour)
+{
+    const int largest = std::max({qRed(colour), qGreen(colour), qBlue(colour)});
+    const int smallest = std::min({qRed(colour), qGreen(colour), qBlue(colour)});
+    return largest / 255.0 < 0.02 || smallest / 255.0 > 0.98;
+}
+
+int halfPointsOf(double points)
+{
+    return std::max(1, int(std::lround(points * 2)));
+}
+
+// A text view that shows only what it is given: links open nothing and no name is ever read
+// as a file.
+class ReadOnlyTextBrowser : public QTextBrowser {
+public:
+    explicit ReadOnlyTextBrowser(QWidget *parent)
+        : QTextBrowser(parent)
+    {
+        setObjectName(QLatin1String(PreviewFocus::inputIdentifier));
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        PrimarySelectionGuard::install(this);
+    }
+
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+
+protected:
+    void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
+};
+
+// Lays a shown document out in slices of a few milliseconds. The text view's own incremental
+// layout works in steps of up to 200,000 characters, which hold the GUI thread for longer than
+// a frame; its steps wait while the slices run, and the slices end with the whole document laid
+// out, after which the layout's own timers go on as before.
+class SlicedLayout : public QObject {
+public:
+    SlicedLayout(QTextDocument *document, std::function<void()> finished)
+        : QObject(document)
+        , m_document(document)
+        , m_layout(document->documentLayout())
+        , m_finished(std::move(finished))
+    {
+        m_layout->installEventFilter(this);
+        m_timer.start(0, this);
+    }
+
+    ~SlicedLayout() override
+    {
+        if (m_layout)
+            m_layout->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return watched == m_layout && event->type() == QEvent::Timer;
+    }
+
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QObject::timerEvent(event);
+        // A new page width (the view was resized) starts the layout over.
+        if (m_document->pageSize() != m_pageSize) {
+            m_pageSize = m_document->pageSize();
+            m_position = 0;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int end = std::max(0, m_document->characterCount() - 1);
+        const QTextBlock block = m_document->findBlock(std::min(end, m_position + m_slice));
+        // Asking for a block's frame lays the document out up to that block.
+        m_layout->blockBoundingRect(block);
+        m_position = block.isValid() ? block.position() + block.length() : end + 1;
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed < targetSliceMs / 2)
+            m_slice = std::min(m_slice * 2, 1 << 24);
+        else if (elapsed > targetSliceMs)
+            m_slice = std::max(m_slice / 2, 1000);
+        if (m_position > end) {
+            m_timer.stop();
+            m_layout->removeEventFilter(this);
+            // The view's scroll bars follow the laid-out size.
+            QMetaObject::invokeMethod(m_layout, "documentSizeChanged", Q_ARG(QSizeF, m_layout->documentSize()));
+            m_layout = nullptr;
+            if (m_finished)
+                m_finished();
+        }
+    }
+
+private:
+    static constexpr qint64 targetSliceMs = 12;
+
+    QTextDocument *m_document;
+    QPointer<QAbstractTextDocumentLayout> m_layout;
+    std::function<void()> m_finished;
+    QSizeF m_pageSize;
+    QBasicTimer m_timer;
+    int m_position = 0;
+    int m_slice = 4000;
+};
+
+} // namespace
+
+QFont PreviewTextView::baseFont(double fontSize)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(std::max(1.0, fontSize));
+    return font;
+}
+
+std::unique_ptr<QTextDocument> PreviewTextView::buildDocument(const PreviewRenderedDocument &rendered,
+                                                              const QFont &baseFont)
+{
+    auto document = std::make_unique<OfflineHtmlDocument>();
+    // A null page size keeps the document from laying itself out: a layout made on a worker
+    // thread would keep that thread's font engines, which the GUI thread must not use.
+    document->setPageSize(QSizeF(0, 0));
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(baseFont);
+    document->setDocumentMargin(8);
+    if (rendered.kind == PreviewRenderedDocument::Kind::html)
+        document->showHtml(rendered.html);
+    else
+        RichTextDocument::fill(document.get(), rendered.text);
+    return document;
+}
+
+bool PreviewRenderRequest::canResolveSynchronously() const
+{
+    const qsizetype rich = (content.rtfd ? content.rtfd->size() : 0) + (content.rtf ? content.rtf->size() : 0);
+    if (rich > 0)
+        return rich <= synchronousRichBytes;
+    if (content.html)
+        return content.html->size() <= synchronousHtmlBytes;
+    if (limit)
+        return true;
+    return utf8Length(content.plain) <= synchronousPlainBytes;
+}
+
+PreviewRenderedDocument PreviewRenderRequest::resolve() const
+{
+    PreviewTextContent::Document document =
+        content.document(limit ? std::optional<qint64>(*limit) : std::nullopt, notice);
+    PreviewRenderedDocument result;
+    switch (document.kind) {
+    case PreviewTextContent::Document::Kind::html:
+        result.kind = PreviewRenderedDocument::Kind::html;
+        result.html = OfflinePreviewHtml::withBaseFontSize(document.text, fontSize);
+        break;
+    case PreviewTextContent::Document::Kind::plain: {
+        RichTextCharFormat format;
+        format.halfPoints = halfPointsOf(fontSize);
+        result.text.append(document.text, format);
+        break;
+    }
+    case PreviewTextContent::Document::Kind::attributed:
+        result.text = std::move(document.attributed);
+        PreviewTextStyling::prepare(result.text, fontSize);
+        break;
+    }
+    return result;
+}
+
+namespace PreviewTextStyling {
+
+void prepare(RichText &text, double fontSize)
+{
+    // The table holds each distinct format once: restyling it restyles every run.
+    for (RichTextCharFormat &format : text.charFormats) {
+        if (format.halfPoints > 0) {
+            const double size = format.halfPoints / 2.0;
+            const double target = std::max(smallestFontSize, size + fontSize - referenceFontSize);
+            if (std::abs(target - size) > 0.01)
+                format.halfPoints = halfPointsOf(target);
+        } else {
+            format.halfPoints = halfPointsOf(fontSize);
+        }
+        if (format.foreground && !nearBlackOrWhite(*format.foreground))
+            continue;
+        if (!format.background)
+            format.foreground.reset(); // the palette's text colour
+    }
+}
+
+} // namespace PreviewTextStyling
+
+PreviewTextView::PreviewTextView(PreviewTextContent content, std::optional<int> characterLimit,
+                                 QString truncatedNotice, double fontSize, QWidget *parent)
+    : QWidget(parent)
+    , m_content(std::move(content))
+    , m_characterLimit(characterLimit)
+    , m_truncatedNotice(std::move(truncatedNotice))
+    , m_fontSize(fontSize)
+{
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_browser = new ReadOnlyTextBrowser(this);
+    m_pages->addWidget(m_browser);
+
+    m_progressPage = new QWidget(this);
+    auto *progressLayout = new QVBoxLayout(m_progressPage);
+    m_progress = new QProgressBar(m_progressPage);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(120);
+    m_progress->hide();
+    progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_pages->addWidget(m_progressPage);
+
+    m_progressDelay = new QTimer(this);
+    m_progressDelay->setSingleShot(true);
+    m_progressDelay->setTimerType(Qt::PreciseTimer);
+    m_progressDelay->setInterval(progressDelayMs);
+    connect(m_progressDelay, &QTimer::timeout, m_progress, &QWidget::show);
+
+    refresh();
+}
+
+PreviewTextView::~PreviewTextView()
+{
+    // The browser must not outlive the documents it shows.
+    delete m_browser;
+    m_browser = nullptr;
+}
+
+void PreviewTextView::setContent(PreviewTextContent content)
+{
+    if (content == m_content)
+        return;
+    m_content = std::move(content);
+    refresh();
+}
+
+void PreviewTextView::setFontSize(double fontSize)
+{
+    if (fontSize == m_fontSize)
+        return;
+    m_fontSize = fontSize;
+    refresh();
+}
+
+std::shared_ptr<const PreviewRenderedDocument> PreviewTextView::shownDocument() const
+{
+    return isConverting() ? nullptr : m_shown.rendered;
+}
+
+bool PreviewTextView::isConverting() const
+{
+    return m_pages->currentWidget() == m_progressPage;
+}
+
+bool PreviewTextView::isProgressIndicatorVisible() const
+{
+    return isConverting() && !m_progress->isHidden();
+}
+
+PreviewRenderRequest PreviewTextView::currentRequest() const
+{
+    return {m_content, m_characterLimit, m_truncatedNotice, m_fontSize};
+}
+
+void PreviewTextView::refresh()
+{
+    PreviewRenderRequest request = currentRequest();
+    if (m_cache.request == request && m_cache.rendered) {
+        showEntry(m_cache);
+        return;
+    }
+    if (request.canResolveSynchronously()) {
+        auto rendered = std::make_shared<const PreviewRenderedDocument>(request.resolve());
+        std::shared_ptr<QTextDocument> document = buildDocument(*rendered, baseFont(request.fontSize));
+        m_cache = {std::move(request), std::move(rendered), std::move(document)};
+        showEntry(m_cache);
+        return;
+    }
+    showProgress();
+    if (m_converting != request)
+        convertInBackground(request);
+}
+
+void PreviewTextView::convertInBackground(const PreviewRenderRequest &request)
+{
+    m_converting = request;
+    QPointer<PreviewTextView> view(this);
+    QThread *guiThread = thread();
+    QThreadPool::globalInstance()->start([request, font = baseFont(request.fontSize), view, guiThread] {
+        auto rendered = std::make_shared<const PreviewRenderedDocument>(request.resolve());
+        std::unique_ptr<QTextDocument> built = buildDocument(*rendered, font);
+        built->moveToThread(guiThread);
+        std::shared_ptr<QTextDocument> document(built.release());
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [request, rendered = std::move(rendered), document = std::move(document), view]() mutable {
+                // A view that went away, or whose request changed meanwhile, drops the result.
+                if (view)
+                    view->finished(request, std::move(rendered), std::move(document));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewTextView::finished(const PreviewRenderRequest &request,
+                               std::shared_ptr<const PreviewRenderedDocument> rendered,
+                               std::shared_ptr<QTextDocument> document)
+{
+    if (m_converting == request)
+        m_converting.reset();
+    if (request != currentRequest())
+        return;
+    m_cache = {request, std::move(rendered), std::move(document)};
+    showEntry(m_cache);
+}
+
+void PreviewTextView::showEntry(const Entry &entry)
+{
+    m_progressDelay->stop();
+    m_progress->hide();
+    m_pages->setCurrentWidget(m_browser);
+    if (m_shown.rendered && (m_shown.rendered == entry.rendered || *m_shown.rendered == *entry.rendered)) {
+        // The same text again keeps the view and its scroll position.
+        m_cache.document = m_shown.document;
+        m_cache.rendered = m_shown.rendered;
+        return;
+    }
+    m_browser->setDocument(entry.document.get());
+    delete m_slicedLayout;
+    m_slicedLayout = new SlicedLayout(entry.document.get(), [view = QPointer<PreviewTextView>(this), document = entry.document.get()] {
+        if (view && view->m_shown.document.get() == document)
+            emit view->documentLaidOut();
+    });
+    m_shown = entry;
+    m_browser->verticalScrollBar()->setValue(0);
+    m_browser->horizontalScrollBar()->setValue(0);
+    emit documentShown();
+}
+
+void PreviewTextView::showProgress()
+{
+    if (isConverting())
+        return;
+    m_progress->hide();
+    m_pages->setCurrentWidget(m_progressPage);
+    m_progressDelay->start();
+}
+
+} // namespace vanto

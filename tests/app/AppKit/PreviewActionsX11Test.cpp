@@ -1,0 +1,293 @@
+#include "app/AppKit/AppDelegate.h"
+#include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/HistoryPanel.h"
+#include "app/AppKit/MenuBarController.h"
+#include "app/Services/history/ClipboardManager.h"
+#include "app/Views/CompactClipboardRowView.h"
+#include "app/Views/HistoryListModel.h"
+#include "app/Views/HistoryListView.h"
+#include "platform/filemanager/FreedesktopFileManager.h"
+#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/BusPeer.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/support/platform/notifications/FakeNotificationService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace vanto;
+
+namespace {
+
+// A file manager on the private bus that records what it is asked to show.
+class RecordingFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public slots:
+    void ShowItems(const QStringList &uris, const QString &) { calls.append(uris); }
+
+public:
+    QList<QStringList> calls;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<ClipboardItem> itemWhere(const ClipboardManager &manager,
+                                       const std::function<bool(const ClipboardItem &)> &matches)
+{
+    for (const ClipboardItem &item : manager.items()) {
+        if (matches(item))
+            return item;
+    }
+    return std::nullopt;
+}
+
+// The visible file dialog the program opened, if any.
+QFileDialog *openFileDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Answers the program's file dialog with OK in a folder, with a name typed or the one proposed,
+// and gives the path answered.
+std::optional<QString> answerFileDialog(const QString &directory, const QString &name = {})
+{
+    if (!test::waitUntil([] { return openFileDialog() != nullptr; }, 10000))
+        return std::nullopt;
+    QFileDialog *dialog = openFileDialog();
+    const QString chosen = name.isEmpty() ? QFileInfo(dialog->selectedFiles().value(0)).fileName() : name;
+    const QString path = QDir(directory).filePath(chosen);
+    dialog->setDirectory(directory);
+    // Typed into the name field, as a user would: selectFile() leaves a focused field alone.
+    auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!nameField)
+        return std::nullopt;
+    nameField->setText(chosen);
+    if (dialog->selectedFiles().value(0) != path)
+        return std::nullopt;
+    static_cast<QDialog *>(dialog)->accept();
+    return path;
+}
+
+class PreviewActionsX11Test : public ::testing::Test {
+protected:
+    // Clicks the row's actions button ("•••") with xdotool and picks `entry` in the menu that
+    // opens. The menu runs its own event loop, so the entry is chosen from a timer.
+    bool chooseFromActionsMenu(const QUuid &itemID, const QString &entry)
+    {
+        auto *list = HistoryPanel::shared().findChild<HistoryListView *>();
+        if (!list)
+            return false;
+        bool chosen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            for (QAction *action : menu->actions()) {
+                if (action->text() == entry && action->isEnabled()) {
+                    chosen = true;
+                    poll.stop();
+                    action->trigger();
+                    menu->close();
+                    return;
+                }
+            }
+        });
+        poll.start();
+        // A click that lands while the list reloads or moves misses the button: click again.
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+            const std::optional<QPoint> button = settledButton(list, itemID);
+            if (!button)
+                return false;
+            if (test::testDisplay()->run(QStringLiteral("xdotool"),
+                                         {QStringLiteral("mousemove"), QString::number(button->x()),
+                                          QString::number(button->y()), QStringLiteral("click"), QStringLiteral("1")})
+                != 0) {
+                return false;
+            }
+            test::waitUntil([&] { return chosen; }, 3000);
+        }
+        return chosen;
+    }
+
+    // The row's actions button on the screen, once the panel shows the row at rest.
+    static std::optional<QPoint> settledButton(HistoryListView *list, const QUuid &itemID)
+    {
+        std::optional<QPoint> button;
+        std::optional<QPoint> previous;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        const bool settled = test::waitUntil([&] {
+            const std::optional<int> row = list->listModel().row(itemID);
+            const std::optional<QRectF> frame = row ? list->rowFrame(*row) : std::nullopt;
+            button = frame && !frame->isEmpty() && HistoryPanel::shared().isVisible()
+                ? std::optional(list->window()->mapToGlobal(
+                      CompactClipboardRowView::actionsButtonRect(*frame).center().toPoint()))
+                : std::nullopt;
+            if (button != previous) {
+                previous = button;
+                unchanged.restart();
+            }
+            return button && unchanged.elapsed() >= 300;
+        });
+        return settled ? button : std::nullopt;
+    }
+
+    // Makes the tests' owner client own the clipboard with the given targets.
+    std::unique_ptr<QProcess> copyWithOwner(const QStringList &targets)
+    {
+        auto owner = test::testDisplay()->startClient(qEnvironmentVariable("VANTO_OWNER_CLIENT"), targets);
+        if (!owner || !owner->waitForReadyRead(30000) || owner->readLine().trimmed() != "ready")
+            return nullptr;
+        return owner;
+    }
+};
+
+} // namespace
+
+// The item actions through the program's own wiring: the panel's actions menu opened by a click,
+// the desktop's file dialogs, a desktop entry's program and the file manager on the session bus.
+TEST_F(PreviewActionsX11Test, SavesOpensWithAndRevealsFromTheActionsMenu)
+{
+    ASSERT_NE(test::testDisplay(), nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    // A stand-in program, offered through a desktop entry under the data directories.
+    const QString dataDir = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/applications")));
+    qputenv("XDG_DATA_DIRS", dataDir.toLocal8Bit());
+    const QString received = dir.filePath(QStringLiteral("received"));
+    const QString program = dir.filePath(QStringLiteral("stand-in.sh"));
+    ASSERT_TRUE(writeFile(program, "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + received.toLocal8Bit()
+                                       + ".part'\nmv '" + received.toLocal8Bit() + ".part' '"
+                                       + received.toLocal8Bit() + "'\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = dataDir + QStringLiteral("/applications/stand-in.desktop");
+    ASSERT_TRUE(writeFile(entry, "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.toLocal8Bit()
+                                     + " %f\n"));
+
+    test::BusPeer fileManagerPeer(QStringLiteral("file-manager"));
+    RecordingFileManager fileManager;
+    fileManagerPeer.connection().registerObject(FreedesktopFileManager::objectPath, &fileManager,
+                                                QDBusConnection::ExportAllSlots);
+    ASSERT_TRUE(fileManagerPeer.claim(FreedesktopFileManager::serviceName));
+
+    DBusSingleInstance instance;
+    ASSERT_TRUE(instance.claimOrForward(false));
+    FakeNotificationService notifications;
+    CapturePauseNotifier notifier(notifications);
+    int exits = 0;
+    AppDelegate::Services services = AppDelegate::systemServices(&instance);
+    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
+    services.exitApplication = [&] { ++exits; };
+    services.arguments = {QStringLiteral("vanto")};
+    ClipboardManager &manager = services.getClipboardManager();
+    AppDelegate delegate(services);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(test::waitUntil([] { return HistoryPanel::shared().isVisible(); }));
+
+    // Save Text As… on a copy that offers plain text and RTF writes the RTF bytes unchanged.
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 Rich {\\b words}\\par}";
+        const QString rtfPath = dir.filePath(QStringLiteral("copied.rtf"));
+        ASSERT_TRUE(writeFile(rtfPath, rtf));
+        auto owner = copyWithOwner({QStringLiteral("UTF8_STRING=Rich words"), QStringLiteral("text/rtf=@") + rtfPath});
+        ASSERT_TRUE(owner);
+        std::optional<ClipboardItem> copied;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                copied = itemWhere(manager, [&](const ClipboardItem &item) {
+                    return item.textContent() == QStringLiteral("Rich words") && item.textFormats()
+                        && item.textFormats()->rtf == rtf;
+                });
+                return copied.has_value();
+            },
+            10000));
+
+        ASSERT_TRUE(chooseFromActionsMenu(copied->id(), QString::fromUtf8("Save Text As\u2026")));
+        const std::optional<QString> saved = answerFileDialog(dir.path());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(QFileInfo(*saved).fileName(), QStringLiteral("Clipboard text.rtf"));
+        ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(*saved); }));
+        EXPECT_EQ(readFile(*saved), rtf);
+    }
+
+    // A file item whose name holds blanks and quotes.
+    const QString file = dir.filePath(QStringLiteral("it's a \"quoted\" name.txt"));
+    ASSERT_TRUE(writeFile(file, "file content"));
+    auto owner = copyWithOwner({QStringLiteral("text/uri-list=")
+                                + QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded())});
+    ASSERT_TRUE(owner);
+    std::optional<ClipboardItem> fileItem;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            fileItem = itemWhere(manager, [&](const ClipboardItem &item) {
+                return item.fileURLs() == QList<QUrl>{QUrl::fromLocalFile(file)};
+            });
+            return fileItem.has_value();
+        },
+        10000));
+
+    // Open With…: the chosen entry's program receives the path as one argument.
+    ASSERT_TRUE(chooseFromActionsMenu(fileItem->id(), QString::fromUtf8("Open With\u2026")));
+    ASSERT_TRUE(answerFileDialog(QFileInfo(entry).path(), QFileInfo(entry).fileName()));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(received); }, 10000));
+    EXPECT_EQ(readFile(received), "1\n" + file.toUtf8());
+
+    // Reveal in Finder: the file manager on the session bus is asked to show the file.
+    ASSERT_TRUE(chooseFromActionsMenu(fileItem->id(), QStringLiteral("Reveal in Finder")));
+    ASSERT_TRUE(test::waitUntil([&] { return !fileManager.calls.isEmpty(); }));
+    EXPECT_EQ(fileManager.calls, QList<QStringList>{{QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded())}});
+
+    // Quit as the tray menu does, then let go of everything as main() does.
+    delegate.quitConfirmation().presentConfirmation = [] { return QuitConfirmationController::Decision{true, false}; };
+    {
+        QMenu *menu = MenuBarController::shared().buildMenu();
+        QAction *quit = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("Quit Nimbra Vanto"))
+                quit = action;
+        }
+        ASSERT_TRUE(quit);
+        quit->trigger();
+    }
+    EXPECT_EQ(exits, 1);
+    fileManagerPeer.release(FreedesktopFileManager::serviceName);
+    AppDelegate::releaseApplicationChildren();
+}
+
+#include "PreviewActionsX11Test.moc"

@@ -1,0 +1,264 @@
+#include "core/Preview/PreviewTextView.h"
+
+#include "core/Preview/PreviewFocus.h"
+#include "tests/support/Wait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace vanto {
+namespace {
+
+constexpr int conversionTimeoutMs = 120000;
+
+// RTF of exactly `size` bytes: short paragraphs of words at 12 points.
+QByteArray rtfOfSize(qsizetype size)
+{
+    const QByteArray head = "{\\rtf1\\ansi\\f0\\fs24 ";
+    const QByteArray line = "some words of a paragraph\\par\n";
+    QByteArray rtf = head;
+    rtf.reserve(size);
+    while (rtf.size() + line.size() + 1 <= size)
+        rtf += line;
+    while (rtf.size() + 1 < size)
+        rtf += 'x';
+    rtf += '}';
+    return rtf;
+}
+
+// Lines of words, as texts are: `size` bytes of UTF-8.
+QString wordsOfBytes(qsizetype size)
+{
+    const QString line = QStringLiteral("plain words on a line of text\n");
+    QString text;
+    text.reserve(size + line.size());
+    while (text.size() < size)
+        text += line;
+    text.truncate(size);
+    return text;
+}
+
+PreviewTextContent plainOfBytes(qsizetype size)
+{
+    return {wordsOfBytes(size), std::nullopt, std::nullopt, std::nullopt};
+}
+
+// The pixel size a run was given, in half points.
+int halfPointsOfFirstRun(const PreviewRenderedDocument &document)
+{
+    return document.text.charFormats.value(document.text.charRuns.value(0).format).halfPoints;
+}
+
+TEST(PreviewTextViewTest, SmallContentShowsAtOnceAndLargeContentConvertsInTheBackground)
+{
+    struct Case {
+        const char *name;
+        PreviewTextContent content;
+        std::optional<int> limit;
+        bool synchronous;
+    };
+    const QByteArray rtf40k = rtfOfSize(40000);
+    const Case cases[] = {
+        {"rtf at the bound", {QStringLiteral("p"), std::nullopt, rtfOfSize(65536), std::nullopt}, std::nullopt, true},
+        {"rtf over the bound", {QStringLiteral("p"), std::nullopt, rtfOfSize(65537), std::nullopt}, std::nullopt, false},
+        {"rtf and rtfd together over the bound",
+         {QStringLiteral("p"), QByteArray(30000, 'd'), rtf40k, std::nullopt}, std::nullopt, false},
+        {"empty rtf and large html",
+         {QStringLiteral("p"), std::nullopt, QByteArray(), wordsOfBytes(200000).toUtf8().replace('\n', "<br>")},
+         std::nullopt, false},
+        {"html at the bound", {QStringLiteral("p"), std::nullopt, std::nullopt, "<p>" + wordsOfBytes(131072 - 3).toUtf8()},
+         std::nullopt, true},
+        {"large plain text with a limit", plainOfBytes(300000), 1000, true},
+        {"large plain text without a limit", plainOfBytes(300000), std::nullopt, false},
+        {"plain text at the bound", plainOfBytes(262144), std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreviewRenderRequest request{c.content, c.limit, QStringLiteral("cut"), 13};
+        EXPECT_EQ(request.canResolveSynchronously(), c.synchronous);
+
+        PreviewTextView view(c.content, c.limit, QStringLiteral("cut"), 13);
+        EXPECT_EQ(view.isConverting(), !c.synchronous);
+        EXPECT_EQ(view.shownDocument() != nullptr, c.synchronous);
+        ASSERT_TRUE(test::waitUntil([&] { return view.shownDocument() != nullptr; }, conversionTimeoutMs));
+        EXPECT_EQ(*view.shownDocument(), request.resolve());
+        EXPECT_EQ(view.textBrowser()->document()->isEmpty(), false);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST(PreviewTextViewTest, ProgressShowsOnlyAfterItsDelayAndAChangedFontNeverShowsTheOldDocument)
+{
+    // Large enough that converting it takes well over the delay on any machine.
+    const PreviewTextContent content{QStringLiteral("p"), std::nullopt, rtfOfSize(256 << 10), std::nullopt};
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    PreviewTextView view(content, std::nullopt, QString(), 13);
+    QSignalSpy shown(&view, &PreviewTextView::documentShown);
+    view.setFontSize(15);
+    EXPECT_TRUE(view.isConverting());
+    EXPECT_FALSE(view.isProgressIndicatorVisible());
+
+    ASSERT_TRUE(test::waitUntil([&] { return view.isProgressIndicatorVisible() || !view.isConverting(); },
+                                conversionTimeoutMs));
+    if (view.isProgressIndicatorVisible()) {
+        EXPECT_GE(sinceStart.elapsed(), PreviewTextView::progressDelayMs);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isConverting(); }, conversionTimeoutMs));
+    EXPECT_FALSE(view.isProgressIndicatorVisible());
+
+    // Both conversions end; the one at the old size is dropped.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_TRUE(view.shownDocument());
+    EXPECT_EQ(halfPointsOfFirstRun(*view.shownDocument()), 28);
+    const QTextCharFormat format = view.textBrowser()->document()->firstBlock().begin().fragment().charFormat();
+    EXPECT_DOUBLE_EQ(format.fontPointSize(), 14);
+}
+
+// A document laid out on a worker thread keeps that thread's font engines, which the GUI thread
+// would then use.
+TEST(PreviewTextViewTest, DocumentsBuiltOnAWorkerAreNotLaidOutThere)
+{
+    const PreviewRenderRequest requests[] = {
+        {{QStringLiteral("p"), std::nullopt, rtfOfSize(4096), std::nullopt}, std::nullopt, QString(), 13},
+        {{QStringLiteral("p"), std::nullopt, std::nullopt, QByteArray("<p>some <b>html</b></p><p>more</p>")},
+         std::nullopt, QString(), 13},
+        {plainOfBytes(4096), std::nullopt, QString(), 13},
+    };
+    for (const PreviewRenderRequest &request : requests) {
+        int laidOutBlocks = -1;
+        QThread *worker = QThread::create([&] {
+            const std::unique_ptr<QTextDocument> document =
+                PreviewTextView::buildDocument(request.resolve(), PreviewTextView::baseFont(13));
+            laidOutBlocks = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                laidOutBlocks += block.layout()->lineCount() > 0 ? 1 : 0;
+            EXPECT_GT(document->blockCount(), 1);
+        });
+        worker->start();
+        ASSERT_TRUE(worker->wait(conversionTimeoutMs));
+        delete worker;
+        EXPECT_EQ(laidOutBlocks, 0);
+    }
+}
+
+TEST(PreviewTextViewTest, RunsAreScaledToTheBaseSizeAndDarkTextTakesThePaletteColour)
+{
+    struct Case {
+        const char *name;
+        RichTextCharFormat format;
+        double fontSize;
+        int halfPoints;
+        std::optional<QRgb> foreground;
+    };
+    RichTextCharFormat twelve;
+    twelve.halfPoints = 24;
+    RichTextCharFormat nine;
+    nine.halfPoints = 18;
+    RichTextCharFormat seven;
+    seven.halfPoints = 14;
+    RichTextCharFormat noSize;
+    RichTextCharFormat black = twelve;
+    black.foreground = qRgb(0, 0, 0);
+    RichTextCharFormat blackOnYellow = black;
+    blackOnYellow.background = qRgb(255, 255, 0);
+    RichTextCharFormat grey = twelve;
+    grey.foreground = qRgb(128, 128, 128);
+    RichTextCharFormat white = twelve;
+    white.foreground = qRgb(255, 255, 255);
+    RichTextCharFormat nearBlack = twelve;
+    nearBlack.foreground = qRgb(4, 4, 4);
+    const Case cases[] = {
+        {"12 at base 15", twelve, 15, 28, std::nullopt},
+        {"9 at base 11 stops at 8", nine, 11, 16, std::nullopt},
+        {"7 at base 13 grows to 8", seven, 13, 16, std::nullopt},
+        {"no size takes the base", noSize, 14.5, 29, std::nullopt},
+        {"black without background", black, 13, 24, std::nullopt},
+        {"near black without background", nearBlack, 13, 24, std::nullopt},
+        {"white without background", white, 13, 24, std::nullopt},
+        {"black on yellow", blackOnYellow, 13, 24, qRgb(0, 0, 0)},
+        {"mid grey", grey, 13, 24, qRgb(128, 128, 128)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RichText text;
+        text.append(u"run", c.format);
+        PreviewTextStyling::prepare(text, c.fontSize);
+        const RichTextCharFormat &styled = text.formatOf(text.charRuns.at(0));
+        EXPECT_EQ(styled.halfPoints, c.halfPoints);
+        EXPECT_EQ(styled.foreground, c.foreground);
+        EXPECT_EQ(styled.background, c.format.background);
+    }
+
+    // Through the conversion: read RTF, and HTML's base size in its font rule.
+    const PreviewRenderRequest rtf{{QStringLiteral("p"), std::nullopt,
+                                    QByteArray("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\fs24\\cf1 dark}"),
+                                    std::nullopt},
+                                   std::nullopt, QString(), 15};
+    const PreviewRenderedDocument fromRtf = rtf.resolve();
+    EXPECT_EQ(halfPointsOfFirstRun(fromRtf), 28);
+    EXPECT_EQ(fromRtf.text.charFormats.value(fromRtf.text.charRuns.value(0).format).foreground, std::nullopt);
+    const PreviewRenderRequest html{{QStringLiteral("p"), std::nullopt, std::nullopt, QByteArray("<b>bold</b>")},
+                                    std::nullopt, QString(), 15};
+    const PreviewRenderedDocument fromHtml = html.resolve();
+    EXPECT_EQ(fromHtml.kind, PreviewRenderedDocument::Kind::html);
+    EXPECT_TRUE(fromHtml.html.contains(QStringLiteral("font:15.0px -apple-system")));
+    const PreviewRenderRequest plain{{QStringLiteral("plain"), std::nullopt, std::nullopt, std::nullopt},
+                                     std::nullopt, QString(), 16};
+    EXPECT_EQ(halfPointsOfFirstRun(plain.resolve()), 32);
+}
+
+TEST(PreviewTextViewTest, TheSameTextKeepsTheScrollAndADifferentOneStartsAtTheTop)
+{
+    QString lines;
+    for (int i = 0; i < 400; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    PreviewTextView view({lines, std::nullopt, std::nullopt, std::nullopt}, 100000, QStringLiteral("cut"), 13);
+    QSignalSpy laidOut(&view, &PreviewTextView::documentLaidOut);
+    view.resize(300, 200);
+    view.show();
+    QScrollBar *scroll = view.textBrowser()->verticalScrollBar();
+    // The whole text is laid out in slices, and the scroll bar spans it.
+    ASSERT_TRUE(test::waitUntil([&] { return laidOut.count() > 0; }));
+    EXPECT_GT(scroll->maximum(), 400 * QFontMetrics(view.textBrowser()->font()).height() / 2);
+    scroll->setValue(100);
+
+    // Other content whose document is the same text: an empty RTF reads as nothing.
+    QSignalSpy shown(&view, &PreviewTextView::documentShown);
+    view.setContent({lines, std::nullopt, QByteArray(), std::nullopt});
+    EXPECT_EQ(shown.count(), 0);
+    EXPECT_EQ(scroll->value(), 100);
+
+    view.setContent({lines + QStringLiteral("more"), std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(scroll->value(), 0);
+}
+
+TEST(PreviewTextViewTest, TheTextViewIsAReadOnlyPreviewInputWithInertLinks)
+{
+    PreviewTextView view({QStringLiteral("p"), std::nullopt, std::nullopt,
+                          QByteArray("<a href=\"https://example.org/\">link</a> text")},
+                         std::nullopt, QString(), 13);
+    QTextBrowser *browser = view.textBrowser();
+    EXPECT_TRUE(PreviewFocus::ownsInput(browser));
+    EXPECT_TRUE(browser->isReadOnly());
+    EXPECT_EQ(browser->document()->documentMargin(), 8);
+    EXPECT_EQ(browser->toPlainText(), QStringLiteral("link text"));
+    browser->setSource(QUrl(QStringLiteral("https://example.org/")));
+    EXPECT_EQ(browser->toPlainText(), QStringLiteral("link text"));
+}
+
+} // namespace
+} // namespace vanto
