@@ -8,8 +8,8 @@ vanto_library(vanto_inspector_views
     app/Views/Inspector/InspectorMetadataTable.cpp
     app/Views/Inspector/ItemInspectorView.cpp
   DEPS vanto_history_views vanto_history_list vanto_preview_views vanto_preview_media vanto_preview_color
-       vanto_preview_text vanto_coordinator vanto_design_system vanto_tooltips vanto_history_model
-       vanto_shortcut_hint Qt6::Widgets)
+       vanto_preview_text vanto_preview_text_view vanto_coordinator vanto_design_system vanto_tooltips
+       vanto_history_model vanto_shortcut_hint Qt6::Widgets)
 
 # The program's panel builds its inspector with it.
 target_link_libraries(vanto_history_panel PUBLIC vanto_inspector_views)

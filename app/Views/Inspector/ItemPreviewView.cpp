@@ -13,11 +13,11 @@
 #include "core/Models/FileReferenceAvailability.h"
 #include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewFileView.h"
-#include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PreviewImageView.h"
 #include "core/Preview/PreviewKind.h"
 #include "core/Preview/PreviewLinkView.h"
 #include "core/Preview/PreviewSymbols.h"
+#include "core/Preview/PreviewTextView.h"
 #include "core/Preview/PreviewToolbar.h"
 #include "core/Views/TooltipAnchor.h"
 
@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
@@ -37,23 +36,6 @@ namespace vanto {
 namespace {
 
 const QColor systemGreen(52, 199, 89);
-
-// A read-only plain text, cut where the preview engine cuts it.
-QWidget *plainTextStandIn(PreviewTextContent content, std::optional<int> limit, QString notice, double fontSize,
-                          QWidget *parent)
-{
-    PreviewTextContent plainOnly;
-    plainOnly.plain = content.plain;
-    auto *view = new QPlainTextEdit(parent);
-    view->setObjectName(QString::fromLatin1(PreviewFocus::inputIdentifier));
-    view->setReadOnly(true);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setPlainText(plainOnly.document(limit ? std::optional<qint64>(*limit) : std::nullopt, notice).text);
-    QFont font = view->font();
-    font.setPointSizeF(std::max(1.0, fontSize));
-    view->setFont(font);
-    return view;
-}
 
 QString formatTitle(PreviewTextFormat format)
 {
@@ -90,7 +72,10 @@ ClipboardItemPreviewView::ClipboardItemPreviewView(const ClipboardItem &item, In
 {
     PreviewSymbols::load();
     if (!m_services.makeTextView)
-        m_services.makeTextView = plainTextStandIn;
+        m_services.makeTextView = [](PreviewTextContent content, std::optional<int> limit, QString notice,
+                                     double fontSize, QWidget *parent) -> QWidget * {
+            return new PreviewTextView(std::move(content), limit, std::move(notice), fontSize, parent);
+        };
     if (!m_services.decodeImage)
         m_services.decodeImage = [](const QByteArray &data, int maxPixelSize) {
             return MemoryImagePreview::image(data, maxPixelSize);

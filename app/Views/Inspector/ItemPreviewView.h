@@ -39,7 +39,7 @@ public:
     using TextViewFactory = std::function<QWidget *(PreviewTextContent content, std::optional<int> characterLimit,
                                                     QString truncatedNotice, double fontSize, QWidget *parent)>;
     struct Services {
-        // None: a read-only plain-text view.
+        // None: the read-only text preview.
         TextViewFactory makeTextView;
         // Runs off the GUI thread. None: MemoryImagePreview.
         std::function<std::optional<QImage>(const QByteArray &data, int maxPixelSize)> decodeImage;

@@ -20,7 +20,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QProcess>
 #include <QTest>
 
@@ -102,11 +102,11 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
     EXPECT_FALSE(values.at(1)->fullText().isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return inspector->preview()->content() != nullptr; }));
     QWidget *rendered = inspector->preview()->content();
-    auto *plain = qobject_cast<QPlainTextEdit *>(rendered);
-    const QString shown = plain ? plain->toPlainText() : rendered->findChild<QPlainTextEdit *>()
-                                                             ? rendered->findChild<QPlainTextEdit *>()->toPlainText()
-                                                             : QString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("inspected"))) << shown.toStdString();
+    // The text preview renders the copy's richest form, here its HTML.
+    auto *browser = rendered->findChild<QTextBrowser *>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return browser->toPlainText().contains(QStringLiteral("inspected")); }))
+        << browser->toPlainText().toStdString();
 
     // A note is being typed when the next copy arrives: it is stored for the item it was typed for.
     ItemNotesEditorView *notes = inspector->notesEditor();

@@ -2,11 +2,12 @@
 
 #include "app/Models/MemoryImagePreview.h"
 #include "app/Services/history/ClipboardViewModel.h"
+#include "core/Preview/PreviewTextView.h"
 #include "core/Preview/PreviewToolbar.h"
 #include "tests/app/Views/Inspector/InspectorTestSupport.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QThread>
@@ -129,12 +130,14 @@ TEST(ItemPreviewViewTest, TheCompactFormCutsTextAndTheFullFormDoesNot)
         EXPECT_EQ(probe.fontSize, 15);
     }
 
-    // The stand-in text view shows the same cut.
-    ClipboardItemPreviewView standIn(item, *world.h.store, true, *world.h.manager, *world.h.settings);
-    auto *shown = qobject_cast<QPlainTextEdit *>(standIn.content());
+    // The program's text view shows the same cut.
+    ClipboardItemPreviewView shownView(item, *world.h.store, true, *world.h.manager, *world.h.settings);
+    auto *shown = qobject_cast<PreviewTextView *>(shownView.content());
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->isReadOnly());
-    EXPECT_EQ(shown->toPlainText(),
+    auto *browser = shown->findChild<QTextBrowser *>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isReadOnly());
+    EXPECT_EQ(browser->toPlainText(),
               QString(4000, QLatin1Char('x')) + QStringLiteral("\n\n… [Preview truncated at 4,000 characters]"));
 }
 
