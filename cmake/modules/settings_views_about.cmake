@@ -15,3 +15,8 @@ vanto_test(settings_about_tests
   LABELS widgets
   DEPS vanto_settings_views vanto_test_coordinator vanto_fakes)
 
+# The symbols the settings' tabs name, drawn from our own set.
+vanto_test(settings_symbols_tests
+  SOURCES tests/app/Views/Settings/SettingsSymbolsTest.cpp
+  LABELS widgets
+  DEPS vanto_settings_views vanto_fakes)
