@@ -225,10 +225,12 @@ TEST(UpdateLinksX11Test, TheTrayAndTheAboutTabReachTheFeedAndTheLinks)
     EXPECT_FALSE(manager.isModalPresented());
 
     // The section's button checks again through the same manager.
-    about = aboutTab();
-    ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return about->updatesSection()->checkButton()->isEnabled(); }));
-    QTest::mouseClick(about->updatesSection()->checkButton(), Qt::LeftButton);
+    const auto checkButton = [&]() -> QPushButton * {
+        AboutSettingsTab *tab = aboutTab();
+        return tab ? tab->updatesSection()->checkButton() : nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return checkButton() && checkButton()->isEnabled(); }));
+    QTest::mouseClick(checkButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return shownReport(QStringLiteral("99.0.0")) != nullptr; }, 20000));
     EXPECT_EQ(feed.requests().size(), 2);
     shownReport(QStringLiteral("99.0.0"))->reject();
