@@ -96,6 +96,12 @@ public:
         return result;
     }
 
+    void ungrab(xcb_keysym_t keysym, std::uint16_t mask)
+    {
+        xcb_ungrab_key(m_connection, keycode(keysym), m_root, mask);
+        roundTrip();
+    }
+
 private:
     void roundTrip()
     {
@@ -193,19 +199,24 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     ASSERT_TRUE(HotKeyManager::shared().isRegistered());
     ShowCounter counter(panel);
 
-    // A press of `keys` ends either in our grab (the panel opens) or in the other client's
-    // focused window; nothing else can happen to it.
-    const auto pressWithPanelHidden = [&](const QString &keys, xcb_keysym_t key) {
+    // A press of `keys` ends either in our grab or in the other client's focused window; nothing
+    // else can happen to it. The window's share is exact; the panel may also show for reasons
+    // of its own, so a show alone proves nothing.
+    const auto hidePanel = [&] {
         if (panel.isVisible()) {
             panel.closePanel(true);
             EXPECT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
         }
         other.takeFocus();
+    };
+    // True when the press opened the panel and never reached the other client.
+    const auto pressWithPanelHidden = [&](const QString &keys, xcb_keysym_t key) {
+        hidePanel();
         const int shows = counter.shows;
         const int missed = other.pressesOf(key);
         EXPECT_TRUE(xdotool(keys));
         EXPECT_TRUE(test::waitUntil([&] { return counter.shows > shows || other.pressesOf(key) > missed; }, 10000));
-        return counter.shows > shows;
+        return counter.shows > shows && other.pressesOf(key) == missed;
     };
 
     // The default shortcut opens the panel on the empty history; its key caps lead to the
@@ -235,8 +246,11 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     EXPECT_TRUE(recorder->recorder().successMessage().contains(QString::fromUtf8("⌃⌥K")))
         << recorder->recorder().successMessage().toStdString();
 
-    // Control+Shift+V no longer opens the panel; Ctrl+Alt+K does.
-    EXPECT_FALSE(pressWithPanelHidden(QStringLiteral("ctrl+shift+v"), keysymV));
+    // Control+Shift+V no longer opens the panel: the program let its grab go, so another client
+    // can have it (while held it is refused as BadAccess, 10). Ctrl+Alt+K opens the panel.
+    EXPECT_EQ(other.grab(keysymV, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT), 0);
+    other.ungrab(keysymV, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+    EXPECT_EQ(other.grab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1), 10);
     EXPECT_TRUE(pressWithPanelHidden(QStringLiteral("ctrl+alt+k"), keysymK));
 
     // K moves to another key code: the grab follows it. The new mapping reaches the program some
