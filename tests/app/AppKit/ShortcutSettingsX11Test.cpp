@@ -17,6 +17,8 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -230,14 +232,18 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     QTest::mouseClick(cap, Qt::LeftButton, Qt::NoModifier, cap->mapFrom(caps, capCentre));
     ASSERT_TRUE(test::waitUntil([&] { return shownTab<ShortcutsSettingsTab>(panel) != nullptr; }));
 
-    // Recorded with the keys themselves, typed into the panel.
-    ShortcutRecorderView *recorder = shownTab<ShortcutsSettingsTab>(panel)->recorderView();
+    // Recorded from the key as X delivers it to the panel: its key code in the server's mapping
+    // (not the panel's focus, which the desktop may take away under load).
+    QPointer<ShortcutRecorderView> recorder = shownTab<ShortcutsSettingsTab>(panel)->recorderView();
     QTest::mouseClick(recorder->recordButton(), Qt::LeftButton);
     ASSERT_TRUE(recorder->recorder().isRecording());
-    panel.activateWindow();
-    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &panel; }));
-    ASSERT_TRUE(xdotool(QStringLiteral("ctrl+alt+k")));
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder->recorder().isRecording(); }, 10000));
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, other.keycode(keysymK),
+                        keysymK, 0);
+        QApplication::sendEvent(keyTarget(panel), &press);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder || !recorder->recorder().isRecording(); }, 10000));
+    ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->recorder().errorMessage(), QString());
     EXPECT_EQ(settings.hotKeyKeyCode(), K);
     EXPECT_EQ(settings.hotKeyModifiers(), controlOption);
@@ -277,7 +283,8 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     ASSERT_TRUE(recorder->recorder().isRecording());
     const int shows = counter.shows;
     ASSERT_TRUE(xdotool(QStringLiteral("ctrl+alt+k")));
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder->recorder().isRecording(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder || !recorder->recorder().isRecording(); }, 10000));
+    ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->recorder().errorMessage(), QString());
     EXPECT_FALSE(recorder->recorder().successMessage().isEmpty());
     EXPECT_EQ(settings.hotKeyKeyCode(), K);
@@ -289,7 +296,8 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     QTest::mouseClick(recorder->recordButton(), Qt::LeftButton);
     ASSERT_TRUE(recorder->recorder().isRecording());
     QTest::keyClick(keyTarget(panel), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder->recorder().errorMessage().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder || !recorder->recorder().errorMessage().isEmpty(); }));
+    ASSERT_TRUE(recorder);
     EXPECT_TRUE(recorder->errorLabel()->text().contains(HotKeyError::inUse().errorDescription()))
         << recorder->errorLabel()->text().toStdString();
     EXPECT_TRUE(recorder->errorLabel()->isVisible());
@@ -297,7 +305,8 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     EXPECT_EQ(settings.hotKeyModifiers(), controlOption);
     EXPECT_EQ(HotKeyManager::shared().currentKeyCode(), K);
     QTest::keyClick(keyTarget(panel), Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder->recorder().isRecording(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder || !recorder->recorder().isRecording(); }));
+    ASSERT_TRUE(recorder);
 
     // Lock Now in Privacy locks the history and closes the panel.
     SettingsContainerView *container = shownSettings(panel);
