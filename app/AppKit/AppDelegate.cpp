@@ -9,6 +9,7 @@
 #include "app/AppKit/PreviewWindowController.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
 #include "app/AppKit/SystemPlatform.h"
+#include "app/AppKit/ThirdPartyLicenseController.h"
 #include "app/AppKit/UpdateReports.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
@@ -20,6 +21,7 @@
 #include "app/Services/paste/PasteHelper.h"
 #include "app/Services/history/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
+#include "app/Views/Settings/AboutSettingsTab.h"
 #include "app/Views/Settings/ShortcutRecorder.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CaptureToastCenter.h"
@@ -98,6 +100,11 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
         QDesktopServices::openUrl(
             ExternalLinksConfiguration::shared().url(ExternalLinksConfiguration::Link::Website));
     };
+    AboutSettingsTab::configureSystemServices([] { return &sharedUpdateManager(); }, [] {
+        ClipboardManager &manager = ClipboardManager::shared();
+        ThirdPartyLicenseController::show({[&manager] { return manager.isModalPresented(); },
+                                           [&manager](bool presented) { manager.setModalPresented(presented); }});
+    });
     services.getHistoryPanel = []() -> HistoryPanelControl * { return &HistoryPanel::shared(); };
     services.hotKeys = []() -> HotKeyManager & { return HotKeyManager::shared(); };
     services.refreshPastePermission = [] { PasteHelper::shared().refresh(); };

@@ -6,6 +6,7 @@
 #include "app/Views/Settings/SettingsApplicationIcon.h"
 #include "app/Views/SettingsIcon.h"
 #include "core/Models/ProtectedApplicationCatalog.h"
+#include "core/Views/SymbolImage.h"
 #include "platform/workspace/WorkspaceDesktopEntries.h"
 
 #include <QFile>
@@ -43,6 +44,14 @@ QVBoxLayout *column(int spacing, QWidget *owner = nullptr)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
+}
+
+// A settings symbol as a button's icon, `size` points square.
+void setSymbol(QAbstractButton *button, const QString &name, double size, const DynamicColor &color)
+{
+    button->setIcon(QIcon(SymbolImage::pixmap(name, size, color.resolved(button), button->devicePixelRatioF())));
+    const int side = int(std::ceil(size));
+    button->setIconSize(QSize(side, side));
 }
 
 QWidget *divider()
@@ -192,8 +201,12 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     auto *lockTitle = new QHBoxLayout;
     lockTitle->setSpacing(6);
     lockTitle->addWidget(text("history.access.lock", "Lock Clipboard History", 13, QFont::Medium, primary));
-    m_infoButton = new QPushButton(QString::fromUtf8("ⓘ"));
+    m_infoButton = new QPushButton;
+    m_infoButton->setObjectName(QStringLiteral("infoButton"));
     m_infoButton->setFlat(true);
+    setSymbol(m_infoButton, QStringLiteral("info.circle"), 14 + o, secondary);
+    m_infoButton->setAccessibleName(
+        L10n(QStringLiteral("history.access.info_help"), QStringLiteral("About clipboard history protection")));
     m_infoButton->setFocusPolicy(Qt::NoFocus);
     m_infoButton->setToolTip(L10n(QStringLiteral("history.access.info_help"), QStringLiteral("About clipboard history protection")));
     connect(m_infoButton, &QPushButton::clicked, this, [this] { setInfoShown(!m_infoShown); });
@@ -230,8 +243,13 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     connect(m_sensitiveSwitch, &SettingsSwitch::toggled, this, [this](bool on) { m_settings.setIgnoreSensitiveContent(on); });
     sensitiveRow->addWidget(m_sensitiveSwitch);
     sensitive->addLayout(sensitiveRow);
-    sensitive->addWidget(text("settings.privacy.builtin_notice",
-                              "Nimbra Vanto never captures from known password managers.", 11, QFont::Normal, secondary));
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->setSpacing(8);
+    noticeRow->addWidget(new SymbolView(QStringLiteral("info.circle"), 16 + o, secondary), 0, Qt::AlignTop);
+    noticeRow->addWidget(text("settings.privacy.builtin_notice",
+                              "Nimbra Vanto never captures from known password managers.", 11, QFont::Normal, secondary),
+                         1);
+    sensitive->addLayout(noticeRow);
     stack->addWidget(card("settings.privacy.sensitive_protection", "Sensitive Clipboard Protection", sensitive));
 
     // Built-in protected applications, collapsed at first.
@@ -418,9 +436,10 @@ QWidget *PrivacySettingsTab::applicationRow(const QString &name, const QStringLi
         badge->setFontScaleOffset(o);
         line->addWidget(badge, 0, Qt::AlignTop);
     } else {
-        auto *remove = new QPushButton(QString::fromUtf8("⊖"));
+        auto *remove = new QPushButton;
         remove->setObjectName(QStringLiteral("removeButton"));
         remove->setFlat(true);
+        setSymbol(remove, QStringLiteral("minus.circle"), 16 + o, secondary);
         remove->setFocusPolicy(Qt::NoFocus);
         remove->setAccessibleName(L10nFormat(QStringLiteral("settings.privacy.remove_named_app"),
                                              QStringLiteral("Remove %@ from exclusions"), name));
@@ -463,6 +482,7 @@ void PrivacySettingsTab::rebuildExclusions()
     }
     auto *add = new QPushButton(L10n(QStringLiteral("settings.privacy.add_app"), QString::fromUtf8("Add Application…")));
     add->setObjectName(QStringLiteral("addApplication"));
+    setSymbol(add, QStringLiteral("plus.circle"), 16 + o, secondary);
     connect(add, &QPushButton::clicked, this, &PrivacySettingsTab::addApplication);
     if (!shown.isEmpty())
         layout->addSpacing(2);

@@ -4,6 +4,7 @@
 #include "app/Models/AppSettings.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
+#include "app/Views/Settings/AboutSettingsTab.h"
 #include "app/Views/Settings/AppearanceSettingsTab.h"
 #include "app/Views/Settings/GeneralSettingsTab.h"
 #include "app/Views/Settings/PrivacySettingsTab.h"
@@ -420,7 +421,7 @@ SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)
     case SettingsCategory::privacy:
         return new PrivacySettingsTab(m_settings);
     case SettingsCategory::about:
-        break;
+        return new AboutSettingsTab(m_settings);
     }
     // Not built yet: an empty content.
     auto *empty = new SettingsTabView;

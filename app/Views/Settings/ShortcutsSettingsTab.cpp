@@ -5,10 +5,14 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/KeyCapView.h"
 #include "app/Views/SettingsIcon.h"
+#include "core/Views/SymbolImage.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vanto {
 
@@ -69,6 +73,13 @@ ShortcutRecorderView::ShortcutRecorderView(AppSettings &settings, ShortcutRecord
     m_pill->setFocusPolicy(Qt::NoFocus);
     m_record = new QPushButton(L10n(QStringLiteral("settings.shortcuts.record_button"), QStringLiteral("Record Shortcut")));
     m_record->setFlat(true);
+    {
+        const double size = 13 + settings.fontScaleOffset();
+        m_record->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), size,
+                                                    DesignTokens::hudAccent().resolved(m_record),
+                                                    m_record->devicePixelRatioF())));
+        m_record->setIconSize(QSize(int(std::ceil(size)), int(std::ceil(size))));
+    }
     m_record->setFocusPolicy(Qt::NoFocus);
     m_reset = new QPushButton(L10n(QStringLiteral("settings.shortcuts.reset_default"), QStringLiteral("Reset Default")));
     m_reset->setFlat(true);
