@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -513,6 +514,13 @@ void HistoryPanel::resignKey()
         if (m_env.windowSystem && m_env.windowSystem->isPrimaryButtonDown())
             return;
         m_backgroundDrag->endWindowManagerMove();
+        // The move ended just now; the keyboard comes back with the window manager's ungrab,
+        // which a busy event loop may deliver after this. Close only if it stays away.
+        QTimer::singleShot(moveEndGraceMs, this, [this] {
+            if (isVisible() && !isActiveWindow())
+                resignKey();
+        });
+        return;
     }
     closePanel(false);
 }
