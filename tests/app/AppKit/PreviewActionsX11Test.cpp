@@ -268,8 +268,8 @@ TEST_F(PreviewActionsX11Test, SavesOpensWithAndRevealsFromTheActionsMenu)
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(received); }, 10000));
     EXPECT_EQ(readFile(received), "1\n" + file.toUtf8());
 
-    // Reveal in Finder: the file manager on the session bus is asked to show the file.
-    ASSERT_TRUE(chooseFromActionsMenu(fileItem->id(), QStringLiteral("Reveal in Finder")));
+    // Show in File Manager: the file manager on the session bus is asked to show the file.
+    ASSERT_TRUE(chooseFromActionsMenu(fileItem->id(), QStringLiteral("Show in File Manager")));
     ASSERT_TRUE(test::waitUntil([&] { return !fileManager.calls.isEmpty(); }));
     EXPECT_EQ(fileManager.calls, QList<QStringList>{{QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded())}});
 
