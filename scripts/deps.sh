@@ -13,6 +13,7 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xdotool x11-utils x11-xserver-utils openbox trayer
+  xcompmgr
   dbus dbus-x11
   at-spi2-core zenity
   libpam-wrapper
