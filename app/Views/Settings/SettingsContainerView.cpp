@@ -19,6 +19,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +68,21 @@ protected:
 private:
     DynamicColor m_color;
     double m_opacity;
+};
+
+// The page under the chosen tab: the panel's own background, every pixel of it. A scroll area's
+// content must paint what it covers: the area marks it as filling its background, so nothing
+// beneath is painted there, and on a translucent window a pixel left unpainted shows black
+// (no compositor) or the desktop.
+class SettingsPageSurface : public QWidget {
+public:
+    SettingsPageSurface() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter(this).fillRect(event->rect(), DesignTokens::hudBackground().resolved(this));
+    }
 };
 
 QScrollArea *scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical)
@@ -310,8 +326,8 @@ void SettingsContainerView::buildBar()
     bandLayout->setContentsMargins(0, 0, 0, 0);
     m_barScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff);
     m_barScroll->setWidgetResizable(false);
+    // Clear, over the band.
     auto *row = new QWidget;
-    row->setAttribute(Qt::WA_NoSystemBackground);
     auto *tabs = new QHBoxLayout(row);
     tabs->setContentsMargins(int(SettingsLayout::barInset), 4, int(SettingsLayout::barInset), 4);
     tabs->setSpacing(int(SettingsLayout::tabSpacing));
@@ -325,6 +341,7 @@ void SettingsContainerView::buildBar()
                 [this, category] { m_navigation.selectSettingsSection(category); });
     }
     m_barScroll->setWidget(row);
+    row->setAutoFillBackground(false);
     m_barScroll->viewport()->installEventFilter(this);
     bandLayout->addWidget(m_barScroll);
     layout()->addWidget(band);
@@ -334,14 +351,14 @@ void SettingsContainerView::buildContent()
 {
     m_contentScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
     m_contentScroll->setObjectName(QStringLiteral("settingsContent"));
-    m_contentStack = new QWidget;
+    m_contentStack = new SettingsPageSurface;
     m_contentStack->setObjectName(QStringLiteral("settingsTop"));
-    m_contentStack->setAttribute(Qt::WA_NoSystemBackground);
     auto *stack = new QVBoxLayout(m_contentStack);
     stack->setContentsMargins(28, 22, 28, 22);
     stack->setSpacing(20);
     stack->addStretch(1);
     m_contentScroll->setWidget(m_contentStack);
+    m_contentStack->setAutoFillBackground(false);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_contentScroll, 1);
 }
 

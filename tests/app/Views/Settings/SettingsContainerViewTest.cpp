@@ -186,3 +186,60 @@ TEST(SettingsContainerViewTest, SelectedHoveredAndPlainTabsHaveTheirColours)
     EXPECT_EQ(other->fillColor(), DesignTokens::hudAccent().resolved(dark));
     EXPECT_EQ(selected->width(), width);
 }
+
+namespace {
+
+QColor over(QColor top, double opacity, const QColor &below)
+{
+    const double a = top.alphaF() * opacity;
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+bool near(const QColor &drawn, const QColor &expected)
+{
+    return drawn.alpha() == 255 && std::abs(drawn.red() - expected.red()) <= 2
+        && std::abs(drawn.green() - expected.green()) <= 2 && std::abs(drawn.blue() - expected.blue()) <= 2;
+}
+
+} // namespace
+
+// Drawn on a clear surface, as on a translucent window: a pixel the page leaves unpainted stays
+// clear, which shows black without a compositor.
+TEST(SettingsContainerViewTest, TheBarAndThePagePaintThePanelsColoursFromEdgeToEdge)
+{
+    ContainerWorld world;
+    // As wide as the panel in settings mode: the tabs' row is narrower than the bar.
+    world.container->resize(int(SettingsLayout::windowWidth(0)), 520);
+    for (const char *theme : {"light", "dark"}) {
+        world.h.settings->setThemeAppearance(QString::fromLatin1(theme));
+        const bool dark = world.h.settings->isEffectiveDark();
+        QApplication::processEvents();
+        QImage drawn(world.container->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        world.container->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor page = DesignTokens::hudBackground().resolved(dark);
+        const QColor band = over(DesignTokens::hudSurface().resolved(dark), 0.4, page);
+        const QWidget *bar = world.container->categoryBar();
+        const int barY = bar->geometry().center().y();
+        const QRect content = QRect(world.container->contentScroll()->viewport()->mapTo(world.container.get(), QPoint(0, 0)),
+                                    world.container->contentScroll()->viewport()->size());
+        EXPECT_EQ(bar->width(), world.container->width());
+        const struct {
+            const char *where;
+            QPoint point;
+            QColor expected;
+        } cases[] = {
+            {"bar, leading end", {2, barY}, band},
+            {"bar, trailing end", {world.container->width() - 3, barY}, band},
+            {"page, top leading inset", content.topLeft() + QPoint(2, 2), page},
+            {"page, top trailing inset", content.topRight() + QPoint(-2, 2), page},
+            {"page, bottom leading inset", content.bottomLeft() + QPoint(2, -2), page},
+        };
+        for (const auto &c : cases) {
+            const QColor pixel = drawn.pixelColor(c.point);
+            EXPECT_TRUE(near(pixel, c.expected)) << theme << ", " << c.where << ": " << qPrintable(pixel.name(QColor::HexArgb))
+                                                 << " for " << qPrintable(c.expected.name());
+        }
+    }
+}
