@@ -17,9 +17,11 @@
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/AppKit/WindowBackgroundDrag.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/compositor/CompositorWatch.h"
 #include "platform/windows/PanelWindowSystem.h"
 
 #include <QApplication>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -103,6 +105,9 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
 
     updateAppearance();
     setupSettingsObserver();
+    if (m_env.compositor)
+        connect(m_env.compositor, &CompositorWatch::compositingChanged, this, [this] { updateWindowShape(); });
+    updateWindowShape();
     qApp->installEventFilter(this);
     // Frameless: without this only a window manager's own Alt+drag would move the panel.
     m_backgroundDrag = new WindowBackgroundDrag(*this);
@@ -236,6 +241,26 @@ void HistoryPanel::updateAppearance()
 {
     ViewAppearance::set(this, m_manager.settings().isEffectiveDark());
     update();
+}
+
+void HistoryPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateWindowShape();
+}
+
+void HistoryPanel::updateWindowShape()
+{
+    // The card is opaque; only the pixels beyond its rounded corners are clear, and without a
+    // compositor they would show black.
+    if (!m_env.compositor || m_env.compositor->isCompositing()) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 // --- Showing -------------------------------------------------------------------------------------

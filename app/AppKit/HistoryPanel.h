@@ -31,6 +31,7 @@ namespace vanto {
 
 class ClipboardHistoryAccessController;
 class ClipboardManager;
+class CompositorWatch;
 class PanelWindowSystem;
 class WindowBackgroundDrag;
 
@@ -90,6 +91,8 @@ public:
         std::function<QWidget *(HistoryPanel &)> makeContent;
         // None: Qt's own show and activation.
         PanelWindowSystem *windowSystem = nullptr;
+        // Whether translucent pixels show; none: they always do.
+        CompositorWatch *compositor = nullptr;
 
         // Which process to ask for its focused input; none for none.
         std::function<std::optional<qint64>(const std::optional<RunningApplication> &)> focusedInputProcessID;
@@ -122,6 +125,8 @@ public:
     };
 
     static Environment systemEnvironment();
+    // Where systemEnvironment() takes the compositor watch from; the start-up chooses it.
+    static void configureSharedCompositor(std::function<CompositorWatch *()> provider);
     // The program's panel, made on first use over the shared facade and history lock.
     static HistoryPanel &shared();
 
@@ -136,6 +141,8 @@ public:
     // Resizes to the settings and mode, keeping the top edge and staying 10 points inside the
     // screen's visible frame.
     void updateWindowSizeForCurrentSettings(bool animated);
+    // The card's corner radius: without a compositor the window's shape cuts the corners.
+    static constexpr double cornerRadius = 12;
     // The frame in design points, and the frame a running animation moves to.
     QRectF designFrame() const;
     void setDesignFrame(const QRectF &frame, bool animate = false);
@@ -187,6 +194,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -211,6 +219,7 @@ private:
     void stepBack(const std::optional<RunningApplication> &target);
     void finishClose();
     void updateAppearance();
+    void updateWindowShape();
     void setupSettingsObserver();
     bool ownsWidget(const QObject *object) const;
 

@@ -37,9 +37,24 @@
 
 namespace vanto {
 
+namespace {
+std::function<CompositorWatch *()> &sharedCompositorProvider()
+{
+    static std::function<CompositorWatch *()> provider;
+    return provider;
+}
+} // namespace
+
+void HistoryPanel::configureSharedCompositor(std::function<CompositorWatch *()> provider)
+{
+    sharedCompositorProvider() = std::move(provider);
+}
+
 HistoryPanel::Environment HistoryPanel::systemEnvironment()
 {
     Environment env;
+    if (sharedCompositorProvider())
+        env.compositor = sharedCompositorProvider()();
     env.clipboardManager = &ClipboardManager::shared();
     env.historyAccess = &ClipboardHistoryAccessController::shared();
     env.makeContent = [](HistoryPanel &panel) -> QWidget * {

@@ -1,5 +1,6 @@
 #include "app/AppKit/SystemPlatform.h"
 
+#include "app/AppKit/HistoryPanel.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/capture/AppFocusTracker.h"
 #include "app/Services/history/ClipboardManager.h"
@@ -8,10 +9,12 @@
 #include "app/Services/hiddenitems/SystemUserPresenceAuthenticator.h"
 #include "core/Services/HotKeyManager.h"
 #include "core/Views/GettingStartedHighlightPulse.h"
+#include "core/Views/TooltipCoordinator.h"
 #include "platform/appearance/PortalSystemAppearance.h"
 #include "platform/appearance/QtApplicationAppearance.h"
 #include "platform/authentication/PamAuthenticationContext.h"
 #include "platform/clipboard/X11Pasteboard.h"
+#include "platform/compositor/X11CompositorWatch.h"
 #include "platform/defaults/JsonUserDefaults.h"
 #include "platform/hotkey/X11GlobalHotKey.h"
 #include "platform/login/XdgAutostartLoginItem.h"
@@ -20,7 +23,24 @@
 #include "platform/windows/X11ApplicationWindows.h"
 #include "platform/workspace/X11Workspace.h"
 
+#include <QGuiApplication>
+
 namespace vanto {
+
+namespace {
+
+// The windows that paint translucent pixels (the panel, the tooltips) follow it; none off X11.
+CompositorWatch *systemCompositorWatch()
+{
+    static CompositorWatch *const watch = []() -> CompositorWatch * {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return nullptr;
+        return new X11CompositorWatch;
+    }();
+    return watch;
+}
+
+} // namespace
 
 void configureSystemPlatform()
 {
@@ -28,6 +48,9 @@ void configureSystemPlatform()
     if (configured)
         return;
     configured = true;
+
+    HistoryPanel::configureSharedCompositor(&systemCompositorWatch);
+    TooltipCoordinator::shared().setCompositor(systemCompositorWatch());
 
     HotKeyManager::configureShared([]() -> GlobalHotKey & {
         static X11GlobalHotKey service;

@@ -10,7 +10,7 @@ vanto_library(vanto_app_shell
     platform/session/TerminationSignalNotifier.cpp
   DEPS vanto_shell vanto_update_shell vanto_shell_platform vanto_coordinator vanto_capture vanto_navigation vanto_history_access
        vanto_hidden_items vanto_settings vanto_hotkey vanto_capture_pause vanto_paste vanto_base
-       vanto_platform_accessibility vanto_history_panel Qt6::Widgets)
+       vanto_platform_accessibility vanto_history_panel vanto_platform_compositor Qt6::Widgets)
 
 add_executable(vanto app/main.cpp)
 target_link_libraries(vanto PRIVATE vanto_app_shell)

@@ -22,7 +22,7 @@ vanto_library(vanto_history_panel
     app/AppKit/HistoryPanelSystemEnvironment.cpp
   DEPS vanto_history_views vanto_settings_views vanto_actions_menu vanto_settings_layout vanto_panel_platform vanto_panel_placement
        vanto_focused_input vanto_platform_accessibility vanto_paste vanto_hotkey vanto_shell vanto_coordinator
-       vanto_file_reference_actions vanto_tooltips vanto_window_drag Qt6::Widgets)
+       vanto_file_reference_actions vanto_tooltips vanto_window_drag vanto_platform_compositor Qt6::Widgets)
 
 # Over the facade on fakes, offscreen: sizes, showing and closing, the opening, the keyboard
 # map and the pick's hand-off.
@@ -34,7 +34,7 @@ vanto_test(history_panel_tests
     tests/app/AppKit/HistoryPanelKeyMapTest.cpp
     tests/app/AppKit/HistoryPanelPasteTest.cpp
   LABELS widgets
-  DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator)
+  DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
 
 # The road of one paste with the program as its own process: Xvfb, openbox, a private session
 # bus with the accessibility bus, xclip, xdotool and zenity.
@@ -60,4 +60,18 @@ if(TARGET vanto_test_support AND TARGET vanto)
     target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
     add_dependencies(panel_opening_bench vanto)
   endif()
+endif()
+
+# The panel's paint with the program as its own process, read back by pixels, under xcompmgr and
+# after it stops.
+vanto_test(panel_paint_road_tests
+  SOURCES
+    tests/app/PanelPaintRoadTest.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_defaults Qt6::Gui)
+if(TARGET panel_paint_road_tests)
+  add_dependencies(panel_paint_road_tests vanto)
 endif()

@@ -49,7 +49,7 @@ vanto_library(vanto_tooltips
     core/Views/TooltipPanel.cpp
     core/Views/TooltipCoordinator.cpp
   RESOURCES core/Views/Symbols.qrc
-  DEPS vanto_tooltip_models vanto_desktop_preferences vanto_base Qt6::Widgets Qt6::Svg)
+  DEPS vanto_tooltip_models vanto_desktop_preferences vanto_platform_compositor vanto_base Qt6::Widgets Qt6::Svg)
 
 vanto_test(tooltip_widgets_tests
   SOURCES

@@ -7,6 +7,7 @@
 #include "core/Views/TooltipPanel.h"
 #include "core/Views/TooltipPlacement.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/compositor/CompositorWatch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -78,6 +79,14 @@ TooltipCoordinator &TooltipCoordinator::shared()
     // Never destroyed: anchors anywhere in the process refer to it.
     static auto *instance = new TooltipCoordinator(makeTooltipScheduler(Scheduler::mainQueue()));
     return *instance;
+}
+
+void TooltipCoordinator::setCompositor(CompositorWatch *compositor)
+{
+    disconnect(m_compositorChange);
+    m_compositor = compositor;
+    if (compositor)
+        m_compositorChange = connect(compositor, &CompositorWatch::compositingChanged, this, [this] { cancel(); });
 }
 
 TooltipAnchor *TooltipCoordinator::anchor() const
@@ -264,6 +273,8 @@ void TooltipCoordinator::present(bool animated)
     if (!m_panel)
         m_panel = new TooltipPanel();
     ViewAppearance::set(m_panel, environment.dark);
+    const bool opaque = m_compositor && !m_compositor->isCompositing();
+    m_panel->setShaped(opaque);
 
     auto contextFor = [&](TooltipEdge edge, double arrowOffset) {
         TooltipRenderContext context;
@@ -275,6 +286,7 @@ void TooltipCoordinator::present(bool animated)
         context.reduceMotion = environment.reduceMotion;
         context.increasedContrast = environment.increasedContrast;
         context.rightToLeft = environment.rightToLeft;
+        context.opaque = opaque;
         return context;
     };
     const int edgeCount = allEdges ? 4 : 1;

@@ -20,6 +20,7 @@ class QWidget;
 
 namespace vanto {
 
+class CompositorWatch;
 class DesktopPreferences;
 class TooltipAnchor;
 class TooltipPanel;
@@ -43,6 +44,9 @@ public:
     // Reduce motion and increased contrast come from here; none: both off.
     void setPreferences(DesktopPreferences *preferences) { m_preferences = preferences; }
     DesktopPreferences *preferences() const { return m_preferences; }
+    // Whether translucent pixels show; none: they always do. Without a compositor the bubble
+    // paints opaque in a window shaped to its outline; a change hides the bubble shown.
+    void setCompositor(CompositorWatch *compositor);
     // The candidate screens' visible frames in screen coordinates (y up); all screens by default.
     std::function<QList<QRectF>()> screenFrames;
 
@@ -81,6 +85,8 @@ private:
     TooltipPanel *m_panel = nullptr;
     QPropertyAnimation *m_fade = nullptr;
     DesktopPreferences *m_preferences = nullptr;
+    QPointer<CompositorWatch> m_compositor;
+    QMetaObject::Connection m_compositorChange;
 };
 
 } // namespace vanto

@@ -166,9 +166,12 @@ double TooltipDefaultView::borderWidth() const
 QColor TooltipDefaultView::fillColor() const
 {
     const TooltipBackground &background = m_context.style.background;
-    if (background.kind == TooltipBackground::Kind::material && m_context.increasedContrast)
+    if (background.kind == TooltipBackground::Kind::material && (m_context.increasedContrast || m_context.opaque))
         return background.fallback.resolved(this);
-    return background.color.resolved(this);
+    QColor color = background.color.resolved(this);
+    if (m_context.opaque)
+        color.setAlpha(255);
+    return color;
 }
 
 void TooltipDefaultView::paintEvent(QPaintEvent *)

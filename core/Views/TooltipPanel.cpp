@@ -3,6 +3,7 @@
 #include "core/Views/TooltipDefaultView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
 
 #include <cmath>
@@ -48,8 +49,19 @@ void TooltipPanel::setOwner(QWidget *ownerWindow)
         window->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
 }
 
+void TooltipPanel::setShaped(bool shaped)
+{
+    if (shaped == m_shaped)
+        return;
+    m_shaped = shaped;
+    updateShape();
+    update();
+}
+
 void TooltipPanel::paintEvent(QPaintEvent *)
 {
+    if (m_shaped)
+        return;
     if (const auto *bubble = qobject_cast<const TooltipDefaultView *>(m_content.data())) {
         QPainter painter(this);
         bubble->paintShadow(painter, bubble->pos());
@@ -68,6 +80,23 @@ void TooltipPanel::layoutContent()
         return;
     const int inset = int(std::lround(m_inset));
     m_content->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+    updateShape();
+}
+
+void TooltipPanel::updateShape()
+{
+    if (!m_shaped || !m_content) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    const QRect bubble = m_content->geometry();
+    if (const auto *view = qobject_cast<const TooltipDefaultView *>(m_content.data())) {
+        const QPainterPath outline = view->surface().path(QRectF(QPointF(0, 0), QSizeF(bubble.size())));
+        setMask(QRegion(outline.translated(bubble.topLeft()).toFillPolygon().toPolygon()));
+    } else {
+        setMask(QRegion(bubble));
+    }
 }
 
 } // namespace vanto

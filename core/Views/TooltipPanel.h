@@ -8,7 +8,7 @@ namespace vanto {
 // The window that carries the bubble: frameless, translucent, transparent to the mouse, shown
 // without activation and never taking the keyboard focus; an X11 tooltip window, transient for
 // the owner's window. One panel serves every tooltip of the process; it paints the default
-// bubble's shadow in the margin around it.
+// bubble's shadow in the margin around it while a compositor runs.
 class TooltipPanel : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +21,10 @@ public:
     void clearContent();
     // Makes the panel transient for the owner's window (the "parent window" of the bubble).
     void setOwner(QWidget *ownerWindow);
+    // Without a compositor: no shadow, and the window's shape is the bubble's outline, so that
+    // no clear pixel shows black around it.
+    void setShaped(bool shaped);
+    bool isShaped() const { return m_shaped; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,10 +32,12 @@ protected:
 
 private:
     void layoutContent();
+    void updateShape();
 
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_owner;
     double m_inset = 0;
+    bool m_shaped = false;
 };
 
 } // namespace vanto

@@ -21,6 +21,9 @@ struct TooltipRenderContext {
     // What the painting environment asks for: increased contrast and the reading direction.
     bool increasedContrast = false;
     bool rightToLeft = false;
+    // No compositor runs: translucent pixels would show black, so the bubble fills opaque and
+    // its window's shape cuts it out, without a shadow.
+    bool opaque = false;
 };
 
 } // namespace vanto

@@ -108,6 +108,30 @@ TEST(HistoryPanelSizeTest, AChangeOfOnePointOrLessLeavesTheFrame)
     EXPECT_FALSE(world.panel->frameAnimationTarget());
 }
 
+// Without a compositor the clear pixels beyond the card's rounded corners would show black: the
+// window's shape cuts them away, at every size, and goes when a compositor starts.
+TEST(HistoryPanelTest, WithoutACompositorTheWindowShapeCutsTheCardsCorners)
+{
+    PanelWorld world;
+    world.open();
+    EXPECT_TRUE(world.panel->mask().isEmpty());
+    world.compositor.setCompositing(false);
+    for (const QSize size : {world.panel->size(), QSize(500, 300)}) {
+        world.panel->setDesignFrame(QRectF(QPointF(100, 200), QSizeF(size)));
+        const QRegion shape = world.panel->mask();
+        const QRect all = world.panel->rect();
+        EXPECT_EQ(shape.boundingRect(), all);
+        for (const QPoint corner : {all.topLeft(), all.topRight(), all.bottomLeft(), all.bottomRight()})
+            EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+        // The straight edges stay whole.
+        for (const QPoint edge : {QPoint(all.center().x(), 0), QPoint(0, all.center().y()),
+                                  QPoint(all.right(), all.center().y()), QPoint(all.center().x(), all.bottom())})
+            EXPECT_TRUE(shape.contains(edge)) << edge.x() << "," << edge.y();
+    }
+    world.compositor.setCompositing(true);
+    EXPECT_TRUE(world.panel->mask().isEmpty());
+}
+
 TEST(HistoryPanelTest, ToggleDuringAnOpeningCancelsIt)
 {
     PanelWorld world;

@@ -5,6 +5,7 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "core/Services/FocusedInputLookup.h"
+#include "tests/support/platform/compositor/FakeCompositorWatch.h"
 #include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/support/platform/windows/FakePanelWindowSystem.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
@@ -46,6 +47,7 @@ struct PanelWorld {
         env.clipboardManager = h.manager.get();
         env.historyAccess = access.get();
         env.windowSystem = &windowSystem;
+        env.compositor = &compositor;
         env.focusedInputProcessID = [](const std::optional<RunningApplication> &app) -> std::optional<qint64> {
             return app ? std::optional<qint64>(app->processIdentifier) : std::nullopt;
         };
@@ -131,6 +133,7 @@ struct PanelWorld {
     std::unique_ptr<ClipboardHistoryAccessController> access;
     FakePanelWindowSystem windowSystem;
     FakeDesktopPreferences preferences;
+    FakeCompositorWatch compositor{true};
 
     QRectF screenFrame{0, 0, 1440, 900};
     QRectF visibleFrame{0, 0, 1440, 875};

@@ -3,6 +3,7 @@
 #include "tests/core/Views/TooltipTestWorld.h"
 #include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
+#include "tests/support/platform/compositor/FakeCompositorWatch.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -254,3 +255,48 @@ INSTANTIATE_TEST_SUITE_P(
                                                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
                     }}),
     [](const ::testing::TestParamInfo<HideTrigger> &info) { return std::string(info.param.name); });
+
+// Without a compositor a clear pixel shows black: the bubble fills opaque, its window is cut to
+// the bubble's outline and paints no shadow; the compositor starting or stopping hides a bubble.
+TEST_F(TooltipCoordinatorTest, WithoutACompositorTheBubbleIsOpaqueInAWindowShapedToIt)
+{
+    TooltipStyle style;
+    const DynamicColor material(QColor(30, 30, 30, 150), QColor(255, 255, 255, 150));
+    const DynamicColor fallback(QColor(40, 40, 40), QColor(250, 250, 250));
+    style.background = TooltipBackground::translucent(material, fallback);
+    TooltipHost::install(window.get(), style, TooltipConfiguration());
+    attach(first, "First");
+    attach(second, "Second");
+    FakeCompositorWatch compositor(false);
+    coordinator.setCompositor(&compositor);
+
+    showTooltipOf(first);
+    ASSERT_TRUE(bubbleShows());
+    TooltipPanel *panel = coordinator.panel();
+    EXPECT_TRUE(panel->isShaped());
+    EXPECT_TRUE(bubble()->context().opaque);
+    EXPECT_EQ(bubble()->fillColor(), fallback.bright);
+    const QRect content = panel->content()->geometry();
+    const QRegion shape = panel->mask();
+    EXPECT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(content.contains(shape.boundingRect())) << "the shadow's margin is cut away";
+    EXPECT_TRUE(shape.contains(content.center()));
+    // The rounded corner is cut too.
+    EXPECT_FALSE(shape.contains(content.topLeft()));
+
+    compositor.setCompositing(true);
+    EXPECT_FALSE(bubbleShows());
+    showTooltipOf(second);
+    ASSERT_TRUE(bubbleShows());
+    EXPECT_FALSE(panel->isShaped());
+    EXPECT_TRUE(panel->mask().isEmpty());
+    EXPECT_FALSE(bubble()->context().opaque);
+    EXPECT_EQ(bubble()->fillColor(), material.bright);
+
+    compositor.setCompositing(false);
+    EXPECT_FALSE(bubbleShows());
+    showTooltipOf(first);
+    ASSERT_TRUE(bubbleShows());
+    EXPECT_TRUE(panel->isShaped());
+    coordinator.setCompositor(nullptr);
+}
