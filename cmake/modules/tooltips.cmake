@@ -37,7 +37,7 @@ vanto_test(desktop_preferences_dbus_tests
   DEPS vanto_desktop_preferences Qt6::DBus)
 
 # The engine over Qt Widgets: anchors, hosts, the coordinator and its panel, the default bubble,
-# our own symbol drawings.
+# our own symbol drawings; the popover window beside them.
 find_package(Qt6 REQUIRED COMPONENTS Svg)
 vanto_library(vanto_tooltips
   SOURCES
@@ -48,6 +48,7 @@ vanto_library(vanto_tooltips
     core/Views/TooltipAnchor.cpp
     core/Views/TooltipPanel.cpp
     core/Views/TooltipCoordinator.cpp
+    core/Views/PopoverWindow.cpp
   RESOURCES core/Views/Symbols.qrc
   DEPS vanto_tooltip_models vanto_desktop_preferences vanto_platform_compositor vanto_base Qt6::Widgets Qt6::Svg)
 
@@ -57,6 +58,7 @@ vanto_test(tooltip_widgets_tests
     tests/core/Views/TooltipAnchorTest.cpp
     tests/core/Views/TooltipCoordinatorTest.cpp
     tests/core/Views/TooltipDefaultViewTest.cpp
+    tests/core/Views/PopoverWindowTest.cpp
     tests/core/AppKit/ScreenGeometryTest.cpp
   LABELS widgets
   DEPS vanto_tooltips vanto_fakes)

@@ -11,6 +11,7 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "base/Clock.h"
 #include "core/Services/CapturePauseController.h"
+#include "core/Views/PopoverWindow.h"
 #include "core/Views/TooltipAnchor.h"
 
 #include <QEvent>
@@ -243,7 +244,7 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     memoryLayout->addWidget(m_memoryLimitButton);
 
     // How memory is managed: a small window under the button, as wide as the text size asks.
-    m_memoryInfo = new QWidget(this, Qt::Popup);
+    m_memoryInfo = new PopoverWindow(this, DesignTokens::hudSurface(), DesignTokens::hudBorder());
     m_memoryInfo->setObjectName(QStringLiteral("memoryInfoPopover"));
     m_memoryInfo->setFixedWidth(int(320 + std::max(0.0, 16 * offset)));
     auto *info = new QVBoxLayout(m_memoryInfo);

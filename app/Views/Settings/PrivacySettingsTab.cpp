@@ -6,6 +6,7 @@
 #include "app/Views/Settings/SettingsApplicationIcon.h"
 #include "app/Views/SettingsIcon.h"
 #include "core/Models/ProtectedApplicationCatalog.h"
+#include "core/Views/PopoverWindow.h"
 #include "core/Views/SymbolImage.h"
 #include "platform/workspace/WorkspaceDesktopEntries.h"
 
@@ -318,7 +319,7 @@ void PrivacySettingsTab::setInfoShown(bool shown)
     if (m_services.setModalPresented)
         m_services.setModalPresented(shown);
     if (shown) {
-        auto *popover = new QWidget(this, Qt::Popup);
+        auto *popover = new PopoverWindow(this, DesignTokens::hudSurface(), DesignTokens::hudBorder());
         popover->setObjectName(QStringLiteral("historyAccessInfo"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
         const double o = m_settings.fontScaleOffset();

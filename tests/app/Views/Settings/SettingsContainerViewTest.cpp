@@ -4,6 +4,7 @@
 #include "app/Models/AppSettings.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/AppearanceSettingsTab.h"
+#include "app/Views/Settings/PrivacySettingsTab.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 #include "core/Views/SymbolImage.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -242,4 +244,26 @@ TEST(SettingsContainerViewTest, TheBarAndThePagePaintThePanelsColoursFromEdgeToE
                                                  << " for " << qPrintable(c.expected.name());
         }
     }
+}
+
+// The Privacy page's information popover is a window of its own: it paints the panel's surface
+// on every pixel, never clear ones.
+TEST(SettingsContainerViewTest, ThePrivacyPopoverPaintsThePanelsSurface)
+{
+    ContainerWorld world;
+    world.click(world.container->tab(SettingsCategory::privacy));
+    auto *tab = qobject_cast<PrivacySettingsTab *>(world.container->currentTab());
+    ASSERT_NE(tab, nullptr);
+    tab->infoButton()->click();
+    QWidget *popover = tab->infoPopover();
+    ASSERT_NE(popover, nullptr);
+    QImage drawn(popover->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    popover->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor surface = DesignTokens::hudSurface().resolved(world.h.settings->isEffectiveDark());
+    for (const QPoint point : {QPoint(4, 4), QPoint(popover->width() - 5, popover->height() / 2),
+                               QPoint(popover->width() / 2, popover->height() - 5)})
+        EXPECT_TRUE(near(drawn.pixelColor(point), surface)) << point.x() << "," << point.y() << ": "
+                                                            << qPrintable(drawn.pixelColor(point).name(QColor::HexArgb));
+    tab->infoButton()->click();
 }
