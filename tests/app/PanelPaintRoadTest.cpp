@@ -105,13 +105,20 @@ protected:
         ASSERT_EQ(display->run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), desktopPaint.name()}), 0);
     }
 
-    // Waits until the look holds; the last fault otherwise.
-    QString waitForLook(const QRect &frame)
+    // Waits until the look holds, reading the panel's frame afresh each time (it may still be
+    // moving to its settings width); the last fault otherwise.
+    QString waitForLook(qint64 pid, QRect *frame)
     {
         QString fault;
         test::waitUntil(
             [&] {
-                fault = PanelLook::of(screen(), frame).fault;
+                const std::optional<QRect> now = display->visibleWindowOf(pid);
+                if (!now) {
+                    fault = QStringLiteral("no panel");
+                    return false;
+                }
+                *frame = *now;
+                fault = PanelLook::of(screen(), *frame).fault;
                 return fault.isEmpty();
             },
             20000);
@@ -178,24 +185,25 @@ TEST_F(PanelPaintRoad, TheSettingsPaintOpaqueWithAndWithoutACompositor)
     }, 20000));
     // The settings: the panel widens to the bar's width.
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
-    std::optional<QRect> frame;
+    std::optional<QRect> widened;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            frame = display->visibleWindowOf(vanto.processId());
-            return frame && frame->width() > list->width() + 100;
+            widened = display->visibleWindowOf(vanto.processId());
+            return widened && widened->width() > list->width() + 100;
         },
         20000));
 
-    const QString composited = waitForLook(*frame);
+    QRect frame;
+    const QString composited = waitForLook(vanto.processId(), &frame);
     EXPECT_TRUE(composited.isEmpty()) << "with a compositor: " << qPrintable(composited);
-    const QString compositedBubble = tooltipFault(*frame);
+    const QString compositedBubble = tooltipFault(frame);
     EXPECT_TRUE(compositedBubble.isEmpty()) << "with a compositor: " << qPrintable(compositedBubble);
 
     // The manager stops: the panel shapes its corners and the bubble paints opaque.
     manager->kill();
     ASSERT_TRUE(test::waitForExit(*manager));
-    const QString plain = waitForLook(*frame);
+    const QString plain = waitForLook(vanto.processId(), &frame);
     EXPECT_TRUE(plain.isEmpty()) << "without a compositor: " << qPrintable(plain);
-    const QString plainBubble = tooltipFault(*frame);
+    const QString plainBubble = tooltipFault(frame);
     EXPECT_TRUE(plainBubble.isEmpty()) << "without a compositor: " << qPrintable(plainBubble);
 }

@@ -191,14 +191,14 @@ TEST(SettingsContainerViewTest, SelectedHoveredAndPlainTabsHaveTheirColours)
 
 namespace {
 
-QColor over(QColor top, double opacity, const QColor &below)
+QColor blendOverPage(QColor top, double opacity, const QColor &below)
 {
     const double a = top.alphaF() * opacity;
     return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
                             float(top.blueF() * a + below.blueF() * (1 - a)));
 }
 
-bool near(const QColor &drawn, const QColor &expected)
+bool isNearPaint(const QColor &drawn, const QColor &expected)
 {
     return drawn.alpha() == 255 && std::abs(drawn.red() - expected.red()) <= 2
         && std::abs(drawn.green() - expected.green()) <= 2 && std::abs(drawn.blue() - expected.blue()) <= 2;
@@ -221,7 +221,7 @@ TEST(SettingsContainerViewTest, TheBarAndThePagePaintThePanelsColoursFromEdgeToE
         drawn.fill(Qt::transparent);
         world.container->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
         const QColor page = DesignTokens::hudBackground().resolved(dark);
-        const QColor band = over(DesignTokens::hudSurface().resolved(dark), 0.4, page);
+        const QColor band = blendOverPage(DesignTokens::hudSurface().resolved(dark), 0.4, page);
         const QWidget *bar = world.container->categoryBar();
         const int barY = bar->geometry().center().y();
         const QRect content = QRect(world.container->contentScroll()->viewport()->mapTo(world.container.get(), QPoint(0, 0)),
@@ -240,7 +240,7 @@ TEST(SettingsContainerViewTest, TheBarAndThePagePaintThePanelsColoursFromEdgeToE
         };
         for (const auto &c : cases) {
             const QColor pixel = drawn.pixelColor(c.point);
-            EXPECT_TRUE(near(pixel, c.expected)) << theme << ", " << c.where << ": " << qPrintable(pixel.name(QColor::HexArgb))
+            EXPECT_TRUE(isNearPaint(pixel, c.expected)) << theme << ", " << c.where << ": " << qPrintable(pixel.name(QColor::HexArgb))
                                                  << " for " << qPrintable(c.expected.name());
         }
     }
@@ -263,7 +263,7 @@ TEST(SettingsContainerViewTest, ThePrivacyPopoverPaintsThePanelsSurface)
     const QColor surface = DesignTokens::hudSurface().resolved(world.h.settings->isEffectiveDark());
     for (const QPoint point : {QPoint(4, 4), QPoint(popover->width() - 5, popover->height() / 2),
                                QPoint(popover->width() / 2, popover->height() - 5)})
-        EXPECT_TRUE(near(drawn.pixelColor(point), surface)) << point.x() << "," << point.y() << ": "
+        EXPECT_TRUE(isNearPaint(drawn.pixelColor(point), surface)) << point.x() << "," << point.y() << ": "
                                                             << qPrintable(drawn.pixelColor(point).name(QColor::HexArgb));
     tab->infoButton()->click();
 }
