@@ -200,26 +200,33 @@ TEST(ItemInspectorViewTest, LongNamesKeepToTheColumn)
         std::unique_ptr<ItemInspectorView> view(makeInspector(world, item));
         ASSERT_TRUE(waitUntil([&] { return view->preview()->content() && view->previewBox()->width() > 0; }));
         QWidget *column = view->previewBox()->parentWidget();
-        // Everything inside the column's 12-point margins and the content's 2-point ones.
+        // Everything inside the column's 12-point margins and the content's 2-point ones: no
+        // part asks for more, so the scroll area never makes its content wider than itself.
         const int room = ItemInspectorView::greatestWidth - 2 * 12 - 2 * 2;
-        EXPECT_LE(column->width(), ItemInspectorView::greatestWidth - 2 * 12);
+        EXPECT_LE(column->minimumSizeHint().width(), room + 2 * 2);
+        EXPECT_LE(column->width(), room + 2 * 2);
         for (QWidget *part : {view->previewBox(), static_cast<QWidget *>(view->metadataTable())})
             EXPECT_LE(part->width(), room);
         if (auto *files = qobject_cast<PreviewFileView *>(view->preview()->content())) {
+            EXPECT_LE(files->picker()->minimumSizeHint().width(), room);
             auto *name = qobject_cast<PreviewNameLabel *>(files->nameLabel());
-            ASSERT_NE(name, nullptr);
-            const QStringList lines = name->shownLines();
-            ASSERT_GE(lines.size(), 1);
-            EXPECT_LE(lines.size(), 2);
-            EXPECT_TRUE(lines.last().endsWith(QStringLiteral(".txt"))) << lines.join('|').toStdString();
-            EXPECT_LE(files->picker()->width(), room);
+            EXPECT_NE(name, nullptr);
+            if (name) {
+                const QStringList lines = name->shownLines();
+                EXPECT_GE(lines.size(), 1);
+                EXPECT_LE(lines.size(), 2);
+                EXPECT_TRUE(lines.value(lines.size() - 1).endsWith(QStringLiteral(".txt"))) << lines.join('|').toStdString();
+            }
         } else {
             auto *link = qobject_cast<PreviewLinkView *>(view->preview()->content());
             ASSERT_NE(link, nullptr);
+            EXPECT_LE(link->hostLabel()->minimumSizeHint().width(), room);
             auto *shown = qobject_cast<PreviewNameLabel *>(link->hostLabel());
-            ASSERT_NE(shown, nullptr);
-            EXPECT_GE(shown->shownLines().size(), 2);
-            EXPECT_EQ(shown->shownLines().join(QString()), host);
+            EXPECT_NE(shown, nullptr);
+            if (shown) {
+                EXPECT_GE(shown->shownLines().size(), 2);
+                EXPECT_EQ(shown->shownLines().join(QString()), host);
+            }
         }
     }
 }
