@@ -384,9 +384,18 @@ void ClipboardItemPreviewView::rebuildAccessArea()
         column->addStretch(1);
     } else if (QWidget *content = makeContent()) {
         m_content = content;
-        // The palette keeps its own height, centred in the area; the other views fill it.
-        const bool palette = m_item.type() == ClipboardItemType::color;
-        column->addWidget(content, 1, palette ? Qt::AlignCenter : Qt::Alignment());
+        if (m_item.type() == ClipboardItemType::color) {
+            // The palette keeps its own height and, up to its widest, takes the width: centred.
+            auto *row = new QHBoxLayout;
+            row->addStretch(1);
+            row->addWidget(content, 1000);
+            row->addStretch(1);
+            column->addStretch(1);
+            column->addLayout(row);
+            column->addStretch(1);
+        } else {
+            column->addWidget(content, 1);
+        }
     } else {
         column->addStretch(1);
     }

@@ -537,7 +537,7 @@ TEST_F(PreviewWindowFixture, ThePaletteIsCentredInTheWindowAtItsOwnHeight)
     QWidget *area = palette->parentWidget();
     ASSERT_TRUE(eventually([&] { return area->height() > 400 && palette->height() > 0; }));
     EXPECT_EQ(palette->height(), palette->sizeHint().height());
-    EXPECT_LE(palette->width(), ClipboardItemPreviewView::fullPaletteWidth);
+    EXPECT_EQ(palette->width(), std::min(ClipboardItemPreviewView::fullPaletteWidth, area->width()));
     const QRect placed = palette->geometry();
     EXPECT_LE(std::abs(placed.center().x() - area->rect().center().x()), 1);
     EXPECT_LE(std::abs(placed.center().y() - area->rect().center().y()), 1);
