@@ -9,6 +9,7 @@
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Views/SymbolImage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -77,6 +78,7 @@ public:
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         setMinimumContentsLength(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        view()->setTextElideMode(Qt::ElideMiddle);
     }
 
 protected:
