@@ -43,6 +43,14 @@ if(TARGET inspector_x11_tests)
   add_dependencies(inspector_x11_tests clipboard_owner_client)
 endif()
 
+# The inspector's palette copying a colour through the program's own wiring, on a private X
+# server and session bus.
+vanto_test(inspector_palette_x11_tests
+  SOURCES tests/app/AppKit/InspectorPaletteX11Test.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  DEPS vanto_app_shell vanto_inspector_views vanto_fakes)
+
 # The GUI thread's longest stall while Down is held through 1,000 mixed items, advanced beside
 # simple.
 if(TARGET vanto_test_coordinator)

@@ -28,6 +28,7 @@ vanto_library(vanto_preview_views
     core/Preview/PreviewSaveIcon.cpp
     core/Preview/PreviewToolbar.cpp
     core/Preview/PreviewImageView.cpp
+    core/Preview/PreviewNameLabel.cpp
     core/Preview/PreviewLinkView.cpp
     core/Preview/FilePreviewLoader.cpp
     core/Preview/PreviewFileView.cpp

@@ -12,7 +12,7 @@ vanto_library(vanto_preview_window
     app/Views/Preview/PreviewWindowContent.cpp
   DEPS vanto_coordinator vanto_platform_x11 vanto_text_editor_views vanto_editor_labels vanto_preview_color
        vanto_preview_views vanto_preview_file_operations vanto_file_dialogs vanto_image_editor_views
-       vanto_design_system vanto_tooltip_style vanto_tooltips vanto_base Qt6::Widgets)
+       vanto_design_system vanto_tooltip_style vanto_tooltips vanto_inspector_views vanto_base Qt6::Widgets)
 
 # The start-up installs the window's factory.
 target_link_libraries(vanto_app_shell PUBLIC vanto_preview_window)

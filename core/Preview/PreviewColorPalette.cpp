@@ -331,6 +331,8 @@ PreviewColorPalette::PreviewColorPalette(Options options, QWidget *parent)
     colours.setColor(QPalette::WindowText, style.foreground);
     setPalette(colours);
 
+    // As wide as it is given, as tall as its rows.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 4, 10, 4);
     column->setSpacing(8);

@@ -4,10 +4,12 @@
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PreviewFocusReporter.h"
 #include "core/Preview/PreviewImageView.h"
+#include "core/Preview/PreviewNameLabel.h"
 #include "core/Preview/PreviewSymbols.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Views/SymbolImage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -17,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -55,6 +59,41 @@ QLabel *centredLabel(QWidget *parent, const QColor &text)
     colour(label, text);
     return label;
 }
+
+// A card line that breaks anywhere, two lines at most, so that no name widens the column.
+PreviewNameLabel *cardLine(QWidget *parent, const QColor &text)
+{
+    auto *label = new PreviewNameLabel(2, parent);
+    colour(label, text);
+    return label;
+}
+
+// The file picker: it shows a long file name with its middle left out, and is as narrow as its
+// column, whatever the names it lists.
+class FilePickerBox : public QComboBox {
+public:
+    explicit FilePickerBox(QWidget *parent)
+        : QComboBox(parent)
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        view()->setTextElideMode(Qt::ElideMiddle);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 // The orange warning symbol over the notice.
 QWidget *makeUnavailableNotice(QWidget *parent, const QString &text, const PreviewStyle &style)
@@ -106,7 +145,7 @@ FilePreviewContentView::FilePreviewContentView(const QString &unavailableLabel, 
     m_cardIcon->setAlignment(Qt::AlignCenter);
     rows->addWidget(m_cardIcon);
     for (int line = 0; line < 4; ++line) {
-        QLabel *label = centredLabel(m_card, line == 0 ? style.foreground : style.secondary);
+        QLabel *label = cardLine(m_card, line == 0 ? style.foreground : style.secondary);
         label->setFont(systemFont(style.text(line == 0 ? 13 : 11)));
         m_cardLines << label;
         rows->addWidget(label);
@@ -229,13 +268,14 @@ QStringList FilePreviewContentView::cardLines() const
 PreviewFileView::PreviewFileView(const QString &unavailableLabel, const QString &emptyLabel,
                                  const QString &selectionLabel, const PreviewStyle &style, QWidget *parent)
     : QWidget(parent)
-    , m_picker(new QComboBox(this))
+    , m_picker(new FilePickerBox(this))
     , m_content(new FilePreviewContentView(unavailableLabel, style, this))
     , m_notice(makeUnavailableNotice(this, unavailableLabel, style))
-    , m_name(centredLabel(this, style.foreground))
+    , m_name(new PreviewNameLabel(2, this))
     , m_empty(centredLabel(this, style.secondary))
 {
     colour(this, style.foreground);
+    colour(m_name, style.foreground);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 6, 0, 6);
     stack->setSpacing(5);
@@ -249,9 +289,8 @@ PreviewFileView::PreviewFileView(const QString &unavailableLabel, const QString 
     stack->addWidget(m_content, 1);
     stack->addWidget(m_notice, 1);
 
-    m_name->setFont(systemFont(style.text(11)));
     // At most two lines of a long name.
-    m_name->setMaximumHeight(2 * m_name->fontMetrics().lineSpacing());
+    m_name->setFont(systemFont(style.text(11)));
     m_name->setContentsMargins(8, 0, 8, 0);
     stack->addWidget(m_name);
     m_empty->setText(emptyLabel);

@@ -2,6 +2,7 @@
 
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PreviewLink.h"
+#include "core/Preview/PreviewNameLabel.h"
 #include "core/Preview/PreviewSymbols.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Views/SymbolImage.h"
@@ -59,10 +60,10 @@ PreviewLinkView::PreviewLinkView(const QString &address, const QString &browserH
     stack->addWidget(m_symbol);
 
     if (const auto url = PreviewLink::url(address)) {
-        m_host = new QLabel(url->host(), this);
-        m_host->setTextFormat(Qt::PlainText);
+        // A long host breaks anywhere rather than widen the column.
+        m_host = new PreviewNameLabel(0, this);
+        m_host->setText(url->host());
         m_host->setFont(systemFont(style.text(14), QFont::DemiBold));
-        m_host->setAlignment(Qt::AlignCenter);
         colour(m_host, style.foreground);
         stack->addWidget(m_host);
     }

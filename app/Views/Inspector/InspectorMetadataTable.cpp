@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vanto {
 
 ElidedLabel::ElidedLabel(QWidget *parent)
@@ -121,8 +123,10 @@ void InspectorMetadataTable::rebuild()
     m_values.clear();
     const double size = fontSize(m_settings.fontScaleOffset());
     const bool dark = m_settings.isEffectiveDark();
+    // Sizes are in the column's units (device-independent pixels), like its 320 width: in
+    // typographic points the copy date no longer fits beside its label.
     QFont labelFont = font();
-    labelFont.setPointSizeF(std::max(1.0, size));
+    labelFont.setPixelSize(std::max(1, int(std::lround(size))));
     QFont valueFont = labelFont;
     valueFont.setWeight(QFont::Medium);
     bool first = true;

@@ -69,6 +69,7 @@ ClipboardItemPreviewView::ClipboardItemPreviewView(const ClipboardItem &item, In
     , m_manager(manager)
     , m_settings(settings)
     , m_services(std::move(services))
+    , m_managerAlive(&manager)
 {
     PreviewSymbols::load();
     if (!m_services.makeTextView)
@@ -82,8 +83,9 @@ ClipboardItemPreviewView::ClipboardItemPreviewView(const ClipboardItem &item, In
         };
     if (!m_services.perform) {
         m_services.perform = [manager = &m_manager](PreviewAction action, const QUuid &id,
-                                                    const std::optional<QUrl> &selectedFile) {
-            manager->previewActions().perform(action, id, selectedFile);
+                                                    const std::optional<QUrl> &selectedFile, const PreviewColor &color,
+                                                    PreviewColorFormat format) {
+            manager->previewActions().perform(action, id, selectedFile, color, format);
         };
     }
     m_layout = new QVBoxLayout(this);
@@ -118,7 +120,10 @@ ClipboardItemPreviewView::ClipboardItemPreviewView(const ClipboardItem &item, In
 
 ClipboardItemPreviewView::~ClipboardItemPreviewView()
 {
-    // The panel must not go on leaving keys to controls that are gone.
+    // The panel must not go on leaving keys to controls that are gone. A view whose deletion was
+    // deferred may outlive the facade.
+    if (!m_managerAlive)
+        return;
     QSet<QUuid> &owners = m_manager.previewFocusOwners();
     owners.remove(m_toolbarFocusID);
     owners.remove(m_paletteFocusID);
@@ -302,7 +307,7 @@ void ClipboardItemPreviewView::rebuildToolbar()
     m_toolbar = new PreviewToolbar(kind, m_item.typeDisplayName(), actions, style(), accessory, this);
     m_layout->insertWidget(0, m_toolbar);
     connect(m_toolbar, &PreviewToolbar::actionTriggered, this, [this](PreviewAction action) {
-        m_services.perform(action, m_item.id(), m_selectedFile);
+        m_services.perform(action, m_item.id(), m_selectedFile, m_selectedColor, m_colorFormat);
     });
     connect(m_toolbar, &PreviewToolbar::focusChanged, this,
             [this](bool focused) { setFocusOwner(m_toolbarFocusID, focused); });
@@ -379,7 +384,18 @@ void ClipboardItemPreviewView::rebuildAccessArea()
         column->addStretch(1);
     } else if (QWidget *content = makeContent()) {
         m_content = content;
-        column->addWidget(content, 1);
+        if (m_item.type() == ClipboardItemType::color) {
+            // The palette keeps its own height and, up to its widest, takes the width: centred.
+            auto *row = new QHBoxLayout;
+            row->addStretch(1);
+            row->addWidget(content, 1000);
+            row->addStretch(1);
+            column->addStretch(1);
+            column->addLayout(row);
+            column->addStretch(1);
+        } else {
+            column->addWidget(content, 1);
+        }
     } else {
         column->addStretch(1);
     }
@@ -517,9 +533,14 @@ QWidget *ClipboardItemPreviewView::makeColorContent()
     options.copyLabel = copy->title;
     options.copyEnabled = copy->enabled;
     options.copyDisabledReason = copy->disabledReason;
-    options.onCopy = [this] { m_services.perform(PreviewAction::copyColor, m_item.id(), std::nullopt); };
+    // The colour and notation the palette shows at the moment of the press.
+    options.onCopy = [this] {
+        m_services.perform(PreviewAction::copyColor, m_item.id(), std::nullopt, m_selectedColor, m_colorFormat);
+    };
     options.onFocusChanged = [this](bool focused) { setFocusOwner(m_paletteFocusID, focused); };
     auto *palette = new PreviewColorPalette(std::move(options));
+    if (!m_compact)
+        palette->setMaximumWidth(fullPaletteWidth);
     connect(palette, &PreviewColorPalette::selectedColorChanged, this,
             [this, palette] { m_selectedColor = palette->selectedColor(); });
     connect(palette, &PreviewColorPalette::formatChanged, this, [this, palette] { m_colorFormat = palette->format(); });

@@ -43,13 +43,18 @@ public:
         TextViewFactory makeTextView;
         // Runs off the GUI thread. None: MemoryImagePreview.
         std::function<std::optional<QImage>(const QByteArray &data, int maxPixelSize)> decodeImage;
-        // A toolbar action on the item. None: the facade's preview actions.
-        std::function<void(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile)>
+        // An action on the item, from the toolbar or the palette's copy button, with the palette's
+        // colour and notation. None: the facade's preview actions.
+        std::function<void(PreviewAction action, const QUuid &itemID, const std::optional<QUrl> &selectedFile,
+                           const PreviewColor &color, PreviewColorFormat format)>
             perform;
     };
 
     static constexpr int compactCharacterLimit = 4000;
     static constexpr int maxImagePixelSize = 2048;
+    // The widest the palette grows in the full form: a window's width would set its swatches
+    // far apart and flatten its field.
+    static constexpr int fullPaletteWidth = 440;
 
     ClipboardItemPreviewView(const ClipboardItem &item, InMemoryClipboardStore &store, bool compact,
                              ClipboardManager &manager, AppSettings &settings, Services services = {},
@@ -115,6 +120,7 @@ private:
     ClipboardManager &m_manager;
     AppSettings &m_settings;
     Services m_services;
+    QPointer<ClipboardManager> m_managerAlive;
 
     PreviewColor m_selectedColor{0, 0, 0, 1};
     PreviewTextFormat m_textPreviewFormat = PreviewTextFormat::plainText;

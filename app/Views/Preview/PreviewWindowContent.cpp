@@ -3,18 +3,14 @@
 #include "app/AppKit/PreviewWindowController.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/EditorLocalization.h"
-#include "app/Models/LocalizationManager.h"
 #include "app/Services/history/ClipboardManager.h"
-#include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/DesignTokens.h"
+#include "app/Views/Inspector/ItemPreviewView.h"
 #include "base/Scheduler.h"
 #include "core/Preview/CodeEditorView.h"
 #include "core/Preview/ImageEditorSession.h"
 #include "core/Preview/ImageEditorView.h"
-#include "core/Preview/PreviewColorPalette.h"
-#include "core/Preview/PreviewFileView.h"
-#include "core/Preview/PreviewLinkView.h"
 #include "core/Preview/PreviewTextContent.h"
 #include "core/Views/ViewAppearance.h"
 
@@ -226,9 +222,14 @@ void PreviewWindowContent::refresh()
 
     if (item) {
         if (m_kind != Kind::readOnly || m_shownItem != owner) {
-            show(Kind::readOnly, makeReadOnly(*owner));
+            // Another item gets a fresh preview with fresh state.
+            show(Kind::readOnly, makeReadOnly(*item));
             m_shownSession = nullptr;
             m_shownItem = owner;
+        } else if (auto *preview = qobject_cast<ClipboardItemPreviewView *>(m_view.data());
+                   preview && !(preview->item() == *item)) {
+            // The preview follows the store's version of the item.
+            preview->setItem(*item);
         }
         return;
     }
@@ -240,64 +241,14 @@ void PreviewWindowContent::refresh()
     }
 }
 
-QWidget *PreviewWindowContent::makeReadOnly(const QUuid &id)
+QWidget *PreviewWindowContent::makeReadOnly(const ClipboardItem &item)
 {
     ClipboardManager *manager = m_controller.manager();
-    const std::optional<ClipboardItem> item = manager ? manager->store().item(id) : std::nullopt;
-    if (!item)
+    if (!manager)
         return nullptr;
-    const PreviewStyle previewStyle = style();
-    switch (item->type()) {
-    case ClipboardItemType::link:
-        return new PreviewLinkView(item->textContent().value_or(QString()),
-                                   L10n(QStringLiteral("preview.open_in_browser"), QStringLiteral("Open in Browser")),
-                                   previewStyle);
-    case ClipboardItemType::file: {
-        auto *view = new PreviewFileView(L10n(QStringLiteral("files.unavailable"),
-                                              QStringLiteral("Missing or inaccessible")),
-                                         L10n(QStringLiteral("files.empty"), QStringLiteral("No files")),
-                                         L10n(QStringLiteral("files.selection"), QStringLiteral("File")),
-                                         previewStyle);
-        view->setUrls(item->fileURLs());
-        return view;
-    }
-    case ClipboardItemType::color: {
-        const QString hex = item->colorHex().value_or(item->textContent().value_or(QString()));
-        const std::optional<PreviewColor> color = PreviewColor::parse(hex, PreviewColorFormat::hex);
-        if (!color)
-            break;
-        PreviewColorPalette::Options options;
-        options.original = *color;
-        options.selected = *color;
-        options.labels = {L10n(QStringLiteral("preview.color_original"), QStringLiteral("Original")),
-                          L10n(QStringLiteral("preview.color_selected"), QStringLiteral("Selected")),
-                          L10n(QStringLiteral("preview.color_hue"), QStringLiteral("Hue")),
-                          L10n(QStringLiteral("preview.color_opacity"), QStringLiteral("Opacity")),
-                          L10n(QStringLiteral("preview.color_value"), QStringLiteral("Value")),
-                          L10n(QStringLiteral("preview.color_invalid"), QStringLiteral("Invalid color")),
-                          L10n(QStringLiteral("preview.color_field"), QStringLiteral("Saturation and brightness"))};
-        options.style = {previewStyle.foreground, previewStyle.secondary, previewStyle.border, previewStyle.scale};
-        options.copyLabel = L10n(QStringLiteral("preview.copy_selected_color"), QStringLiteral("Copy Selected Color"));
-        // The palette reads its own choice at the moment of the copy.
-        auto shown = std::make_shared<QPointer<PreviewColorPalette>>();
-        options.onCopy = [shown, owner = QPointer<ClipboardManager>(manager), id] {
-            if (!*shown || !owner)
-                return;
-            owner->previewActions().perform(PreviewAction::copyColor, id, std::nullopt, (*shown)->selectedColor(),
-                                            (*shown)->format());
-        };
-        auto *palette = new PreviewColorPalette(std::move(options));
-        palette->setObjectName(QStringLiteral("PreviewWindowPalette"));
-        *shown = palette;
-        return palette;
-    }
-    case ClipboardItemType::image:
-    case ClipboardItemType::text:
-        break;
-    }
-    auto *label = new QLabel(L10n(QStringLiteral("preview.unavailable"), QStringLiteral("No preview available")));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    // The item preview's full form: the item's actions in its toolbar, the file picker, the
+    // link's host and the palette, with the same texts as the inspector's.
+    return new ClipboardItemPreviewView(item, manager->store(), false, *manager, manager->settings());
 }
 
 } // namespace vanto

@@ -12,6 +12,7 @@
 
 namespace vanto {
 
+class ClipboardItem;
 class DesktopPreferences;
 class ImageEditorSession;
 class TextEditorSession;
@@ -39,9 +40,9 @@ QWidget *makeReadOnlyImageView(ImageEditorSession &session, const PreviewImageEd
 QWidget *makeImageEditorView(ImageEditorSession &session, const PreviewImageEditorHost &host);
 
 // The root of the preview window: the image editor for an image session, the text editor for
-// a text session, a read-only preview for any other item, or the bare background. It holds no
-// state of its own: refresh() reads the controller, the facade and the settings, and replaces
-// the shown view only when what it shows changed.
+// a text session, the item preview's full form for any other item, or the bare background. It
+// holds no state of its own: refresh() reads the controller, the facade and the settings, and
+// replaces the shown view only when what it shows changed.
 class PreviewWindowContent : public QWidget {
     Q_OBJECT
 public:
@@ -68,7 +69,7 @@ public:
 private:
     PreviewStyle style() const;
     void show(Kind kind, QWidget *view);
-    QWidget *makeReadOnly(const QUuid &id);
+    QWidget *makeReadOnly(const ClipboardItem &item);
 
     PreviewWindowController &m_controller;
     Kind m_kind = Kind::empty;

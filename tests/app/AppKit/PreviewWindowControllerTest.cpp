@@ -2,13 +2,25 @@
 #include "core/Preview/TextEditorSession.h"
 
 #include "app/Models/EditorLocalization.h"
+#include "app/Services/history/ClipboardPreviewActions.h"
+#include "app/Views/Inspector/ItemPreviewView.h"
 #include "app/Views/Preview/PreviewWindowContent.h"
 #include "core/Preview/ImageEditorSession.h"
+#include "core/Preview/PreviewColorPalette.h"
+#include "core/Preview/PreviewFileView.h"
+#include "core/Preview/PreviewLinkView.h"
+#include "core/Preview/PreviewToolbar.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -432,4 +444,101 @@ TEST_F(PreviewWindowFixture, SavesProposeTheirNamesAndReportOnlyRealFailures)
     EXPECT_EQ(saves.last().name, QStringLiteral("Clipboard text"));
     EXPECT_EQ(saves.last().exported.fileExtension, QStringLiteral("json"));
     completeSave(std::nullopt);
+}
+
+// An item without a session shows the item preview's full form: the item's actions without
+// Quick View, and the texts the inspector shows.
+TEST_F(PreviewWindowFixture, ItemsWithoutASessionShowTheFullItemPreview)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+    }
+    struct Case {
+        CapturedClipboardPayload::Content content;
+        QList<PreviewAction> actions;
+    };
+    const Case cases[] = {
+        {CapturedClipboardPayload::File{path, QStringLiteral("notes.txt"), 5},
+         {PreviewAction::open, PreviewAction::openWith, PreviewAction::revealInFinder}},
+        {CapturedClipboardPayload::Link{QStringLiteral("https://example.org/a"), QStringLiteral("example.org")},
+         {PreviewAction::open}},
+        {CapturedClipboardPayload::Color{QStringLiteral("#336699")}, {}},
+    };
+    QList<ClipboardItem> revealed;
+    h.manager->previewActions().revealInFinder = [&](const ClipboardItem &item) {
+        revealed << item;
+        return true;
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n++);
+        ASSERT_TRUE(h.capture(c.content));
+        const ClipboardItem item = h.manager->items().front();
+        window->present(item.id());
+        ASSERT_EQ(window->ownerID(), item.id());
+        ASSERT_EQ(window->content()->kind(), PreviewWindowContent::Kind::readOnly);
+        auto *preview = qobject_cast<ClipboardItemPreviewView *>(window->content()->view());
+        ASSERT_NE(preview, nullptr);
+        QList<PreviewAction> offered;
+        for (PreviewAction action : PreviewActions::allCases) {
+            if (preview->toolbar()->control(action))
+                offered << action;
+        }
+        EXPECT_EQ(offered, c.actions);
+        switch (item.type()) {
+        case ClipboardItemType::file: {
+            auto *files = qobject_cast<PreviewFileView *>(preview->content());
+            ASSERT_NE(files, nullptr);
+            EXPECT_EQ(files->emptyLabel()->text(), QStringLiteral("The saved file references cannot be read."));
+            EXPECT_EQ(files->picker()->accessibleName(), QStringLiteral("Preview file"));
+            // The toolbar acts on the item through the facade's preview actions.
+            preview->toolbar()->control(PreviewAction::revealInFinder)->click();
+            ASSERT_EQ(revealed.size(), 1);
+            EXPECT_EQ(revealed.front().id(), item.id());
+            break;
+        }
+        case ClipboardItemType::link: {
+            auto *link = qobject_cast<PreviewLinkView *>(preview->content());
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->hintLabel()->text(), QStringLiteral("Open in your default browser"));
+            break;
+        }
+        case ClipboardItemType::color: {
+            auto *palette = qobject_cast<PreviewColorPalette *>(preview->content());
+            ASSERT_NE(palette, nullptr);
+            EXPECT_EQ(palette->valueField()->placeholderText(), QStringLiteral("Color value"));
+            EXPECT_EQ(palette->invalidMessage()->text(), QStringLiteral("Enter a valid color value."));
+            EXPECT_NE(palette->copyButton(), nullptr);
+            break;
+        }
+        default:
+            ADD_FAILURE();
+        }
+    }
+}
+
+// The palette lays out for the window: as tall as its rows and of a bounded width, centred, so
+// that no empty band opens between its rows and the swatches stay near each other.
+TEST_F(PreviewWindowFixture, ThePaletteIsCentredInTheWindowAtItsOwnHeight)
+{
+    ASSERT_TRUE(h.capture(CapturedClipboardPayload::Color{QStringLiteral("#336699")}));
+    const ClipboardItem colour = h.manager->items().front();
+    window->present(colour.id());
+    ASSERT_TRUE(eventually([&] { return window->window()->isVisible(); }));
+    auto *preview = qobject_cast<ClipboardItemPreviewView *>(window->content()->view());
+    ASSERT_NE(preview, nullptr);
+    auto *palette = qobject_cast<PreviewColorPalette *>(preview->content());
+    ASSERT_NE(palette, nullptr);
+    QWidget *area = palette->parentWidget();
+    ASSERT_TRUE(eventually([&] { return area->height() > 400 && palette->height() > 0; }));
+    EXPECT_EQ(palette->height(), palette->sizeHint().height());
+    EXPECT_EQ(palette->width(), std::min(ClipboardItemPreviewView::fullPaletteWidth, area->width()));
+    const QRect placed = palette->geometry();
+    EXPECT_LE(std::abs(placed.center().x() - area->rect().center().x()), 1);
+    EXPECT_LE(std::abs(placed.center().y() - area->rect().center().y()), 1);
 }

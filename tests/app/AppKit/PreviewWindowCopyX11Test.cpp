@@ -63,7 +63,8 @@ TEST(PreviewWindowCopyX11Test, PaletteColourInRgbReachesOtherProgramsAndTheHisto
     auto *window = dynamic_cast<PreviewWindowController *>(h.manager->previewWindow());
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitUntil([&] { return window->window()->isVisible(); }, 30000));
-    auto *palette = qobject_cast<PreviewColorPalette *>(window->content()->view());
+    ASSERT_TRUE(window->content()->view());
+    auto *palette = window->content()->view()->findChild<PreviewColorPalette *>();
     ASSERT_TRUE(palette);
     palette->setSelectedColor(PreviewColor{0.0, 0.5, 0.5, 1.0});
     palette->setFormat(PreviewColorFormat::rgb);

@@ -1,5 +1,6 @@
 #include "core/Preview/PreviewImageView.h"
 #include "core/Preview/PreviewLinkView.h"
+#include "core/Preview/PreviewNameLabel.h"
 
 #include <QLabel>
 #include <QTextEdit>
@@ -77,4 +78,39 @@ TEST(PreviewImageView, FitsTheImageInsideThePaddingOverTheCheckerboard)
     EXPECT_GT(board.pixelColor(12, 4).alphaF(), board.pixelColor(4, 4).alphaF());
     view.resize(80, 80);
     EXPECT_NE(rendered(view), board);
+}
+
+// A name breaks anywhere to fit its width; with a line limit the last line leaves out the middle
+// of what remains and keeps the end; its least width is a few characters, not the name's.
+TEST(PreviewNameLabel, BreaksAnywhereWithinItsLineLimit)
+{
+    const QString unbroken = QStringLiteral("a-name-without-any-space-that-runs-far-past-its-column.txt");
+    const QString words = QStringLiteral("short words wrap between them");
+    struct Case {
+        QString name;
+        int maximumLines;
+        bool whole; // every character shown
+    };
+    for (const Case &c : {Case{unbroken, 0, true}, Case{unbroken, 2, false}, Case{words, 0, true},
+                          Case{QStringLiteral("short.txt"), 2, true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        PreviewNameLabel label(c.maximumLines);
+        label.setText(c.name);
+        const int width = 120;
+        EXPECT_LT(label.minimumSizeHint().width(), width);
+        const QStringList lines = label.linesFor(width);
+        ASSERT_FALSE(lines.isEmpty());
+        if (c.maximumLines > 0)
+            EXPECT_LE(lines.size(), c.maximumLines);
+        for (const QString &line : lines)
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), width) << line.toStdString();
+        EXPECT_EQ(label.heightForWidth(width), int(lines.size()) * label.fontMetrics().lineSpacing());
+        if (c.whole) {
+            EXPECT_EQ(lines.join(c.name.contains(QLatin1Char(' ')) ? QStringLiteral(" ") : QString()), c.name);
+        } else {
+            EXPECT_TRUE(lines.last().contains(QStringLiteral("…")));
+            EXPECT_TRUE(lines.last().endsWith(QStringLiteral(".txt")));
+            EXPECT_TRUE(c.name.startsWith(lines.first()));
+        }
+    }
 }

@@ -95,9 +95,9 @@ TEST(InspectorMetadataTableTest, RowsFollowTheTextSizeAndLongNamesAreCut)
         world.h.settings->setFontSizeScale(scale);
         ASSERT_FALSE(table->valueViews().isEmpty());
         for (QLabel *label : table->labelViews())
-            EXPECT_EQ(label->font().pointSizeF(), size);
+            EXPECT_EQ(label->font().pixelSize(), size);
         for (ElidedLabel *value : table->valueViews())
-            EXPECT_EQ(value->font().pointSizeF(), size);
+            EXPECT_EQ(value->font().pixelSize(), size);
     }
     ElidedLabel *name = table->valueViews().last();
     ASSERT_EQ(name->fullText(), longName);

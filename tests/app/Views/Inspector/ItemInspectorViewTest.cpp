@@ -4,11 +4,20 @@
 #include "app/Views/Inspector/InspectorActionsBar.h"
 #include "app/Views/Inspector/InspectorMetadataTable.h"
 #include "app/Views/Inspector/ItemNotesEditorView.h"
+#include "core/Models/FileReferenceCodec.h"
+#include "core/Preview/PreviewFileView.h"
+#include "core/Preview/PreviewLinkView.h"
+#include "core/Preview/PreviewNameLabel.h"
 #include "tests/app/Views/Inspector/InspectorTestSupport.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +169,88 @@ TEST(ItemInspectorViewTest, ANoteOverTheMemoryLimitKeepsTheOldNote)
     EXPECT_TRUE(world.h.manager->historyNotice().has_value());
     EXPECT_FALSE(editor->isEditing());
     EXPECT_EQ(editor->noteLabel()->text(), QStringLiteral("old"));
+}
+
+// A file name or host without spaces never widens the 320-point column: the picker leaves the
+// middle of a long name out, the name breaks anywhere on two lines at most, the host breaks
+// anywhere, and the preview, the note and the details keep to the column.
+TEST(ItemInspectorViewTest, LongNamesKeepToTheColumn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString longName = QStringLiteral("a-file-name-far-longer-than-the-column-is-wide-without-any-space.txt");
+    QList<QUrl> urls;
+    for (const QString &name : {longName, QStringLiteral("second-") + longName}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text");
+        urls << QUrl::fromLocalFile(file.fileName());
+    }
+    const QString host = QStringLiteral("a-host-name-far-longer-than-the-column-is-wide.example.org");
+    const Payload::Content contents[] = {
+        Payload::File{urls.front().toLocalFile(), longName, 4},
+        Payload::File{FileReferenceCodec::encode(urls), QStringLiteral("2 files"), 8},
+        Payload::Link{QStringLiteral("https://") + host + QStringLiteral("/page"), host},
+    };
+    InspectorWorld world;
+    int n = 0;
+    for (const Payload::Content &content : contents) {
+        SCOPED_TRACE(n++);
+        const ClipboardItem item = world.capture(content);
+        std::unique_ptr<ItemInspectorView> view(makeInspector(world, item));
+        ASSERT_TRUE(waitUntil([&] { return view->preview()->content() && view->previewBox()->width() > 0; }));
+        QWidget *column = view->previewBox()->parentWidget();
+        // Everything inside the column's 12-point margins and the content's 2-point ones: no
+        // part asks for more, so the scroll area never makes its content wider than itself.
+        const int room = ItemInspectorView::greatestWidth - 2 * 12 - 2 * 2;
+        EXPECT_LE(column->minimumSizeHint().width(), room + 2 * 2);
+        EXPECT_LE(column->width(), room + 2 * 2);
+        for (QWidget *part : {view->previewBox(), static_cast<QWidget *>(view->metadataTable())})
+            EXPECT_LE(part->width(), room);
+        if (auto *files = qobject_cast<PreviewFileView *>(view->preview()->content())) {
+            EXPECT_LE(files->picker()->minimumSizeHint().width(), room);
+            auto *name = qobject_cast<PreviewNameLabel *>(files->nameLabel());
+            EXPECT_NE(name, nullptr);
+            if (name) {
+                const QStringList lines = name->shownLines();
+                EXPECT_GE(lines.size(), 1);
+                EXPECT_LE(lines.size(), 2);
+                EXPECT_TRUE(lines.value(lines.size() - 1).endsWith(QStringLiteral(".txt"))) << lines.join('|').toStdString();
+            }
+        } else {
+            auto *link = qobject_cast<PreviewLinkView *>(view->preview()->content());
+            ASSERT_NE(link, nullptr);
+            EXPECT_LE(link->hostLabel()->minimumSizeHint().width(), room);
+            auto *shown = qobject_cast<PreviewNameLabel *>(link->hostLabel());
+            EXPECT_NE(shown, nullptr);
+            if (shown) {
+                EXPECT_GE(shown->shownLines().size(), 2);
+                EXPECT_EQ(shown->shownLines().join(QString()), host);
+            }
+        }
+    }
+}
+
+// The copy date fits beside its label at the column's width at every text size but the largest.
+TEST(ItemInspectorViewTest, TheCopyDateIsShownWhole)
+{
+    InspectorWorld world;
+    ClipboardItem item = world.capture(Payload::Text{QStringLiteral("text")});
+    item.setCreatedAt(QDateTime(QDate(2026, 12, 16), QTime(22, 45), Qt::LocalTime));
+    std::unique_ptr<ItemInspectorView> view(makeInspector(world, item));
+    for (const QString &scale : {QStringLiteral("Small"), QStringLiteral("Normal"), QStringLiteral("Large")}) {
+        SCOPED_TRACE(scale.toStdString());
+        world.h.settings->setFontSizeScale(scale);
+        ElidedLabel *date = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QLabel *> labels = view->metadataTable()->labelViews();
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                if (labels.at(i)->text() == QStringLiteral("Copied"))
+                    date = view->metadataTable()->valueViews().at(i);
+            }
+            return date && date->isVisible() && date->width() > 0;
+        }));
+        EXPECT_EQ(date->fullText(), QStringLiteral("Dec 16, 2026 at 10:45 PM"));
+        EXPECT_TRUE(waitUntil([&] { return date->text() == date->fullText(); })) << date->text().toStdString();
+    }
 }

@@ -2,10 +2,12 @@
 
 #include "app/Models/MemoryImagePreview.h"
 #include "app/Services/history/ClipboardViewModel.h"
+#include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewTextView.h"
 #include "core/Preview/PreviewToolbar.h"
 #include "tests/app/Views/Inspector/InspectorTestSupport.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QPushButton>
@@ -282,4 +284,35 @@ TEST(ItemPreviewViewTest, ASessionResetReturnsTheColourFormatToHex)
     view.setItem(broken);
     EXPECT_EQ(view.content(), nullptr);
     EXPECT_EQ(view.selectedColor(), PreviewColor(0, 0, 0, 1));
+}
+
+// The palette's copy button copies the colour it shows, in the notation chosen, over the
+// facade's own preview actions: the clipboard gets the text and the history the derived colour.
+TEST(ItemPreviewViewTest, ThePaletteCopiesTheColourItShows)
+{
+    InspectorWorld world;
+    const ClipboardItem colour = world.capture(Payload::Color{QStringLiteral("#336699")});
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact);
+        auto *view = new ClipboardItemPreviewView(colour, *world.h.store, compact, *world.h.manager, *world.h.settings);
+        world.show(view);
+        auto *palette = qobject_cast<PreviewColorPalette *>(view->content());
+        ASSERT_NE(palette, nullptr);
+        palette->setSelectedColor(compact ? PreviewColor(0.0, 0.5, 0.5, 1.0) : PreviewColor(1.0, 0.5, 0.0, 1.0));
+        palette->setFormat(PreviewColorFormat::rgb);
+        const QString rgb = palette->selectedColor().value(PreviewColorFormat::rgb);
+        const QString hex = palette->selectedColor().value(PreviewColorFormat::hex);
+        ASSERT_NE(palette->copyButton(), nullptr);
+        ASSERT_TRUE(palette->copyButton()->isEnabled());
+        world.h.time.advance(std::chrono::seconds(1));
+        palette->copyButton()->click();
+        std::optional<QByteArray> written;
+        for (const PasteboardRepresentation &representation : world.h.fakePasteboard.representations()) {
+            if (representation.type == PasteboardType::string)
+                written = representation.data;
+        }
+        EXPECT_EQ(written, rgb.toUtf8());
+        EXPECT_TRUE(waitUntil([&] { return world.h.manager->items().front().colorHex() == hex; }));
+        delete view;
+    }
 }
