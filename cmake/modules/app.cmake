@@ -52,3 +52,13 @@ vanto_test(vanto_process_tests
 if(TARGET vanto_process_tests)
   add_dependencies(vanto_process_tests vanto)
 endif()
+
+vanto_test(hostile_content_road_tests
+  SOURCES tests/app/HostileContentRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>" "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Widgets)
+if(TARGET hostile_content_road_tests)
+  add_dependencies(hostile_content_road_tests vanto clipboard_owner_client)
+endif()
