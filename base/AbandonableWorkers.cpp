@@ -19,7 +19,7 @@ AbandonableWorkers::~AbandonableWorkers()
 
 AbandonableWorkers &AbandonableWorkers::shared()
 {
-    static auto *workers = new AbandonableWorkers(2);
+    static auto *workers = new AbandonableWorkers(4);
     return *workers;
 }
 

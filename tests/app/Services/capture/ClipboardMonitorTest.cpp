@@ -54,7 +54,7 @@ bool isPNG(const QByteArray &bytes)
 }
 
 // A PNG signature and a well-formed header chunk claiming the size, and nothing else.
-QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+QByteArray headerOnlyPng(quint32 width, quint32 height)
 {
     QByteArray chunk("IHDR");
     for (quint32 value : {width, height})
@@ -76,7 +76,7 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height)
 }
 
 // The two headers of a BMP claiming the size, without a single pixel.
-QByteArray bmpHeaderClaiming(qint32 width, qint32 height)
+QByteArray headerOnlyBmp(qint32 width, qint32 height)
 {
     QByteArray bmp(54, '\0');
     const auto put = [&bmp](int at, quint32 value, int bytes) {
@@ -551,8 +551,8 @@ TEST_F(ClipboardMonitorTest, AnImageThatNeverDecodesIsRefusedOnceItsReadsRunOut)
     const Case cases[] = {
         {"not an image", PasteboardType::png, "not a png", blocked},
         {"three bytes", PasteboardType::png, QByteArray("\x89PN", 3), blocked},
-        {"a PNG 2^31-1 wide", PasteboardType::png, pngHeaderClaiming(0x7fffffff, 1), blocked},
-        {"a header-only BMP of 60000 x 60000", QStringLiteral("image/bmp"), bmpHeaderClaiming(60000, 60000), blocked},
+        {"a PNG 2^31-1 wide", PasteboardType::png, headerOnlyPng(0x7fffffff, 1), blocked},
+        {"a header-only BMP of 60000 x 60000", QStringLiteral("image/bmp"), headerOnlyBmp(60000, 60000), blocked},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
