@@ -79,25 +79,33 @@ TEST(HostileContentRoad, WithAFloodOfMarksInTheHistoryThePanelOpensAndAnswers)
 {
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
-    test::VantoProcess vanto;
-    ASSERT_TRUE(vanto.isValid());
-    startQuietly(vanto, QStringLiteral("simple"));
-    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("vanto.app: started") > 0; }, 30000)) << vanto.errors().constData();
+    // The advanced presentation also previews the item in the inspector.
+    for (const QString presentation : {QStringLiteral("simple"), QStringLiteral("advanced")}) {
+        SCOPED_TRACE(presentation.toStdString());
+        test::VantoProcess vanto;
+        ASSERT_TRUE(vanto.isValid());
+        startQuietly(vanto, presentation);
+        ASSERT_TRUE(test::waitUntil([&] { return vanto.said("vanto.app: started") > 0; }, 30000))
+            << vanto.errors().constData();
 
-    // One letter under 400,000 combining marks: one line, one character.
-    const QByteArray flood = "a" + QString(400000, QChar(0x0301)).toUtf8();
-    auto copy = display->copyWithXclip(flood);
-    ASSERT_TRUE(copy);
-    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("stored a copy") == 1; }, 30000)) << vanto.errors().constData();
+        // One letter under 400,000 combining marks: one line, one character.
+        const QByteArray flood = "a" + QString(400000, QChar(0x0301)).toUtf8();
+        auto copy = display->copyWithXclip(flood);
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(test::waitUntil([&] { return vanto.said("stored a copy") == 1; }, 30000))
+            << vanto.errors().constData();
 
-    // Opening, then closing with the same shortcut: the second answer needs the first
-    // opening's rows drawn, as the GUI thread handles one thing after the other.
-    for (int opening = 0; opening < 2; ++opening) {
-        ASSERT_TRUE(pressShortcut(*display));
-        ASSERT_TRUE(test::waitUntil([&] { return display->visibleWindowOf(vanto.processId()).has_value(); }, answerBoundMs))
-            << "opening " << opening;
-        ASSERT_TRUE(pressShortcut(*display));
-        ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()).has_value(); }, answerBoundMs))
-            << "closing " << opening;
+        // Opening, then closing with the same shortcut: the second answer needs the first
+        // opening's rows drawn, as the GUI thread handles one thing after the other.
+        for (int opening = 0; opening < 2; ++opening) {
+            ASSERT_TRUE(pressShortcut(*display));
+            ASSERT_TRUE(test::waitUntil([&] { return display->visibleWindowOf(vanto.processId()).has_value(); },
+                                        answerBoundMs))
+                << "opening " << opening;
+            ASSERT_TRUE(pressShortcut(*display));
+            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()).has_value(); },
+                                        answerBoundMs))
+                << "closing " << opening;
+        }
     }
 }
