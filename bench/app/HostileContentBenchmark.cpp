@@ -1,9 +1,10 @@
 // Hostile content against the program as its own process on a private desktop:
 // - BM_SigtermDuringHtmlConversion: from SIGTERM to the process's end while the inspector's
 //   preview of a 10 MB nested <div> copy is being built (target: under a second);
-// - BM_PanelRoundTrip/plain and /marks: from the shortcut's press to the panel shown, and from
-//   the next press to the panel gone, with one plain line or with one letter under 400,000
-//   combining marks in the history (target: the same with the marks as without).
+// - BM_PanelRoundTrip/M/P: from the shortcut's press to the panel shown, and from the next
+//   press to the panel gone, with one plain line (M=0) or one letter under 400,000 combining
+//   marks (M=1) in the history, in the simple (P=0) or the advanced presentation (P=1), whose
+//   inspector previews the item (target: the same with the marks as without).
 // Reported: median and worst milliseconds; the round trip also compares both histories.
 
 #include "platform/defaults/JsonUserDefaults.h"
@@ -106,8 +107,9 @@ std::map<int, double> roundTripMedians;
 void BM_PanelRoundTrip(benchmark::State &state)
 {
     const bool marks = state.range(0) == 1;
+    const bool advanced = state.range(1) == 1;
     test::VantoProcess vanto(QStringLiteral(VANTO_EXECUTABLE_PATH));
-    if (!startProgram(vanto, QStringLiteral("simple"))) {
+    if (!startProgram(vanto, advanced ? QStringLiteral("advanced") : QStringLiteral("simple"))) {
         state.SkipWithError("the program did not start");
         return;
     }
@@ -140,11 +142,19 @@ void BM_PanelRoundTrip(benchmark::State &state)
     std::vector<double> trips;
     for (std::size_t i = 0; i < opening.size(); ++i)
         trips.push_back(opening[i] + closing[i]);
-    roundTripMedians[int(state.range(0))] = medianOf(trips);
-    if (marks && roundTripMedians.count(0) && roundTripMedians[0] > 0)
-        state.counters["marks_over_plain"] = roundTripMedians[1] / roundTripMedians[0];
+    const int plainKey = int(2 * state.range(1));
+    roundTripMedians[plainKey + int(state.range(0))] = medianOf(trips);
+    if (marks && roundTripMedians.count(plainKey) && roundTripMedians[plainKey] > 0)
+        state.counters["marks_over_plain"] = roundTripMedians[plainKey + 1] / roundTripMedians[plainKey];
 }
-BENCHMARK(BM_PanelRoundTrip)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PanelRoundTrip)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 } // namespace vanto
