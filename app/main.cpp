@@ -1,6 +1,8 @@
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/AppRestartController.h"
 #include "app/Views/Preview/PreviewWindowContent.h"
+#include "base/AbandonableWorkers.h"
+#include "base/ExitDeadline.h"
 #include "core/Preview/ImageDecodeLimits.h"
 #include "core/Views/Row/AppIconHelper.h"
 #include "core/Views/TooltipCoordinator.h"
@@ -15,6 +17,8 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 #include <xcb/xcb.h>
 
@@ -87,6 +91,15 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
     const int status = QApplication::exec();
 
+    // However the event loop ended, the ending is not held: by a worker the application's
+    // destructor would wait for, or by a conversion that cannot stop half-way.
+    vanto::AbandonableWorkers::shared().stop();
+    vanto::ExitDeadline::arm(status);
     AppDelegate::releaseApplicationChildren();
+    if (vanto::AbandonableWorkers::shared().isBusy()) {
+        // Its thread still uses Qt: tearing Qt down under it could crash instead of ending.
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

@@ -11,6 +11,8 @@
 #include "app/AppKit/SystemPlatform.h"
 #include "app/AppKit/ThirdPartyLicenseController.h"
 #include "app/AppKit/UpdateReports.h"
+#include "base/AbandonableWorkers.h"
+#include "base/ExitDeadline.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/capture/AppFocusTracker.h"
@@ -124,7 +126,13 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     };
     services.unregisterHotKey = [] { HotKeyManager::shared().unregister(); };
     services.isRestartPending = [] { return AppRestartController::shared().isRestartPending(); };
-    services.exitApplication = [] { QCoreApplication::exit(0); };
+    services.exitApplication = [] {
+        // Whatever a worker is doing, the program ends: no waiting conversion starts, and the
+        // rest of the ending gets a deadline.
+        AbandonableWorkers::shared().stop();
+        ExitDeadline::arm(0);
+        QCoreApplication::exit(0);
+    };
     services.arguments = QCoreApplication::arguments();
     return services;
 }

@@ -12,6 +12,9 @@ namespace vanto {
 namespace {
 
 constexpr qsizetype previewLimit = 140;
+// Characters can be any length (a letter under thousands of marks is still one): the preview
+// also stops at this many code units, far more than 140 characters of any real text take.
+constexpr qsizetype previewUnitLimit = 4096;
 
 bool isTrimmed(char32_t scalar)
 {
@@ -91,7 +94,7 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
     qsizetype chunk = 512;
     while (true) {
         const qsizetype chunkEnd = std::min(end, position + chunk);
-        while (position < chunkEnd) {
+        while (position < chunkEnd && built.size() <= previewUnitLimit) {
             qsizetype length = 0;
             const char32_t scalar = scalarAt(text, position, &length);
             if (scalar == U'\n')
@@ -109,6 +112,15 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
             return built;
         }
         if (position >= end) {
+            built.squeeze();
+            return built;
+        }
+        if (built.size() > previewUnitLimit) {
+            qsizetype cut = previewUnitLimit;
+            if (built.at(cut - 1).isHighSurrogate())
+                --cut;
+            built.truncate(cut);
+            built.append(QChar(0x2026));
             built.squeeze();
             return built;
         }

@@ -9,6 +9,7 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/Row/RowSubtitleHelper.h"
+#include "app/Views/Row/RowTextLine.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "app/Views/Row/RowThumbnailView.h"
 #include "core/Views/Row/AppIconHelper.h"
@@ -31,16 +32,7 @@ namespace {
 void drawLine(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
               Qt::Alignment horizontal = Qt::AlignLeft)
 {
-    painter.setFont(font);
-    painter.setPen(color);
-    const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), elided);
-}
-
-QString firstLine(const QString &text)
-{
-    const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    return end < 0 ? text : text.left(end);
+    RowTextLine::draw(painter, box, text, font, color, horizontal);
 }
 
 } // namespace
@@ -163,12 +155,12 @@ CompactClipboardRowView::Presentation CompactClipboardRowView::present(const Cli
         p.lockClosed = locked;
     const QString note = item.userNotes().value_or(QString()).trimmed();
     p.titleIsNote = !note.isEmpty();
-    p.title = firstLine(p.titleIsNote ? note : RowSubtitleHelper::title(item, m_session, texts));
-    p.subtitle = firstLine(RowSubtitleHelper::subtitle(item, m_session, texts));
+    p.title = RowTextLine::bounded(p.titleIsNote ? note : RowSubtitleHelper::title(item, m_session, texts));
+    p.subtitle = RowTextLine::bounded(RowSubtitleHelper::subtitle(item, m_session, texts));
     if (!c.isSimple) {
         const QString name = item.sourceAppName().value_or(QString());
         if (!locked && !name.isEmpty())
-            p.sourceName = name;
+            p.sourceName = RowTextLine::bounded(name);
         p.age = ageText(item.createdAt(), now());
     }
     p.showsPin = item.isPinned();

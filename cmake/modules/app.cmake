@@ -52,3 +52,26 @@ vanto_test(vanto_process_tests
 if(TARGET vanto_process_tests)
   add_dependencies(vanto_process_tests vanto)
 endif()
+
+vanto_test(hostile_content_road_tests
+  SOURCES tests/app/HostileContentRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>" "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Widgets)
+if(TARGET hostile_content_road_tests)
+  add_dependencies(hostile_content_road_tests vanto clipboard_owner_client)
+endif()
+
+# SIGTERM while a 10 MB HTML preview is being built, and the panel's round trip with a flood of
+# marks in the history beside one with a plain line.
+if(TARGET vanto_test_support AND TARGET vanto)
+  vanto_benchmark(hostile_content_bench
+    SOURCES bench/app/HostileContentBenchmark.cpp
+    DEPS vanto_platform_defaults vanto_test_gui Qt6::Gui Qt6::DBus)
+  if(TARGET hostile_content_bench)
+    target_compile_definitions(hostile_content_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\""
+                                                            "VANTO_OWNER_CLIENT_PATH=\"$<TARGET_FILE:clipboard_owner_client>\"")
+    add_dependencies(hostile_content_bench vanto clipboard_owner_client)
+  endif()
+endif()

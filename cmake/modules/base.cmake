@@ -3,6 +3,8 @@ vanto_library(vanto_base
   SOURCES
     base/MainQueue.cpp
     base/SerialQueue.cpp
+    base/AbandonableWorkers.cpp
+    base/ExitDeadline.cpp
     base/Clock.cpp
     base/DelayedWorkItem.cpp
     base/Scheduler.cpp
@@ -13,6 +15,7 @@ vanto_test(base_tests
   SOURCES
     tests/base/SerialQueueTest.cpp
     tests/base/SchedulerTest.cpp
+    tests/base/AbandonableWorkersTest.cpp
   DEPS vanto_base)
 
 vanto_test(test_wait_tests

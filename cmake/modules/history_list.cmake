@@ -12,6 +12,7 @@ vanto_library(vanto_history_list
     app/Views/Components/QuickEmptyStateView.cpp
     app/Views/Components/AccessibilityHiddenLabel.cpp
     app/Views/Row/RowSubtitleHelper.cpp
+    app/Views/Row/RowTextLine.cpp
     app/Views/Row/RowThumbnailView.cpp
     app/Views/Row/RowThumbnailCache.cpp
     app/Views/ListSymbols.cpp

@@ -3,7 +3,9 @@
 #include "core/Preview/GraphemeClusters.h"
 #include "core/Preview/TextMeasure.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace vanto::CodeJSON {
 
@@ -11,7 +13,6 @@ namespace {
 
 // The grammar works on the text's code units: every unit that matters is ASCII, and any other
 // unit stands for the bytes of its character, so offsets turn into UTF-8 bytes only on error.
-constexpr int maximumDepth = 512;
 
 bool isSpace(char16_t c)
 {
@@ -30,7 +31,7 @@ public:
     // False on the first error; error() tells where.
     bool parseDocument()
     {
-        if (!value(0))
+        if (!value())
             return false;
         space();
         return m_position == m_size;
@@ -162,52 +163,69 @@ private:
         return true;
     }
 
-    bool value(int depth)
+    // One value, containers included. Open containers live on a stack of their own rather than
+    // on the call stack, so that any depth the input limit lets through is parsed.
+    bool value()
     {
-        space();
-        if (depth > maximumDepth || atEnd())
-            return false;
-        switch (current()) {
-        case u'"':
-            return string();
-        case u'[':
-            if (!token(u'['))
-                return false;
+        std::vector<char16_t> open;
+        while (true) {
             space();
-            if (!atEnd() && current() == u']')
-                return token(u']');
-            while (true) {
-                if (!value(depth + 1))
+            if (atEnd())
+                return false;
+            switch (current()) {
+            case u'"':
+                if (!string())
                     return false;
+                break;
+            case u'[':
+            case u'{': {
+                const char16_t opening = current();
+                const char16_t closing = opening == u'[' ? u']' : u'}';
+                ++m_position;
                 space();
-                if (!atEnd() && current() == u']')
-                    return token(u']');
+                if (!atEnd() && current() == closing) {
+                    ++m_position;
+                    break;
+                }
+                open.push_back(opening);
+                if (opening == u'{' && (!string() || !token(u':')))
+                    return false;
+                continue; // the first member's value
+            }
+            case u't':
+                if (!literal("true"))
+                    return false;
+                break;
+            case u'f':
+                if (!literal("false"))
+                    return false;
+                break;
+            case u'n':
+                if (!literal("null"))
+                    return false;
+                break;
+            default:
+                if (!number())
+                    return false;
+                break;
+            }
+            // A value ended: close what it ended, or go on to the next member.
+            while (true) {
+                if (open.empty())
+                    return true;
+                space();
+                const char16_t closing = open.back() == u'[' ? u']' : u'}';
+                if (!atEnd() && current() == closing) {
+                    ++m_position;
+                    open.pop_back();
+                    continue;
+                }
                 if (!token(u','))
                     return false;
-            }
-        case u'{':
-            if (!token(u'{'))
-                return false;
-            space();
-            if (!atEnd() && current() == u'}')
-                return token(u'}');
-            while (true) {
-                if (!string() || !token(u':') || !value(depth + 1))
+                if (open.back() == u'{' && (!string() || !token(u':')))
                     return false;
-                space();
-                if (!atEnd() && current() == u'}')
-                    return token(u'}');
-                if (!token(u','))
-                    return false;
+                break;
             }
-        case u't':
-            return literal("true");
-        case u'f':
-            return literal("false");
-        case u'n':
-            return literal("null");
-        default:
-            return number();
         }
     }
 
@@ -284,15 +302,19 @@ public:
         m_text.append(piece);
         return true;
     }
-    bool indent(int level)
+    bool indent(qsizetype level)
     {
-        static const QString spaces(2 * (maximumDepth + 1), u' ');
-        const qsizetype width = 2 * qsizetype(level);
+        static const QString spaces(1024, u' ');
+        qsizetype width = 2 * level;
         if (m_bytes + 1 + width > m_limit)
             return false;
         m_bytes += 1 + width;
         m_text.append(u'\n');
-        m_text.append(QStringView(spaces).first(std::min(width, spaces.size())));
+        while (width > 0) {
+            const qsizetype part = std::min(width, spaces.size());
+            m_text.append(QStringView(spaces).first(part));
+            width -= part;
+        }
         return true;
     }
     QString &text() { return m_text; }
@@ -333,7 +355,7 @@ Result<QString, CodeJSONFailure> process(const QString &text, CodeJSONAction act
 
     const auto isOpening = [view](const Token &t) { return t.length == 1 && (view[t.offset] == u'{' || view[t.offset] == u'['); };
     const auto isClosing = [view](const Token &t) { return t.length == 1 && (view[t.offset] == u'}' || view[t.offset] == u']'); };
-    int level = 0;
+    qsizetype level = 0;
     std::optional<Token> previous;
     std::optional<Token> current = tokens.next();
     while (current) {

@@ -24,8 +24,8 @@ enum class CodeJSONLimitError { OutputTooLarge };
 using CodeJSONFailure = std::variant<CodeJSONError, CodeJSONLimitError>;
 
 // Validates, formats or minifies JSON text without turning it into values: strings and
-// numbers are kept exactly as written, keys keep their order and duplicates. Nesting deeper
-// than 512 containers is an error. Pure; callable from any thread; never throws.
+// numbers are kept exactly as written, keys keep their order and duplicates. Nesting of any
+// depth is parsed without deep recursion. Pure; callable from any thread; never throws.
 namespace CodeJSON {
 Result<QString, CodeJSONFailure> process(const QString &text, CodeJSONAction action, qint64 outputByteLimit);
 } // namespace CodeJSON

@@ -1,5 +1,7 @@
 #include "core/Preview/PreviewFileView.h"
 
+#include "base/AbandonableWorkers.h"
+#include "base/MainQueue.h"
 #include "core/Models/FileReferenceAvailability.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PreviewFocusReporter.h"
@@ -21,7 +23,6 @@
 #include <QStackedLayout>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vanto {
@@ -160,8 +161,9 @@ FilePreviewContentView::FilePreviewContentView(const QString &unavailableLabel, 
 
 FilePreviewContentView::~FilePreviewContentView()
 {
-    // A load still running finds nothing to show.
+    // A load still running finds nothing to show; one not started yet never starts.
     m_generation.advance();
+    m_loadCancel.cancel();
 }
 
 void FilePreviewContentView::setShown(Shown shown, QWidget *page)
@@ -176,6 +178,8 @@ void FilePreviewContentView::setShown(Shown shown, QWidget *page)
 void FilePreviewContentView::clear()
 {
     m_generation.advance();
+    m_loadCancel.cancel();
+    m_loadCancel = CancellationFlag();
     m_url = QUrl();
     m_text->clear();
     m_image->setImage(QImage());
@@ -199,16 +203,16 @@ void FilePreviewContentView::setUrl(const QUrl &url)
     setShown(Shown::loading, m_blank);
 
     QPointer<FilePreviewContentView> self(this);
-    QThreadPool::globalInstance()->start([self, generation, path, pixels] {
-        FilePreviewContent content = FilePreviewLoader::load(path, pixels);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, content = std::move(content)] {
+    // A file on a slow or stuck disk must not hold quitting: nothing waits for these workers.
+    AbandonableWorkers::shared().start(
+        [self, generation, path, pixels] {
+            FilePreviewContent content = FilePreviewLoader::load(path, pixels);
+            MainQueue::async([self, generation, content = std::move(content)] {
                 if (self && self->m_generation.isCurrent(generation))
                     self->present(content);
-            },
-            Qt::QueuedConnection);
-    });
+            });
+        },
+        m_loadCancel);
 }
 
 void FilePreviewContentView::present(const FilePreviewContent &content)

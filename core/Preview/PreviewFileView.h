@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancellationFlag.h"
 #include "base/Generation.h"
 #include "core/Preview/FilePreviewLoader.h"
 #include "core/Preview/PreviewStyle.h"
@@ -56,6 +57,8 @@ private:
     Shown m_shown = Shown::nothing;
     int m_loadCount = 0;
     Generation m_generation;
+    // Of the load last started: a load nobody waits for any more never starts.
+    CancellationFlag m_loadCancel;
     QStackedLayout *m_pages;
     QWidget *m_blank;
     QPlainTextEdit *m_text;

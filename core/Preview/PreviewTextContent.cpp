@@ -8,6 +8,49 @@
 
 namespace vanto {
 
+namespace {
+
+// A limited preview keeps this many marks on one character: a letter under thousands of them is
+// one character for the limit, yet would take seconds to lay out.
+constexpr int previewMarksPerCharacter = 16;
+
+bool isPreviewMark(char32_t scalar)
+{
+    const QChar::Category category = QChar::category(scalar);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// The text with every run of marks beyond the first few dropped; the same text when none is.
+QString withFewMarks(const QString &text, bool *thinned)
+{
+    QString kept;
+    int marks = 0;
+    qsizetype from = 0; // start of what is still to be copied
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype length = 1;
+        char32_t scalar = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        if (!isPreviewMark(scalar)) {
+            marks = 0;
+        } else if (++marks > previewMarksPerCharacter) {
+            kept.append(QStringView(text).sliced(from, i - from));
+            from = i + length;
+            *thinned = true;
+        }
+        i += length;
+    }
+    if (!*thinned)
+        return text;
+    kept.append(QStringView(text).sliced(from));
+    return kept;
+}
+
+} // namespace
+
 QString rawValue(PreviewTextFormat format)
 {
     switch (format) {
@@ -94,7 +137,11 @@ PreviewTextContent::Document PreviewTextContent::document(std::optional<qint64> 
 
     result.kind = Document::Kind::plain;
     const GraphemeClusters::Scan scan = limit ? GraphemeClusters::scan(plain, *limit) : GraphemeClusters::Scan{};
-    result.text = scan.cutOffset >= 0 ? plain.left(scan.cutOffset) + separator + truncatedNotice : plain;
+    bool thinned = false;
+    // Only a limited preview is thinned: what is exported stays whole.
+    const QString shown = limit ? withFewMarks(scan.cutOffset >= 0 ? plain.left(scan.cutOffset) : plain, &thinned)
+                                : plain;
+    result.text = scan.cutOffset >= 0 || thinned ? shown + separator + truncatedNotice : shown;
     return result;
 }
 

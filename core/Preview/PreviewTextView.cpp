@@ -1,5 +1,7 @@
 #include "core/Preview/PreviewTextView.h"
 
+#include "base/AbandonableWorkers.h"
+#include "base/MainQueue.h"
 #include "core/Preview/OfflineHtmlBrowser.h"
 #include "core/Preview/OfflinePreviewHtml.h"
 #include "core/Preview/PreviewFocus.h"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -27,6 +30,8 @@
 #include <functional>
 
 namespace vanto {
+
+Q_LOGGING_CATEGORY(lcPreviewText, "vanto.preview", QtInfoMsg)
 
 namespace {
 
@@ -281,6 +286,7 @@ PreviewTextView::PreviewTextView(PreviewTextContent content, std::optional<int> 
 
 PreviewTextView::~PreviewTextView()
 {
+    m_conversionCancel.cancel();
     // The browser must not outlive the documents it shows.
     delete m_browser;
     m_browser = nullptr;
@@ -344,25 +350,30 @@ void PreviewTextView::refresh()
 void PreviewTextView::convertInBackground(const PreviewRenderRequest &request)
 {
     m_converting = request;
+    m_conversionCancel.cancel();
+    m_conversionCancel = CancellationFlag();
     QPointer<PreviewTextView> view(this);
     QThread *guiThread = thread();
-    QThreadPool::globalInstance()->start([request, font = baseFont(request.fontSize), view, guiThread] {
-        auto rendered = std::make_shared<const PreviewRenderedDocument>(request.resolve());
-        std::unique_ptr<QTextDocument> built = buildDocument(*rendered, font);
-        built->moveToThread(guiThread);
-        std::shared_ptr<QTextDocument> document(built.release());
-        QCoreApplication *application = QCoreApplication::instance();
-        if (!application)
-            return;
-        QMetaObject::invokeMethod(
-            application,
-            [request, rendered = std::move(rendered), document = std::move(document), view]() mutable {
+    qCDebug(lcPreviewText) << "converting a preview in the background";
+    // A document built from megabytes of HTML cannot stop half-way: it runs where quitting
+    // need not wait for it.
+    AbandonableWorkers::shared().start(
+        [request, font = baseFont(request.fontSize), view, guiThread, cancelled = m_conversionCancel] {
+            auto rendered = std::make_shared<const PreviewRenderedDocument>(request.resolve());
+            if (cancelled.isCancelled())
+                return;
+            std::unique_ptr<QTextDocument> built = buildDocument(*rendered, font);
+            if (cancelled.isCancelled())
+                return;
+            built->moveToThread(guiThread);
+            std::shared_ptr<QTextDocument> document(built.release());
+            MainQueue::async([request, rendered = std::move(rendered), document = std::move(document), view]() mutable {
                 // A view that went away, or whose request changed meanwhile, drops the result.
                 if (view)
                     view->finished(request, std::move(rendered), std::move(document));
-            },
-            Qt::QueuedConnection);
-    });
+            });
+        },
+        m_conversionCancel);
 }
 
 void PreviewTextView::finished(const PreviewRenderRequest &request,

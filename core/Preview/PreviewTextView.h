@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancellationFlag.h"
 #include "core/Preview/PreviewTextContent.h"
 #include "core/Preview/RichText.h"
 
@@ -116,6 +117,8 @@ private:
     Entry m_cache;
     Entry m_shown;
     std::optional<PreviewRenderRequest> m_converting;
+    // Of the conversion last started: a conversion nobody waits for any more never starts.
+    CancellationFlag m_conversionCancel;
 
     QStackedLayout *m_pages = nullptr;
     QTextBrowser *m_browser = nullptr;

@@ -498,9 +498,12 @@ void ClipboardMonitor::imagesDecoded(const ClipboardImageDecodeResult &result, q
             deliver(fileContent(*file, fileSize), attribution, readCount);
             break;
         }
-        // The owner may not be done yet: the change is read again at the next poll.
+        // The owner may not be done yet: the change is read again at the next poll. Once no
+        // read is left, the copy is refused like any other, not dropped without a sign.
         m_pendingReadAttempts = attemptsLeft;
         retry = attemptsLeft > 0;
+        if (!retry)
+            blocked();
         break;
     }
     // A callback may have moved on; what was fetched of this change goes once it is done with.

@@ -228,8 +228,13 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
     std::optional<QByteArray> thumbnail;
     const std::optional<ClipboardItem> item =
         itemForPayload(capture.payload, capture.capturedAt, capture.image, imageData, thumbnail);
-    if (!item)
+    if (!item) {
+        // An image that does not decode (cut short, or lying in its header) is refused visibly;
+        // blank text is no copy at all.
+        if (capture.payload.as<CapturedClipboardPayload::Image>() && onClipboardBlocked)
+            onClipboardBlocked();
         return;
+    }
 
     const Result<ClipboardItem, HistoryCapacityError> saved = m_store->saveOrUpdate(*item, imageData, thumbnail);
     if (!saved) {

@@ -1,5 +1,7 @@
 #include "app/Views/Row/RowSubtitleHelper.h"
 
+#include "app/Views/Row/RowTextLine.h"
+
 #include "app/Models/ClipboardItem.h"
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Models/LocalizationManager.h"
@@ -17,6 +19,15 @@ bool isLocked(const ClipboardItem &item, const HiddenItemSecurityManager &sessio
 } // namespace
 
 RowSubtitleHelper::ContentTexts RowSubtitleHelper::contentTexts(const ClipboardItem &item)
+{
+    ContentTexts texts = fullContentTexts(item);
+    // Links, names and notes come from outside and may be any length: a row keeps what it can show.
+    texts.title = RowTextLine::bounded(texts.title);
+    texts.subtitle = RowTextLine::bounded(texts.subtitle);
+    return texts;
+}
+
+RowSubtitleHelper::ContentTexts RowSubtitleHelper::fullContentTexts(const ClipboardItem &item)
 {
     if (item.type() == ClipboardItemType::file) {
         ClipboardItem::FileTexts files = item.fileTexts();

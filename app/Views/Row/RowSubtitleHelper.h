@@ -34,6 +34,9 @@ public:
     // The same, working the content texts out on the spot.
     static QString title(const ClipboardItem &item, const HiddenItemSecurityManager &session);
     static QString subtitle(const ClipboardItem &item, const HiddenItemSecurityManager &session);
+
+private:
+    static ContentTexts fullContentTexts(const ClipboardItem &item);
 };
 
 } // namespace vanto

@@ -75,6 +75,22 @@ TEST(ClipboardTextPresentation, CutsAHugeLineAfterAShortOne)
     EXPECT_EQ(presentation.characterCount(), 6 + 2000000);
 }
 
+TEST(ClipboardTextPresentation, APreviewStaysShortWhateverOneCharacterHolds)
+{
+    // One letter under 400,000 marks is a single character; the preview keeps a bounded part.
+    const QString flood = "a" + QString(400000, QChar(0x0301));
+    const ClipboardTextPresentation presentation(flood);
+    EXPECT_EQ(presentation.characterCount(), 1);
+    EXPECT_LE(presentation.preview().size(), 4097);
+    EXPECT_TRUE(presentation.preview().startsWith("a" + QString(100, QChar(0x0301))));
+    EXPECT_TRUE(presentation.preview().endsWith(ellipsis));
+    // A flood made of pairs is never cut between the halves of one.
+    const QString pairs = QString::fromUtf8("x") + repeated(QString::fromUtf8("\U0001D167"), 300000);
+    const QString cut = ClipboardTextPresentation(pairs).preview();
+    EXPECT_LE(cut.size(), 4097);
+    EXPECT_FALSE(cut.chopped(1).back().isHighSurrogate());
+}
+
 TEST(ClipboardTextPresentation, CountsUserPerceivedCharactersOfTheWholeText)
 {
     const struct {

@@ -1,10 +1,15 @@
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/CompactClipboardRowView.h"
+#include "app/Views/HistoryListModel.h"
+#include "app/Views/Row/RowTextLine.h"
 #include "app/Views/Row/RowThumbnailCache.h"
 #include "tests/app/Services/hiddenitems/FakeUserPresenceAuthenticator.h"
 #include "tests/app/Views/ListTestItems.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -134,6 +139,63 @@ TEST_F(RowPresentationTest, ANoteTakesTheTitlesPlaceUnlessItIsBlank)
     EXPECT_EQ(hiddenWithNote.lockClosed, true);
     EXPECT_TRUE(hiddenWithNote.titleIsNote);
     EXPECT_EQ(hiddenWithNote.title, "pin");
+}
+
+TEST_F(RowPresentationTest, WhateverATextHoldsItsRowKeepsAShortLineInsideItsBounds)
+{
+    row.context().isSimple = false;
+    row.context().rowCount = 1;
+    // 400,000 marks on one letter, and a line of two megabytes, as the text and as the source's name.
+    for (const QString &text : {QString("a") + QString(400000, QChar(0x0301)), QString(2000000, u'w')}) {
+        ListItem entry = ListItem::of(ClipboardItemType::text, text);
+        entry.sourceName = text;
+        const ClipboardItem item = entry.make();
+        EXPECT_LE(row.present(item, 0, false).title.size(), RowTextLine::maximumUnits + 1);
+
+        HistoryListModel model(session);
+        model.setItems({item});
+        QImage image(360, 180, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 60, 360, 60);
+            row.paint(&painter, option, model.index(0));
+        }
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    continue;
+                (y >= 60 && y < 120 ? inside : outside) += 1;
+            }
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0) << text.left(2).toStdString();
+    }
+}
+
+TEST(RowTextLineTest, KeepsTheFirstLineCutToWhatARowShows)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString accent(QChar(0x0301));
+    const QString pair = QString::fromUtf8("\U0001F600");
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"plain", "plain"},
+        {"first\nsecond", "first"},
+        {"e" + accent + accent, "e" + accent + accent},
+        {"a" + QString(400000, QChar(0x0301)), "a" + QString(RowTextLine::maximumMarksPerCharacter, QChar(0x0301)) + ellipsis},
+        {QString(1000000, u'x'), QString(RowTextLine::maximumUnits, u'x') + ellipsis},
+        {QString(300, u'x') + QString(1000, u'\n'), QString(300, u'x')},
+        {"b" + pair.repeated(1000), "b" + pair.repeated(RowTextLine::maximumUnits / 2) + ellipsis},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RowTextLine::bounded(c.text), c.shown) << c.text.left(10).toStdString();
 }
 
 TEST_F(RowPresentationTest, TheActionsButtonShowsOnHoveredAndSelectedRows)

@@ -1,5 +1,7 @@
 #include "core/Preview/CodeJSON.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace vanto {
@@ -69,16 +71,38 @@ TEST(CodeJSONTest, FormatAndMinifyKeepTokensAsWritten)
     EXPECT_EQ(run(" [1, 2] ", CodeJSONAction::Validate), " [1, 2] ");
 }
 
-TEST(CodeJSONTest, NestingStopsAtFiveHundredTwelve)
+TEST(CodeJSONTest, DeepNestingIsParsedWithoutADepthLimit)
 {
-    const auto nested = [](int depth, const QString &inside) {
+    const auto arrays = [](int depth, const QString &inside) {
         return QString(depth, u'[') + inside + QString(depth, u']');
     };
-    EXPECT_FALSE(errorOf(nested(513, "")));
-    EXPECT_FALSE(errorOf(nested(512, "1")));
-    EXPECT_EQ(errorOf(nested(513, "1")), (CodeJSONError{513, 1, 514}));
-    // Far deeper input fails at the same place without running away.
-    EXPECT_EQ(errorOf(nested(200000, "1")), (CodeJSONError{513, 1, 514}));
+    QString objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += QStringLiteral("{\"a\":");
+    objects += u'1' + QString(100000, u'}');
+    struct Case {
+        QString text;
+        std::optional<CodeJSONError> error;
+    };
+    const std::vector<Case> cases{
+        {arrays(513, "1"), std::nullopt},
+        {arrays(500000, ""), std::nullopt},
+        {objects, std::nullopt},
+        // Broken far down: the error stands where the input broke, not at a depth.
+        {arrays(200000, "1").chopped(1), CodeJSONError{400000, 1, 400001}},
+        {arrays(200000, "x"), CodeJSONError{200000, 1, 200001}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(c.text), c.error) << c.text.left(20).toStdString();
+
+    // Indentation goes on past any fixed depth; an output over the limit is refused, not cut.
+    const QStringList lines = run(arrays(600, "1"), CodeJSONAction::Format).split(u'\n');
+    ASSERT_EQ(lines.size(), 1201);
+    EXPECT_EQ(lines.at(600), QString(1200, u' ') + u'1');
+    EXPECT_EQ(run(objects, CodeJSONAction::Minify), objects);
+    const auto formatted = CodeJSON::process(objects, CodeJSONAction::Format, 2097152);
+    ASSERT_FALSE(formatted.hasValue());
+    EXPECT_TRUE(std::holds_alternative<CodeJSONLimitError>(formatted.error()));
 }
 
 TEST(CodeJSONTest, OutputLimitIsExact)

@@ -72,9 +72,15 @@ TEST(PreviewTextContentTest, PlainTextIsCutByUserPerceivedCharacters)
         {family + family, 1, family + cut},
         {family, 1, family},
         {combined + QStringLiteral("f"), 1, combined + cut},
+        // A letter under 400,000 marks is one character: a limited preview keeps 16 of them.
+        {QStringLiteral("a") + QString(400000, QChar(0x0301)), 4000,
+         QStringLiteral("a") + QString(16, QChar(0x0301)) + cut},
+        {QStringLiteral("a") + QString(16, QChar(0x0301)), 4000, QStringLiteral("a") + QString(16, QChar(0x0301))},
+        {QStringLiteral("a") + QString(400000, QChar(0x0301)), std::nullopt,
+         QStringLiteral("a") + QString(400000, QChar(0x0301))},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.plain.toStdString());
+        SCOPED_TRACE(c.plain.left(20).toStdString());
         const PreviewTextContent::Document document = PreviewTextContent{c.plain, {}, {}, {}}.document(c.limit, notice);
         EXPECT_EQ(document.kind, Kind::plain);
         EXPECT_EQ(document.text, c.expected);

@@ -200,6 +200,38 @@ TEST_F(TextEditorSessionTest, JSONToolsAndTheirLimits)
     EXPECT_EQ(broken->text(), "[1,]");
 }
 
+TEST_F(TextEditorSessionTest, JSONToolsAnswerDeepNestingWithAStatus)
+{
+    QString objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += QStringLiteral("{\"a\":");
+    objects += u'1' + QString(100000, u'}');
+    const QString arrays = QString(500000, u'[') + QString(500000, u']');
+    struct Case {
+        QString text;
+        CodeJSONAction action;
+        TextEditorJSONStatus status;
+    };
+    // Valid however deep; a pretty-printed form over the limit says so.
+    const std::vector<Case> cases{
+        {arrays, CodeJSONAction::Validate, TextEditorJSONStatus::valid()},
+        {arrays, CodeJSONAction::Format, TextEditorJSONStatus::tooLarge()},
+        {objects, CodeJSONAction::Validate, TextEditorJSONStatus::valid()},
+        {objects, CodeJSONAction::Format, TextEditorJSONStatus::tooLarge()},
+    };
+    for (const Case &c : cases) {
+        auto session = open(c.text);
+        session->selectLanguage(std::nullopt);
+        settle(*session);
+        EXPECT_EQ(session->languageID(), "json");
+        session->processJSON(c.action);
+        settle(*session);
+        EXPECT_FALSE(session->isProcessing());
+        EXPECT_EQ(session->jsonStatus(), c.status) << c.text.left(8).toStdString();
+        EXPECT_EQ(session->text(), c.text);
+    }
+}
+
 TEST_F(TextEditorSessionTest, TypingDropsARunningJSONJob)
 {
     auto session = open("[1, 2]");

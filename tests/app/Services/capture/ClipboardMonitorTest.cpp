@@ -53,6 +53,48 @@ bool isPNG(const QByteArray &bytes)
     return bytes.startsWith("\x89PNG\r\n\x1a\n");
 }
 
+// A PNG signature and a well-formed header chunk claiming the size, and nothing else.
+QByteArray headerOnlyPng(quint32 width, quint32 height)
+{
+    QByteArray chunk("IHDR");
+    for (quint32 value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((value >> shift) & 0xff));
+    chunk.append(QByteArray("\x08\x06\x00\x00\x00", 5));
+    quint32 crc = 0xffffffffu;
+    for (const char byte : chunk) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    png += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((crc >> shift) & 0xff));
+    return png;
+}
+
+// The two headers of a BMP claiming the size, without a single pixel.
+QByteArray headerOnlyBmp(qint32 width, qint32 height)
+{
+    QByteArray bmp(54, '\0');
+    const auto put = [&bmp](int at, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, 54, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return bmp;
+}
+
 // The outcome of one poll.
 struct Outcome {
     enum Kind { None, Captured, Blocked, TooLarge } kind = None;
@@ -495,6 +537,32 @@ TEST_F(ClipboardMonitorTest, AnImageIsLookedAtOffTheGuiThreadAndItsLateResultChe
         if (monitor) {
             EXPECT_FALSE(monitor->hasPendingImageDecode());
         }
+    }
+}
+
+TEST_F(ClipboardMonitorTest, AnImageThatNeverDecodesIsRefusedOnceItsReadsRunOut)
+{
+    struct Case {
+        const char *label;
+        QString type;
+        QByteArray data;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"not an image", PasteboardType::png, "not a png", blocked},
+        {"three bytes", PasteboardType::png, QByteArray("\x89PN", 3), blocked},
+        {"a PNG 2^31-1 wide", PasteboardType::png, headerOnlyPng(0x7fffffff, 1), blocked},
+        {"a header-only BMP of 60000 x 60000", QStringLiteral("image/bmp"), headerOnlyBmp(60000, 60000), blocked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        calls = 0;
+        pasteboard.simulateCopy({{c.type, c.data}, {PasteboardType::string, "hello"}});
+        Outcome outcome = poll();
+        for (int read = 1; read < 8 && outcome.retry; ++read)
+            outcome = poll();
+        EXPECT_EQ(outcome, c.expected);
+        EXPECT_EQ(calls, 1);
     }
 }
 

@@ -35,7 +35,8 @@ struct ExpectedItem {
 struct CaptureCase {
     const char *name;
     Payload::Content content;
-    std::optional<ExpectedItem> expected; // none: dropped without notice or callback
+    std::optional<ExpectedItem> expected; // none: not stored, without a notice
+    bool refused = false;                 // not stored, and refused with the red flash
 };
 
 std::vector<CaptureCase> captureCases()
@@ -79,7 +80,10 @@ std::vector<CaptureCase> captureCases()
          ExpectedItem{ClipboardItemType::color, QStringLiteral("#112233"),
                       ClipboardItem::computeTextHash(QStringLiteral("#112233")), 7, {}, {}, QStringLiteral("#112233"), {}}},
         {"empty image is dropped", Payload::Image{QByteArray(), std::nullopt}, std::nullopt},
-        {"undecodable image is dropped", Payload::Image{QByteArray("not an image at all"), std::nullopt}, std::nullopt},
+        {"undecodable image is refused", Payload::Image{QByteArray("not an image at all"), std::nullopt}, std::nullopt,
+         true},
+        {"image cut short is refused", Payload::Image{encodedImage("PNG", QSize(400, 200)).first(200), std::nullopt},
+         std::nullopt, true},
     };
 }
 
@@ -97,7 +101,7 @@ TEST(ClipboardCoordinatorCaptureTest, EachPayloadBecomesTheItemOfItsKind)
         if (!c.expected) {
             EXPECT_TRUE(h.stored().empty());
             EXPECT_EQ(h.capturedCount, 0);
-            EXPECT_EQ(h.blockedCount, 0);
+            EXPECT_EQ(h.blockedCount, c.refused ? 1 : 0);
             EXPECT_FALSE(h.manager->historyNotice());
             continue;
         }
