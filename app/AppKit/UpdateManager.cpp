@@ -62,6 +62,16 @@ void UpdateManager::checkForUpdates()
         runCheck(true);
 }
 
+QString UpdateManager::feedHost() const
+{
+    return m_configured ? QUrl(*m_setup.info.feedUrl, QUrl::StrictMode).host() : QString();
+}
+
+bool UpdateManager::sendsInstallationIdentifier() const
+{
+    return m_configured && updates::identifiesInstallation(m_setup.info);
+}
+
 bool UpdateManager::automaticallyChecksForUpdates() const
 {
     return m_configured && m_setup.defaults->boolValue(automaticChecksKey);

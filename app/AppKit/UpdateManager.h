@@ -70,6 +70,10 @@ public:
     void checkForUpdates();
 
     bool hasConfiguredUpdateFeed() const { return m_configured; }
+    // What a check sends: a request for the feed to this host (empty without an update
+    // channel), carrying the installation identifier only when sendsInstallationIdentifier().
+    QString feedHost() const;
+    bool sendsInstallationIdentifier() const;
     bool canCheckForUpdates() const { return m_configured && !m_checking; }
     bool identifyUpdateChecks() const { return m_identify; }
     bool automaticallyChecksForUpdates() const;
