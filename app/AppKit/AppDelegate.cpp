@@ -98,6 +98,7 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
     services.startUpdateChecker = [] { sharedUpdateManager().start(QCoreApplication::arguments()); };
     services.checkForUpdates = [] { sharedUpdateManager().checkForUpdates(); };
+    services.canCheckForUpdates = [] { return sharedUpdateManager().canCheckForUpdates(); };
     services.openWebsite = [] {
         QDesktopServices::openUrl(
             ExternalLinksConfiguration::shared().url(ExternalLinksConfiguration::Link::Website));
@@ -327,6 +328,7 @@ void AppDelegate::setUpMenuBar(MenuBarController &menuBar, ClipboardManager &man
         withPanel([](HistoryPanelControl &panel) { panel.lockClipboardHistory(); });
     };
     menuBar.checkForUpdatesAction = m_services.checkForUpdates;
+    menuBar.canCheckForUpdates = m_services.canCheckForUpdates;
     menuBar.openWebsiteAction = m_services.openWebsite;
     menuBar.terminate = [self] {
         if (self)

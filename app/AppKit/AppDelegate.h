@@ -52,8 +52,9 @@ public:
         std::function<MenuBarController &()> menuBar;
         // The update check at launch (the process arguments hold its development flags).
         std::function<void()> startUpdateChecker;
-        // The tray menu's "Check for Updates" and "Visit Website…".
+        // The tray menu's "Check for Updates" (offered while a check can start) and "Visit Website…".
         std::function<void()> checkForUpdates;
+        std::function<bool()> canCheckForUpdates;
         std::function<void()> openWebsite;
         // The history panel; null for none.
         std::function<HistoryPanelControl *()> getHistoryPanel;

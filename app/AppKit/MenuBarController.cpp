@@ -8,6 +8,7 @@
 #include "core/Services/KeyHelper.h"
 #include "base/Scheduler.h"
 #include "core/Views/GettingStartedHighlightPulse.h"
+#include "platform/appearance/PortalSystemAppearance.h"
 #include "platform/tray/QtStatusItem.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ MenuBarController &MenuBarController::shared()
         c->hotKeyKeyCode = [] { return AppSettings::shared().hotKeyKeyCode(); };
         c->hotKeyModifiers = [] { return AppSettings::shared().hotKeyModifiers(); };
         c->setHighlightPulse(&GettingStartedHighlightPulse::shared());
+        c->setSystemAppearance(&PortalSystemAppearance::shared());
         return c;
     }();
     return *controller;
@@ -102,16 +104,25 @@ void MenuBarController::setup()
     buildMenu();
     updateStatusIcon();
     m_statusItem.show();
-    // The artwork is a template: its tint follows the appearance, as the bar's does.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->installEventFilter(this);
 }
 
-bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
+void MenuBarController::setSystemAppearance(SystemAppearance *appearance)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
-        updateIconTint();
-    return QObject::eventFilter(watched, event);
+    if (m_systemAppearance)
+        disconnect(m_systemAppearance, nullptr, this, nullptr);
+    m_systemAppearance = appearance;
+    // The artwork is a template: its tint follows the desktop's scheme, as the tray's does.
+    if (appearance)
+        connect(appearance, &SystemAppearance::changed, this, &MenuBarController::updateIconTint);
+    updateIconTint();
+}
+
+QColor MenuBarController::plainIconColor() const
+{
+    if (iconColor)
+        return iconColor();
+    // The tray belongs to the desktop: Vanto's own theme says nothing about its background.
+    return m_systemAppearance && m_systemAppearance->isDark() ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 void MenuBarController::updateIconTint()
@@ -130,7 +141,7 @@ void MenuBarController::updateIconTint()
 
 void MenuBarController::loadIcon()
 {
-    const QColor color = iconColor ? iconColor() : QApplication::palette().color(QPalette::WindowText);
+    const QColor color = plainIconColor();
     m_templateImage = MenuBarIconRenderer::loadTemplateImage(QStringLiteral("MenuBarIcon"));
     if (m_templateImage.isNull())
         m_templateImage = MenuBarIconRenderer::themeSymbolImage();
@@ -346,6 +357,7 @@ QMenu *MenuBarController::buildMenu()
             return;
         refreshCountdown();
         updateHistoryAccessItem();
+        updateCheckForUpdatesItem();
     });
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         // Later pause ticks leave the closed menu alone.
@@ -362,7 +374,9 @@ QMenu *MenuBarController::buildMenu()
     updateOpenHistoryShortcut();
     menu->addSeparator();
     menu->addAction(text("menu.visit_website", "Visit Website…"), this, [this] { openWebsite(); });
-    menu->addAction(text("updates.check", "Check for Updates"), this, [this] { checkForUpdates(); });
+    m_checkForUpdatesItem =
+        menu->addAction(text("updates.check", "Check for Updates"), this, [this] { checkForUpdates(); });
+    updateCheckForUpdatesItem();
     menu->addSeparator();
     QAction *settings = menu->addAction(text("common.settings", "Settings"), this, [this] { openSettings(); });
     settings->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Comma));
@@ -515,6 +529,13 @@ void MenuBarController::openWebsite()
 {
     if (openWebsiteAction)
         openWebsiteAction();
+}
+
+void MenuBarController::updateCheckForUpdatesItem()
+{
+    // Off exactly when the About tab's button is: no update channel, or a check running.
+    if (m_checkForUpdatesItem)
+        m_checkForUpdatesItem->setEnabled(canCheckForUpdates && canCheckForUpdates());
 }
 
 void MenuBarController::checkForUpdates()

@@ -3,6 +3,7 @@
 #include "app/Models/AppSettings.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CapturePauseState.h"
+#include "platform/appearance/SystemAppearance.h"
 #include "platform/tray/StatusItem.h"
 
 #include <QAction>
@@ -92,6 +93,7 @@ public:
     QAction *pauseCountdownItem() const { return m_pauseCountdownItem; }
     QAction *openHistoryItem() const { return m_openHistoryItem; }
     QAction *historyAccessItem() const { return m_historyAccessItem; }
+    QAction *checkForUpdatesItem() const { return m_checkForUpdatesItem; }
     QString resumeCountdownTitle(const QDateTime &date) const;
     // The key sequence shown for a stored shortcut; empty for a key without a label.
     static QKeySequence menuShortcut(std::uint32_t keyCode, std::uint32_t modifiers);
@@ -119,9 +121,12 @@ public:
     // else a small square at the pointer; nothing when there is no status item.
     std::optional<QRect> panelAnchorRect() const;
 
-    // Tints the plain icon afresh with the icon colour: the application's palette changed
-    // (light or dark appearance). Runs by itself on every palette change after setup().
+    // Tints the plain icon afresh with the icon colour. Runs by itself on every change of the
+    // desktop's scheme after setup().
     void updateIconTint();
+    // The desktop's light or dark scheme, which the plain icon follows (black on a light one,
+    // white on a dark one); none counts as light. Must outlive the controller.
+    void setSystemAppearance(SystemAppearance *appearance);
 
     // The capture pause whose state the menu and the badge show; its changes are followed.
     void setCapturePauseController(CapturePauseController *controller);
@@ -140,24 +145,25 @@ public:
     std::function<void()> showClearAllConfirmation;
     std::function<void()> lockClipboardHistory;
     std::function<void()> checkForUpdatesAction;
+    // Whether a check can start now; "Check for Updates" is offered only then.
+    std::function<bool()> canCheckForUpdates;
     std::function<void()> openWebsiteAction;
     std::function<void()> terminate;
-    // The colour of the plain icon and of the ring.
+    // A fixed colour for the plain icon instead of the desktop's scheme's; and the ring's colour.
     std::function<QColor()> iconColor;
     std::function<QColor()> accentColor;
     // The pulse the ring takes its strength from (the one of the rings in the window); without
     // one the ring holds still at full strength. Must outlive the controller.
     void setHighlightPulse(GettingStartedHighlightPulse *pulse);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    QColor plainIconColor() const;
     void loadIcon();
     void updateStatusIcon();
     void refreshIcon();
     void refreshCountdown();
     void updateHistoryAccessItem();
+    void updateCheckForUpdatesItem();
     void performFlash(bool red, double duration);
     void restorePlainIcon();
     void updateRingAnimation();
@@ -168,6 +174,7 @@ private:
 
     QPointer<CapturePauseController> m_capturePause;
     QPointer<GettingStartedHighlightPulse> m_pulse;
+    QPointer<SystemAppearance> m_systemAppearance;
     StatusItem &m_statusItem;
     Clock &m_clock;
     Scheduler &m_scheduler;
@@ -186,6 +193,7 @@ private:
     QPointer<QAction> m_pauseCountdownItem;
     QPointer<QAction> m_openHistoryItem;
     QPointer<QAction> m_historyAccessItem;
+    QPointer<QAction> m_checkForUpdatesItem;
 };
 
 } // namespace vanto

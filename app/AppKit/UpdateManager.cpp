@@ -1,5 +1,8 @@
 #include "app/AppKit/UpdateManager.h"
 
+#include "base/Clock.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/updates/UpdateFeedClient.h"
 
@@ -11,13 +14,19 @@ namespace vanto {
 const QString UpdateManager::automaticChecksKey = QStringLiteral("vanto.updates.automaticChecks");
 
 UpdateManager::UpdateManager(Setup setup, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup))
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_clock(m_setup.clock ? *m_setup.clock : Clock::system())
+    , m_scheduler(m_setup.scheduler ? *m_setup.scheduler : Scheduler::mainQueue())
 {
     m_configured = m_setup.client && m_setup.defaults
         && updates::hasUpdateConfiguration(m_setup.info);
 }
 
-UpdateManager::~UpdateManager() = default;
+UpdateManager::~UpdateManager()
+{
+    stopPeriodicChecks();
+}
 
 void UpdateManager::start(const QStringList &arguments)
 {
@@ -27,6 +36,7 @@ void UpdateManager::start(const QStringList &arguments)
     const auto flags = updates::launchFlags(updates::environmentOf(m_setup.info), arguments);
     const bool automatic = automaticallyChecksForUpdates();
     m_identify = flags.baseline ? false : automatic;
+    m_lastCheck = m_clock.now();
     emit canCheckForUpdatesChanged(canCheckForUpdates());
     if (flags.checkAtLaunch) {
         if (canCheckForUpdates())
@@ -34,6 +44,9 @@ void UpdateManager::start(const QStringList &arguments)
     } else if (automatic && !flags.baseline) {
         runCheck(false);
     }
+    // The baseline run makes no automatic check until the switch is turned on again.
+    if (automatic && !flags.baseline)
+        schedulePeriodicChecks();
 }
 
 void UpdateManager::checkForUpdates()
@@ -49,6 +62,16 @@ void UpdateManager::checkForUpdates()
         runCheck(true);
 }
 
+QString UpdateManager::feedHost() const
+{
+    return m_configured ? QUrl(*m_setup.info.feedUrl, QUrl::StrictMode).host() : QString();
+}
+
+bool UpdateManager::sendsInstallationIdentifier() const
+{
+    return m_configured && updates::identifiesInstallation(m_setup.info);
+}
+
 bool UpdateManager::automaticallyChecksForUpdates() const
 {
     return m_configured && m_setup.defaults->boolValue(automaticChecksKey);
@@ -60,11 +83,52 @@ void UpdateManager::setAutomaticallyChecksForUpdates(bool on)
         m_identify = true;
     if (m_configured)
         m_setup.defaults->setBool(automaticChecksKey, on);
+    if (on && m_started)
+        schedulePeriodicChecks();
+    else if (!on)
+        stopPeriodicChecks();
     emit changed();
+}
+
+void UpdateManager::schedulePeriodicChecks()
+{
+    if (!m_configured || (m_duePoll && !m_duePoll->isCancelled() && !m_duePoll->hasRun()))
+        return;
+    QPointer<UpdateManager> self(this);
+    m_duePoll = m_scheduler.schedule(dueCheckPoll, [self] {
+        if (!self)
+            return;
+        self->m_duePoll.reset();
+        self->checkIfDue();
+        if (self->automaticallyChecksForUpdates())
+            self->schedulePeriodicChecks();
+    });
+}
+
+void UpdateManager::stopPeriodicChecks()
+{
+    if (m_duePoll)
+        m_duePoll->cancel();
+    m_duePoll.reset();
+}
+
+void UpdateManager::checkIfDue()
+{
+    if (!automaticallyChecksForUpdates() || m_checking)
+        return;
+    const QDateTime now = m_clock.now();
+    // A clock set back starts the wait afresh rather than checking at once.
+    if (!m_lastCheck.isValid() || now < m_lastCheck) {
+        m_lastCheck = now;
+        return;
+    }
+    if (m_lastCheck.msecsTo(now) >= std::chrono::milliseconds(automaticCheckInterval).count())
+        runCheck(false);
 }
 
 void UpdateManager::runCheck(bool interactive)
 {
+    m_lastCheck = m_clock.now();
     const auto address =
         updates::feedUrlString(m_setup.info, m_identify, *m_setup.defaults);
     if (!address) {

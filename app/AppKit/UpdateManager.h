@@ -8,10 +8,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QDateTime>
+
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vanto {
 
+class Clock;
+class DelayedWorkItem;
+class Scheduler;
 class UserDefaults;
 
 namespace updates {
@@ -40,19 +47,33 @@ public:
         updates::UpdateFeedClient *client = nullptr; // used only when the configuration is valid
         std::function<bool(const QUrl &)> isAllowedReleaseLink;
         Presenter presenter;
+        // The system's clock and main queue when null.
+        Clock *clock = nullptr;
+        Scheduler *scheduler = nullptr;
     };
+
+    // While automatic checks are on, a check runs once this long has passed since the last one
+    // (of any kind); whether one is due is looked at every dueCheckPoll. Wall-clock time, so that
+    // time spent asleep counts.
+    static constexpr std::chrono::hours automaticCheckInterval{24};
+    static constexpr std::chrono::hours dueCheckPoll{1};
 
     explicit UpdateManager(Setup setup, QObject *parent = nullptr);
     ~UpdateManager() override;
 
     // Start-up: decides identification and the launch check from the saved setting and the
-    // (development-only) flags in `arguments`.
+    // (development-only) flags in `arguments`, and starts the daily checks while the setting
+    // is on.
     void start(const QStringList &arguments);
 
     // A check started by the user: reports a newer version, "up to date" or a failure.
     void checkForUpdates();
 
     bool hasConfiguredUpdateFeed() const { return m_configured; }
+    // What a check sends: a request for the feed to this host (empty without an update
+    // channel), carrying the installation identifier only when sendsInstallationIdentifier().
+    QString feedHost() const;
+    bool sendsInstallationIdentifier() const;
     bool canCheckForUpdates() const { return m_configured && !m_checking; }
     bool identifyUpdateChecks() const { return m_identify; }
     bool automaticallyChecksForUpdates() const;
@@ -67,8 +88,15 @@ signals:
 private:
     void runCheck(bool interactive);
     void finishCheck(bool interactive, const QString &errorType, const QByteArray &body);
+    void schedulePeriodicChecks();
+    void stopPeriodicChecks();
+    void checkIfDue();
 
     Setup m_setup;
+    Clock &m_clock;
+    Scheduler &m_scheduler;
+    std::shared_ptr<DelayedWorkItem> m_duePoll;
+    QDateTime m_lastCheck;
     bool m_configured = false;
     bool m_started = false;
     bool m_identify = false;

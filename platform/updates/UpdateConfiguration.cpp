@@ -70,6 +70,12 @@ bool isOfficialFeed(const QUrl &url)
         && !url.hasFragment();
 }
 
+bool identifiesInstallation(const BundleInfo &info)
+{
+    return hasUpdateConfiguration(info) && environmentOf(info) == Environment::Production
+        && isOfficialFeed(QUrl(*info.feedUrl, QUrl::StrictMode));
+}
+
 LaunchFlags launchFlags(Environment environment, const QStringList &arguments)
 {
     if (environment != Environment::Development)

@@ -35,6 +35,10 @@ bool hasUpdateConfiguration(const BundleInfo &info);
 // True for exactly https://<official host>/vanto/appcast.xml, with nothing else in it.
 bool isOfficialFeed(const QUrl &url);
 
+// Whether this build's update checks can carry the installation identifier: a production build
+// whose usable feed is the official one. No other request ever carries it.
+bool identifiesInstallation(const BundleInfo &info);
+
 struct LaunchFlags {
     bool checkAtLaunch = false;
     bool baseline = false;

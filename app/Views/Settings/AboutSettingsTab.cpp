@@ -1,5 +1,6 @@
 #include "app/Views/Settings/AboutSettingsTab.h"
 
+#include "app/AppKit/UpdateManager.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
@@ -295,6 +296,22 @@ AboutSettingsTab::AboutSettingsTab(AppSettings &settings, Services services, QWi
     });
 }
 
+QString AboutSettingsTab::updateNoticeText(const UpdateManager *manager)
+{
+    // Only what this build's checks really send: nothing without a channel, the installation ID
+    // only to the official feed.
+    if (!manager || !manager->hasConfiguredUpdateFeed())
+        return L10n(QStringLiteral("settings.about.update_stats_notice.no_channel"),
+                    QStringLiteral("This build has no update channel: it never checks for updates."));
+    if (manager->sendsInstallationIdentifier())
+        return L10n(QStringLiteral("settings.about.update_stats_notice"),
+                    QStringLiteral("Update checks include a random installation ID so we can measure active "
+                                   "installations and update adoption."));
+    return L10nFormat(QStringLiteral("settings.about.update_stats_notice.anonymous"),
+                      QStringLiteral("Update checks ask %@ for the newest version and include no installation ID."),
+                      manager->feedHost());
+}
+
 void AboutSettingsTab::open(ExternalLinksConfiguration::Link link)
 {
     const ExternalLinksConfiguration &links = m_services.links ? *m_services.links : ExternalLinksConfiguration::shared();
@@ -403,14 +420,17 @@ void AboutSettingsTab::build()
     appInfo->addLayout(identity, 1);
     info->addLayout(appInfo, 1);
     info->addWidget(new Hairline(Qt::Vertical));
-    m_updates = new UpdatesSettingsSection(m_services.updateManager ? m_services.updateManager() : nullptr, o);
+    UpdateManager *updates = m_services.updateManager ? m_services.updateManager() : nullptr;
+    m_updates = new UpdatesSettingsSection(updates, o);
     info->addWidget(m_updates, 1, Qt::AlignVCenter);
     body->addLayout(info);
     body->addWidget(new Hairline(Qt::Horizontal));
-    body->addWidget(text("settings.about.update_stats_notice",
-                         "Update checks include a random installation ID so we can measure active installations and "
-                         "update adoption.",
-                         11, QFont::Normal, secondary, true));
+    SettingsLabel *notice = text("settings.about.update_stats_notice",
+                                 "Update checks include a random installation ID so we can measure active "
+                                 "installations and update adoption.",
+                                 11, QFont::Normal, secondary, true);
+    notice->setText(updateNoticeText(updates));
+    body->addWidget(notice);
     body->addWidget(new Hairline(Qt::Horizontal));
 
     const DynamicColor &accent = DesignTokens::hudAccent();

@@ -99,6 +99,8 @@ public:
     explicit AboutSettingsTab(AppSettings &settings, Services services = systemServices(), QWidget *parent = nullptr);
 
     static QString versionText(const QVariant &version);
+    // The notice under the updates section: what an update check of this build sends.
+    static QString updateNoticeText(const UpdateManager *manager);
 
     UpdatesSettingsSection *updatesSection() const { return m_updates; }
     SettingsLabel *versionLabel() const { return m_version; }

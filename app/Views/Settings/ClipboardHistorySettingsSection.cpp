@@ -16,6 +16,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -234,13 +235,23 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     m_memoryLimitButton = limitButton;
     m_memoryLimitButton->setAccessibleName(memoryTitle->text());
     corvoTooltip(m_memoryLimitButton, memoryTitle->text());
-    m_memoryLimitButton->setMenu(new QMenu(m_memoryLimitButton));
+    auto *limitMenu = new QMenu(m_memoryLimitButton);
+    m_memoryLimitButton->setMenu(limitMenu);
+    // One tick at most, and always on the size in force: a click ticks the item it lands on
+    // before anything is decided, so the tick is put back before the change is planned.
+    auto *limitItems = new QActionGroup(limitMenu);
+    limitItems->setExclusive(true);
     for (int mb : AppSettings::memoryLimitOptions) {
-        QAction *item = m_memoryLimitButton->menu()->addAction(L10nFormat(QStringLiteral("%lld MB"), std::nullopt, qint64(mb)));
+        QAction *item = limitMenu->addAction(L10nFormat(QStringLiteral("%lld MB"), std::nullopt, qint64(mb)));
         item->setCheckable(true);
         item->setData(mb);
-        connect(item, &QAction::triggered, this, [this, mb] { proposeLimit(mb); });
+        item->setActionGroup(limitItems);
+        connect(item, &QAction::triggered, this, [this, mb] {
+            tickLimitInForce();
+            proposeLimit(mb);
+        });
     }
+    connect(limitMenu, &QMenu::aboutToShow, this, &ClipboardHistorySettingsSection::tickLimitInForce);
     memoryLayout->addWidget(m_memoryLimitButton);
 
     // How memory is managed: a small window under the button, as wide as the text size asks.
@@ -361,8 +372,14 @@ void ClipboardHistorySettingsSection::refresh()
         const QSignalBlocker quiet(m_dependentSwitch);
         m_dependentSwitch->setChecked(m_settings.confirmDeleteAnyItem());
     }
+    m_memoryLimitButton->setText(
+        L10nFormat(QStringLiteral("%lld MB"), std::nullopt, qint64(m_settings.historyMemoryLimitMB())));
+    tickLimitInForce();
+}
+
+void ClipboardHistorySettingsSection::tickLimitInForce()
+{
     const int limit = m_settings.historyMemoryLimitMB();
-    m_memoryLimitButton->setText(L10nFormat(QStringLiteral("%lld MB"), std::nullopt, qint64(limit)));
     for (QAction *item : m_memoryLimitButton->menu()->actions())
         item->setChecked(item->data().toInt() == limit);
 }

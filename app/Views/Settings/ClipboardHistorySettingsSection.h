@@ -94,6 +94,8 @@ protected:
 
 private:
     void refresh();
+    // Ticks the limit menu's item of the size in force, and no other.
+    void tickLimitInForce();
     void applyLimit(int mb, std::optional<quint64> expectedRevision);
     void finishConfirmation();
     void showFailure();

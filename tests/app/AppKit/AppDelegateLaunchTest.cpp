@@ -230,6 +230,27 @@ TEST(AppDelegateLaunchTest, TheTrayMenuReachesThePanel)
                                           QStringLiteral("links.website")}));
 }
 
+// The tray offered "Check for Updates" in a build without an update channel, where the About
+// tab's button is off, and answered with a sentence meant for developers.
+TEST(AppDelegateLaunchTest, TheTrayOffersTheUpdateCheckExactlyWhenOneCanStart)
+{
+    AppShellTestWorld world;
+    world.createDelegate().applicationDidFinishLaunching();
+    for (const bool canCheck : {false, true}) {
+        world.canCheckForUpdates = canCheck;
+        world.journal.clear();
+        QMenu *menu = world.menuBar.buildMenu();
+        ASSERT_TRUE(world.menuBar.checkForUpdatesItem());
+        EXPECT_EQ(world.menuBar.checkForUpdatesItem()->isEnabled(), canCheck);
+        world.menuBar.checkForUpdatesItem()->trigger();
+        EXPECT_EQ(world.journal, canCheck ? QStringList{QStringLiteral("updates.check")} : QStringList{});
+        // A check that starts or ends while the menu is closed shows at its next opening.
+        world.canCheckForUpdates = !canCheck;
+        emit menu->aboutToShow();
+        EXPECT_EQ(world.menuBar.checkForUpdatesItem()->isEnabled(), !canCheck);
+    }
+}
+
 TEST(AppDelegateLaunchTest, LaunchPresentationFollowsTheSettingOrAnExactShowArgument)
 {
     const struct {

@@ -200,6 +200,7 @@ struct AppShellTestWorld {
         };
         s.startUpdateChecker = [this] { reached(QStringLiteral("updateChecker")); };
         s.checkForUpdates = [this] { journal << QStringLiteral("updates.check"); };
+        s.canCheckForUpdates = [this] { return canCheckForUpdates; };
         s.openWebsite = [this] { journal << QStringLiteral("links.website"); };
         s.getHistoryPanel = [this]() -> HistoryPanelControl * {
             reached(QStringLiteral("historyPanel"));
@@ -264,6 +265,7 @@ struct AppShellTestWorld {
     std::function<void(const QString &)> onReached;
     QStringList arguments{QStringLiteral("vanto")};
     bool withPanel = true;
+    bool canCheckForUpdates = true;
     bool withPreviewWindow = false;
     bool restartPending = false;
 

@@ -2,6 +2,7 @@
 #include "app/AppKit/MenuBarIconRenderer.h"
 
 #include "tests/app/AppKit/MenuBarTestSupport.h"
+#include "tests/support/platform/appearance/FakeSystemAppearance.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -69,9 +70,10 @@ TEST(MenuBarIconFeedbackTest, StoredCopyFlashesBlueOnlyWithTheSettingOn)
     EXPECT_FALSE(bar.controller.isFlashing());
 }
 
-// The tint was taken once from the palette at start: a switch to a dark appearance left a
-// black icon on a dark bar.
-TEST(MenuBarIconFeedbackTest, ThePlainIconFollowsTheApplicationsPalette)
+// The tint followed the application's palette, that is Vanto's own theme: with Dark chosen the
+// icon turned white on a light panel and almost vanished. The tray is the desktop's: the icon
+// follows the desktop's colour scheme, and every change of it.
+TEST(MenuBarIconFeedbackTest, ThePlainIconFollowsTheDesktopsColourSchemeNotTheApplicationsTheme)
 {
     const QPalette original = QApplication::palette();
     const auto withWindowText = [&](const QColor &colour) {
@@ -79,23 +81,29 @@ TEST(MenuBarIconFeedbackTest, ThePlainIconFollowsTheApplicationsPalette)
         palette.setColor(QPalette::WindowText, colour);
         QApplication::setPalette(palette);
     };
-    withWindowText(Qt::black);
+    const auto plain = [](const MenuBarHarness &bar) { return bar.controller.currentIcon().pixelColor(glyphPixel).rgb(); };
+    const QRgb black = QColor(Qt::black).rgb();
+    const QRgb white = QColor(Qt::white).rgb();
+    FakeSystemAppearance desktop;
+    withWindowText(Qt::white); // Vanto's own theme is dark
     MenuBarHarness bar;
-    bar.controller.iconColor = nullptr; // the palette's text colour, as in the program
-    bar.controller.updateIconTint();
-    EXPECT_EQ(bar.controller.currentIcon().pixelColor(glyphPixel).rgb(), QColor(Qt::black).rgb());
+    bar.controller.iconColor = nullptr; // no fixed colour, as in the program
+    bar.controller.setSystemAppearance(&desktop);
+    EXPECT_EQ(plain(bar), black) << "a light desktop";
 
-    withWindowText(Qt::white);
-    EXPECT_EQ(bar.controller.currentIcon().pixelColor(glyphPixel).rgb(), QColor(Qt::white).rgb());
-    EXPECT_EQ(bar.item.iconImage().pixelColor(glyphPixel).rgb(), QColor(Qt::white).rgb());
+    desktop.setDark(true);
+    EXPECT_EQ(plain(bar), white) << "a dark desktop";
+    EXPECT_EQ(bar.item.iconImage().pixelColor(glyphPixel).rgb(), white);
+    withWindowText(Qt::black); // Vanto's theme turns light; the desktop stays dark
+    EXPECT_EQ(plain(bar), white);
 
     // A flash keeps its colour and ends on the new plain icon.
     bar.controller.flash(MenuBarController::systemRed(), 0.4);
     bar.advance(0);
-    withWindowText(QColor(40, 40, 40));
+    desktop.setDark(false);
     EXPECT_EQ(look(bar), Look::red);
     bar.advance(0.4);
-    EXPECT_EQ(bar.controller.currentIcon().pixelColor(glyphPixel).rgb(), QColor(40, 40, 40).rgb());
+    EXPECT_EQ(plain(bar), black);
     QApplication::setPalette(original);
 }
 

@@ -30,6 +30,7 @@ struct MenuBarHarness {
     MenuBarController::ClickAction leftClick = MenuBarController::ClickAction::showMenu;
     bool flashOnCopy = true;
     bool locked = false;
+    bool canCheckForUpdates = true;
     std::uint32_t keyCode = 9;
     std::uint32_t modifiers = 0x1200;
     std::vector<std::optional<QRect>> toggles;
@@ -43,6 +44,7 @@ struct MenuBarHarness {
         controller.leftClickAction = [this] { return leftClick; };
         controller.flashMenuBarIconOnCopy = [this] { return flashOnCopy; };
         controller.requiresAuthenticationForOpening = [this] { return locked; };
+        controller.canCheckForUpdates = [this] { return canCheckForUpdates; };
         controller.hotKeyKeyCode = [this] { return keyCode; };
         controller.hotKeyModifiers = [this] { return modifiers; };
         controller.togglePanel = [this](std::optional<QRect> anchor) { toggles.push_back(anchor); };

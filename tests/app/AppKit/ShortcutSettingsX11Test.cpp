@@ -194,10 +194,13 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
     services.exitApplication = [] {};
     services.arguments = {QStringLiteral("vanto")};
+    AppSettings &settings = AppSettings::shared();
+    // The panel shown half a second after launch would land amid the steps below: in the list
+    // while they work in the settings, or just before a press that was meant to open it.
+    settings.setShowClipboardOnLaunch(false);
     AppDelegate delegate(services);
     delegate.applicationDidFinishLaunching();
     HistoryPanel &panel = HistoryPanel::shared();
-    AppSettings &settings = AppSettings::shared();
     ASSERT_TRUE(HotKeyManager::shared().isRegistered());
     ShowCounter counter(panel);
 

@@ -4,6 +4,7 @@
 #include "platform/links/ExternalLinks.h"
 #include "tests/support/platform/updates/FakeUpdateFeedClient.h"
 #include "platform/updates/UpdateBuildConstants.h"
+#include "tests/support/FakeTime.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ struct Harness {
     MemoryUserDefaults defaults;
     FakeUpdateFeedClient client;
     Shown shown;
+    test::FakeTime time;
     std::unique_ptr<UpdateManager> manager;
 
     Harness(const QString &feed, const char *environment = nullptr, bool automatic = false)
@@ -59,7 +61,14 @@ struct Harness {
         manager = std::make_unique<UpdateManager>(UpdateManager::Setup{
             info, QStringLiteral("1.0.0"), &defaults, &client,
             [](const QUrl &url) { return ExternalLinksConfiguration(QByteArray()).isAllowed(url); },
-            shown.presenter()});
+            shown.presenter(), &time, &time});
+    }
+
+    // Moves the fake time on and lets a check it started finish.
+    void advance(std::chrono::milliseconds by)
+    {
+        time.advance(by);
+        EXPECT_TRUE(test::waitUntil([&] { return manager->canCheckForUpdates(); }));
     }
 };
 
@@ -213,4 +222,44 @@ TEST(UpdateManagerTest, AnAbortedCheckLogsTheErrorsTypeNotWhatTheServerSent)
     qInstallMessageHandler(previous);
     EXPECT_EQ(captured, (QStringList{QStringLiteral("[Updates] Updater aborted (FeedParseError)."),
                                      QStringLiteral("[Updates] Updater aborted (FeedFetchError.timeout).")}));
+}
+
+// Checks were made at launch only: a program left running for weeks never looked again.
+TEST(UpdateManagerTest, AutomaticChecksRepeatEveryDayWhileTheSwitchIsOn)
+{
+    using namespace std::chrono_literals;
+    Harness h(official, nullptr, true);
+    h.manager->start({});
+    EXPECT_EQ(h.client.requests.size(), 1) << "at launch";
+    h.advance(23h + 59min);
+    EXPECT_EQ(h.client.requests.size(), 1);
+    h.advance(1min);
+    EXPECT_EQ(h.client.requests.size(), 2) << "a day after launch";
+    EXPECT_TRUE(h.client.requests.last().hasQuery()) << "identified like the launch check";
+    h.advance(24h);
+    EXPECT_EQ(h.client.requests.size(), 3) << "a day later";
+
+    // A manual check starts the day afresh.
+    h.advance(12h);
+    h.manager->checkForUpdates();
+    EXPECT_TRUE(test::waitUntil([&] { return h.manager->canCheckForUpdates(); }));
+    EXPECT_EQ(h.client.requests.size(), 4);
+    h.advance(23h);
+    EXPECT_EQ(h.client.requests.size(), 4);
+    h.advance(1h);
+    EXPECT_EQ(h.client.requests.size(), 5);
+
+    h.manager->setAutomaticallyChecksForUpdates(false);
+    h.advance(72h);
+    EXPECT_EQ(h.client.requests.size(), 5) << "never while the switch is off";
+    h.manager->setAutomaticallyChecksForUpdates(true);
+    h.advance(1h);
+    EXPECT_EQ(h.client.requests.size(), 6) << "switched on with the last check days ago";
+    h.advance(24h);
+    EXPECT_EQ(h.client.requests.size(), 7);
+
+    Harness off(official);
+    off.manager->start({});
+    off.advance(72h);
+    EXPECT_TRUE(off.client.requests.isEmpty()) << "never with the switch off from the start";
 }

@@ -203,6 +203,34 @@ TEST(AboutSettingsTabTest, TheVersionLineReadsTheBuildVersionAndOtherwiseOneZero
     }
 }
 
+// The notice said every build's update checks send an installation ID; only the official feed of a
+// production build gets one, and a build without a feed checks nothing at all.
+TEST(AboutSettingsTabTest, TheUpdateNoticeSaysWhatThisBuildsChecksSend)
+{
+    const QString noChannel = QStringLiteral("This build has no update channel: it never checks for updates.");
+    struct Case {
+        const char *what;
+        std::optional<QString> feed;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"no update manager", std::nullopt, noChannel},
+        {"a feed that is refused", QStringLiteral("http://feeds.example.org/a.xml"), noChannel},
+        {"the official feed", officialFeed(),
+         QStringLiteral("Update checks include a random installation ID so we can measure active installations and "
+                        "update adoption.")},
+        {"another feed", QStringLiteral("https://feeds.example.org/a.xml"),
+         QStringLiteral("Update checks ask feeds.example.org for the newest version and include no installation ID.")},
+    };
+    for (const Case &c : cases) {
+        AboutWorld world(c.feed);
+        const auto tab = world.makeTab();
+        const auto *notice = tab->findChild<SettingsLabel *>(QStringLiteral("settings.about.update_stats_notice"));
+        ASSERT_TRUE(notice) << c.what;
+        EXPECT_EQ(notice->text().toStdString(), c.notice.toStdString()) << c.what;
+    }
+}
+
 TEST(AboutSettingsTabTest, EachRowOpensItsAddressOrTheBuiltInOneWhenTheConfiguredHostIsRefused)
 {
     using Link = ExternalLinksConfiguration::Link;

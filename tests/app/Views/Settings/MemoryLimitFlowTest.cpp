@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -78,13 +79,24 @@ struct LimitWorld {
                     .arg(n),
                 QStringLiteral("Delete %1 items").arg(n)};
     }
-    void answerDelete() const
+    void answerDelete() const { answer(false); }
+    void answerCancel() const { answer(true); }
+    void answer(bool cancel) const
     {
         for (QAbstractButton *button : section().limitConfirmation()->buttons())
-            if (button->text() != QStringLiteral("Cancel")) {
+            if ((button->text() == QStringLiteral("Cancel")) == cancel) {
                 button->click();
                 return;
             }
+    }
+    // The sizes the limit menu ticks.
+    QList<int> ticked() const
+    {
+        QList<int> sizes;
+        for (QAction *item : section().memoryLimitButton()->menu()->actions())
+            if (item->isChecked())
+                sizes << item->data().toInt();
+        return sizes;
     }
 
     CoordinatorHarness h;
@@ -146,6 +158,41 @@ TEST(MemoryLimitFlowTest, TheSameOrALargerLimitAppliesWithoutAQuestionAndALowerO
     world.choose(128);
     EXPECT_FALSE(world.section().limitConfirmation());
     EXPECT_EQ(world.h.settings->historyMemoryLimitMB(), 128);
+}
+
+// A click ticks the item it lands on: the tick has to come back to the size in force, whatever
+// the answer, and never stand on two sizes.
+TEST(MemoryLimitFlowTest, TheMenuTicksTheSizeInForceAlone)
+{
+    LimitWorld world;
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QList<int> ticked;
+    };
+    const Step steps[] = {
+        {"at the start", [] {}, {256}},
+        {"while asking about 64 MB", [&] { world.choose(64); }, {256}},
+        {"after Cancel",
+         [&] {
+             world.answerCancel();
+             EXPECT_TRUE(waitUntil([&] { return !world.section().limitConfirmation(); }, 5000));
+         },
+         {256}},
+        {"after choosing the size in force", [&] { world.choose(256); }, {256}},
+        {"after Delete",
+         [&] {
+             world.choose(64);
+             world.answerDelete();
+             EXPECT_TRUE(waitUntil([&] { return world.h.settings->historyMemoryLimitMB() == 64; }, 5000));
+         },
+         {64}},
+        {"after raising to 128 MB", [&] { world.choose(128); }, {128}},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(world.ticked(), step.ticked) << step.what;
+    }
 }
 
 TEST(MemoryLimitFlowTest, LeavingTheTabClosesTheQuestionAndLowersTheModalFlag)
