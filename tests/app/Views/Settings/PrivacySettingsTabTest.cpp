@@ -233,8 +233,11 @@ TEST(PrivacySettingsTabTest, AnEntryInASubFolderIsExcludedUnderTheWorkspacesId)
         EXPECT_EQ(world.chooserWindow, world.tab->window());
         EXPECT_EQ(world.settings->excludedAppBundleIds().join(u' ').toStdString(), c.stored.toStdString());
         // The workspace finds the entry under that id: the row is not "Unavailable application".
-        if (c.stored != QStringLiteral("thing"))
-            EXPECT_EQ(WorkspaceDesktopEntries(world.folders).entry(c.stored)->name, QStringLiteral("Thing"));
+        if (c.stored != QStringLiteral("thing")) {
+            const auto entry = WorkspaceDesktopEntries(world.folders).entry(c.stored);
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_EQ(entry->name, QStringLiteral("Thing"));
+        }
     }
 }
 
