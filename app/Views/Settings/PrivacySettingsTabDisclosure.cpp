@@ -77,7 +77,10 @@ PrivacySettingsTabDisclosure::PrivacySettingsTabDisclosure(double fontScaleOffse
     ensureGeneralSymbols();
     setObjectName(QStringLiteral("builtInDisclosure"));
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as the label needs at the width given: a wrapped title takes its lines.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -137,6 +140,12 @@ QSize PrivacySettingsTabDisclosure::minimumSizeHint() const
 {
     const QSize content = layout() ? layout()->minimumSize() : QSize();
     return content.expandedTo(minimumSize());
+}
+
+int PrivacySettingsTabDisclosure::heightForWidth(int width) const
+{
+    const int content = layout() ? layout()->totalHeightForWidth(width) : 0;
+    return std::max(content, minimumHeight());
 }
 
 void PrivacySettingsTabDisclosure::paintEvent(QPaintEvent *)

@@ -251,7 +251,8 @@ TEST(PrivacySettingsTabTest, TheBuiltInListShowsLinuxIdentifiersUnderAWholeDiscl
         world.settings->setFontSizeScale(QString::fromLatin1(size));
         const double offset = world.settings->fontScaleOffset();
         PrivacySettingsTab tab(*world.settings, world.privacyServices);
-        tab.resize(460, 900);
+        // As narrow as the panel's settings get: the title may take two lines.
+        tab.resize(300, 1400);
         tab.show();
         QCoreApplication::processEvents();
 
@@ -260,6 +261,7 @@ TEST(PrivacySettingsTabTest, TheBuiltInListShowsLinuxIdentifiersUnderAWholeDiscl
         const QRect titleInHeader(title->mapTo(header, QPoint(0, 0)), title->size());
         EXPECT_TRUE(header->rect().contains(titleInHeader)) << titleInHeader.y() << "+" << titleInHeader.height()
                                                              << " in " << header->height();
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
         EXPECT_GE(title->height(), QFontMetrics(title->font()).height());
         EXPECT_GE(header->height(), 20 + int(offset) + 24);
 
