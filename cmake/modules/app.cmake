@@ -75,3 +75,17 @@ if(TARGET vanto_test_support AND TARGET vanto)
     add_dependencies(hostile_content_bench vanto clipboard_owner_client)
   endif()
 endif()
+
+# The windows the panel opens (save and open-with dialogs, the application chooser, the licences)
+# stand above it: the program as its own process under openbox, driven through its
+# accessibility tree.
+vanto_test(dialogs_above_panel_road_tests
+  SOURCES tests/app/DialogsAbovePanelRoadTest.cpp
+  LABELS x11 dbus
+  WINDOW_MANAGER
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_defaults Qt6::DBus)
+if(TARGET dialogs_above_panel_road_tests)
+  add_dependencies(dialogs_above_panel_road_tests vanto)
+endif()

@@ -4,7 +4,14 @@ vanto_library(vanto_file_dialogs
   SOURCES
     platform/dialogs/FileDialogs.h
     platform/dialogs/QtFileDialogs.cpp
+    platform/dialogs/DialogOwner.h
+    platform/dialogs/DialogOwner.cpp
   DEPS Qt6::Core Qt6::Widgets)
+
+vanto_test(file_dialogs_tests
+  SOURCES tests/platform/dialogs/QtFileDialogsTest.cpp
+  LABELS widgets
+  DEPS vanto_file_dialogs)
 
 vanto_library(vanto_preview_file_operations
   SOURCES

@@ -9,10 +9,11 @@ vanto_library(vanto_settings_views
     app/Views/Settings/ShortcutsSettingsTab.cpp
     app/Views/Settings/SettingsApplicationIcon.cpp
     app/Views/Settings/PrivacySettingsTab.cpp
+    app/Views/Settings/PrivacySettingsTabDisclosure.cpp
     app/Views/Settings/SettingsContainerView.cpp
   RESOURCES app/Views/Settings/SettingsSymbols.qrc
   DEPS vanto_settings_layout vanto_design_system vanto_tooltips vanto_settings vanto_navigation vanto_desktop_preferences
-       vanto_hotkey vanto_app_icons vanto_capture vanto_platform_clipboard Qt6::Widgets)
+       vanto_hotkey vanto_app_icons vanto_capture vanto_platform_clipboard vanto_file_dialogs Qt6::Widgets)
 
 vanto_test(settings_views_tests
   SOURCES

@@ -31,7 +31,9 @@ vanto_library(vanto_platform_links
   SOURCES
     platform/links/ExternalLinks.h
     platform/links/ExternalLinks.cpp
-  RESOURCES platform/links/links.qrc
+    platform/links/ThirdPartyNotices.h
+    platform/links/ThirdPartyNotices.cpp
+  RESOURCES platform/links/links.qrc platform/links/licenses.qrc
   DEPS Qt6::Core)
 
 vanto_test(platform_links_tests
@@ -56,10 +58,15 @@ vanto_library(vanto_update_shell
     app/AppKit/UpdateReports.cpp
     app/AppKit/ThirdPartyLicenseController.h
     app/AppKit/ThirdPartyLicenseController.cpp
-  DEPS vanto_updates vanto_shell vanto_settings vanto_history_model Qt6::Widgets)
+  DEPS vanto_updates vanto_shell vanto_settings vanto_history_model vanto_file_dialogs Qt6::Widgets)
 target_compile_definitions(vanto_update_shell PRIVATE VANTO_APP_VERSION="${PROJECT_VERSION}")
 
+# Checks the notices against the libraries the built program loads.
 vanto_test(third_party_license_tests
   SOURCES tests/app/AppKit/ThirdPartyLicenseControllerTest.cpp
   LABELS widgets
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
   DEPS vanto_update_shell)
+if(TARGET third_party_license_tests)
+  add_dependencies(third_party_license_tests vanto)
+endif()

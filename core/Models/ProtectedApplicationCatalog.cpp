@@ -1,56 +1,63 @@
 #include "core/Models/ProtectedApplicationCatalog.h"
 
+#include <initializer_list>
+
 namespace vanto {
 
-// Besides the identifiers these products use elsewhere, each entry carries the identifiers
-// under which the same product appears on a Linux desktop, where it exists there: its
-// desktop-entry ids (distribution package, Flatpak, Snap) and its window class, which is what
-// an application without a matching desktop entry is known by.
+namespace {
+
+// The identifiers the product uses elsewhere, then those it uses on a Linux desktop.
+ProtectedApplicationCatalog::Application protectedApplication(const char *name, std::initializer_list<const char *> elsewhere,
+                                                              std::initializer_list<const char *> onLinux)
+{
+    ProtectedApplicationCatalog::Application application;
+    application.name = QString::fromUtf8(name);
+    for (const char *id : elsewhere)
+        application.bundleIDs.append(QString::fromLatin1(id));
+    for (const char *id : onLinux) {
+        const QString text = QString::fromLatin1(id);
+        if (!application.bundleIDs.contains(text))
+            application.bundleIDs.append(text);
+        application.linuxIDs.append(text);
+    }
+    return application;
+}
+
+} // namespace
+
+// The Linux identifiers of a product, where it exists there: its desktop-entry ids
+// (distribution package, Flatpak, Snap) and its window class, which is what an application
+// without a matching desktop entry is known by.
 const std::vector<ProtectedApplicationCatalog::Application> &ProtectedApplicationCatalog::applications()
 {
     static const std::vector<Application> list = {
-        {QStringLiteral("1Password"),
-         {QStringLiteral("com.agilebits.onepassword7"), QStringLiteral("com.1password.1password"),
-          QStringLiteral("com.agilebits.onepassword"), QStringLiteral("com.1password.safari"),
-          QStringLiteral("1password"), QStringLiteral("1Password"),
-          QStringLiteral("com.onepassword.OnePassword")}},
-        {QStringLiteral("Bitwarden"),
-         {QStringLiteral("com.bitwarden.desktop"), QStringLiteral("bitwarden"),
-          QStringLiteral("bitwarden_bitwarden"), QStringLiteral("Bitwarden")}},
-        {QStringLiteral("KeePassXC"),
-         {QStringLiteral("org.keepassxc.keepassxc"), QStringLiteral("org.keepassxc.KeePassXC"),
-          QStringLiteral("keepassxc"), QStringLiteral("keepassxc_keepassxc"),
-          QStringLiteral("KeePassXC")}},
-        {QStringLiteral("Dashlane"),
-         {QStringLiteral("com.dashlane.dashlane"), QStringLiteral("com.dashlane.dashlanephonefinal")}},
-        {QStringLiteral("Strongbox"),
-         {QStringLiteral("com.strongbox.mac"), QStringLiteral("com.markmcguill.strongbox"),
-          QStringLiteral("com.markmcguill.strongbox.pro"),
-          QStringLiteral("com.markmcguill.strongbox.mac")}},
-        {QStringLiteral("Enpass"),
-         {QStringLiteral("com.enpass.enpass-mac"), QStringLiteral("in.sinew.Enpass-Desktop"),
-          QStringLiteral("enpass"), QStringLiteral("Enpass")}},
-        {QStringLiteral("LastPass"),
-         {QStringLiteral("com.lastpass.LastPass"), QStringLiteral("com.lastpass.lastpassforsafari")}},
-        {QStringLiteral("Proton Pass"),
-         {QStringLiteral("me.proton.pass.electron"), QStringLiteral("me.proton.pass.catalyst"),
-          QStringLiteral("proton-pass"), QStringLiteral("me.proton.Pass"),
-          QStringLiteral("Proton Pass")}},
-        {QStringLiteral("NordPass"),
-         {QStringLiteral("com.nordsec.nordpass"),
-          QStringLiteral("com.nordpass.safari.app.password.manager"), QStringLiteral("nordpass"),
-          QStringLiteral("nordpass_nordpass"), QStringLiteral("NordPass")}},
-        {QStringLiteral("Keeper"),
-         {QStringLiteral("com.keepersecurity.passwordmanager"),
-          QStringLiteral("com.callpod.keepermac.lite"),
-          QStringLiteral("com.keepersecurity.safari.keeperfill"),
-          QStringLiteral("keeperpasswordmanager")}},
-        {QStringLiteral("RoboForm"), {QStringLiteral("com.sibersystems.RoboFormMac")}},
-        {QStringLiteral("Secrets"),
-         {QStringLiteral("com.outercorner.Secrets"), QStringLiteral("com.outercorner.Secrets-safari")}},
-        {QStringLiteral("MacPass"), {QStringLiteral("com.hicknhacksoftware.MacPass")}},
-        {QStringLiteral("Apple Keychain"),
-         {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("com.apple.Passwords")}},
+        protectedApplication("1Password",
+                             {"com.agilebits.onepassword7", "com.1password.1password", "com.agilebits.onepassword",
+                              "com.1password.safari"},
+                             {"1password", "com.onepassword.OnePassword", "1Password"}),
+        protectedApplication("Bitwarden", {"com.bitwarden.desktop"},
+                             {"bitwarden", "com.bitwarden.desktop", "bitwarden_bitwarden", "Bitwarden"}),
+        protectedApplication("KeePassXC", {"org.keepassxc.keepassxc"},
+                             {"org.keepassxc.KeePassXC", "keepassxc", "keepassxc_keepassxc", "KeePassXC"}),
+        protectedApplication("Dashlane", {"com.dashlane.dashlane", "com.dashlane.dashlanephonefinal"}, {}),
+        protectedApplication("Strongbox",
+                             {"com.strongbox.mac", "com.markmcguill.strongbox", "com.markmcguill.strongbox.pro",
+                              "com.markmcguill.strongbox.mac"},
+                             {}),
+        protectedApplication("Enpass", {"com.enpass.enpass-mac", "in.sinew.Enpass-Desktop"}, {"enpass", "Enpass"}),
+        protectedApplication("LastPass", {"com.lastpass.LastPass", "com.lastpass.lastpassforsafari"}, {}),
+        protectedApplication("Proton Pass", {"me.proton.pass.electron", "me.proton.pass.catalyst"},
+                             {"proton-pass", "me.proton.Pass", "Proton Pass"}),
+        protectedApplication("NordPass", {"com.nordsec.nordpass", "com.nordpass.safari.app.password.manager"},
+                             {"nordpass", "nordpass_nordpass", "NordPass"}),
+        protectedApplication("Keeper",
+                             {"com.keepersecurity.passwordmanager", "com.callpod.keepermac.lite",
+                              "com.keepersecurity.safari.keeperfill"},
+                             {"keeperpasswordmanager"}),
+        protectedApplication("RoboForm", {"com.sibersystems.RoboFormMac"}, {}),
+        protectedApplication("Secrets", {"com.outercorner.Secrets", "com.outercorner.Secrets-safari"}, {}),
+        protectedApplication("MacPass", {"com.hicknhacksoftware.MacPass"}, {}),
+        protectedApplication("Apple Keychain", {"com.apple.keychainaccess", "com.apple.Passwords"}, {}),
     };
     return list;
 }

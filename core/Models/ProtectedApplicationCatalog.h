@@ -14,8 +14,11 @@ class ProtectedApplicationCatalog {
 public:
     struct Application {
         QString name;
-        // One or more identifiers of the same product; the first one is the id.
+        // Every identifier of the same product, on any system; the first one is the id.
         QStringList bundleIDs;
+        // Those of bundleIDs a Linux desktop knows the product by (desktop-entry ids, Flatpak and
+        // Snap ids, window classes), in the order shown; empty when it has no Linux version.
+        QStringList linuxIDs;
 
         const QString &id() const { return bundleIDs.front(); }
     };

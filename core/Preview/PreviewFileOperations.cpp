@@ -86,7 +86,8 @@ QWidget *chooseApplication(FileDialogs &dialogs, QWidget *window, std::function<
     }
     FileDialogs::OpenRequest request;
     request.window = window;
-    request.directory = WorkspaceDesktopEntries::standardDirectories().value(0);
+    // The user's own folder is usually empty: the system's folders are offered too.
+    request.places = WorkspaceDesktopEntries::standardDirectories();
     request.nameFilters = {QStringLiteral("Applications (*.desktop)")};
     return dialogs.openFile(request, [mayProceed = std::move(mayProceed),
                                       completion = std::move(completion)](std::optional<QString> path) {

@@ -31,7 +31,8 @@ QString proposedFileName(const QString &name, const QString &extension);
 QWidget *save(FileDialogs &dialogs, const PreviewExport &exported, const QString &name, QWidget *window,
               std::function<bool()> mayProceed, SaveCompletion completion);
 
-// Shows a file dialog over desktop entries, starting in the first applications folder, and
+// Shows a file dialog over desktop entries that offers every applications folder (starting in
+// the first that holds one), transient for `window` when given, and
 // completes with the chosen entry once `mayProceed` still agrees; none when cancelled, refused
 // or when the file is no application entry. Entries that cannot be read safely (too large, not
 // UTF-8) are passed on, for open() to report. Returns the dialog, or none when refused at once.

@@ -19,6 +19,8 @@ public:
 
     using Answer = std::function<void(std::optional<QString> path)>;
 
+    // With a window, the dialog is its child: transient for it, so that the window manager keeps
+    // it above that window (the panel stays above everything else).
     struct SaveRequest {
         QWidget *window = nullptr; // window-modal over it when given
         QString mimeType;          // the one type offered
@@ -28,6 +30,9 @@ public:
         QWidget *window = nullptr;
         QString directory;       // where the dialog starts
         QStringList nameFilters; // e.g. "Applications (*.desktop)"
+        // Folders offered beside the files, in order. Without a directory the dialog starts in the
+        // first of them that holds a file the filters match, else in the first that exists.
+        QStringList places;
     };
 
     // Return the dialog shown (none when none could be shown; the answer then came already).

@@ -1,5 +1,6 @@
 #include "platform/links/ExternalLinks.h"
 
+#include "platform/links/ThirdPartyNotices.h"
 #include "platform/updates/UpdateBuildConstants.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 static void initLinkResources()
 {
     Q_INIT_RESOURCE(links);
+    Q_INIT_RESOURCE(licenses);
 }
 
 namespace vanto {
@@ -144,7 +146,11 @@ QString thirdPartyLicenseText(const QString &folder, const QStringList &names)
 
 QStringList thirdPartyComponents()
 {
-    return {QStringLiteral("Qt")};
+    ensureLinkResources();
+    QStringList names = {QStringLiteral("Qt")};
+    for (const ThirdPartyNotice &notice : ThirdPartyNotice::listed(QStringLiteral(":/ThirdPartyLicenses")))
+        names.append(notice.name);
+    return names;
 }
 
 } // namespace vanto

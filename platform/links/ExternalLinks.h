@@ -48,7 +48,8 @@ private:
 QString thirdPartyLicenseText(const QString &folder, const QStringList &names);
 // Makes ":/AppConfig.json" and ":/ThirdPartyLicenses" available.
 void ensureLinkResources();
-// The components Vanto ships, as named in ":/ThirdPartyLicenses".
+// The components Vanto ships, as named in ":/ThirdPartyLicenses": Qt's own notice first, then
+// every library's.
 QStringList thirdPartyComponents();
 
 } // namespace vanto

@@ -62,6 +62,25 @@ QStringList WorkspaceDesktopEntries::standardDirectories()
     return directories;
 }
 
+QString WorkspaceDesktopEntries::desktopFileId(const QString &path, const QStringList &directories)
+{
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!file.endsWith(QLatin1String(".desktop")))
+        return {};
+    QString id = QFileInfo(file).fileName();
+    for (const QString &directory : directories) {
+        const QString base = QDir::cleanPath(QFileInfo(directory).absoluteFilePath()) + QLatin1Char('/');
+        if (file.startsWith(base)) {
+            // Entries in sub-folders get the folder names in their id.
+            id = file.mid(base.size());
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            break;
+        }
+    }
+    id.chop(int(qstrlen(".desktop")));
+    return id;
+}
+
 WorkspaceDesktopEntries::WorkspaceDesktopEntries(const QStringList &directories)
     : m_directories(directories)
 {
@@ -118,15 +137,11 @@ void WorkspaceDesktopEntries::load()
     m_entries.clear();
     m_byId.clear();
     for (const QString &directory : std::as_const(m_directories)) {
-        const QDir base(directory);
         QDirIterator it(directory, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
                         QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         while (it.hasNext()) {
             const QString path = it.next();
-            // Entries in sub-folders get the folder names in their id: kde/foo.desktop is kde-foo.
-            QString id = base.relativeFilePath(path);
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            id.chop(8);
+            const QString id = desktopFileId(path, {directory});
             if (m_byId.contains(id))
                 continue; // an earlier folder wins
             QFile file(path);

@@ -39,6 +39,11 @@ public:
     // The "applications" folders of XDG_DATA_HOME and XDG_DATA_DIRS, most important first.
     static QStringList standardDirectories();
 
+    // The desktop-file id of the entry at `path`: its path below the first of `directories` that
+    // holds it, each "/" made "-" (kde/foo.desktop in an applications folder is kde-foo), or its
+    // file name when none does; without ".desktop". Empty for a name without that suffix.
+    static QString desktopFileId(const QString &path, const QStringList &directories = standardDirectories());
+
     explicit WorkspaceDesktopEntries(const QStringList &directories = standardDirectories());
 
     std::optional<Entry> entry(const QString &id);

@@ -3,15 +3,17 @@
 #include "app/Models/AppSettings.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
+#include "app/Views/Settings/PrivacySettingsTabDisclosure.h"
 #include "app/Views/Settings/SettingsApplicationIcon.h"
 #include "app/Views/SettingsIcon.h"
 #include "core/Models/ProtectedApplicationCatalog.h"
 #include "core/Views/PopoverWindow.h"
 #include "core/Views/SymbolImage.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/workspace/WorkspaceDesktopEntries.h"
 
 #include <QFile>
-#include <QFileDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -68,8 +70,8 @@ QWidget *divider()
 }
 
 // The file's id, when it is a readable application entry under the size bound: never run, and
-// named by its path, never by its contents.
-std::optional<QString> applicationIdOf(const QString &path)
+// named by its path below the applications folders, never by its contents.
+std::optional<QString> applicationIdOf(const QString &path, const QStringList &folders)
 {
     const QFileInfo info(path);
     if (!info.isFile() || !info.fileName().endsWith(QLatin1String(".desktop")) || info.fileName().startsWith(u'.'))
@@ -86,7 +88,8 @@ std::optional<QString> applicationIdOf(const QString &path)
     (void)QString(decoder(contents));
     if (decoder.hasError())
         return std::nullopt;
-    const QString id = info.fileName().chopped(int(qstrlen(".desktop")));
+    // Named as the workspace names installed entries, sub-folders included.
+    const QString id = WorkspaceDesktopEntries::desktopFileId(path, folders);
     if (id.isEmpty() || !WorkspaceDesktopEntries::parse(contents, id))
         return std::nullopt;
     return id;
@@ -113,13 +116,26 @@ PrivacySettingsTab::Services PrivacySettingsTab::systemServices()
         if (sharedHooks().setModalPresented)
             sharedHooks().setModalPresented(presented);
     };
-    services.chooseDesktopFile = [](const QString &folder) -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(nullptr, QString(), folder,
-                                                          QStringLiteral("Applications (*.desktop)"));
-        return path.isEmpty() ? std::nullopt : std::optional(path);
+    services.applicationFolders = [] { return WorkspaceDesktopEntries::standardDirectories(); };
+    services.chooseDesktopFile = [](QWidget *window, const QStringList &folders) -> std::optional<QString> {
+        FileDialogs::OpenRequest request;
+        request.window = window;
+        request.places = folders;
+        request.nameFilters = {QStringLiteral("Applications (*.desktop)")};
+        // The add flow waits for the answer; the dialog is window-modal over the panel.
+        std::optional<std::optional<QString>> answer;
+        QEventLoop loop;
+        FileDialogs::system().openFile(request, [&answer, &loop](std::optional<QString> path) {
+            answer = std::move(path);
+            loop.quit();
+        });
+        if (!answer)
+            loop.exec();
+        return answer.value_or(std::nullopt);
     };
-    services.showAlert = [](const QString &message) {
-        QMessageBox box;
+    services.showAlert = [](QWidget *window, const QString &message) {
+        // A child of the panel's window: transient for it, so it stands above it.
+        QMessageBox box(window);
         box.setText(message);
         box.exec();
     };
@@ -253,37 +269,38 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     sensitive->addLayout(noticeRow);
     stack->addWidget(card("settings.privacy.sensitive_protection", "Sensitive Clipboard Protection", sensitive));
 
-    // Built-in protected applications, collapsed at first.
-    auto *builtIn = column(0);
-    m_builtInHeader = new QPushButton;
-    m_builtInHeader->setFlat(true);
-    m_builtInHeader->setFocusPolicy(Qt::NoFocus);
-    m_builtInHeader->setMinimumHeight(20 + int(std::max(0.0, o)));
-    auto *headerRow = new QHBoxLayout(m_builtInHeader);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(8);
-    headerRow->addWidget(new SettingsIcon(QStringLiteral("lock.shield"), o, secondary, false));
-    headerRow->addWidget(text("settings.privacy.builtin_apps", "Built-in Protected Apps", 13, QFont::DemiBold, primary));
-    headerRow->addStretch(1);
+    // Built-in protected applications, collapsed at first: each with its name and the
+    // identifiers it has on this desktop.
+    auto *builtIn = new QWidget;
+    QVBoxLayout *builtInStack = column(0, builtIn);
+    m_builtInHeader = new PrivacySettingsTabDisclosure(o);
+    m_builtInHeader->labelRow()->addWidget(new SettingsIcon(QStringLiteral("lock.shield"), o, secondary, false));
+    m_builtInTitle = text("settings.privacy.builtin_apps", "Built-in Protected Apps", 13, QFont::DemiBold, primary);
+    m_builtInHeader->labelRow()->addWidget(m_builtInTitle, 0, Qt::AlignVCenter);
+    m_builtInHeader->labelRow()->addStretch(1);
     const auto &catalogue = ProtectedApplicationCatalog::applications();
     m_builtInCount = text("settings.privacy.application_count", "%d apps", 11, QFont::Normal, secondary);
     m_builtInCount->setText(L10nFormat(QStringLiteral("settings.privacy.application_count"), QStringLiteral("%d apps"),
                                        int(catalogue.size())));
-    headerRow->addWidget(m_builtInCount);
-    builtIn->addWidget(m_builtInHeader);
+    m_builtInCount->setWordWrap(false);
+    m_builtInHeader->labelRow()->addWidget(m_builtInCount, 0, Qt::AlignVCenter);
+    m_builtInHeader->setAccessibleName(m_builtInTitle->text());
+    builtInStack->addWidget(m_builtInHeader);
     m_builtInList = new QWidget;
     QVBoxLayout *builtInRows = column(0, m_builtInList);
-    builtInRows->setContentsMargins(0, 10, 0, 0);
+    builtInRows->setContentsMargins(12, 10, 12, 12);
     builtInRows->addWidget(divider());
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
-        builtInRows->addWidget(applicationRow(catalogue[i].name, catalogue[i].bundleIDs, true));
+        builtInRows->addWidget(applicationRow(catalogue[i].name, catalogue[i].linuxIDs, true));
         if (i + 1 < catalogue.size())
             builtInRows->addWidget(divider());
     }
     m_builtInList->hide();
-    builtIn->addWidget(m_builtInList);
-    connect(m_builtInHeader, &QPushButton::clicked, this, [this] { m_builtInList->setVisible(m_builtInList->isHidden()); });
-    stack->addWidget(card(nullptr, nullptr, builtIn));
+    builtInStack->addWidget(m_builtInList);
+    connect(m_builtInHeader, &PrivacySettingsTabDisclosure::expandedChanged, m_builtInList, &QWidget::setVisible);
+    auto *builtInCard = new SettingsCard;
+    builtInCard->addRow(builtIn);
+    stack->addWidget(builtInCard);
 
     // The user's exclusions.
     auto *exclusions = column(0);
@@ -367,12 +384,13 @@ void PrivacySettingsTab::addApplication()
         if (m_services.setModalPresented)
             m_services.setModalPresented(wasModal);
     });
-    const QStringList folders = WorkspaceDesktopEntries::standardDirectories();
+    const QStringList folders =
+        m_services.applicationFolders ? m_services.applicationFolders() : WorkspaceDesktopEntries::standardDirectories();
     const std::optional<QString> path =
-        m_services.chooseDesktopFile ? m_services.chooseDesktopFile(folders.value(0)) : std::nullopt;
+        m_services.chooseDesktopFile ? m_services.chooseDesktopFile(window(), folders) : std::nullopt;
     if (!path)
         return;
-    const std::optional<QString> id = applicationIdOf(*path);
+    const std::optional<QString> id = applicationIdOf(*path, folders);
     if (!id)
         return;
     QStringList stored = m_settings.excludedAppBundleIds();
@@ -380,7 +398,7 @@ void PrivacySettingsTab::addApplication()
         return;
     if (ProtectedApplicationCatalog::bundleIDs().contains(*id)) {
         if (m_services.showAlert)
-            m_services.showAlert(L10n(QStringLiteral("settings.privacy.already_protected"),
+            m_services.showAlert(window(), L10n(QStringLiteral("settings.privacy.already_protected"),
                                       QStringLiteral("This application already has built-in protection.")));
         return;
     }
@@ -428,6 +446,9 @@ QWidget *PrivacySettingsTab::applicationRow(const QString &name, const QStringLi
     ids->setFontScaleOffset(o);
     ids->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(title);
+    // A built-in application without a version for this desktop has no identifiers to show.
+    if (bundleIDs.isEmpty())
+        ids->hide();
     texts->addWidget(ids);
     line->addLayout(texts, 1);
     if (builtIn) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Settings/PrivacySettingsTabDisclosure.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 
 #include <QImage>
@@ -26,9 +27,12 @@ public:
         std::function<void()> lockHistory;
         std::function<bool()> isModalPresented;
         std::function<void(bool)> setModalPresented;
-        // A desktop file the user picked, starting in the folder given; none when cancelled.
-        std::function<std::optional<QString>(const QString &folder)> chooseDesktopFile;
-        std::function<void(const QString &message)> showAlert;
+        // The folders of application entries, most important first.
+        std::function<QStringList()> applicationFolders;
+        // A desktop file the user picked in a dialog over `window` (transient for it) that offers
+        // the folders; none when cancelled.
+        std::function<std::optional<QString>(QWidget *window, const QStringList &folders)> chooseDesktopFile;
+        std::function<void(QWidget *window, const QString &message)> showAlert;
         // The installed entry's Name (empty when it has none); none when no entry has the id.
         std::function<std::optional<QString>(const QString &id)> entryName;
         std::function<QImage(const QString &id)> icon;
@@ -54,7 +58,8 @@ public:
     QPushButton *lockNowButton() const { return m_lockNow; }
     QPushButton *infoButton() const { return m_infoButton; }
     QWidget *infoPopover() const { return m_popover; }
-    QPushButton *builtInHeader() const { return m_builtInHeader; }
+    PrivacySettingsTabDisclosure *builtInHeader() const { return m_builtInHeader; }
+    SettingsLabel *builtInTitle() const { return m_builtInTitle; }
     SettingsLabel *builtInCount() const { return m_builtInCount; }
     QWidget *builtInList() const { return m_builtInList; }
     QWidget *exclusionsList() const { return m_exclusions; }
@@ -78,7 +83,8 @@ private:
     QPushButton *m_lockNow = nullptr;
     QPushButton *m_infoButton = nullptr;
     QPointer<QWidget> m_popover;
-    QPushButton *m_builtInHeader = nullptr;
+    PrivacySettingsTabDisclosure *m_builtInHeader = nullptr;
+    SettingsLabel *m_builtInTitle = nullptr;
     SettingsLabel *m_builtInCount = nullptr;
     QWidget *m_builtInList = nullptr;
     QWidget *m_exclusions = nullptr;

@@ -194,7 +194,10 @@ TEST(PreviewFileOperations, ChooserPassesOnApplicationEntriesOnly)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, QUrl::fromLocalFile(application));
     ASSERT_EQ(dialogs.opens.size(), 1);
-    EXPECT_EQ(dialogs.opens[0].directory, WorkspaceDesktopEntries::standardDirectories().first());
+    // Every applications folder is offered, the system's too; the dialog picks where to start.
+    EXPECT_EQ(dialogs.opens[0].places, WorkspaceDesktopEntries::standardDirectories());
+    EXPECT_GE(dialogs.opens[0].places.size(), 2);
+    EXPECT_TRUE(dialogs.opens[0].directory.isEmpty());
 
     // Entries that cannot be read safely go on, for opening to report; anything else ends silently.
     choose(notUtf8, yes);

@@ -59,6 +59,27 @@ TEST(WorkspaceDesktopEntriesTest, IdsComeFromPathsAndEarlierFoldersWin)
     EXPECT_FALSE(entries.entry("konsole").has_value());
 }
 
+TEST(WorkspaceDesktopEntriesTest, AFilesIdFollowsItsPathBelowTheFirstFolderHoldingIt)
+{
+    const QStringList folders = {QStringLiteral("/home/u/.local/share/applications"),
+                                 QStringLiteral("/usr/share/applications/")};
+    const struct {
+        const char *path;
+        const char *id;
+    } cases[] = {
+        {"/home/u/.local/share/applications/org.example.Editor.desktop", "org.example.Editor"},
+        {"/usr/share/applications/kde/konsole.desktop", "kde-konsole"},
+        {"/usr/share/applications/a/b/c.desktop", "a-b-c"},
+        {"/usr/share/applications/./kde/../kde/konsole.desktop", "kde-konsole"},
+        {"/usr/share/applications-old/x/y.desktop", "y"},
+        {"/tmp/sub/thing.desktop", "thing"},
+        {"/usr/share/applications/kde/notes.txt", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkspaceDesktopEntries::desktopFileId(QString::fromLatin1(c.path), folders), QString::fromLatin1(c.id))
+            << c.path;
+}
+
 TEST(WorkspaceDesktopEntriesTest, WindowsAreNamedByDeclaredIdThenWindowClass)
 {
     QTemporaryDir directory;

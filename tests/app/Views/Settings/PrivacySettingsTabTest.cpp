@@ -4,12 +4,17 @@
 #include "app/Models/LaunchAtLoginManager.h"
 #include "core/Models/ProtectedApplicationCatalog.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/workspace/WorkspaceDesktopEntries.h"
 #include "tests/support/Wait.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
 #include "tests/support/platform/login/FakeLoginItemService.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,8 +44,13 @@ struct PrivacyWorld {
             modal = value;
             modalDuringFlow = modalDuringFlow || value;
         };
-        tabServices.chooseDesktopFile = [this](const QString &) { return chosen; };
-        tabServices.showAlert = [this](const QString &message) { alerts.append(message); };
+        tabServices.applicationFolders = [this] { return folders; };
+        tabServices.chooseDesktopFile = [this](QWidget *window, const QStringList &offered) {
+            chooserWindow = window;
+            offeredFolders = offered;
+            return chosen;
+        };
+        tabServices.showAlert = [this](QWidget *, const QString &message) { alerts.append(message); };
         tabServices.entryName = [](const QString &id) -> std::optional<QString> {
             if (id == QStringLiteral("org.example.Editor"))
                 return QStringLiteral("Example Editor");
@@ -49,6 +59,7 @@ struct PrivacyWorld {
             return std::nullopt;
         };
         tabServices.icon = [](const QString &) { return QImage(); };
+        privacyServices = tabServices;
         tab = std::make_unique<PrivacySettingsTab>(*settings, tabServices);
     }
 
@@ -76,8 +87,12 @@ struct PrivacyWorld {
     FakeSystemAppearance system;
     FakeApplicationAppearance application;
     std::unique_ptr<AppSettings> settings;
+    PrivacySettingsTab::Services privacyServices;
     std::unique_ptr<PrivacySettingsTab> tab;
     std::optional<QString> chosen;
+    QStringList folders;
+    QWidget *chooserWindow = nullptr;
+    QStringList offeredFolders;
     QStringList alerts;
     bool modal = false;
     bool modalDuringFlow = false;
@@ -185,4 +200,107 @@ TEST(PrivacySettingsTabTest, LockNowPopoverAndBuiltInList)
     EXPECT_EQ(world.count(world.tab->builtInList(), PrivacySettingsTab::rowName), applications);
     // One line above the list, then one between each two rows.
     EXPECT_EQ(world.count(world.tab->builtInList(), PrivacySettingsTab::dividerName), applications);
+}
+
+// An entry in a sub-folder of an applications folder is excluded under the id the workspace gives
+// the running application (kde/thing.desktop is kde-thing), else its copies would still be kept.
+TEST(PrivacySettingsTabTest, AnEntryInASubFolderIsExcludedUnderTheWorkspacesId)
+{
+    QTemporaryDir home, system, elsewhere;
+    struct Case {
+        const char *name;
+        QString path;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"user folder", home.filePath("org.example.Thing.desktop"), QStringLiteral("org.example.Thing")},
+        {"system sub-folder", system.filePath("kde/thing.desktop"), QStringLiteral("kde-thing")},
+        {"nested sub-folders", system.filePath("a/b/thing.desktop"), QStringLiteral("a-b-thing")},
+        {"outside every folder", elsewhere.filePath("sub/thing.desktop"), QStringLiteral("thing")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(c.path).absolutePath());
+        QFile file(c.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(application);
+        file.close();
+        PrivacyWorld world;
+        world.folders = {home.path(), system.path()};
+        world.chosen = c.path;
+        world.tab->addApplication();
+        EXPECT_EQ(world.offeredFolders, world.folders);
+        EXPECT_EQ(world.chooserWindow, world.tab->window());
+        EXPECT_EQ(world.settings->excludedAppBundleIds().join(u' ').toStdString(), c.stored.toStdString());
+        // The workspace finds the entry under that id: the row is not "Unavailable application".
+        if (c.stored != QStringLiteral("thing")) {
+            const auto entry = WorkspaceDesktopEntries(world.folders).entry(c.stored);
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_EQ(entry->name, QStringLiteral("Thing"));
+        }
+    }
+}
+
+// Each built-in row shows the application's name and the identifiers a Linux desktop knows it by,
+// under a header whose chevron and accessible value follow its state and whose title is not cut.
+TEST(PrivacySettingsTabTest, TheBuiltInListShowsLinuxIdentifiersUnderAWholeDisclosureHeader)
+{
+    for (const char *size : {"Normal", "Huge"}) {
+        SCOPED_TRACE(size);
+        PrivacyWorld world;
+        world.settings->setFontSizeScale(QString::fromLatin1(size));
+        const double offset = world.settings->fontScaleOffset();
+        PrivacySettingsTab tab(*world.settings, world.privacyServices);
+        // As narrow as the panel's settings get: the title may take two lines.
+        tab.resize(300, 1400);
+        tab.show();
+        QCoreApplication::processEvents();
+
+        PrivacySettingsTabDisclosure *header = tab.builtInHeader();
+        SettingsLabel *title = tab.builtInTitle();
+        const QRect titleInHeader(title->mapTo(header, QPoint(0, 0)), title->size());
+        EXPECT_TRUE(header->rect().contains(titleInHeader)) << titleInHeader.y() << "+" << titleInHeader.height()
+                                                             << " in " << header->height();
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        EXPECT_GE(title->height(), QFontMetrics(title->font()).height());
+        EXPECT_GE(header->height(), 20 + int(offset) + 24);
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(header);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Built-in Protected Apps"));
+        EXPECT_EQ(accessible->childCount(), 0); // the chevron is not read out
+        for (bool expanded : {false, true}) {
+            EXPECT_EQ(header->isExpanded(), expanded);
+            EXPECT_EQ(accessible->text(QAccessible::Value), expanded ? "Expanded" : "Collapsed");
+            EXPECT_TRUE(accessible->state().expandable);
+            EXPECT_EQ(bool(accessible->state().expanded), expanded);
+            EXPECT_EQ(header->chevronName(), expanded ? "chevron.down" : "chevron.right");
+            EXPECT_EQ(tab.builtInList()->isVisibleTo(&tab), expanded);
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+    }
+
+    PrivacyWorld world;
+    const auto &catalogue = ProtectedApplicationCatalog::applications();
+    const QList<QWidget *> rows = world.tab->builtInList()->findChildren<QWidget *>(QString::fromLatin1(PrivacySettingsTab::rowName));
+    ASSERT_EQ(rows.size(), qsizetype(catalogue.size()));
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        SCOPED_TRACE(catalogue[i].name.toStdString());
+        auto *name = rows[qsizetype(i)]->findChild<QLabel *>(QStringLiteral("applicationName"));
+        auto *ids = rows[qsizetype(i)]->findChild<QLabel *>(QStringLiteral("applicationIds"));
+        ASSERT_TRUE(name && ids);
+        EXPECT_EQ(name->text(), catalogue[i].name);
+        EXPECT_EQ(ids->text().toStdString(), catalogue[i].linuxIDs.join(u'\n').toStdString());
+        EXPECT_EQ(ids->isVisibleTo(rows[qsizetype(i)]), !catalogue[i].linuxIDs.isEmpty());
+    }
+    QString shown;
+    for (QLabel *label : world.tab->builtInList()->findChildren<QLabel *>())
+        if (label->isVisibleTo(world.tab->builtInList()))
+            shown += label->text() + u'\n';
+    for (const char *elsewhere : {"com.1password.safari", "com.strongbox.mac", "com.apple.keychainaccess",
+                                  "com.agilebits.onepassword7"})
+        EXPECT_FALSE(shown.contains(QLatin1String(elsewhere))) << elsewhere;
+    for (const char *here : {"1password", "org.keepassxc.KeePassXC", "keepassxc", "com.bitwarden.desktop"})
+        EXPECT_TRUE(shown.contains(QLatin1String(here))) << here;
 }
