@@ -54,7 +54,7 @@ ShortcutRecorderView::ShortcutRecorderView(AppSettings &settings, ShortcutRecord
     auto *line = new QHBoxLayout(body);
     line->setContentsMargins(14, 14, 14, 14);
     line->setSpacing(14);
-    line->addWidget(new SettingsIcon(QStringLiteral("command"), settings.fontScaleOffset(),
+    line->addWidget(new SettingsIcon(SymbolName("command"), settings.fontScaleOffset(),
                                      DesignTokens::hudSecondaryText(), true),
                     0, Qt::AlignVCenter);
     auto *texts = column(2);
@@ -75,7 +75,7 @@ ShortcutRecorderView::ShortcutRecorderView(AppSettings &settings, ShortcutRecord
     m_record->setFlat(true);
     {
         const double size = 13 + settings.fontScaleOffset();
-        m_record->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), size,
+        m_record->setIcon(QIcon(SymbolImage::pixmap(SymbolName("record.circle"), size,
                                                     DesignTokens::hudAccent().resolved(m_record),
                                                     m_record->devicePixelRatioF())));
         m_record->setIconSize(QSize(int(std::ceil(size)), int(std::ceil(size))));
