@@ -11,15 +11,15 @@ struct Entry {
     const char *rawValue;
     const char *titleKey;
     const char *titleDefault;
-    const char *iconName;
+    SymbolName iconName;
 };
 
 constexpr std::array<Entry, 5> entries{{
-    {SettingsCategory::general, "General", "settings.general", "General", "gearshape"},
-    {SettingsCategory::privacy, "Privacy", "settings.privacy_security", "Privacy & Security", "shield"},
-    {SettingsCategory::shortcuts, "Shortcuts", "settings.shortcuts", "Shortcuts", "command"},
-    {SettingsCategory::appearance, "Appearance", "settings.appearance", "Appearance", "paintpalette"},
-    {SettingsCategory::about, "About", "settings.about", "About", "info.circle"},
+    {SettingsCategory::general, "General", "settings.general", "General", SymbolName("gearshape")},
+    {SettingsCategory::privacy, "Privacy", "settings.privacy_security", "Privacy & Security", SymbolName("shield")},
+    {SettingsCategory::shortcuts, "Shortcuts", "settings.shortcuts", "Shortcuts", SymbolName("command")},
+    {SettingsCategory::appearance, "Appearance", "settings.appearance", "Appearance", SymbolName("paintpalette")},
+    {SettingsCategory::about, "About", "settings.about", "About", SymbolName("info.circle")},
 }};
 
 const Entry &entry(SettingsCategory category)
@@ -57,9 +57,9 @@ QString title(SettingsCategory category)
     return L10n(QString::fromLatin1(e.titleKey), QString::fromUtf8(e.titleDefault));
 }
 
-QString iconName(SettingsCategory category)
+SymbolName iconName(SettingsCategory category)
 {
-    return QString::fromLatin1(entry(category).iconName);
+    return entry(category).iconName;
 }
 
 } // namespace vanto

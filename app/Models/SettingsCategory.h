@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Views/SymbolName.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -20,7 +22,7 @@ std::optional<SettingsCategory> settingsCategoryFromRawValue(const QString &raw)
 // Localized title, looked up on each call.
 QString title(SettingsCategory category);
 // Name of the category's symbol image.
-QString iconName(SettingsCategory category);
+SymbolName iconName(SettingsCategory category);
 
 inline size_t qHash(SettingsCategory category, size_t seed = 0) noexcept
 {

@@ -236,7 +236,7 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
     const QRectF button = actionsButtonRect(row);
     double right = button.left() - 8;
     if (p.showsPin) {
-        drawSymbol(*painter, QRectF(right - 11, midY - 5.5, 11, 11), QStringLiteral("pin.fill"),
+        drawSymbol(*painter, QRectF(right - 11, midY - 5.5, 11, 11), SymbolName("pin.fill"),
                    token(DesignTokens::hudSecurity()));
         right -= 11 + 8;
     }
@@ -296,7 +296,7 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
         titleX += 12 + 5;
     }
     if (p.titleIsNote) {
-        drawSymbol(*painter, QRectF(titleX, titleMid - 5, 10, 10), QStringLiteral("note.text"),
+        drawSymbol(*painter, QRectF(titleX, titleMid - 5, 10, 10), SymbolName("note.text"),
                    token(DesignTokens::hudAccent()));
         titleX += 10 + 5;
     }
@@ -313,7 +313,7 @@ void CompactClipboardRowView::paint(QPainter *painter, const QStyleOptionViewIte
         painter->setPen(hovered ? QPen(token(DesignTokens::hudBorder()), 1) : QPen(Qt::NoPen));
         painter->drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         drawSymbol(*painter, QRectF(button.center().x() - 6, button.center().y() - 6, 12, 12),
-                   QStringLiteral("ellipsis"),
+                   SymbolName("ellipsis"),
                    token(buttonHovered ? DesignTokens::hudPrimaryText() : DesignTokens::hudSecondaryText()));
     }
     painter->restore();

@@ -205,7 +205,7 @@ void QuickClipboardView::buildNotice()
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
     auto *icon = new QLabel;
-    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 13, QColor(255, 149, 0),
+    icon->setPixmap(SymbolImage::pixmap(SymbolName("exclamationmark.triangle.fill"), 13, QColor(255, 149, 0),
                                         devicePixelRatioF()));
     row->addWidget(icon);
     auto *text = new QLabel(L10n(QStringLiteral("panel.accessibility_notice"),
@@ -227,7 +227,7 @@ void QuickClipboardView::buildNotice()
     m_noticeDismissButton = new QToolButton;
     m_noticeDismissButton->setAutoRaise(true);
     m_noticeDismissButton->setFocusPolicy(Qt::NoFocus);
-    m_noticeDismissButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("xmark"), 10,
+    m_noticeDismissButton->setIcon(QIcon(SymbolImage::pixmap(SymbolName("xmark"), 10,
                                                              palette().color(QPalette::PlaceholderText),
                                                              devicePixelRatioF())));
     m_noticeDismissButton->setStyleSheet(QStringLiteral("QToolButton { padding: 4px; border: none; }"));

@@ -464,7 +464,7 @@ void RootContainerView::refreshBanner()
                                 .arg(destructive.green())
                                 .arg(destructive.blue()));
     m_bannerIcon->setPixmap(
-        SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 13, destructive, devicePixelRatioF()));
+        SymbolImage::pixmap(SymbolName("exclamationmark.triangle.fill"), 13, destructive, devicePixelRatioF()));
     m_bannerText->setFont(sized(font(), 12 + m_settings.fontScaleOffset(), QFont::Normal));
     m_bannerText->setText(message(*notice));
     m_banner->setAccessibleName(m_bannerText->text());
@@ -492,7 +492,7 @@ void RootContainerView::refreshToast()
     if (!text)
         return;
     const bool dark = m_settings.isEffectiveDark();
-    m_toastIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("info.circle.fill"), 13,
+    m_toastIcon->setPixmap(SymbolImage::pixmap(SymbolName("info.circle.fill"), 13,
                                                DesignTokens::hudAccent().resolved(dark), devicePixelRatioF()));
     m_toastText->setFont(sized(font(), 12 + m_settings.fontScaleOffset(), QFont::Medium));
     QPalette palette = m_toastText->palette();

@@ -17,7 +17,7 @@ constexpr double cornerRadius = 6;
 constexpr double boxOpacity = 0.8;
 } // namespace
 
-SettingsIcon::SettingsIcon(const QString &name, double fontScaleOffset, const DynamicColor &color, bool boxed,
+SettingsIcon::SettingsIcon(SymbolName name, double fontScaleOffset, const DynamicColor &color, bool boxed,
                            QWidget *parent)
     : QWidget(parent)
     , m_name(name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Views/DynamicColor.h"
+#include "core/Views/SymbolName.h"
 
 #include <QWidget>
 
@@ -11,10 +12,10 @@ namespace vanto {
 class SettingsIcon : public QWidget {
     Q_OBJECT
 public:
-    SettingsIcon(const QString &name, double fontScaleOffset, const DynamicColor &color, bool boxed,
+    SettingsIcon(SymbolName name, double fontScaleOffset, const DynamicColor &color, bool boxed,
                  QWidget *parent = nullptr);
 
-    QString name() const { return m_name; }
+    SymbolName name() const { return m_name; }
     double symbolSize() const;
     double side() const;
     void setFontScaleOffset(double offset);
@@ -27,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const QString m_name;
+    const SymbolName m_name;
     double m_fontScaleOffset;
     DynamicColor m_color;
     bool m_boxed;

@@ -132,7 +132,7 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     setTip(actual, suffixed(QStringLiteral("actual_size"), ShortcutHint::hint(QKeySequence(Qt::CTRL | Qt::Key_1))));
     navigation->addWidget(actual);
     navigation->addWidget(divider(m_navigationTools, true));
-    navigation->addWidget(tool(ImageEditorTool::pan, QStringLiteral("\u270b"), QStringLiteral("pan")));
+    navigation->addWidget(tool(ImageEditorTool::pan, QStringLiteral("\u2725"), QStringLiteral("pan")));
     navigation->addWidget(tool(ImageEditorTool::select, QStringLiteral("\u2b1a"), QStringLiteral("select")));
     navigation->addWidget(tool(ImageEditorTool::eyedropper, QStringLiteral("\u2299"), QStringLiteral("eyedropper")));
     m_toolbar->addWidget(m_navigationTools, 0, Qt::AlignLeft);

@@ -25,16 +25,16 @@ QString PreviewActions::rawValue(PreviewAction action)
     return {};
 }
 
-QString PreviewActions::symbol(PreviewAction action)
+SymbolName PreviewActions::symbol(PreviewAction action)
 {
     switch (action) {
-    case PreviewAction::quickView: return QStringLiteral("arrow.down.left.and.arrow.up.right");
+    case PreviewAction::quickView: return SymbolName("arrow.down.left.and.arrow.up.right");
     case PreviewAction::open:
-    case PreviewAction::openWith: return QStringLiteral("arrow.up.right.square");
-    case PreviewAction::saveImage: return QStringLiteral("square.and.arrow.down");
-    case PreviewAction::revealInFinder: return QStringLiteral("folder");
-    case PreviewAction::palette: return QStringLiteral("paintpalette");
-    case PreviewAction::copyColor: return QStringLiteral("doc.on.doc");
+    case PreviewAction::openWith: return SymbolName("arrow.up.right.square");
+    case PreviewAction::saveImage: return SymbolName("square.and.arrow.down");
+    case PreviewAction::revealInFinder: return SymbolName("folder");
+    case PreviewAction::palette: return SymbolName("paintpalette");
+    case PreviewAction::copyColor: return SymbolName("doc.on.doc");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Preview/PreviewKind.h"
+#include "core/Views/SymbolName.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,7 @@ struct PreviewActions {
 
     static std::optional<PreviewAction> fromRawValue(const QString &raw);
     static QString rawValue(PreviewAction action);
-    static QString symbol(PreviewAction action);
+    static SymbolName symbol(PreviewAction action);
     // Actions that hand the item to another application or to the file system.
     static bool isExternal(PreviewAction action);
     static QList<PreviewAction> toolbar(PreviewKind kind);

@@ -398,7 +398,7 @@ PreviewColorPalette::PreviewColorPalette(Options options, QWidget *parent)
         const int side = int(std::lround(m_metrics.copySide));
         copy->setFixedSize(side, side);
         copy->setAutoRaise(true);
-        copy->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("doc.on.doc"), m_metrics.copySymbol, style.foreground,
+        copy->setIcon(QIcon(SymbolImage::pixmap(SymbolName("doc.on.doc"), m_metrics.copySymbol, style.foreground,
                                                 devicePixelRatioF())));
         const int symbol = int(std::lround(m_metrics.copySymbol));
         copy->setIconSize(QSize(symbol, symbol));

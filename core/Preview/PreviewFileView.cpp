@@ -104,7 +104,7 @@ QWidget *makeUnavailableNotice(QWidget *parent, const QString &text, const Previ
     rows->addStretch(1);
     PreviewSymbols::load();
     auto *symbol = new QLabel(notice);
-    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle"), style.text(24),
+    symbol->setPixmap(SymbolImage::pixmap(SymbolName("exclamationmark.triangle"), style.text(24),
                                           QColor(255, 149, 0), notice->devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     rows->addWidget(symbol);
@@ -237,7 +237,7 @@ void FilePreviewContentView::present(const FilePreviewContent &content)
     QPixmap pixmap = icon.pixmap(QSize(int(iconSize), int(iconSize)), devicePixelRatioF());
     if (pixmap.isNull()) {
         PreviewSymbols::load();
-        pixmap = SymbolImage::pixmap(content.folder ? QStringLiteral("folder") : QStringLiteral("doc"), iconSize,
+        pixmap = SymbolImage::pixmap(content.folder ? SymbolName("folder") : SymbolName("doc"), iconSize,
                                      m_style.secondary, devicePixelRatioF());
     }
     m_cardIcon->setPixmap(pixmap);

@@ -23,14 +23,14 @@ QString PreviewKinds::rawValue(PreviewKind kind)
     return {};
 }
 
-QString PreviewKinds::symbol(PreviewKind kind)
+SymbolName PreviewKinds::symbol(PreviewKind kind)
 {
     switch (kind) {
-    case PreviewKind::text: return QStringLiteral("doc.text");
-    case PreviewKind::image: return QStringLiteral("photo");
-    case PreviewKind::file: return QStringLiteral("doc");
-    case PreviewKind::link: return QStringLiteral("link");
-    case PreviewKind::color: return QStringLiteral("paintpalette");
+    case PreviewKind::text: return SymbolName("doc.text");
+    case PreviewKind::image: return SymbolName("photo");
+    case PreviewKind::file: return SymbolName("doc");
+    case PreviewKind::link: return SymbolName("link");
+    case PreviewKind::color: return SymbolName("paintpalette");
     }
     return {};
 }

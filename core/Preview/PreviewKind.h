@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/Views/SymbolName.h"
+
 #include <QString>
 
 #include <array>
@@ -18,7 +20,7 @@ struct PreviewKinds {
                                                          PreviewKind::link, PreviewKind::color};
     static std::optional<PreviewKind> fromRawValue(const QString &raw);
     static QString rawValue(PreviewKind kind);
-    static QString symbol(PreviewKind kind);
+    static SymbolName symbol(PreviewKind kind);
 };
 
 } // namespace vanto

@@ -54,7 +54,7 @@ PreviewLinkView::PreviewLinkView(const QString &address, const QString &browserH
     PreviewSymbols::load();
     const double symbolSize = style.text(30);
     m_symbol->setFont(systemFont(symbolSize));
-    m_symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("link"), symbolSize, style.accent, devicePixelRatioF()));
+    m_symbol->setPixmap(SymbolImage::pixmap(SymbolName("link"), symbolSize, style.accent, devicePixelRatioF()));
     m_symbol->setAlignment(Qt::AlignCenter);
     m_symbol->setAccessibleName(QString());
     stack->addWidget(m_symbol);

@@ -29,7 +29,7 @@ QFont systemFont(double pointSize, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-QIcon symbolIcon(const QString &name, double pointSize, const QColor &color, double devicePixelRatio)
+QIcon symbolIcon(SymbolName name, double pointSize, const QColor &color, double devicePixelRatio)
 {
     PreviewSymbols::load();
     return QIcon(SymbolImage::pixmap(name, pointSize, color, devicePixelRatio));
@@ -142,7 +142,7 @@ QToolButton *PreviewToolbar::makeOpenWithMenu(const PreviewActionDescriptor &ope
     button->setProperty(actionProperty, int(PreviewAction::openWith));
     const double chevronSize = m_style.text(9);
     button->setFont(systemFont(chevronSize));
-    button->setIcon(symbolIcon(QStringLiteral("chevron.down"), chevronSize, m_style.foreground, devicePixelRatioF()));
+    button->setIcon(symbolIcon(SymbolName("chevron.down"), chevronSize, m_style.foreground, devicePixelRatioF()));
     button->setIconSize(QSize(rounded(chevronSize), rounded(chevronSize)));
     button->setFixedWidth(rounded(m_style.grown(14)));
     button->setFixedHeight(rounded(m_style.grown(26)));

@@ -127,7 +127,7 @@ void ClipboardEmptyStateView::applyColors()
     if (iconKey == m_iconKey)
         return;
     m_iconKey = iconKey;
-    m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("doc.on.clipboard"), m_icon->width(), secondary, devicePixelRatioF()));
+    m_icon->setPixmap(SymbolImage::pixmap(SymbolName("doc.on.clipboard"), m_icon->width(), secondary, devicePixelRatioF()));
 }
 
 void ClipboardEmptyStateView::setDensity(bool compact)

@@ -16,13 +16,14 @@ namespace vanto {
 
 namespace {
 
-QString pathFor(const QString &name)
+QString pathFor(SymbolName symbol)
 {
     static const bool initialised = [] {
         initSymbolResources();
         return true;
     }();
     Q_UNUSED(initialised);
+    const QString name = symbol.toString();
     // Names are plain words with dots; anything that could leave the folder is unknown.
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
@@ -31,13 +32,13 @@ QString pathFor(const QString &name)
 
 } // namespace
 
-bool SymbolImage::exists(const QString &name)
+bool SymbolImage::exists(SymbolName name)
 {
     const QString path = pathFor(name);
     return !path.isEmpty() && QFile::exists(path);
 }
 
-QPixmap SymbolImage::pixmap(const QString &name, double pointSize, const QColor &color, double devicePixelRatio)
+QPixmap SymbolImage::pixmap(SymbolName name, double pointSize, const QColor &color, double devicePixelRatio)
 {
     if (!exists(name) || !(pointSize > 0))
         return {};

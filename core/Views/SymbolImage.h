@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Views/SymbolName.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -8,12 +10,14 @@ namespace vanto {
 
 // Our own small symbol drawings (SVG, in the ":/symbols" resource), looked up by the symbol
 // names the views use ("gearshape", "doc.on.doc", ...). New names are added as files there.
+// The drawings are black on transparent: the colour replaces every painted pixel, so a detail
+// inside a filled shape is a hole in it, never a second colour.
 class SymbolImage {
 public:
-    static bool exists(const QString &name);
+    static bool exists(SymbolName name);
     // The symbol in one colour, `pointSize` points square, for the given device pixel ratio;
     // a null pixmap for an unknown name.
-    static QPixmap pixmap(const QString &name, double pointSize, const QColor &color, double devicePixelRatio = 1);
+    static QPixmap pixmap(SymbolName name, double pointSize, const QColor &color, double devicePixelRatio = 1);
 };
 
 } // namespace vanto

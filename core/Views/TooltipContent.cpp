@@ -4,7 +4,7 @@
 
 namespace vanto {
 
-TooltipContent::TooltipContent(QString message, std::optional<QString> title, std::optional<QString> systemImage,
+TooltipContent::TooltipContent(QString message, std::optional<QString> title, std::optional<SymbolName> systemImage,
                                std::optional<QString> shortcut)
     : title(std::move(title))
     , message(std::move(message))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Views/SymbolName.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,12 +12,12 @@ namespace vanto {
 // before the text and an optional shortcut shown last in the secondary colour.
 struct TooltipContent {
     explicit TooltipContent(QString message = {}, std::optional<QString> title = std::nullopt,
-                            std::optional<QString> systemImage = std::nullopt,
+                            std::optional<SymbolName> systemImage = std::nullopt,
                             std::optional<QString> shortcut = std::nullopt);
 
     std::optional<QString> title;
     QString message;
-    std::optional<QString> systemImage;
+    std::optional<SymbolName> systemImage;
     std::optional<QString> shortcut;
 
     // Title, message and shortcut that are not empty, joined by ". "; the symbol never counts.

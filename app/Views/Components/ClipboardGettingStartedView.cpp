@@ -115,23 +115,23 @@ QString ClipboardGettingStartedView::message(GettingStartedTip tip, bool directP
     return {};
 }
 
-QString ClipboardGettingStartedView::symbolName(GettingStartedTip tip)
+SymbolName ClipboardGettingStartedView::symbolName(GettingStartedTip tip)
 {
     switch (tip) {
     case GettingStartedTip::menuBar:
-        return QStringLiteral("doc.on.clipboard");
+        return SymbolName("doc.on.clipboard");
     case GettingStartedTip::paste:
-        return QStringLiteral("return");
+        return SymbolName("return");
     case GettingStartedTip::search:
-        return QStringLiteral("magnifyingglass");
+        return SymbolName("magnifyingglass");
     case GettingStartedTip::filters:
-        return QStringLiteral("line.3.horizontal.circle");
+        return SymbolName("line.3.horizontal.circle");
     case GettingStartedTip::itemActions:
-        return QStringLiteral("ellipsis.circle");
+        return SymbolName("ellipsis.circle");
     case GettingStartedTip::preview:
-        return QStringLiteral("sidebar.right");
+        return SymbolName("sidebar.right");
     case GettingStartedTip::settings:
-        return QStringLiteral("gearshape");
+        return SymbolName("gearshape");
     }
     return {};
 }

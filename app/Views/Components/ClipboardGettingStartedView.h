@@ -3,6 +3,7 @@
 #include "app/Models/AppSettings.h"
 #include "core/Services/GettingStartedTip.h"
 #include "core/Views/ClipboardGuidanceStyle.h"
+#include "core/Views/SymbolName.h"
 
 #include <QImage>
 #include <QWidget>
@@ -43,7 +44,7 @@ public:
                            ClipboardPresentation presentation);
     static QString pasteMessage(bool directPaste, bool hasPastePermission);
     // The symbol shown for the tip; the menu-bar tip shows the tray icon when there is one.
-    static QString symbolName(GettingStartedTip tip);
+    static SymbolName symbolName(GettingStartedTip tip);
     static ClipboardGuidanceStyle style(double fontScaleOffset);
 
 private:

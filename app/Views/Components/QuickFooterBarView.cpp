@@ -110,8 +110,8 @@ void QuickFooterBarView::refresh()
     m_presentationButton->setPalette(palette);
     m_presentationButton->setText(simple ? L10n(QStringLiteral("panel.view_advanced"), QStringLiteral("Advanced"))
                                          : L10n(QStringLiteral("panel.view_simple"), QStringLiteral("Simple")));
-    const QString symbol = simple ? QStringLiteral("sidebar.right") : QStringLiteral("list.bullet");
-    m_presentationButton->setObjectName(symbol);
+    const SymbolName symbol = simple ? SymbolName("sidebar.right") : SymbolName("list.bullet");
+    m_presentationButton->setObjectName(symbol.toString());
     m_presentationButton->setIcon(QIcon(SymbolImage::pixmap(symbol, textSize(offset), palette.color(QPalette::WindowText),
                                                             devicePixelRatioF())));
     m_presentationButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 5px; padding: 4px 8px; }")

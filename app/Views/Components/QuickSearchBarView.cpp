@@ -67,7 +67,7 @@ QuickSearchBarView::QuickSearchBarView(ClipboardManager &clipboardManager, bool 
     m_field->installEventFilter(this);
     m_clearButton = new PaintedButton(
         [](QPainter &painter, const PaintedButton &button) {
-            drawSymbol(painter, QRectF(button.rect()), QStringLiteral("xmark.circle.fill"),
+            drawSymbol(painter, QRectF(button.rect()), SymbolName("xmark.circle.fill"),
                        DesignTokens::hudSecondaryText().resolved(&button));
         },
         m_searchBox);
@@ -88,7 +88,7 @@ QuickSearchBarView::QuickSearchBarView(ClipboardManager &clipboardManager, bool 
             const QColor content = look.isAccented ? accent : DesignTokens::hudPrimaryText().resolved(dark);
             const double midY = button.height() / 2.0;
             double x = look.horizontalPadding;
-            drawSymbol(painter, QRectF(x, midY - 6.5, 13, 13), QStringLiteral("line.3.horizontal.circle"), content);
+            drawSymbol(painter, QRectF(x, midY - 6.5, 13, 13), SymbolName("line.3.horizontal.circle"), content);
             x += 13 + 6;
             if (look.label) {
                 const QFont font = systemFont(12.5 + m_manager.settings().fontScaleOffset(), QFont::Medium);
@@ -98,7 +98,7 @@ QuickSearchBarView::QuickSearchBarView(ClipboardManager &clipboardManager, bool 
                 painter.drawText(QRectF(x, 0, width + 1, button.height()), Qt::AlignVCenter | Qt::TextSingleLine,
                                  *look.label);
                 x += width + 6;
-                drawSymbol(painter, QRectF(x, midY - 4, 8, 8), QStringLiteral("chevron.down"),
+                drawSymbol(painter, QRectF(x, midY - 4, 8, 8), SymbolName("chevron.down"),
                            DesignTokens::hudSecondaryText().resolved(dark));
             }
         },
@@ -125,7 +125,7 @@ QuickSearchBarView::QuickSearchBarView(ClipboardManager &clipboardManager, bool 
                                    6);
                 const DynamicColor &color =
                     button.isHovered() ? DesignTokens::hudPrimaryText() : DesignTokens::hudSecondaryText();
-                drawSymbol(painter, centredSquare(QRectF(button.rect()).center(), 14), QStringLiteral("gearshape"),
+                drawSymbol(painter, centredSquare(QRectF(button.rect()).center(), 14), SymbolName("gearshape"),
                            color.resolved(dark));
             },
             this);
@@ -246,7 +246,7 @@ void QuickSearchBarView::applyFonts()
     {
         QPainter painter(&icon);
         painter.setRenderHint(QPainter::Antialiasing);
-        drawSymbol(painter, QRectF(0, 0, 13, 13), QStringLiteral("magnifyingglass"), iconColor.resolved(dark));
+        drawSymbol(painter, QRectF(0, 0, 13, 13), SymbolName("magnifyingglass"), iconColor.resolved(dark));
     }
     m_icon->setPixmap(icon);
 }

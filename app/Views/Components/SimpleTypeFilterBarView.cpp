@@ -47,21 +47,21 @@ void SimpleTypeFilterBarView::setGuidanceHighlighted(bool highlighted)
     gettingStartedHighlight(m_stack, highlighted, 8, DesignTokens::hudAccent());
 }
 
-QString SimpleTypeFilterBarView::symbol(std::optional<ClipboardItemType> type)
+SymbolName SimpleTypeFilterBarView::symbol(std::optional<ClipboardItemType> type)
 {
     if (!type)
-        return QStringLiteral("square.grid.2x2");
+        return SymbolName("square.grid.2x2");
     switch (*type) {
     case ClipboardItemType::text:
-        return QStringLiteral("text.alignleft");
+        return SymbolName("text.alignleft");
     case ClipboardItemType::image:
-        return QStringLiteral("photo");
+        return SymbolName("photo");
     case ClipboardItemType::link:
-        return QStringLiteral("link");
+        return SymbolName("link");
     case ClipboardItemType::file:
-        return QStringLiteral("doc");
+        return SymbolName("doc");
     case ClipboardItemType::color:
-        return QStringLiteral("paintpalette");
+        return SymbolName("paintpalette");
     }
     return {};
 }

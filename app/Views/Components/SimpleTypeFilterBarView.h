@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Models/ClipboardItemType.h"
+#include "core/Views/SymbolName.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +26,7 @@ public:
     void setGuidanceHighlighted(bool highlighted);
     bool isGuidanceHighlighted() const { return m_isGuidanceHighlighted; }
 
-    static QString symbol(std::optional<ClipboardItemType> type);
+    static SymbolName symbol(std::optional<ClipboardItemType> type);
     static QString label(std::optional<ClipboardItemType> type);
     static QString tooltip(std::optional<ClipboardItemType> type);
     // 32 + 2 x the offset when it is 0 or more, else 32.

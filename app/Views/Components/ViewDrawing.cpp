@@ -30,7 +30,7 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-void drawSymbol(QPainter &painter, const QRectF &box, const QString &symbol, const QColor &color)
+void drawSymbol(QPainter &painter, const QRectF &box, SymbolName symbol, const QColor &color)
 {
     ensureListSymbols();
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;

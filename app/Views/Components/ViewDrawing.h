@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Views/SymbolName.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -25,7 +27,7 @@ namespace ViewDrawing {
 QFont systemFont(double size, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 QColor withAlpha(QColor color, double alpha);
 // One of our symbol drawings, filling `box` in one colour.
-void drawSymbol(QPainter &painter, const QRectF &box, const QString &symbol, const QColor &color);
+void drawSymbol(QPainter &painter, const QRectF &box, SymbolName symbol, const QColor &color);
 // A square box of `side` centred on a point.
 QRectF centredSquare(const QPointF &centre, double side);
 

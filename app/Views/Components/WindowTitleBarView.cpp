@@ -127,7 +127,7 @@ void WindowTitleBarView::refresh()
     m_inlineTitle->setVisible(showsInlineTitle());
     m_centredTitle->setVisible(!showsInlineTitle());
     m_settingsButton->setVisible(m_showsClipboardControls);
-    m_settingsButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("gearshape"), 14,
+    m_settingsButton->setIcon(QIcon(SymbolImage::pixmap(SymbolName("gearshape"), 14,
                                                         palette().color(QPalette::WindowText), devicePixelRatioF())));
     gettingStartedHighlight(m_settingsButton, m_highlightsSettings && m_showsClipboardControls, 6,
                             DesignTokens::hudAccent());

@@ -42,7 +42,7 @@ InspectorActionButton::InspectorActionButton(bool isProminent, bool isDestructiv
     setFocusPolicy(Qt::NoFocus);
 }
 
-void InspectorActionButton::setSymbol(const QString &name, const std::optional<QColor> &color)
+void InspectorActionButton::setSymbol(SymbolName name, const std::optional<QColor> &color)
 {
     m_symbol = name;
     m_symbolColor = color;
@@ -52,7 +52,7 @@ void InspectorActionButton::setSymbol(const QString &name, const std::optional<Q
 
 void InspectorActionButton::setPadlock(bool closed, const QColor &color)
 {
-    m_symbol.clear();
+    m_symbol = {};
     m_padlockClosed = closed;
     m_symbolColor = color;
     update();
@@ -327,7 +327,7 @@ void InspectorActionsBar::copyFinished(const QUuid &request, bool ok)
         if (notice && notice->itemID == m_item.id())
             message = notice->result.message();
     }
-    m_copyFeedback = TooltipFeedback(TooltipContent(message, std::nullopt, QStringLiteral("checkmark")),
+    m_copyFeedback = TooltipFeedback(TooltipContent(message, std::nullopt, SymbolName("checkmark")),
                                      copyFeedbackSeconds);
     refresh();
 }
@@ -345,7 +345,7 @@ void InspectorActionsBar::refresh()
     const QString pasteTitle = L10n(QStringLiteral("action.paste"), QStringLiteral("Paste"));
     m_paste->setText(pasteTitle);
     m_paste->setAccessibleName(pasteTitle);
-    m_paste->setSymbol(QStringLiteral("doc.on.clipboard"), std::nullopt);
+    m_paste->setSymbol(SymbolName("doc.on.clipboard"), std::nullopt);
     m_paste->setMetrics(s, true, 0, h);
     attachTooltip(m_paste, withShortcut(L10n(QStringLiteral("settings.shortcuts.paste_active"),
                                              QStringLiteral("Paste selected item into active application")),
@@ -354,7 +354,7 @@ void InspectorActionsBar::refresh()
     const QString copyTitle = L10n(QStringLiteral("common.copy"), QStringLiteral("Copy"));
     m_copy->setText(copyTitle);
     m_copy->setAccessibleName(copyTitle);
-    m_copy->setSymbol(QStringLiteral("doc.on.doc"), std::nullopt);
+    m_copy->setSymbol(SymbolName("doc.on.doc"), std::nullopt);
     m_copy->setMetrics(s, true, 0, h);
     attachTooltip(m_copy,
                   ShortcutHint::withHint(L10n(QStringLiteral("settings.shortcuts.copy"),
@@ -365,7 +365,7 @@ void InspectorActionsBar::refresh()
     const bool pinned = m_item.isPinned();
     const QString pinText = pinned ? L10n(QStringLiteral("action.unpin"), QStringLiteral("Unpin Item"))
                                    : L10n(QStringLiteral("action.pin"), QStringLiteral("Pin Item"));
-    m_pin->setSymbol(pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
+    m_pin->setSymbol(pinned ? SymbolName("pin.fill") : SymbolName("pin"),
                      (pinned ? DesignTokens::hudSecurity() : DesignTokens::hudPrimaryText()).resolved(dark));
     m_pin->setMetrics(s, false, w, h);
     m_pin->setAccessibleName(pinText);
@@ -385,14 +385,14 @@ void InspectorActionsBar::refresh()
     attachTooltip(m_hide, ShortcutHint::withHint(hideText, QKeySequence(Qt::ALT | (hidden ? Qt::Key_U : Qt::Key_H))));
 
     const QString revealText = L10n(QStringLiteral("action.reveal_finder"), QStringLiteral("Reveal in Finder"));
-    m_reveal->setSymbol(QStringLiteral("folder"), std::nullopt);
+    m_reveal->setSymbol(SymbolName("folder"), std::nullopt);
     m_reveal->setMetrics(s, false, w, h);
     m_reveal->setAccessibleName(revealText);
     attachTooltip(m_reveal, revealText);
     m_reveal->setVisible(offersReveal(m_item));
 
     const QString deleteText = L10n(QStringLiteral("action.delete_item"), QStringLiteral("Delete Item"));
-    m_delete->setSymbol(QStringLiteral("trash"), std::nullopt);
+    m_delete->setSymbol(SymbolName("trash"), std::nullopt);
     m_delete->setMetrics(s, false, w, h);
     m_delete->setAccessibleName(deleteText);
     attachTooltip(m_delete, deleteText);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Models/ClipboardItem.h"
+#include "core/Views/SymbolName.h"
 #include "core/Views/TooltipFeedback.h"
 
 #include <QAbstractButton>
@@ -25,10 +26,10 @@ public:
 
     bool isProminent() const { return m_isProminent; }
     bool isDestructive() const { return m_isDestructive; }
-    void setSymbol(const QString &name, const std::optional<QColor> &color);
+    void setSymbol(SymbolName name, const std::optional<QColor> &color);
     // Draws the padlock instead of a symbol.
     void setPadlock(bool closed, const QColor &color);
-    const QString &symbolName() const { return m_symbol; }
+    SymbolName symbolName() const { return m_symbol; }
     std::optional<bool> padlockClosed() const { return m_padlockClosed; }
     QColor symbolColor() const;
     void setMetrics(double symbolSize, bool flexible, int width, int height);
@@ -44,7 +45,7 @@ protected:
 private:
     bool m_isProminent;
     bool m_isDestructive;
-    QString m_symbol;
+    SymbolName m_symbol;
     std::optional<QColor> m_symbolColor;
     std::optional<bool> m_padlockClosed;
     double m_symbolSize = 13;

@@ -98,7 +98,7 @@ ItemInspectorView::ItemInspectorView(const std::optional<ClipboardItem> &item, I
         QColor faded = secondary;
         faded.setAlphaF(faded.alphaF() * 0.5f);
         auto *symbol = new QLabel;
-        symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("sidebar.right"), 32, faded, devicePixelRatioF()));
+        symbol->setPixmap(SymbolImage::pixmap(SymbolName("sidebar.right"), 32, faded, devicePixelRatioF()));
         symbol->setAlignment(Qt::AlignCenter);
         stack->addWidget(symbol);
         auto *text = new QLabel(L10n(QStringLiteral("inspector.empty_selection"), QStringLiteral("Select an item to view details")));

@@ -123,7 +123,7 @@ ItemNotesEditorView::ItemNotesEditorView(const QUuid &itemId, const std::optiona
         path.addRoundedRect(QRectF(button.rect()), 4, 4);
         painter.fillPath(path, fill);
         const double side = button.property("symbolSize").toDouble();
-        const QPixmap mark = SymbolImage::pixmap(QStringLiteral("checkmark"), side, Qt::white, button.devicePixelRatioF());
+        const QPixmap mark = SymbolImage::pixmap(SymbolName("checkmark"), side, Qt::white, button.devicePixelRatioF());
         painter.drawPixmap(QRectF((button.width() - side) / 2, (button.height() - side) / 2, side, side), mark,
                            QRectF(mark.rect()));
     });
@@ -139,7 +139,7 @@ ItemNotesEditorView::ItemNotesEditorView(const QUuid &itemId, const std::optiona
                   (button.isHovered() ? DesignTokens::hudHover() : DesignTokens::hudSurface()).resolved(dark),
                   DesignTokens::hudBorder().resolved(dark), 4, 0.8);
         const double side = button.property("symbolSize").toDouble();
-        const QPixmap mark = SymbolImage::pixmap(QStringLiteral("xmark"), side,
+        const QPixmap mark = SymbolImage::pixmap(SymbolName("xmark"), side,
                                                  DesignTokens::hudSecondaryText().resolved(dark),
                                                  button.devicePixelRatioF());
         painter.drawPixmap(QRectF((button.width() - side) / 2, (button.height() - side) / 2, side, side), mark,
@@ -315,8 +315,8 @@ void ItemNotesEditorView::refresh()
         textColor = iconColor;
     }
     const double iconSize = 11.5 + offset;
-    m_noteIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("note.text"), iconSize, iconColor, devicePixelRatioF()));
-    m_editIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("note.text"), iconSize,
+    m_noteIcon->setPixmap(SymbolImage::pixmap(SymbolName("note.text"), iconSize, iconColor, devicePixelRatioF()));
+    m_editIcon->setPixmap(SymbolImage::pixmap(SymbolName("note.text"), iconSize,
                                               DesignTokens::hudAccent().resolved(dark), devicePixelRatioF()));
     QFont font = m_noteLabel->font();
     font.setPointSizeF(std::max(1.0, 12 + offset));

@@ -111,7 +111,7 @@ ClearAllConfirmationOverlay::ClearAllConfirmationOverlay(AppSettings &settings, 
     auto *icon = new QLabel;
     icon->setFixedSize(42, 42);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("trash.fill"), 19, Qt::red, devicePixelRatioF()));
+    icon->setPixmap(SymbolImage::pixmap(SymbolName("trash.fill"), 19, Qt::red, devicePixelRatioF()));
     icon->setStyleSheet(QStringLiteral("background: rgba(255, 0, 0, 31); border-radius: 21px;"));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
@@ -159,7 +159,7 @@ ClearAllConfirmationOverlay::ClearAllConfirmationOverlay(AppSettings &settings, 
     m_clearButton->setFont(sizedFont(12, QFont::DemiBold));
     m_clearButton->setFlat(true);
     m_clearButton->setAutoDefault(false);
-    m_clearButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("trash.fill"), 11, Qt::white, devicePixelRatioF())));
+    m_clearButton->setIcon(QIcon(SymbolImage::pixmap(SymbolName("trash.fill"), 11, Qt::white, devicePixelRatioF())));
     connect(m_clearButton, &QPushButton::clicked, this, &ClearAllConfirmationOverlay::confirm);
     // Return anywhere on the overlay, and Enter in the field, submit; Escape cancels.
     connect(m_field, &QLineEdit::returnPressed, this, &ClearAllConfirmationOverlay::confirm);

@@ -41,29 +41,29 @@ RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, b
                                                     bool hasThumbnail, std::optional<int> fileCount)
 {
     if (item.isHidden() && !isUnlockedInSession)
-        return {Kind::lockedTile, QString(), DesignTokens::hudSecurity(), false};
+        return {Kind::lockedTile, SymbolName(), DesignTokens::hudSecurity(), false};
     Content result;
     result.showsUnlockedBadge = item.isHidden();
     switch (item.type()) {
     case ClipboardItemType::text:
-        result.symbol = QStringLiteral("doc.text.fill");
+        result.symbol = SymbolName("doc.text.fill");
         result.color = DesignTokens::hudAccent();
         break;
     case ClipboardItemType::image:
         if (hasThumbnail) {
             result.kind = Kind::image;
         } else {
-            result.symbol = QStringLiteral("photo.fill");
+            result.symbol = SymbolName("photo.fill");
             result.color = SystemColors::purple;
         }
         break;
     case ClipboardItemType::link:
-        result.symbol = QStringLiteral("link");
+        result.symbol = SymbolName("link");
         result.color = QColor::fromRgbF(0.15f, 0.65f, 0.95f);
         break;
     case ClipboardItemType::file:
-        result.symbol = (fileCount ? *fileCount : item.fileCount()) > 1 ? QStringLiteral("doc.on.doc.fill")
-                                                                        : QStringLiteral("doc.fill");
+        result.symbol = (fileCount ? *fileCount : item.fileCount()) > 1 ? SymbolName("doc.on.doc.fill")
+                                                                        : SymbolName("doc.fill");
         result.color = SystemColors::orange;
         break;
     case ClipboardItemType::color:
@@ -71,7 +71,7 @@ RowThumbnailView::Content RowThumbnailView::content(const ClipboardItem &item, b
             result.kind = Kind::colorSwatch;
             result.color = *color;
         } else {
-            result.symbol = QStringLiteral("paintpalette.fill");
+            result.symbol = SymbolName("paintpalette.fill");
             result.color = SystemColors::pink;
         }
         break;

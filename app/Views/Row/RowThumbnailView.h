@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Views/DynamicColor.h"
+#include "core/Views/SymbolName.h"
 
 #include <QImage>
 #include <QRectF>
@@ -35,7 +36,7 @@ public:
     struct Content {
         Kind kind = Kind::typeTile;
         // The type tile's symbol and colour, the swatch's colour, the locked tile's security colour.
-        QString symbol;
+        SymbolName symbol;
         DynamicColor color;
         bool showsUnlockedBadge = false;
 

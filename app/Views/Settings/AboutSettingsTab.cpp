@@ -195,7 +195,7 @@ void AboutRowTexts::place()
 
 // Link row.
 
-AboutLinkRow::AboutLinkRow(const QString &icon, const QString &title, const QString &detail, double fontScaleOffset,
+AboutLinkRow::AboutLinkRow(SymbolName icon, const QString &title, const QString &detail, double fontScaleOffset,
                            bool inlineStyle, const DynamicColor &iconColor, std::function<void()> action,
                            QWidget *parent)
     : QAbstractButton(parent)
@@ -222,7 +222,7 @@ AboutLinkRow::AboutLinkRow(const QString &icon, const QString &title, const QStr
     texts->addWidget(m_texts);
     row->addLayout(texts, 1);
     row->addSpacing(8);
-    row->addWidget(new SymbolView(QStringLiteral("chevron.right"), 12 + fontScaleOffset, DesignTokens::hudSecondaryText()),
+    row->addWidget(new SymbolView(SymbolName("chevron.right"), 12 + fontScaleOffset, DesignTokens::hudSecondaryText()),
                    0, Qt::AlignVCenter);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
@@ -339,10 +339,10 @@ void AboutSettingsTab::build()
         label->setFontScaleOffset(o);
         return label;
     };
-    const auto sectionHeading = [&](const char *icon, const char *key, const char *english) {
+    const auto sectionHeading = [&](SymbolName icon, const char *key, const char *english) {
         auto *heading = line(8);
         heading->setContentsMargins(0, 2, 0, 0);
-        auto *symbol = new SymbolView(QString::fromLatin1(icon), 16 + o, secondary);
+        auto *symbol = new SymbolView(icon, 16 + o, secondary);
         symbol->setFixedWidth(20 + int(std::max(0.0, o)));
         m_headingIcons.append(symbol);
         heading->addWidget(symbol, 0, Qt::AlignVCenter);
@@ -351,7 +351,7 @@ void AboutSettingsTab::build()
     };
     using Link = ExternalLinksConfiguration::Link;
     struct RowSpec {
-        const char *icon;
+        SymbolName icon;
         const char *titleKey;
         const char *title;
         const char *detailKey;
@@ -367,7 +367,7 @@ void AboutSettingsTab::build()
         for (int i = 0; i < specs.size(); ++i) {
             const RowSpec &spec = specs[i];
             // The inline style always draws its icon in the secondary colour.
-            auto *row = new AboutLinkRow(QString::fromLatin1(spec.icon),
+            auto *row = new AboutLinkRow(spec.icon,
                                          L10n(QString::fromLatin1(spec.titleKey), QString::fromUtf8(spec.title)),
                                          L10n(QString::fromLatin1(spec.detailKey), QString::fromUtf8(spec.detail)), o,
                                          spec.inlineStyle, spec.inlineStyle ? secondary : spec.color, spec.action);
@@ -434,23 +434,23 @@ void AboutSettingsTab::build()
     body->addWidget(new Hairline(Qt::Horizontal));
 
     const DynamicColor &accent = DesignTokens::hudAccent();
-    body->addLayout(sectionHeading("link", "settings.about.helpful_links", "Helpful Links"));
+    body->addLayout(sectionHeading(SymbolName("link"), "settings.about.helpful_links", "Helpful Links"));
     body->addWidget(group({
-        {"globe", "settings.about.website", "Visit Website", "settings.about.website_description",
+        {SymbolName("globe"), "settings.about.website", "Visit Website", "settings.about.website_description",
          "Learn more about Nimbra Vanto, features and updates.", false, accent, [this] { open(Link::Website); }},
-        {"envelope", "settings.about.feedback", "Send Feedback", "settings.about.feedback_description",
+        {SymbolName("envelope"), "settings.about.feedback", "Send Feedback", "settings.about.feedback_description",
          "Share your thoughts, report an issue or suggest a feature.", false, accent, [this] { open(Link::Contact); }},
-        {"heart.fill", "settings.about.support", "Support Nimbra Vanto", "settings.about.coffee_description",
+        {SymbolName("heart.fill"), "settings.about.support", "Support Nimbra Vanto", "settings.about.coffee_description",
          "If you find Nimbra Vanto useful, consider supporting the development.", false, DesignTokens::hudDestructive(),
          [this] { open(Link::Coffee); }},
     }));
-    body->addLayout(sectionHeading("doc.text", "settings.about.legal_heading", "Legal"));
+    body->addLayout(sectionHeading(SymbolName("doc.text"), "settings.about.legal_heading", "Legal"));
     body->addWidget(group({
-        {"doc.text", "terms.title_link", "Terms", "settings.about.terms_description",
+        {SymbolName("doc.text"), "terms.title_link", "Terms", "settings.about.terms_description",
          "Read the terms and conditions for using Nimbra Vanto.", true, accent, [this] { open(Link::Terms); }},
-        {"shield", "settings.about.privacy_short", "Privacy", "settings.about.privacy_description",
+        {SymbolName("shield"), "settings.about.privacy_short", "Privacy", "settings.about.privacy_description",
          "Learn how we handle your data and protect your privacy.", true, accent, [this] { open(Link::Privacy); }},
-        {"square.3.layers.3d", "settings.about.third_party_title", "Third-Party Licenses",
+        {SymbolName("square.3.layers.3d"), "settings.about.third_party_title", "Third-Party Licenses",
          "settings.about.third_party_description", "View open source software and third-party licenses.", true, accent,
          [this] {
              if (m_services.showLicenses)

@@ -54,7 +54,7 @@ private:
 class AboutLinkRow : public QAbstractButton {
     Q_OBJECT
 public:
-    AboutLinkRow(const QString &icon, const QString &title, const QString &detail, double fontScaleOffset,
+    AboutLinkRow(SymbolName icon, const QString &title, const QString &detail, double fontScaleOffset,
                  bool inlineStyle, const DynamicColor &iconColor, std::function<void()> action,
                  QWidget *parent = nullptr);
 

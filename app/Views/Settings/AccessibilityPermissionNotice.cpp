@@ -35,7 +35,7 @@ public:
     {
         setFixedSize(32, 32);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *symbol = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 16, DesignTokens::hudSecurity(), this);
+        auto *symbol = new SymbolView(SymbolName("exclamationmark.triangle.fill"), 16, DesignTokens::hudSecurity(), this);
         symbol->setGeometry(8, 8, 16, 16);
     }
 

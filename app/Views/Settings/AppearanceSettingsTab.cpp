@@ -57,8 +57,8 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
         m_labels.append(label);
         return label;
     };
-    const auto icon = [this](const char *name, bool boxed) {
-        auto *view = new SettingsIcon(QString::fromLatin1(name), 0, DesignTokens::hudSecondaryText(), boxed);
+    const auto icon = [this](SymbolName name, bool boxed) {
+        auto *view = new SettingsIcon(name, 0, DesignTokens::hudSecondaryText(), boxed);
         m_icons.append(view);
         return view;
     };
@@ -83,7 +83,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
     auto *themeRow = new QHBoxLayout(themeBody);
     themeRow->setContentsMargins(14, 14, 14, 14);
     themeRow->setSpacing(16);
-    themeRow->addWidget(icon("circle.lefthalf.filled", true), 0, Qt::AlignVCenter);
+    themeRow->addWidget(icon(SymbolName("circle.lefthalf.filled"), true), 0, Qt::AlignVCenter);
     auto *themeTexts = column(2);
     themeTexts->addWidget(text("settings.appearance.theme", "Theme", 13, QFont::DemiBold, primary));
     SettingsLabel *themeDescription = text("settings.appearance.theme_desc", "Choose how the app looks on your desktop.",
@@ -109,7 +109,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
     auto *sizeTitleRow = new QHBoxLayout;
     sizeTitleRow->setContentsMargins(0, 0, 0, 0);
     sizeTitleRow->setSpacing(6);
-    sizeTitleRow->addWidget(icon("textformat.size", false));
+    sizeTitleRow->addWidget(icon(SymbolName("textformat.size"), false));
     sizeTitleRow->addWidget(text("settings.appearance.text_size", "Text Size", 13, QFont::DemiBold, primary));
     sizeTitleRow->addStretch(1);
     sizeHeading->addLayout(sizeTitleRow);
@@ -130,7 +130,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
     auto *previewHeadingRow = new QHBoxLayout;
     previewHeadingRow->setContentsMargins(0, 0, 0, 0);
     previewHeadingRow->setSpacing(6);
-    previewHeadingRow->addWidget(icon("eye", false));
+    previewHeadingRow->addWidget(icon(SymbolName("eye"), false));
     SettingsLabel *previewHeading =
         text("settings.appearance.preview_header", "PREVIEW", 10, QFont::Bold, secondary);
     previewHeading->setFixedSize(true);

@@ -12,6 +12,7 @@
 #include "base/Clock.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Views/PopoverWindow.h"
+#include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 
 #include <QEvent>
@@ -47,7 +48,7 @@ CapturePauseRow::CapturePauseRow(CapturePauseController &controller, Clock &cloc
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(12);
-    row->addWidget(new SettingsIcon(QStringLiteral("doc.on.clipboard"), offset, DesignTokens::hudSecondaryText(), true));
+    row->addWidget(new SettingsIcon(SymbolName("doc.on.clipboard"), offset, DesignTokens::hudSecondaryText(), true));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -68,7 +69,7 @@ CapturePauseRow::CapturePauseRow(CapturePauseController &controller, Clock &cloc
     auto *pauseFor = new SettingsCapsuleButton(
         text("capture.action.pause_for", "Pause for"),
         {12 + offset, QFont::Medium, DesignTokens::hudPrimaryText(), QMargins(12, 8, 12, 8), 7, true});
-    pauseFor->setLeadingSymbol({QStringLiteral("pause.fill"), 11 + offset, DesignTokens::hudPrimaryText()});
+    pauseFor->setLeadingSymbol({SymbolName("pause.fill"), 11 + offset, DesignTokens::hudPrimaryText()});
     m_pauseFor = pauseFor;
     m_pauseFor->setMenu(pauseMenu(false));
     corvoTooltip(m_pauseFor, text("capture.action.pause_for", "Pause for"));
@@ -80,7 +81,7 @@ CapturePauseRow::CapturePauseRow(CapturePauseController &controller, Clock &cloc
 
     auto *pauseLonger = new SettingsCapsuleButton(
         QString(), {12 + offset, QFont::Medium, DesignTokens::hudPrimaryText(), QMargins(0, 4, 0, 4), 0, false});
-    pauseLonger->setLeadingSymbol({QStringLiteral("ellipsis"), 14 + offset, DesignTokens::hudPrimaryText()});
+    pauseLonger->setLeadingSymbol({SymbolName("ellipsis"), 14 + offset, DesignTokens::hudPrimaryText()});
     pauseLonger->setMinimumContentWidth(18);
     pauseLonger->setAccessibleName(text("capture.action.pause_longer", "Pause Longer…"));
     m_pauseLonger = pauseLonger;
@@ -179,9 +180,9 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     stack->addWidget(subheading);
 
     m_card = new SettingsCard;
-    const auto toggle = [this, offset](const char *icon, const char *titleKey, const char *title, const char *helpKey,
+    const auto toggle = [this, offset](SymbolName icon, const char *titleKey, const char *title, const char *helpKey,
                                        const char *help, bool on, std::function<void(bool)> write) {
-        auto *row = new SettingsSwitchRow(QString::fromLatin1(icon), text(titleKey, title),
+        auto *row = new SettingsSwitchRow(icon, text(titleKey, title),
                                           helpKey ? text(helpKey, help) : QString(), on, offset, std::move(write));
         row->setObjectName(QString::fromLatin1(titleKey));
         m_rows.append(row);
@@ -193,7 +194,7 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
         m_pauseRow = new CapturePauseRow(*m_services.capturePause, *m_services.clock, offset);
         m_card->addRow(m_pauseRow);
     }
-    toggle("sparkles", "settings.general.flash_menu_bar_icon", "Flash Menu Bar Icon on Copy",
+    toggle(SymbolName("sparkles"), "settings.general.flash_menu_bar_icon", "Flash Menu Bar Icon on Copy",
            "settings.general.flash_menu_bar_icon_desc", "Flashes blue when captured, or red when ignored for privacy.",
            settings.flashMenuBarIconOnCopy(), [this](bool on) { m_settings.setFlashMenuBarIconOnCopy(on); });
 
@@ -202,7 +203,7 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     auto *memoryLayout = new QHBoxLayout(memoryRow);
     memoryLayout->setContentsMargins(14, 8, 14, 8);
     memoryLayout->setSpacing(12);
-    memoryLayout->addWidget(new SettingsIcon(QStringLiteral("memorychip"), offset, DesignTokens::hudSecondaryText(), true));
+    memoryLayout->addWidget(new SettingsIcon(SymbolName("memorychip"), offset, DesignTokens::hudSecondaryText(), true));
     auto *memoryTexts = new QVBoxLayout;
     memoryTexts->setSpacing(3);
     auto *memoryTitleRow = new QHBoxLayout;
@@ -213,7 +214,11 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     memoryTitleRow->addWidget(memoryTitle);
     m_infoButton = new QToolButton;
     m_infoButton->setAutoRaise(true);
-    m_infoButton->setText(QStringLiteral("ⓘ"));
+    const double infoSide = 13 + offset;
+    m_infoButton->setIcon(QIcon(SymbolImage::pixmap(SymbolName("info.circle"), infoSide,
+                                                    DesignTokens::hudSecondaryText().resolved(m_infoButton),
+                                                    m_infoButton->devicePixelRatioF())));
+    m_infoButton->setIconSize(QSize(int(std::ceil(infoSide)), int(std::ceil(infoSide))));
     m_infoButton->setAccessibleName(text("memory.info_help", "How memory is managed"));
     corvoTooltip(m_infoButton, text("memory.info_help", "How memory is managed"));
     connect(m_infoButton, &QToolButton::clicked, this, [this] { setMemoryInfoShown(!m_memoryInfo->isVisible()); });
@@ -231,7 +236,7 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     memoryLayout->addSpacing(12);
     auto *limitButton = new SettingsCapsuleButton(
         QString(), {12 + offset, QFont::Medium, DesignTokens::hudPrimaryText(), QMargins(12, 8, 12, 8), 7, true});
-    limitButton->setTrailingSymbol({QStringLiteral("chevron.down"), 10 + offset, DesignTokens::hudSecondaryText()}, 10);
+    limitButton->setTrailingSymbol({SymbolName("chevron.down"), 10 + offset, DesignTokens::hudSecondaryText()}, 10);
     m_memoryLimitButton = limitButton;
     m_memoryLimitButton->setAccessibleName(memoryTitle->text());
     corvoTooltip(m_memoryLimitButton, memoryTitle->text());
@@ -276,7 +281,7 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     m_memoryInfo->installEventFilter(this);
     m_card->addRow(memoryRow);
 
-    toggle("trash", "settings.general.confirm_delete_pinned", "Confirm when deleting pinned or locked items",
+    toggle(SymbolName("trash"), "settings.general.confirm_delete_pinned", "Confirm when deleting pinned or locked items",
            "settings.general.confirm_delete_pinned_desc",
            "Ask for confirmation before deleting a pinned or locked clipboard item.", settings.confirmDeletePinnedItem(),
            [this](bool on) {
@@ -295,10 +300,10 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     DynamicColor markColor = DesignTokens::hudSecondaryText();
     markColor.dark.setAlphaF(markColor.dark.alphaF() * 0.65f);
     markColor.bright.setAlphaF(markColor.bright.alphaF() * 0.65f);
-    auto *mark = new SymbolView(QStringLiteral("arrow.turn.down.right"), 12 + offset, markColor);
+    auto *mark = new SymbolView(SymbolName("arrow.turn.down.right"), 12 + offset, markColor);
     mark->setFixedWidth(28);
     dependentLayout->addWidget(mark);
-    dependentLayout->addWidget(new SettingsIcon(QStringLiteral("trash"), offset, DesignTokens::hudSecondaryText(), true));
+    dependentLayout->addWidget(new SettingsIcon(SymbolName("trash"), offset, DesignTokens::hudSecondaryText(), true));
     auto *dependentTitle = new SettingsLabel(text("settings.general.confirm_delete_any",
                                                   "Always confirm when deleting any item"),
                                              13, QFont::Normal, DesignTokens::hudPrimaryText());
@@ -317,7 +322,7 @@ ClipboardHistorySettingsSection::ClipboardHistorySettingsSection(AppSettings &se
     auto *clearLayout = new QHBoxLayout(clearRow);
     clearLayout->setContentsMargins(14, 8, 14, 8);
     clearLayout->setSpacing(12);
-    clearLayout->addWidget(new SettingsIcon(QStringLiteral("trash"), offset, DesignTokens::hudSecondaryText(), true));
+    clearLayout->addWidget(new SettingsIcon(SymbolName("trash"), offset, DesignTokens::hudSecondaryText(), true));
     auto *clearTitle = new SettingsLabel(text("history.clear_title", "Clear Clipboard History"), 13, QFont::Medium,
                                          DesignTokens::hudPrimaryText());
     clearTitle->setFontScaleOffset(offset);

@@ -110,7 +110,8 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
     stack->addWidget(menuBarClicksCard(offset));
 
     struct Row {
-        const char *icon, *titleKey, *title, *helpKey, *help;
+        SymbolName icon;
+        const char *titleKey, *title, *helpKey, *help;
         bool (AppSettings::*read)() const;
         void (AppSettings::*write)(bool);
     };
@@ -118,7 +119,7 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
         auto *card = new SettingsCard;
         for (const Row &row : rows) {
             const auto write = row.write;
-            auto *view = new SettingsSwitchRow(QString::fromLatin1(row.icon), text(row.titleKey, row.title),
+            auto *view = new SettingsSwitchRow(row.icon, text(row.titleKey, row.title),
                                                row.helpKey ? text(row.helpKey, row.help) : QString(),
                                                (m_settings.*row.read)(), offset,
                                                [settings = &m_settings, write](bool on) { (settings->*write)(on); });
@@ -131,15 +132,15 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
 
     stack->addWidget(new SettingsSectionHeading(text("settings.general.pasting", "Pasting"), offset));
     stack->addWidget(card({
-        {"doc.on.doc", "settings.general.direct_paste", "Direct Paste into Active App",
+        {SymbolName("doc.on.doc"), "settings.general.direct_paste", "Direct Paste into Active App",
          "settings.general.direct_paste_desc", "Automatically paste the selected item into the app you were using.",
          &AppSettings::directPaste, &AppSettings::setDirectPaste},
-        {"textformat", "settings.general.plain_text_default", "Paste as Plain Text by Default",
+        {SymbolName("textformat"), "settings.general.plain_text_default", "Paste as Plain Text by Default",
          "settings.general.plain_text_default_desc", "Strip formatting and paste only plain text.",
          &AppSettings::pasteAsPlainTextByDefault, &AppSettings::setPasteAsPlainTextByDefault},
-        {"xmark.rectangle", "settings.general.close_after_paste", "Close Window After Paste", nullptr, nullptr,
+        {SymbolName("xmark.rectangle"), "settings.general.close_after_paste", "Close Window After Paste", nullptr, nullptr,
          &AppSettings::closeAfterPaste, &AppSettings::setCloseAfterPaste},
-        {"speaker.wave.2", "settings.general.play_sound", "Play Sound on Paste", nullptr, nullptr,
+        {SymbolName("speaker.wave.2"), "settings.general.play_sound", "Play Sound on Paste", nullptr, nullptr,
          &AppSettings::playSoundOnPaste, &AppSettings::setPlaySoundOnPaste},
     }));
 
@@ -147,14 +148,14 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, AppNavigationState
     startup->setSpacing(16);
     startup->addWidget(new SettingsSectionHeading(text("settings.general.startup", "Startup & Quit"), offset));
     startup->addWidget(card({
-        {"power", "settings.general.launch_at_login", "Launch at login", "settings.general.launch_at_login_desc",
+        {SymbolName("power"), "settings.general.launch_at_login", "Launch at login", "settings.general.launch_at_login_desc",
          "Start Nimbra Vanto automatically when logging in to your desktop.", &AppSettings::launchAtLogin,
          &AppSettings::setLaunchAtLogin},
-        {"macwindow", "settings.general.show_clipboard_on_launch", "Show clipboard on launch",
+        {SymbolName("macwindow"), "settings.general.show_clipboard_on_launch", "Show clipboard on launch",
          "settings.general.show_clipboard_on_launch_desc",
          "Open the clipboard window when Nimbra Vanto starts. Turn this off to start in the tray.",
          &AppSettings::showClipboardOnLaunch, &AppSettings::setShowClipboardOnLaunch},
-        {"rectangle.portrait.and.arrow.right", "settings.general.confirm_before_quitting", "Confirm Before Quitting",
+        {SymbolName("rectangle.portrait.and.arrow.right"), "settings.general.confirm_before_quitting", "Confirm Before Quitting",
          "settings.general.confirm_before_quitting_help", "Ask before quitting when clipboard history contains items.",
          &AppSettings::confirmBeforeQuitting, &AppSettings::setConfirmBeforeQuitting},
     }));
@@ -201,7 +202,7 @@ QWidget *GeneralSettingsTab::menuBarClicksCard(double offset)
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    row->addWidget(new SettingsIcon(QStringLiteral("cursorarrow.click"), offset, DesignTokens::hudSecondaryText(), true),
+    row->addWidget(new SettingsIcon(SymbolName("cursorarrow.click"), offset, DesignTokens::hudSecondaryText(), true),
                    0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(10);

@@ -30,7 +30,7 @@ GettingStartedSettingsSection::GettingStartedSettingsSection(double fontScaleOff
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new SettingsIcon(QStringLiteral("lightbulb"), fontScaleOffset, DesignTokens::hudSecondaryText(), true));
+    row->addWidget(new SettingsIcon(SymbolName("lightbulb"), fontScaleOffset, DesignTokens::hudSecondaryText(), true));
     auto *description = new SettingsLabel(L10n(QStringLiteral("settings.general.show_tips_description"),
                                                QStringLiteral("Review quick tips for using Nimbra Vanto.")),
                                           13, QFont::Normal, DesignTokens::hudPrimaryText());

@@ -50,7 +50,7 @@ QVBoxLayout *column(int spacing, QWidget *owner = nullptr)
 }
 
 // A settings symbol as a button's icon, `size` points square.
-void setSymbol(QAbstractButton *button, const QString &name, double size, const DynamicColor &color)
+void setSymbol(QAbstractButton *button, SymbolName name, double size, const DynamicColor &color)
 {
     button->setIcon(QIcon(SymbolImage::pixmap(name, size, color.resolved(button), button->devicePixelRatioF())));
     const int side = int(std::ceil(size));
@@ -196,7 +196,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     auto *access = column(12);
     auto *requireRow = new QHBoxLayout;
     requireRow->setSpacing(12);
-    requireRow->addWidget(new SettingsIcon(QStringLiteral("lock.shield"), o, secondary, true), 0, Qt::AlignTop);
+    requireRow->addWidget(new SettingsIcon(SymbolName("lock.shield"), o, secondary, true), 0, Qt::AlignTop);
     auto *requireTexts = column(3);
     requireTexts->addWidget(text("history.access.require", "Require Authentication to Open Clipboard", 13, QFont::Medium, primary));
     requireTexts->addWidget(text("history.access.require_description",
@@ -213,7 +213,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     access->addWidget(divider());
     auto *lockRow = new QHBoxLayout;
     lockRow->setSpacing(12);
-    lockRow->addWidget(new SettingsIcon(QStringLiteral("lock"), o, secondary, true), 0, Qt::AlignTop);
+    lockRow->addWidget(new SettingsIcon(SymbolName("lock"), o, secondary, true), 0, Qt::AlignTop);
     auto *lockTexts = column(3);
     auto *lockTitle = new QHBoxLayout;
     lockTitle->setSpacing(6);
@@ -221,7 +221,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     m_infoButton = new QPushButton;
     m_infoButton->setObjectName(QStringLiteral("infoButton"));
     m_infoButton->setFlat(true);
-    setSymbol(m_infoButton, QStringLiteral("info.circle"), 14 + o, secondary);
+    setSymbol(m_infoButton, SymbolName("info.circle"), 14 + o, secondary);
     m_infoButton->setAccessibleName(
         L10n(QStringLiteral("history.access.info_help"), QStringLiteral("About clipboard history protection")));
     m_infoButton->setFocusPolicy(Qt::NoFocus);
@@ -250,7 +250,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     auto *sensitive = column(10);
     auto *sensitiveRow = new QHBoxLayout;
     sensitiveRow->setSpacing(12);
-    sensitiveRow->addWidget(new SettingsIcon(QStringLiteral("eye.slash"), o, secondary, true));
+    sensitiveRow->addWidget(new SettingsIcon(SymbolName("eye.slash"), o, secondary, true));
     sensitiveRow->addWidget(text("settings.privacy.marker_description",
                                  "Ignore clipboard content marked as concealed, transient, automatically generated or sensitive.",
                                  11, QFont::Normal, secondary),
@@ -262,7 +262,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     sensitive->addLayout(sensitiveRow);
     auto *noticeRow = new QHBoxLayout;
     noticeRow->setSpacing(8);
-    noticeRow->addWidget(new SymbolView(QStringLiteral("info.circle"), 16 + o, secondary), 0, Qt::AlignTop);
+    noticeRow->addWidget(new SymbolView(SymbolName("info.circle"), 16 + o, secondary), 0, Qt::AlignTop);
     noticeRow->addWidget(text("settings.privacy.builtin_notice",
                               "Nimbra Vanto never captures from known password managers.", 11, QFont::Normal, secondary),
                          1);
@@ -274,7 +274,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     auto *builtIn = new QWidget;
     QVBoxLayout *builtInStack = column(0, builtIn);
     m_builtInHeader = new PrivacySettingsTabDisclosure(o);
-    m_builtInHeader->labelRow()->addWidget(new SettingsIcon(QStringLiteral("lock.shield"), o, secondary, false));
+    m_builtInHeader->labelRow()->addWidget(new SettingsIcon(SymbolName("lock.shield"), o, secondary, false));
     m_builtInTitle = text("settings.privacy.builtin_apps", "Built-in Protected Apps", 13, QFont::DemiBold, primary);
     m_builtInHeader->labelRow()->addWidget(m_builtInTitle, 0, Qt::AlignVCenter);
     m_builtInHeader->labelRow()->addStretch(1);
@@ -432,7 +432,7 @@ QWidget *PrivacySettingsTab::applicationRow(const QString &name, const QStringLi
         icon->setAlignment(Qt::AlignCenter);
         line->addWidget(icon, 0, Qt::AlignTop);
     } else {
-        auto *symbol = new SymbolView(builtIn ? QStringLiteral("shield") : QStringLiteral("app"), 22 + o, secondary);
+        auto *symbol = new SymbolView(builtIn ? SymbolName("shield") : SymbolName("app"), 22 + o, secondary);
         symbol->setFixedSize(box, box);
         line->addWidget(symbol, 0, Qt::AlignTop);
     }
@@ -461,7 +461,7 @@ QWidget *PrivacySettingsTab::applicationRow(const QString &name, const QStringLi
         auto *remove = new QPushButton;
         remove->setObjectName(QStringLiteral("removeButton"));
         remove->setFlat(true);
-        setSymbol(remove, QStringLiteral("minus.circle"), 16 + o, secondary);
+        setSymbol(remove, SymbolName("minus.circle"), 16 + o, secondary);
         remove->setFocusPolicy(Qt::NoFocus);
         remove->setAccessibleName(L10nFormat(QStringLiteral("settings.privacy.remove_named_app"),
                                              QStringLiteral("Remove %@ from exclusions"), name));
@@ -504,7 +504,7 @@ void PrivacySettingsTab::rebuildExclusions()
     }
     auto *add = new QPushButton(L10n(QStringLiteral("settings.privacy.add_app"), QString::fromUtf8("Add Application…")));
     add->setObjectName(QStringLiteral("addApplication"));
-    setSymbol(add, QStringLiteral("plus.circle"), 16 + o, secondary);
+    setSymbol(add, SymbolName("plus.circle"), 16 + o, secondary);
     connect(add, &QPushButton::clicked, this, &PrivacySettingsTab::addApplication);
     if (!shown.isEmpty())
         layout->addSpacing(2);

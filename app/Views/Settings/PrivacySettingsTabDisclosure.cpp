@@ -90,8 +90,8 @@ PrivacySettingsTabDisclosure::PrivacySettingsTabDisclosure(double fontScaleOffse
     row->addLayout(m_labelRow, 1);
     const double size = 12 + fontScaleOffset;
     const DynamicColor &secondary = DesignTokens::hudSecondaryText();
-    m_collapsedChevron = new SymbolView(QStringLiteral("chevron.right"), size, secondary);
-    m_expandedChevron = new SymbolView(QStringLiteral("chevron.down"), size, secondary);
+    m_collapsedChevron = new SymbolView(SymbolName("chevron.right"), size, secondary);
+    m_expandedChevron = new SymbolView(SymbolName("chevron.down"), size, secondary);
     for (SymbolView *chevron : {m_collapsedChevron, m_expandedChevron}) {
         chevron->setObjectName(QStringLiteral("disclosureChevron"));
         row->addWidget(chevron, 0, Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Views/DynamicColor.h"
+#include "core/Views/SymbolName.h"
 
 #include <QMargins>
 #include <QToolButton>
@@ -23,7 +24,7 @@ public:
         bool bordered = true;
     };
     struct Symbol {
-        QString name;
+        SymbolName name;
         double size = 0;
         DynamicColor color;
     };

@@ -221,7 +221,7 @@ void SettingsBackButton::paintEvent(QPaintEvent *)
     }
     const QColor accent = DesignTokens::hudAccent().resolved(this);
     const double symbol = 13 + m_offset;
-    const QPixmap image = SymbolImage::pixmap(QStringLiteral("chevron.left"), symbol, accent, devicePixelRatioF());
+    const QPixmap image = SymbolImage::pixmap(SymbolName("chevron.left"), symbol, accent, devicePixelRatioF());
     if (!image.isNull())
         painter.drawPixmap(QPointF(8, (height() - symbol) / 2), image);
     painter.setPen(accent);
@@ -371,7 +371,7 @@ void SettingsContainerView::buildFooter()
     auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(28, 12, 28, 12);
     row->setSpacing(8);
-    m_footerIcon = new SymbolView(QStringLiteral("info.circle"), 11, DesignTokens::hudSecondaryText());
+    m_footerIcon = new SymbolView(SymbolName("info.circle"), 11, DesignTokens::hudSecondaryText());
     m_footerText = new SettingsLabel(
         L10n(QStringLiteral("privacy.archive_notice"),
              QStringLiteral("Nimbra Vanto is designed as a clipboard productivity assistant, not a permanent data "

@@ -68,7 +68,7 @@ void SettingsLabel::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
 }
 
-SymbolView::SymbolView(const QString &name, double size, const DynamicColor &color, QWidget *parent)
+SymbolView::SymbolView(SymbolName name, double size, const DynamicColor &color, QWidget *parent)
     : QWidget(parent)
     , m_name(name)
     , m_size(size)
@@ -171,7 +171,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
-SettingsSwitchRow::SettingsSwitchRow(const QString &icon, const QString &title, const QString &help, bool isOn,
+SettingsSwitchRow::SettingsSwitchRow(SymbolName icon, const QString &title, const QString &help, bool isOn,
                                      double fontScaleOffset, std::function<void(bool)> onToggle, QWidget *parent)
     : QWidget(parent)
     , m_icon(new SettingsIcon(icon, fontScaleOffset, DesignTokens::hudSecondaryText(), true))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Views/DynamicColor.h"
+#include "core/Views/SymbolName.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -56,8 +57,8 @@ private:
 class SymbolView : public QWidget {
     Q_OBJECT
 public:
-    SymbolView(const QString &name, double size, const DynamicColor &color, QWidget *parent = nullptr);
-    QString name() const { return m_name; }
+    SymbolView(SymbolName name, double size, const DynamicColor &color, QWidget *parent = nullptr);
+    SymbolName name() const { return m_name; }
     double symbolSize() const { return m_size; }
     void setSymbolSize(double size);
     void setColor(const DynamicColor &color);
@@ -67,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_name;
+    SymbolName m_name;
     double m_size;
     DynamicColor m_color;
 };
@@ -105,7 +106,7 @@ protected:
 class SettingsSwitchRow : public QWidget {
     Q_OBJECT
 public:
-    SettingsSwitchRow(const QString &icon, const QString &title, const QString &help, bool isOn, double fontScaleOffset,
+    SettingsSwitchRow(SymbolName icon, const QString &title, const QString &help, bool isOn, double fontScaleOffset,
                       std::function<void(bool)> onToggle, QWidget *parent = nullptr);
     SettingsSwitch *switchButton() const { return m_switch; }
     SettingsLabel *titleLabel() const { return m_title; }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vanto {
@@ -54,7 +55,7 @@ ShortcutRecorderView::ShortcutRecorderView(AppSettings &settings, ShortcutRecord
     auto *line = new QHBoxLayout(body);
     line->setContentsMargins(14, 14, 14, 14);
     line->setSpacing(14);
-    line->addWidget(new SettingsIcon(QStringLiteral("command"), settings.fontScaleOffset(),
+    line->addWidget(new SettingsIcon(SymbolName("command"), settings.fontScaleOffset(),
                                      DesignTokens::hudSecondaryText(), true),
                     0, Qt::AlignVCenter);
     auto *texts = column(2);
@@ -75,7 +76,7 @@ ShortcutRecorderView::ShortcutRecorderView(AppSettings &settings, ShortcutRecord
     m_record->setFlat(true);
     {
         const double size = 13 + settings.fontScaleOffset();
-        m_record->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), size,
+        m_record->setIcon(QIcon(SymbolImage::pixmap(SymbolName("record.circle"), size,
                                                     DesignTokens::hudAccent().resolved(m_record),
                                                     m_record->devicePixelRatioF())));
         m_record->setIconSize(QSize(int(std::ceil(size)), int(std::ceil(size))));
@@ -192,21 +193,28 @@ ShortcutsSettingsTab::ShortcutsSettingsTab(AppSettings &settings, ShortcutRecord
         auto *body = new QWidget;
         QVBoxLayout *bodyColumn = column(6, body);
         bodyColumn->setContentsMargins(12, 12, 12, 12);
+        // The keys' column is as wide as the group's widest row of caps, so no cap is squeezed
+        // below its text and the descriptions still line up.
+        QList<QWidget *> capsBoxes;
+        int capsWidth = 58;
         for (const ReferenceRow &entry : rows) {
             auto *line = row(8);
             line->setContentsMargins(0, 2, 0, 2);
             auto *capsBox = new QWidget;
-            capsBox->setFixedWidth(58);
             auto *caps = new QHBoxLayout(capsBox);
             caps->setContentsMargins(0, 0, 0, 0);
             caps->setSpacing(3);
             for (const QString &cap : entry.keys)
                 caps->addWidget(new KeyCapView(cap, 11));
             caps->addStretch(1);
+            capsWidth = std::max(capsWidth, caps->sizeHint().width());
+            capsBoxes.append(capsBox);
             line->addWidget(capsBox, 0, Qt::AlignTop);
             line->addWidget(text(entry.key, entry.english, 11.5, QFont::Normal, primary), 1, Qt::AlignTop);
             bodyColumn->addLayout(line);
         }
+        for (QWidget *capsBox : capsBoxes)
+            capsBox->setFixedWidth(capsWidth);
         card->addRow(body);
         m_cards.append(body);
         groupStack->addWidget(card);

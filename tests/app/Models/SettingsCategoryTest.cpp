@@ -12,7 +12,7 @@ TEST(SettingsCategory, TableInTabOrder)
     for (SettingsCategory category : allSettingsCategories()) {
         raw.append(rawValue(category));
         titles.append(title(category));
-        icons.append(iconName(category));
+        icons.append(iconName(category).toString());
         EXPECT_EQ(settingsCategoryFromRawValue(rawValue(category)), category);
     }
     EXPECT_EQ(raw, (QStringList{"General", "Privacy", "Shortcuts", "Appearance", "About"}));

@@ -76,7 +76,7 @@ TEST(SettingsIcon, SymbolAndSquareSizes)
         double side;
     };
     for (const Case &c : {Case{-1, 15, 32}, Case{0, 16, 32}, Case{4, 20, 36}}) {
-        const SettingsIcon icon("gearshape", c.offset, QColor(Qt::red), true);
+        const SettingsIcon icon(SymbolName("gearshape"), c.offset, QColor(Qt::red), true);
         EXPECT_EQ(icon.symbolSize(), c.symbol) << c.offset;
         EXPECT_EQ(icon.side(), c.side) << c.offset;
         EXPECT_EQ(icon.sizeHint(), QSize(int(c.side), int(c.side)));
@@ -87,7 +87,7 @@ TEST(SettingsIcon, BoxedOnTheHoverColourElseClear)
 {
     QWidget window;
     ViewAppearance::set(&window, true);
-    auto *icon = new SettingsIcon("gearshape", 0, QColor(Qt::red), true, &window);
+    auto *icon = new SettingsIcon(SymbolName("gearshape"), 0, QColor(Qt::red), true, &window);
     const QPoint edge(2, 16); // inside the rounded square, away from the symbol
     QImage image = drawn(*icon);
     const QColor box = image.pixelColor(edge);

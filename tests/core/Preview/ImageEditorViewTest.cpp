@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -314,6 +316,23 @@ TEST_F(ImageEditorViewTest, ALoadShowsItsSpinnerOnlyAfterATenthOfASecond)
     time.advance(100ms);
     EXPECT_FALSE(view->showsLoadingSpinner());
     EXPECT_EQ(time.pendingCount(), 0);
+}
+
+// The tools' marks are characters DejaVu Sans, the font every Debian desktop has, holds;
+// anything else comes out as a box.
+TEST_F(ImageEditorViewTest, ToolMarksAreCharactersTheDefaultFontHolds)
+{
+    open(test::coloredImage(40, 30));
+    const QFont dejaVu(QStringLiteral("DejaVu Sans"));
+    ASSERT_EQ(QFontInfo(dejaVu).family(), QStringLiteral("DejaVu Sans"));
+    const QFontMetricsF metrics(dejaVu);
+    const QList<QToolButton *> tools = view->findChildren<QToolButton *>();
+    ASSERT_NE(view->findChild<QToolButton *>(QStringLiteral("pan")), nullptr);
+    for (const QToolButton *tool : tools) {
+        for (const char32_t character : tool->text().toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(character))
+                << tool->objectName().toStdString() << " U+" << std::hex << std::uint32_t(character);
+    }
 }
 
 } // namespace

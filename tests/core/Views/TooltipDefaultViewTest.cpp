@@ -79,10 +79,10 @@ TEST(TooltipDefaultView, ASymbolStandsBeforeTheText)
 {
     auto context = contextWith(TooltipStyle());
     const QSize plain = TooltipDefaultView(context).sizeHint();
-    context.content.systemImage = QString("checkmark");
+    context.content.systemImage = SymbolName("checkmark");
     const TooltipDefaultView withSymbol(context);
     const int side = int(QFontMetricsF(context.style.font).height());
     EXPECT_NEAR(withSymbol.sizeHint().width(), plain.width() + side + TooltipDefaultView::symbolSpacing, 1);
-    context.content.systemImage = QString("no.such.symbol");
+    context.content.systemImage = SymbolName("no.such.symbol");
     EXPECT_EQ(TooltipDefaultView(context).sizeHint(), plain);
 }

@@ -58,7 +58,7 @@ TEST(TooltipContent, DescriptionAndEmptiness)
         {TooltipContent("Copy", QString(""), std::nullopt, std::nullopt), "Copy", false},
         {TooltipContent("", QString("Title"), std::nullopt, QString("K")), "Title. K", false},
         {TooltipContent(" ", std::nullopt, std::nullopt, std::nullopt), " ", true},
-        {TooltipContent("", std::nullopt, QString("pin"), std::nullopt), "", true},
+        {TooltipContent("", std::nullopt, SymbolName("pin"), std::nullopt), "", true},
         {TooltipContent("\n\t", QString(" "), std::nullopt, std::nullopt), " . \n\t", false}, // the separator stays
     };
     for (const Case &c : cases) {

@@ -106,7 +106,7 @@ TEST_F(ClipboardGettingStartedViewTest, EveryTipUnderEverySettingShowsItsTexts)
 {
     for (const GettingStartedTip tip : GettingStartedTips::allCases) {
         const TipTexts &texts = tipTexts.at(tip);
-        EXPECT_EQ(ClipboardGettingStartedView::symbolName(tip), texts.symbol);
+        EXPECT_EQ(ClipboardGettingStartedView::symbolName(tip).toString(), texts.symbol);
         for (const bool directPaste : {true, false}) {
             for (const bool granted : {true, false}) {
                 for (const auto presentation : {ClipboardPresentation::simple, ClipboardPresentation::advanced}) {

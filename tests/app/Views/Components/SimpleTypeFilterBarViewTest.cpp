@@ -87,8 +87,8 @@ TEST_F(SimpleTypeFilterBarViewTest, TooltipsAndAccessibleTexts)
         EXPECT_EQ(button(i)->accessibleDescription(), tip);
         EXPECT_EQ(TooltipAnchor::find(button(i))->attachment().tooltip.message, tip);
     }
-    EXPECT_EQ(SimpleTypeFilterBarView::symbol(std::nullopt), "square.grid.2x2");
-    EXPECT_EQ(SimpleTypeFilterBarView::symbol(ClipboardItemType::color), "paintpalette");
+    EXPECT_EQ(SimpleTypeFilterBarView::symbol(std::nullopt), SymbolName("square.grid.2x2"));
+    EXPECT_EQ(SimpleTypeFilterBarView::symbol(ClipboardItemType::color), SymbolName("paintpalette"));
 }
 
 TEST_F(SimpleTypeFilterBarViewTest, TheFiltersTipRingsTheButtons)

@@ -66,7 +66,7 @@ TEST(InspectorActionsBarTest, OnlyTheLatestSuccessfulCopyOfTheShownItemConfirms)
     w.settle();
     ASSERT_TRUE(w.hasFeedback());
     EXPECT_EQ(w.bar->copyFeedback()->content.message, QStringLiteral("Copied"));
-    EXPECT_EQ(w.bar->copyFeedback()->content.systemImage, QStringLiteral("checkmark"));
+    EXPECT_EQ(w.bar->copyFeedback()->content.systemImage, SymbolName("checkmark"));
     EXPECT_EQ(w.bar->copyFeedback()->duration, 1.2);
     EXPECT_FALSE(w.bar->copyRequestID());
 
@@ -168,7 +168,7 @@ TEST(InspectorActionsBarTest, ThePadlockShowsThreeStates)
     pinned.setIsPinned(true);
     w.makeBar(pinned);
     EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->pinButton()), QStringLiteral("Unpin Item (Alt+P)"));
-    EXPECT_EQ(w.bar->pinButton()->symbolName(), QStringLiteral("pin.fill"));
+    EXPECT_EQ(w.bar->pinButton()->symbolName(), SymbolName("pin.fill"));
     EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->deleteButton()), QStringLiteral("Delete Item"));
     EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->revealButton()), QStringLiteral("Show in File Manager"));
     EXPECT_EQ(InspectorActionsBar::tooltipText(w.bar->pasteButton()),

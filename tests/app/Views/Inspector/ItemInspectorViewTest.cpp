@@ -136,7 +136,7 @@ TEST(ItemInspectorViewTest, ANewVersionOfTheItemKeepsTheNoteBeingTyped)
     EXPECT_EQ(view->notesEditor(), editor);
     EXPECT_TRUE(editor->isEditing());
     EXPECT_EQ(editor->editText(), QStringLiteral("typed"));
-    EXPECT_EQ(view->actionsBar()->pinButton()->symbolName(), QStringLiteral("pin.fill"));
+    EXPECT_EQ(view->actionsBar()->pinButton()->symbolName(), SymbolName("pin.fill"));
     EXPECT_TRUE(world.h.manager->viewModel().isEditingNotes());
     EXPECT_TRUE(notes.isEmpty());
 

@@ -3,6 +3,8 @@
 #include "tests/app/Views/ViewTestSupport.h"
 #include "tests/support/Wait.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -99,4 +101,24 @@ TEST(DeleteConfirmationAlertTest, WithoutAPendingItemDeleteOnlyDismisses)
     buttonTitled(box, QStringLiteral("Delete"))->click();
     EXPECT_TRUE(world.deleted.isEmpty());
     EXPECT_EQ(world.dismissed, 2);
+}
+
+// The window manager writes the title with the application's name beside its buttons: the
+// question is wide enough for all of it, bold, with room for three buttons besides.
+TEST(DeleteConfirmationAlertTest, TheQuestionIsWideEnoughForItsWholeTitle)
+{
+    const QString previousName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbra Vanto"));
+    AlertWorld world;
+    for (const ItemTraits &traits : {ItemTraits().isPinned(), ItemTraits().isPinned().isHidden(), ItemTraits()}) {
+        QMessageBox *box = world.present(makeItem(traits));
+        SCOPED_TRACE(box->windowTitle().toStdString());
+        ASSERT_TRUE(test::waitUntil([box] { return box->isVisible() && box->width() > 0; }));
+        QFont bold = box->font();
+        bold.setBold(true);
+        const QString shown = box->windowTitle() + QString::fromUtf8(" \u2014 Nimbra Vanto");
+        EXPECT_GE(box->width(), QFontMetricsF(bold).horizontalAdvance(shown) + 3 * 32);
+        box->reject();
+    }
+    QGuiApplication::setApplicationDisplayName(previousName);
 }

@@ -62,7 +62,7 @@ TEST(RowThumbnailViewTest, TheSquareFollowsTheTypeAndTheLock)
         SCOPED_TRACE(c.name);
         const RowThumbnailView::Content content = RowThumbnailView::content(c.item.make(), c.unlocked, c.hasThumbnail);
         EXPECT_EQ(content.kind, c.kind);
-        EXPECT_EQ(content.symbol, c.symbol);
+        EXPECT_EQ(content.symbol.toString(), c.symbol);
         EXPECT_EQ(content.showsUnlockedBadge, c.badge);
     }
     EXPECT_EQ(RowThumbnailView::content(color.make(), false, false).color, DynamicColor(QColor(0, 255, 0)));

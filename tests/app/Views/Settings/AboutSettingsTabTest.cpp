@@ -318,7 +318,7 @@ TEST(AboutSettingsTabTest, IconsAndHeadingFramesFollowTheTextSizeAndTheRowStyle)
         for (SymbolView *icon : tab->headingIcons()) {
             EXPECT_EQ(icon->width(), c.headingFrame);
             EXPECT_EQ(icon->symbolSize(), 16 + c.offset);
-            EXPECT_TRUE(SymbolImage::exists(icon->name())) << icon->name().toStdString();
+            EXPECT_TRUE(SymbolImage::exists(icon->name())) << icon->name().toString().toStdString();
         }
         UpdatesSettingsSection *section = tab->updatesSection();
         EXPECT_EQ(section->titleLabel()->fontSize(), 13 + c.offset);
@@ -329,7 +329,7 @@ TEST(AboutSettingsTabTest, IconsAndHeadingFramesFollowTheTextSizeAndTheRowStyle)
         for (int i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i]->texts()->titleLabel()->fontSize(), (i < 3 ? 13 : 12) + c.offset);
             EXPECT_EQ(rows[i]->texts()->detailLabel()->fontSize(), 11 + c.offset);
-            EXPECT_TRUE(SymbolImage::exists(rows[i]->icon()->name())) << rows[i]->icon()->name().toStdString();
+            EXPECT_TRUE(SymbolImage::exists(rows[i]->icon()->name())) << rows[i]->icon()->name().toString().toStdString();
         }
         const auto colourOf = [&](int row) { return rows[row]->iconColor().resolved(rows[row]); };
         EXPECT_EQ(colourOf(0), DesignTokens::hudAccent().resolved(rows[0]));

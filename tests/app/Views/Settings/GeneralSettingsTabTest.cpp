@@ -18,6 +18,8 @@
 #include "app/Views/DesignTokens.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -325,4 +327,24 @@ TEST(GeneralSettingsTabTest, TheCardsButtonsAreCapsulesWithTheirTextColours)
             EXPECT_EQ(tool->popupMode(), QToolButton::InstantPopup);
         }
     }
+}
+
+// A control's text only uses characters that DejaVu Sans, the font every Debian desktop has,
+// holds: anything else comes out as a box. The memory row's info button is a drawn symbol.
+TEST(GeneralSettingsTabTest, ControlsShowSymbolsOrCharactersTheDefaultFontHolds)
+{
+    GeneralWorld world;
+    const QFont dejaVu(QStringLiteral("DejaVu Sans"));
+    ASSERT_EQ(QFontInfo(dejaVu).family(), QStringLiteral("DejaVu Sans"));
+    const QFontMetricsF metrics(dejaVu);
+    const QList<QAbstractButton *> buttons = world.tab->findChildren<QAbstractButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QAbstractButton *button : buttons) {
+        for (const char32_t character : button->text().toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(character))
+                << button->objectName().toStdString() << " U+" << std::hex << std::uint32_t(character);
+    }
+    const QToolButton *info = world.section().memoryInfoButton();
+    EXPECT_FALSE(info->icon().isNull());
+    EXPECT_TRUE(info->text().isEmpty());
 }

@@ -42,13 +42,13 @@ struct SettingsWorld {
 };
 
 // Every symbol name a tab draws, in boxed icons and plain symbols.
-QSet<QString> symbolsOf(const QWidget *tab)
+QList<SymbolName> symbolsOf(const QWidget *tab)
 {
-    QSet<QString> names;
+    QList<SymbolName> names;
     for (const SettingsIcon *icon : tab->findChildren<SettingsIcon *>())
-        names.insert(icon->name());
+        names.append(icon->name());
     for (const SymbolView *symbol : tab->findChildren<SymbolView *>())
-        names.insert(symbol->name());
+        names.append(symbol->name());
     return names;
 }
 
@@ -86,12 +86,15 @@ TEST(SettingsSymbolsTest, EverySymbolTheTabsNameIsDrawn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tab);
-        const QSet<QString> shown = symbolsOf(c.widget);
+        const QList<SymbolName> shown = symbolsOf(c.widget);
+        QStringList shownNames;
+        for (const SymbolName name : shown)
+            shownNames.append(name.toString());
         for (const QString &name : c.named)
-            EXPECT_TRUE(shown.contains(name)) << name.toStdString();
-        for (const QString &name : shown) {
-            EXPECT_TRUE(SymbolImage::exists(name)) << name.toStdString();
-            EXPECT_FALSE(SymbolImage::pixmap(name, 16, Qt::black).isNull()) << name.toStdString();
+            EXPECT_TRUE(shownNames.contains(name)) << name.toStdString();
+        for (const SymbolName name : shown) {
+            EXPECT_TRUE(SymbolImage::exists(name)) << name.toString().toStdString();
+            EXPECT_FALSE(SymbolImage::pixmap(name, 16, Qt::black).isNull()) << name.toString().toStdString();
         }
     }
 

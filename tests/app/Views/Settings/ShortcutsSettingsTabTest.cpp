@@ -6,6 +6,7 @@
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
+#include "tests/support/Wait.h"
 #include "tests/support/platform/login/FakeLoginItemService.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vanto;
@@ -126,4 +128,20 @@ TEST(ShortcutsSettingsTabTest, KeyCapsNameTheKeysAsTheyAreHere)
                                     QStringLiteral("Ctrl"), QStringLiteral("C"), QStringLiteral("Ctrl"),
                                     QStringLiteral("R"), QStringLiteral("Ctrl"), QString::fromUtf8("⌫"),
                                     QStringLiteral("Ctrl"), QStringLiteral("M")}));
+}
+
+// The reference's caps are never squeezed below their text: "1–9, 0" reads whole.
+TEST(ShortcutsSettingsTabTest, ReferenceKeyCapsAreAsWideAsTheirKeys)
+{
+    TabWorld world;
+    world.tab->show();
+    QList<KeyCapView *> caps;
+    for (const QWidget *card : world.tab->groupCards())
+        caps += card->findChildren<KeyCapView *>();
+    ASSERT_EQ(caps.size(), 26);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::all_of(caps.begin(), caps.end(), [](const KeyCapView *cap) { return cap->width() > 0; });
+    }));
+    for (const KeyCapView *cap : caps)
+        EXPECT_GE(cap->width(), cap->sizeHint().width()) << cap->key().toStdString();
 }

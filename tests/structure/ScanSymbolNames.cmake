@@ -1,0 +1,28 @@
+# Collects every symbol name the program's sources write, SymbolName("..."), into OUTPUT as
+# lines of C++ (SymbolName("name"),) for the symbol drawings test. Run at build time:
+#   cmake -DROOT=<source root> -DOUTPUT=<file> -P ScanSymbolNames.cmake
+set(names)
+foreach(layer app core platform base)
+  file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+  foreach(file IN LISTS files)
+    file(READ ${file} text)
+    string(REGEX MATCHALL "SymbolName[ \t\r\n]*\\([ \t\r\n]*\"[^\"]*\"" found "${text}")
+    foreach(match IN LISTS found)
+      string(REGEX REPLACE ".*\"([^\"]*)\"" "\\1" name "${match}")
+      list(APPEND names "${name}")
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+set(content "// Generated from the sources by tests/structure/ScanSymbolNames.cmake.\n")
+foreach(name IN LISTS names)
+  string(APPEND content "SymbolName(\"${name}\"),\n")
+endforeach()
+# Rewritten only when the names change, so an unrelated edit rebuilds nothing.
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} previous)
+endif()
+if(NOT previous STREQUAL content)
+  file(WRITE ${OUTPUT} "${content}")
+endif()
