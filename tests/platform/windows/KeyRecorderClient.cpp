@@ -4,9 +4,10 @@
 //   focus-in | focus-out
 //   press <keysym name> <modifier state in hex> | release <keysym name> <state>
 // Commands on stdin, one a line: "focus" takes the input focus, "quit" ends it.
-// Usage: key_recorder_client <class name> [process id]
+// Usage: key_recorder_client <class name> [process id | none]
 // The window names the given process id instead of its own, as the applications of one sandbox
-// all name the sandbox's few ids.
+// all name the sandbox's few ids; with "none" it names no process at all, as Tk, some Java and
+// Wine windows do.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -40,9 +41,11 @@ int main(int argc, char **argv)
     hints.flags = InputHint;
     hints.input = True;
     XSetWMHints(display, window, &hints);
+    const bool namesProcess = argc <= 2 || std::strcmp(argv[2], "none") != 0;
     const unsigned long pid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : static_cast<unsigned long>(getpid());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    if (namesProcess)
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&pid), 1);
     XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
     XMapWindow(display, window);
     XFlush(display);
