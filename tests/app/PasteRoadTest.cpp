@@ -158,7 +158,11 @@ TEST_F(PasteRoadTest, AWindowThatNamesNoProcessIsPastedInto)
     const int before = target.lineCount();
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before, 10000)) << vanto.errors().constData();
-    EXPECT_EQ(keys(target, before), "press Control_L 0x0, press v 0x4, release v 0x4, release Control_L 0x4");
+    // The release of the pick's Return may reach the target once it has the keyboard again.
+    QStringList typed = target.keyLines(before);
+    typed.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("release Return ")); });
+    EXPECT_EQ(typed.join(QStringLiteral(", ")).toStdString(),
+              "press Control_L 0x0, press v 0x4, release v 0x4, release Control_L 0x4");
 }
 
 TEST_F(PasteRoadTest, ThePanelStillOpensOnceTheApplicationInFrontQuitWithNothingComingForward)

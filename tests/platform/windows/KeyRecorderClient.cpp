@@ -52,12 +52,14 @@ int main(int argc, char **argv)
 
     std::string input;
     bool running = true;
+    bool mapped = false;
     while (running) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             switch (event.type) {
             case MapNotify:
+                mapped = true;
                 std::printf("ready %lu\n", window);
                 break;
             case FocusIn:
@@ -80,8 +82,16 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        // A window manager that is still starting may drop the map request: ask again until
+        // the window is mapped.
+        const int ready = poll(fds, 2, mapped ? -1 : 500);
+        if (ready < 0)
             break;
+        if (ready == 0) {
+            XMapWindow(display, window);
+            XFlush(display);
+            continue;
+        }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buffer[256];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
