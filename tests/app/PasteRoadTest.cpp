@@ -78,10 +78,14 @@ protected:
 
     bool panelIsMapped() const { return display->visibleWindowOf(vanto.processId()).has_value(); }
 
-    // The keys a recorder received after its first `after` lines, one string to read.
+    // The keys a recorder received after its first `after` lines, one string to read. The
+    // release of the pick's Return may reach the target once it has the keyboard again, or not:
+    // it is left out.
     static std::string keys(KeyRecorder &recorder, int after)
     {
-        return recorder.keyLines(after).join(QStringLiteral(", ")).toStdString();
+        QStringList lines = recorder.keyLines(after);
+        lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("release Return ")); });
+        return lines.join(QStringLiteral(", ")).toStdString();
     }
 
     test::XvfbServer *display = nullptr;
@@ -158,11 +162,7 @@ TEST_F(PasteRoadTest, AWindowThatNamesNoProcessIsPastedInto)
     const int before = target.lineCount();
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before, 10000)) << vanto.errors().constData();
-    // The release of the pick's Return may reach the target once it has the keyboard again.
-    QStringList typed = target.keyLines(before);
-    typed.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("release Return ")); });
-    EXPECT_EQ(typed.join(QStringLiteral(", ")).toStdString(),
-              "press Control_L 0x0, press v 0x4, release v 0x4, release Control_L 0x4");
+    EXPECT_EQ(keys(target, before), "press Control_L 0x0, press v 0x4, release v 0x4, release Control_L 0x4");
 }
 
 TEST_F(PasteRoadTest, ThePanelStillOpensOnceTheApplicationInFrontQuitWithNothingComingForward)
