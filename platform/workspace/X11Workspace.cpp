@@ -273,8 +273,10 @@ std::optional<RunningApplication> X11Workspace::clipboardOwnerApplication()
     if (!owner || owner->owner == XCB_NONE)
         return std::nullopt;
     std::optional<RunningApplication> application = applicationForWindow(owner->owner);
-    if (!application || application->bundleIdentifier)
+    if (application && application->bundleIdentifier)
         return application;
+    if (!application || application->processIdentifier <= 0)
+        return std::nullopt;
     // Toolkits own the selection with a hidden window that names nothing: the application is
     // that of a window of the same process.
     for (quint32 window : windowsOfProcess(application->processIdentifier)) {
