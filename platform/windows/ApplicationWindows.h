@@ -30,7 +30,8 @@ public:
 
     // The application of the active window; none when no window is active.
     virtual std::optional<RunningApplication> activeApplication() = 0;
-    // Whether the application's process has ended.
+    // Whether the application's process has ended (for one known only by its window, that
+    // window).
     virtual bool isTerminated(const RunningApplication &application) = 0;
     // Asks for the application's window to become active; refused only when it has none left.
     virtual bool activate(const RunningApplication &application) = 0;

@@ -1,11 +1,13 @@
 #include "platform/windows/X11ApplicationWindows.h"
 
+#include "platform/workspace/X11ClientProcess.h"
 #include "platform/workspace/X11Workspace.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventConnection.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -13,8 +15,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,6 +24,9 @@
 namespace vanto {
 
 namespace {
+
+// Why a key press was not posted; off unless asked for ("vanto.windows.debug=true").
+Q_LOGGING_CATEGORY(lcApplicationWindows, "vanto.windows", QtInfoMsg)
 
 constexpr quint32 keysymLowerV = 0x0076;
 constexpr quint32 keysymUpperV = 0x0056;
@@ -70,14 +73,7 @@ std::optional<RunningApplication> X11ApplicationWindows::activeApplication()
 
 bool X11ApplicationWindows::isTerminated(const RunningApplication &application)
 {
-    if (application.processIdentifier > 0)
-        return ::kill(pid_t(application.processIdentifier), 0) != 0 && errno == ESRCH;
-    if (application.windowId == 0 || !m_connection)
-        return false;
-    // Without a process id, the application lives as long as its window.
-    X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(application.windowId)), nullptr));
-    return !attributes;
+    return m_workspace.isTerminated(application);
 }
 
 bool X11ApplicationWindows::activate(const RunningApplication &application)
@@ -161,18 +157,21 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     if (!focus)
         return false;
-    // From the focus up to the root: the application's own window must be on the way where it
-    // names one (sandboxed applications share their process ids), and the first window that
-    // names a process must name its process.
+    // From the focus up to the root. An application known by its window has the focus when
+    // that window is on the way: a process id alone is shared by the applications of a
+    // sandbox, and many windows name none. One known only by its process needs the first
+    // window that names a process (else the focused window's X client) to be that process.
     const auto own = xcb_window_t(application.windowId);
-    bool inOwnWindow = own == XCB_NONE;
     qint64 process = 0;
     xcb_window_t window = focus->focus;
     // None and PointerRoot name no window.
-    while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != m_root
-           && !(inOwnWindow && process)) {
-        inOwnWindow = inOwnWindow || window == own;
-        if (!process) {
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const xcb_window_t focused = window;
+    while (window != XCB_NONE && window != m_root) {
+        if (own != XCB_NONE && window == own)
+            return true;
+        if (own == XCB_NONE && !process) {
             X11Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
                 m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
             if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
@@ -180,6 +179,8 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
                 std::memcpy(&value, xcb_get_property_value(pid.get()), sizeof value);
                 process = value;
             }
+            if (process)
+                break;
         }
         X11Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
@@ -187,7 +188,15 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
             return false;
         window = tree->parent;
     }
-    return inOwnWindow && process == application.processIdentifier;
+    if (own != XCB_NONE) {
+        qCDebug(lcApplicationWindows) << "the focus is not in the target's window" << Qt::hex << own;
+        return false;
+    }
+    if (!process)
+        process = X11ClientProcess::of(m_connection, focused);
+    if (process != application.processIdentifier)
+        qCDebug(lcApplicationWindows) << "the focus is in process" << process << "not in the target's" << application.processIdentifier;
+    return process > 0 && process == application.processIdentifier;
 }
 
 X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
@@ -225,11 +234,20 @@ bool X11ApplicationWindows::isModifierKeyDown()
 
 ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const RunningApplication &application)
 {
-    if (!m_connection || !m_hasXTest || application.processIdentifier <= 0)
+    if (!m_connection || !m_hasXTest) {
+        qCDebug(lcApplicationWindows) << "no key press: no X connection with XTest";
         return KeyPress::eventCreationFailed;
+    }
+    // Known by its window, or at least by its process.
+    if (application.windowId == 0 && application.processIdentifier <= 0) {
+        qCDebug(lcApplicationWindows) << "no key press: the target names neither a window nor a process";
+        return KeyPress::eventCreationFailed;
+    }
     const quint8 keyV = keyCodeForV();
-    if (keyV == 0)
+    if (keyV == 0) {
+        qCDebug(lcApplicationWindows) << "no key press: no key types \"v\"";
         return KeyPress::eventCreationFailed;
+    }
 
     // Under the grab no other client's request runs: the focus checked here is the focus the
     // key press meets.
@@ -245,6 +263,7 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
 
     const ModifierKeys modifiers = modifierKeys();
     if (!modifiers.control) {
+        qCDebug(lcApplicationWindows) << "no key press: no key gives Control";
         ungrab();
         return KeyPress::eventCreationFailed;
     }

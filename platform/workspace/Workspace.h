@@ -18,7 +18,8 @@ struct RunningApplication {
     std::optional<QString> bundleIdentifier;
     // The desktop entry's Name, else the window's class.
     std::optional<QString> localizedName;
-    // _NET_WM_PID; 0 when unknown.
+    // _NET_WM_PID, else the process of the window's X client when it runs on this machine; 0
+    // when unknown.
     qint64 processIdentifier = 0;
     // The window it was identified from (an X window id); 0 for none.
     quint64 windowId = 0;
@@ -42,6 +43,11 @@ public:
     // exists; for an application without one, its process's most recent window of the same
     // application id. False only when there is no such window.
     virtual bool activate(const RunningApplication &application) = 0;
+    // Whether the application has ended: its process, or for one known only by its window,
+    // that window.
+    virtual bool isTerminated(const RunningApplication &application) = 0;
+    // The application whose window owns the clipboard now; none when that cannot be told.
+    virtual std::optional<RunningApplication> clipboardOwnerApplication() { return std::nullopt; }
 
     // Called, on the main thread and in display order, each time another application becomes
     // frontmost (a switch between windows of one application does not count).

@@ -1,5 +1,6 @@
 #include "platform/workspace/X11Workspace.h"
 
+#include "platform/workspace/X11ClientProcess.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventConnection.h"
 
@@ -7,6 +8,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace vanto {
@@ -85,14 +89,26 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 win
     auto kde = xcb_get_property(c, false, window, m_connection->atom("_KDE_NET_WM_DESKTOP_FILE"),
                                 XCB_GET_PROPERTY_TYPE_ANY, 0, maximumTextUnits);
     auto wmClass = xcb_get_property(c, false, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, maximumTextUnits);
-    PropertyReply pidReply(xcb_get_property_reply(c, pid, nullptr));
+    const X11ClientProcess::Pending client = X11ClientProcess::request(c, window);
+    xcb_generic_error_t *pidError = nullptr;
+    PropertyReply pidReply(xcb_get_property_reply(c, pid, &pidError));
+    const bool gone = pidError && pidError->error_code == XCB_WINDOW;
+    free(pidError);
     PropertyReply gtkReply(xcb_get_property_reply(c, gtk, nullptr));
     PropertyReply kdeReply(xcb_get_property_reply(c, kde, nullptr));
     PropertyReply classReply(xcb_get_property_reply(c, wmClass, nullptr));
+    const qint64 clientProcess = X11ClientProcess::reply(c, client);
+    // A window manager may still name a window that is gone (openbox does once the last window
+    // closed); its id may by now belong to another client.
+    if (gone)
+        return std::nullopt;
 
     WorkspaceDesktopEntries::WindowProperties properties;
     properties.windowId = window;
+    // The window's word first: the process behind its X connection may be a sandbox's proxy.
     properties.processIdentifier = propertyCardinal(pidReply).value_or(0);
+    if (properties.processIdentifier == 0)
+        properties.processIdentifier = clientProcess;
     properties.gtkApplicationId = QString::fromUtf8(propertyBytes(gtkReply));
     properties.kdeDesktopFile = QString::fromUtf8(propertyBytes(kdeReply));
     const QList<QByteArray> classParts = propertyBytes(classReply).split('\0');
@@ -198,11 +214,24 @@ QList<quint32> X11Workspace::windowsOfProcess(qint64 processIdentifier)
     QList<xcb_get_property_cookie_t> cookies;
     for (quint32 window : windows)
         cookies << xcb_get_property(c, false, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+    QList<std::optional<quint32>> named;
+    QList<bool> exists;
+    for (const xcb_get_property_cookie_t &cookie : std::as_const(cookies)) {
+        xcb_generic_error_t *error = nullptr;
+        named << propertyCardinal(PropertyReply(xcb_get_property_reply(c, cookie, &error)));
+        exists << !error;
+        free(error);
+    }
+    // A window that names no process belongs to the process of its X client. Only a window
+    // that exists: the id of one that is gone may belong to another client by now.
+    QList<X11ClientProcess::Pending> clients;
+    for (int i = 0; i < windows.size(); ++i)
+        clients << (named[i] || !exists[i] ? X11ClientProcess::Pending{} : X11ClientProcess::request(c, windows[i]));
     // The lists run from the oldest (or lowest) to the newest.
     QList<quint32> matches;
-    for (int i = 0; i < cookies.size(); ++i) {
-        PropertyReply reply(xcb_get_property_reply(c, cookies[i], nullptr));
-        if (propertyCardinal(reply) == quint32(processIdentifier))
+    for (int i = 0; i < windows.size(); ++i) {
+        const qint64 process = named[i] ? qint64(*named[i]) : X11ClientProcess::reply(c, clients[i]);
+        if (process == processIdentifier)
             matches.prepend(windows[i]);
     }
     // Without a window manager the root's children include unmapped helper windows, which
@@ -221,6 +250,41 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint64 proces
     if (windows.isEmpty())
         return std::nullopt;
     return applicationForWindow(windows.first());
+}
+
+bool X11Workspace::isTerminated(const RunningApplication &application)
+{
+    if (application.processIdentifier > 0)
+        return ::kill(pid_t(application.processIdentifier), 0) != 0 && errno == ESRCH;
+    if (application.windowId == 0 || !m_connection)
+        return false;
+    // Without a process id, the application lives as long as its window.
+    return !isUsableWindow(quint32(application.windowId), false);
+}
+
+std::optional<RunningApplication> X11Workspace::clipboardOwnerApplication()
+{
+    if (!m_connection)
+        return std::nullopt;
+    m_connection->scheduleEventHandling();
+    xcb_connection_t *c = m_connection->connection();
+    X11Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_connection->atom("CLIPBOARD")), nullptr));
+    if (!owner || owner->owner == XCB_NONE)
+        return std::nullopt;
+    std::optional<RunningApplication> application = applicationForWindow(owner->owner);
+    if (application && application->bundleIdentifier)
+        return application;
+    if (!application || application->processIdentifier <= 0)
+        return std::nullopt;
+    // Toolkits own the selection with a hidden window that names nothing: the application is
+    // that of a window of the same process.
+    for (quint32 window : windowsOfProcess(application->processIdentifier)) {
+        std::optional<RunningApplication> named = applicationForWindow(window);
+        if (named && named->bundleIdentifier)
+            return named;
+    }
+    return std::nullopt;
 }
 
 bool X11Workspace::hasWindowManager()

@@ -12,8 +12,8 @@ namespace vanto {
 class X11EventConnection;
 
 // Applications and the active window on X11: EWMH _NET_ACTIVE_WINDOW (without a window
-// manager, the top-level window with the input focus), resolved with _NET_WM_PID and the
-// window's application identity. Activations arrive on the clipboard layer's event
+// manager, the top-level window with the input focus), resolved with _NET_WM_PID (else the
+// window's X client process) and the window's application identity. Activations arrive on the clipboard layer's event
 // connection, in order with the clipboard's owner changes.
 class X11Workspace : public Workspace {
 public:
@@ -27,6 +27,10 @@ public:
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<RunningApplication> runningApplication(qint64 processIdentifier) override;
     bool activate(const RunningApplication &application) override;
+    bool isTerminated(const RunningApplication &application) override;
+    // The CLIPBOARD owner window's application, else the application of a window of the
+    // owner's process.
+    std::optional<RunningApplication> clipboardOwnerApplication() override;
 
     // The application a window belongs to.
     std::optional<RunningApplication> applicationForWindow(quint32 window);
@@ -39,7 +43,7 @@ private:
     // The window exists (and is mapped, when asked).
     bool isUsableWindow(quint32 window, bool mustBeViewable);
     QList<quint32> clientWindows();
-    // The windows whose _NET_WM_PID names the process, the most recent first.
+    // The windows of the process (by _NET_WM_PID, else by X client), the most recent first.
     QList<quint32> windowsOfProcess(qint64 processIdentifier);
     bool hasWindowManager();
 

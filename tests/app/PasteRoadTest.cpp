@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace vanto;
@@ -76,10 +78,14 @@ protected:
 
     bool panelIsMapped() const { return display->visibleWindowOf(vanto.processId()).has_value(); }
 
-    // The keys a recorder received after its first `after` lines, one string to read.
+    // The keys a recorder received after its first `after` lines, one string to read. The
+    // release of the pick's Return may reach the target once it has the keyboard again, or not:
+    // it is left out.
     static std::string keys(KeyRecorder &recorder, int after)
     {
-        return recorder.keyLines(after).join(QStringLiteral(", ")).toStdString();
+        QStringList lines = recorder.keyLines(after);
+        lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("release Return ")); });
+        return lines.join(QStringLiteral(", ")).toStdString();
     }
 
     test::XvfbServer *display = nullptr;
@@ -142,4 +148,57 @@ TEST_F(PasteRoadTest, AShiftStillHeldFromThePickHoldsThePasteBackUntilItsRelease
     ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), focused, 10000));
     EXPECT_EQ(keys(target, focused), "press a 0x1, release a 0x1, release Shift_L 0x1, press Control_L 0x0, "
                                      "press v 0x4, release v 0x4, release Control_L 0x4");
+}
+
+TEST_F(PasteRoadTest, AWindowThatNamesNoProcessIsPastedInto)
+{
+    ASSERT_TRUE(startVanto({})) << vanto.errors().constData();
+    // As Tk, some Java and Wine windows: no _NET_WM_PID.
+    KeyRecorder target(*display, QStringLiteral("NoPidTarget"), KeyRecorder::namesNoProcess);
+    ASSERT_TRUE(target.isReady());
+    ASSERT_TRUE(activate(target));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(panelHasTheKeyboard());
+    const int before = target.lineCount();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before, 10000)) << vanto.errors().constData();
+    EXPECT_EQ(keys(target, before), "press Control_L 0x0, press v 0x4, release v 0x4, release Control_L 0x4");
+}
+
+TEST_F(PasteRoadTest, ThePanelStillOpensOnceTheApplicationInFrontQuitWithNothingComingForward)
+{
+    ASSERT_TRUE(startVanto({})) << vanto.errors().constData();
+    std::optional<KeyRecorder> quitter;
+    quitter.emplace(*display, QStringLiteral("Quitter"));
+    ASSERT_TRUE(quitter->isReady());
+    ASSERT_TRUE(activate(*quitter));
+    // Opened over it once: it is the application the user came from.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(panelHasTheKeyboard());
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panelIsMapped(); }, 10000));
+    ASSERT_TRUE(activate(*quitter));
+    quitter.reset();
+    ASSERT_TRUE(waitUntil([&] { return activeProcess() == 0; }, 10000)) << "something came to the front";
+
+    const struct {
+        const char *name;
+        std::function<bool()> open;
+    } openers[] = {
+        {"the shortcut", [&] { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}) == 0; }},
+        {"a second start with --show",
+         [&] {
+             QProcess second;
+             second.setProcessEnvironment(vanto.environment(display->environment()));
+             second.start(vanto.executable(), {QStringLiteral("--show")});
+             return test::waitForExit(second, 20000) && second.exitCode() == 0;
+         }},
+    };
+    for (const auto &opener : openers) {
+        SCOPED_TRACE(opener.name);
+        ASSERT_TRUE(opener.open());
+        ASSERT_TRUE(panelHasTheKeyboard()) << vanto.errors().constData();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        ASSERT_TRUE(waitUntil([&] { return !panelIsMapped(); }, 10000));
+    }
 }

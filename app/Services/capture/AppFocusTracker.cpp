@@ -66,9 +66,12 @@ bool AppFocusTracker::isOwn(const RunningApplication &application) const
 void AppFocusTracker::updateCurrentFrontmost()
 {
     // The window system has no menu-bar owner to fall back to: without another frontmost
-    // application the value stays.
+    // application the value stays, unless that application has ended. Nothing need come to
+    // the front when one quits, and an ended one can receive no paste.
     if (auto frontmost = m_workspace.frontmostApplication(); frontmost && !isOwn(*frontmost))
         m_lastActiveApp = frontmost;
+    else if (m_lastActiveApp && m_workspace.isTerminated(*m_lastActiveApp))
+        m_lastActiveApp.reset();
 }
 
 } // namespace vanto

@@ -33,7 +33,7 @@ public:
     const std::optional<RunningApplication> &lastActiveApp() const { return m_lastActiveApp; }
     // The panel names the application a finished opening will paste into.
     void setLastActiveApp(std::optional<RunningApplication> application) { m_lastActiveApp = std::move(application); }
-    // Refreshes lastActiveApp from the window system right now.
+    // Refreshes lastActiveApp from the window system right now; forgets it once it has ended.
     void updateCurrentFrontmost();
 
     bool isOwn(const RunningApplication &application) const;

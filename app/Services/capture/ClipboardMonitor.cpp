@@ -21,7 +21,7 @@ namespace vanto {
 namespace {
 
 // The system's screenshot tool, to which images copied while this program is in front are
-// attributed.
+// attributed when the clipboard's owner names no other application.
 const QString screenshotBundleID = QStringLiteral("com.apple.screencapture");
 const QString screenshotName = QStringLiteral("Screenshot");
 
@@ -68,6 +68,9 @@ ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, AppFocusTracker &focu
           AppFocusTracker::ownBundleIdentifier(), &focusTracker.workspace(),
           std::make_shared<ClipboardImageFileReader>(ClipboardImageFileReader::defaultTimeout))
 {
+    clipboardOwnerApplication = [&workspace = focusTracker.workspace()] {
+        return snapshotOf(workspace.clipboardOwnerApplication(), AppFocusTracker::ownBundleIdentifier());
+    };
 }
 
 ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, qint64 initialChangeCount,
@@ -338,8 +341,16 @@ void ClipboardMonitor::extractAndProcessPayload()
         attribution = {context.source->bundleID, context.source->name};
         if (attribution.bundleID) {
             if (m_ownBundleID && *attribution.bundleID == *m_ownBundleID
-                && (types.contains(PasteboardType::png) || types.contains(PasteboardType::tiff)))
-                attribution = {screenshotBundleID, screenshotName};
+                && (types.contains(PasteboardType::png) || types.contains(PasteboardType::tiff))) {
+                // X tells which client copied it; the screenshot tool stands in only when that
+                // names no application other than this one.
+                const std::optional<ClipboardSourceApplication> owner =
+                    clipboardOwnerApplication ? clipboardOwnerApplication() : std::nullopt;
+                if (owner && owner->bundleID && *owner->bundleID != *m_ownBundleID)
+                    attribution = {owner->bundleID, owner->name};
+                else
+                    attribution = {screenshotBundleID, screenshotName};
+            }
             if (excluded.contains(*attribution.bundleID)) {
                 blocked();
                 return;

@@ -42,8 +42,8 @@ public:
     // How often one change is read at most while its reads find it incomplete.
     static constexpr int readAttemptsPerChange = 4;
 
-    // The pasteboard with the focus tracker's workspace and last application, and an
-    // image-file reader with a 2 s time-out.
+    // The pasteboard with the focus tracker's workspace (its clipboard owner included) and
+    // last application, and an image-file reader with a 2 s time-out.
     ClipboardMonitor(Pasteboard &pasteboard, AppFocusTracker &focusTracker,
                      std::chrono::milliseconds checkInterval = defaultCheckInterval);
 
@@ -90,6 +90,9 @@ public:
     std::function<bool()> shouldCapture = [] { return true; };
     // The byte budget of one capture.
     std::function<qint64()> captureByteLimit = [] { return defaultCaptureByteLimit; };
+    // The application that owns the clipboard now, asked for an image copied while this program
+    // is in front; none by default.
+    std::function<std::optional<ClipboardSourceApplication>()> clipboardOwnerApplication;
     std::function<void()> onPayloadTooLarge;
     std::function<void(const CapturedClipboardPayload &)> onPayloadCaptured;
     std::function<void()> onPayloadBlocked;

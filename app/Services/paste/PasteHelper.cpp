@@ -16,6 +16,7 @@ namespace vanto {
 
 namespace {
 
+// Its debug messages (off unless asked for) say why a paste did not go ahead.
 Q_LOGGING_CATEGORY(lcPaste, "vanto.paste", QtInfoMsg)
 
 double steadySeconds()
@@ -123,8 +124,11 @@ bool PasteHelper::isInFront(const RunningApplication &target)
 
 PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
 {
-    if (target.processIdentifier <= 0)
+    // Many windows name no process (Tk, some Java and Wine windows): the window is enough.
+    if (target.windowId == 0 && target.processIdentifier <= 0) {
+        qCDebug(lcPaste) << "not pasted: the target names neither a window nor a process";
         return PasteResult::eventCreationFailed;
+    }
     switch (m_windows.postPasteKeystroke(target)) {
     case ApplicationWindows::KeyPress::posted:
         return PasteResult::completed;
@@ -134,6 +138,7 @@ PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
     case ApplicationWindows::KeyPress::eventCreationFailed:
         break;
     }
+    qCDebug(lcPaste) << "not pasted: the key press could not be made";
     return PasteResult::eventCreationFailed;
 }
 
@@ -149,10 +154,12 @@ void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool direct
         return;
     }
     if (!maySendPaste()) {
+        qCDebug(lcPaste) << "not pasted: the pick is no longer current";
         completion(PasteResult::cancelled);
         return;
     }
     if (directPaste && !hasAccessibilityPermission()) {
+        qCDebug(lcPaste) << "not pasted: key presses cannot be posted (no XTest)";
         m_permissionRecovery->refresh();
         completion(PasteResult::permissionDenied);
         return;
@@ -173,6 +180,8 @@ void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool direct
     else if (qualifies(frontAtStart))
         target = frontAtStart;
     if (!target) {
+        if (directPaste)
+            qCDebug(lcPaste) << "not pasted: no application to paste into";
         completion(directPaste ? PasteResult::targetUnavailable : PasteResult::completed);
         return;
     }
@@ -192,6 +201,7 @@ void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool direct
     }
 
     if (!m_windows.activate(*target)) {
+        qCDebug(lcPaste) << "not pasted: the target has no window left to activate";
         completion(PasteResult::targetUnavailable);
         return;
     }
@@ -254,6 +264,10 @@ void PasteHelper::waitForActivationAndPaste(const RunningApplication &target,
                 qCInfo(lcPaste) << "a modifier key is still held; it goes with the paste";
                 post();
             }
+            if (*result == PasteResult::targetUnavailable)
+                qCDebug(lcPaste) << "not pasted: the target ended or did not come to the front in time";
+            else if (*result == PasteResult::cancelled || *result == PasteResult::permissionDenied)
+                qCDebug(lcPaste) << "not pasted: the pick is no longer current, or key presses cannot be posted";
             completion(*result);
         });
 }

@@ -15,6 +15,8 @@ KeyRecorder::KeyRecorder(const XvfbServer &display, const QString &className, qi
     QStringList arguments{className};
     if (processIdentifier > 0)
         arguments << QString::number(processIdentifier);
+    else if (processIdentifier == namesNoProcess)
+        arguments << QStringLiteral("none");
     m_process->start(qEnvironmentVariable("VANTO_KEY_RECORDER"), arguments);
     if (!m_process->waitForStarted(5000))
         return;

@@ -12,13 +12,17 @@ class XvfbServer;
 // Drives one key_recorder_client on the test display and collects what it reports.
 class KeyRecorder {
 public:
+    // For the window to name no process at all.
+    static constexpr qint64 namesNoProcess = -1;
+
     // Starts the client with this WM_CLASS and waits until its window is mapped. Its window
-    // names `processIdentifier` when given (a neighbour in a sandbox), else its own.
+    // names `processIdentifier` when given (a neighbour in a sandbox), else its own, or none
+    // with namesNoProcess.
     KeyRecorder(const XvfbServer &display, const QString &className, qint64 processIdentifier = 0);
     ~KeyRecorder();
 
     bool isReady() const { return m_window != 0; }
-    // The process id its window names.
+    // The process id its window names, else its own.
     qint64 processIdentifier() const;
     quint32 window() const { return m_window; }
 

@@ -4,9 +4,10 @@
 //   focus-in | focus-out
 //   press <keysym name> <modifier state in hex> | release <keysym name> <state>
 // Commands on stdin, one a line: "focus" takes the input focus, "quit" ends it.
-// Usage: key_recorder_client <class name> [process id]
+// Usage: key_recorder_client <class name> [process id | none]
 // The window names the given process id instead of its own, as the applications of one sandbox
-// all name the sandbox's few ids.
+// all name the sandbox's few ids; with "none" it names no process at all, as Tk, some Java and
+// Wine windows do.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -40,21 +41,25 @@ int main(int argc, char **argv)
     hints.flags = InputHint;
     hints.input = True;
     XSetWMHints(display, window, &hints);
+    const bool namesProcess = argc <= 2 || std::strcmp(argv[2], "none") != 0;
     const unsigned long pid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : static_cast<unsigned long>(getpid());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    if (namesProcess)
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&pid), 1);
     XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
     XMapWindow(display, window);
     XFlush(display);
 
     std::string input;
     bool running = true;
+    bool mapped = false;
     while (running) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             switch (event.type) {
             case MapNotify:
+                mapped = true;
                 std::printf("ready %lu\n", window);
                 break;
             case FocusIn:
@@ -77,8 +82,16 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        // A window manager that is still starting may drop the map request: ask again until
+        // the window is mapped.
+        const int ready = poll(fds, 2, mapped ? -1 : 500);
+        if (ready < 0)
             break;
+        if (ready == 0) {
+            XMapWindow(display, window);
+            XFlush(display);
+            continue;
+        }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buffer[256];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);

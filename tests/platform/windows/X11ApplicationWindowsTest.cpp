@@ -110,6 +110,36 @@ TEST_F(X11ApplicationWindowsTest, CtrlVArrivesWithControlAloneWhileShiftIsHeld)
                                               QStringLiteral("release Control_L 0x4")}));
 }
 
+TEST_F(X11ApplicationWindowsTest, AWindowThatNamesNoProcessIsKnownByItsClientAndPastedInto)
+{
+    // As Tk, some Java and Wine windows: no _NET_WM_PID.
+    KeyRecorder target(*display, QStringLiteral("NoPidTarget"), KeyRecorder::namesNoProcess);
+    ASSERT_TRUE(target.isReady());
+    const RunningApplication application = applicationOf(target);
+    EXPECT_EQ(application.bundleIdentifier, QStringLiteral("NoPidTarget"));
+    EXPECT_EQ(application.windowId, target.window());
+    // The server knows the process behind the window's connection.
+    EXPECT_EQ(application.processIdentifier, target.processIdentifier());
+    ASSERT_TRUE(bringForward(target));
+
+    // Known by its process as well, or (a client of another machine) by its window alone.
+    RunningApplication windowOnly = application;
+    windowOnly.processIdentifier = 0;
+    for (const RunningApplication &known : {application, windowOnly}) {
+        SCOPED_TRACE(known.processIdentifier ? "window and process" : "window alone");
+        const int before = target.lineCount();
+        EXPECT_EQ(windows->postPasteKeystroke(known), ApplicationWindows::KeyPress::posted);
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before));
+        EXPECT_EQ(target.keyLines(before), (QStringList{QStringLiteral("press Control_L 0x0"),
+                                                       QStringLiteral("press v 0x4"),
+                                                       QStringLiteral("release v 0x4"),
+                                                       QStringLiteral("release Control_L 0x4")}));
+    }
+
+    target.quit();
+    EXPECT_TRUE(waitUntil([&] { return windows->isTerminated(application) && windows->isTerminated(windowOnly); }));
+}
+
 TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothing)
 {
     // The intruder is another process, or a neighbour in the target's sandbox that names the

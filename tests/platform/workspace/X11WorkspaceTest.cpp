@@ -60,6 +60,13 @@ public:
         return id;
     }
 
+    bool exists(xcb_window_t window)
+    {
+        auto reply = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        free(reply);
+        return reply != nullptr;
+    }
+
     // What a window manager does when a window becomes active.
     void setActive(xcb_window_t window)
     {
@@ -168,7 +175,8 @@ TEST_F(X11WorkspaceTest, ActivationsCarryTheApplicationIdentity)
     settle();
     ASSERT_EQ(activations.size(), 3u);
     EXPECT_EQ(activations[2].application.bundleIdentifier, QStringLiteral("Thing"));
-    EXPECT_EQ(activations[2].application.processIdentifier, 0);
+    // It names no process: the server tells which client made it (this one).
+    EXPECT_EQ(activations[2].application.processIdentifier, qint64(getpid()));
 
     EXPECT_EQ(workspace->frontmostApplication(), activations[2].application);
     auto byPid = workspace->runningApplication(4243);
@@ -204,6 +212,48 @@ TEST_F(X11WorkspaceTest, ActivationsAndCopiesArriveInServerOrder)
     ASSERT_EQ(activations.size(), 2u);
     EXPECT_EQ(activations[1].changeCount, start + 1);
     EXPECT_EQ(pasteboard->changeCount(), start + 2);
+}
+
+TEST_F(X11WorkspaceTest, AWindowThatIsGoneNamesNoApplicationEvenOnceItsIdIsAnotherClients)
+{
+    xcb_window_t gone = 0;
+    {
+        PretendApplications quitter;
+        gone = quitter.window("quitter", "Quitter", 0);
+        ASSERT_TRUE(workspace->applicationForWindow(gone).has_value());
+    }
+    ASSERT_TRUE(waitUntil([&] { return !applications.exists(gone); }));
+    // A window manager may still name it as active; the server hands its client's id range to
+    // the next client that connects.
+    PretendApplications next;
+    EXPECT_FALSE(workspace->applicationForWindow(gone).has_value());
+}
+
+TEST_F(X11WorkspaceTest, TheClipboardOwnerIsNamedByAWindowOfItsProcess)
+{
+    const qint64 before = pasteboard->changeCount();
+    std::unique_ptr<QProcess> owner =
+        display->startClient(qEnvironmentVariable("VANTO_OWNER_CLIENT"), {QStringLiteral("image/png=#64")});
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(owner->waitForReadyRead(30000));
+    ASSERT_EQ(owner->readLine().trimmed(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() > before; }));
+
+    // Its owner window is hidden and names nothing, and the process has no other window.
+    EXPECT_FALSE(workspace->clipboardOwnerApplication().has_value());
+
+    // A window of the same process names the application.
+    const xcb_window_t painter = applications.window("painter", "Painter", quint32(owner->processId()));
+    const std::optional<RunningApplication> application = workspace->clipboardOwnerApplication();
+    ASSERT_TRUE(application.has_value());
+    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("Painter"));
+    EXPECT_EQ(application->processIdentifier, owner->processId());
+    EXPECT_EQ(application->windowId, painter);
+
+    // Nobody owns the clipboard once it has gone.
+    owner->kill();
+    ASSERT_TRUE(test::waitForExit(*owner));
+    EXPECT_TRUE(waitUntil([&] { return !workspace->clipboardOwnerApplication().has_value(); }));
 }
 
 TEST_F(X11WorkspaceTest, QtWindowOfThisProcessIsNamedByItsDesktopFile)

@@ -56,3 +56,21 @@ TEST(AppFocusTrackerTest, WindowsOfThisProcessCountAsThisProgram)
     workspace.simulateActivation(FakeWorkspace::application("vanto", "vanto", 300));
     EXPECT_EQ(tracker.lastActiveApp(), editor);
 }
+
+TEST(AppFocusTrackerTest, ForgetsTheLastApplicationOnceItHasEnded)
+{
+    // It quits with nothing else coming to the front, or with this program in front.
+    for (const std::optional<RunningApplication> &front : {std::optional<RunningApplication>(), std::optional(own)}) {
+        SCOPED_TRACE(front ? "this program in front" : "nothing in front");
+        FakeWorkspace workspace;
+        workspace.setFrontmostApplication(editor);
+        AppFocusTracker tracker(workspace, ownID);
+        workspace.setFrontmostApplication(front);
+        tracker.updateCurrentFrontmost();
+        EXPECT_EQ(tracker.lastActiveApp(), editor);
+
+        workspace.terminated.insert(editor.processIdentifier);
+        tracker.updateCurrentFrontmost();
+        EXPECT_FALSE(tracker.lastActiveApp());
+    }
+}

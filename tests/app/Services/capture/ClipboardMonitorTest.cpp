@@ -1,5 +1,6 @@
 #include "app/Services/capture/ClipboardMonitor.h"
 
+#include "app/Services/capture/AppFocusTracker.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "tests/support/platform/clipboard/FakePasteboard.h"
 #include "tests/support/platform/workspace/FakeWorkspace.h"
@@ -130,13 +131,19 @@ protected:
         makeMonitor();
     }
 
-    void makeMonitor()
+    // With `tracker`, the monitor as the program makes it, over the tracker's workspace.
+    void makeMonitor(AppFocusTracker *tracker = nullptr)
     {
         reader = std::make_shared<test::FakeImageFileReader>();
-        monitor = std::make_unique<ClipboardMonitor>(
-            pasteboard, pasteboard.changeCount(), 300ms, [this] { return settings; },
-            [this] { return ClipboardSourceApplication::snapshot(workspace.frontmostApplication()); },
-            std::nullopt, ownID, &workspace, reader, &time);
+        if (tracker) {
+            monitor = std::make_unique<ClipboardMonitor>(pasteboard, *tracker, 300ms);
+            monitor->privacySettings = [this] { return settings; };
+        } else {
+            monitor = std::make_unique<ClipboardMonitor>(
+                pasteboard, pasteboard.changeCount(), 300ms, [this] { return settings; },
+                [this] { return ClipboardSourceApplication::snapshot(workspace.frontmostApplication()); },
+                std::nullopt, ownID, &workspace, reader, &time);
+        }
         monitor->shouldCapture = [this] { return !paused; };
         monitor->captureByteLimit = [this] { return limit; };
         monitor->onPayloadCaptured = [this](const Payload &payload) {
@@ -786,6 +793,39 @@ TEST_F(ClipboardMonitorTest, ImagesCopiedWhileThisProgramIsFrontComeFromTheScree
     EXPECT_EQ(poll(), captured(Payload::Text{"text"}, own));
 
     settings.excludedAppBundleIds = {"com.apple.screencapture"};
+    pasteboard.simulateCopy({{PasteboardType::png, png()}});
+    EXPECT_EQ(poll(), blocked);
+}
+
+TEST_F(ClipboardMonitorTest, ImagesCopiedWhileThisProgramIsFrontComeFromTheClipboardsOwnerWhenNamed)
+{
+    AppFocusTracker tracker(workspace, ownID);
+    makeMonitor(&tracker);
+    const RunningApplication painter = FakeWorkspace::application("org.example.Painter", "Painter", 77);
+    const RunningApplication screenshot = FakeWorkspace::application("com.apple.screencapture", "Screenshot");
+    RunningApplication nameless;
+    nameless.processIdentifier = 78;
+    const struct {
+        const char *name;
+        std::optional<RunningApplication> owner;
+        RunningApplication credited;
+    } cases[] = {
+        {"an application", painter, painter},
+        {"no owner known", std::nullopt, screenshot},
+        {"this program", own, screenshot},
+        {"a process without a name", nameless, screenshot},
+    };
+    workspace.simulateActivation(own);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.clipboardOwner = c.owner;
+        pasteboard.simulateCopy({{PasteboardType::png, png()}});
+        EXPECT_EQ(poll(), captured(Payload::Image{png(), std::nullopt}, c.credited));
+    }
+
+    // The owner's application is excluded like any source.
+    settings.excludedAppBundleIds = {"org.example.Painter"};
+    workspace.clipboardOwner = painter;
     pasteboard.simulateCopy({{PasteboardType::png, png()}});
     EXPECT_EQ(poll(), blocked);
 }

@@ -291,8 +291,17 @@ TEST_F(PasteHelperTest, KeyPressFailuresAreReported)
     paste(editor);
     EXPECT_EQ(result, PasteResult::eventCreationFailed);
 
-    // Without a process id nothing is even attempted.
+    // A window that names no process (Tk, some Java and Wine windows) is pasted into by its window.
     windows.keyPressResult = ApplicationWindows::KeyPress::posted;
+    RunningApplication windowOnly = application(QStringLiteral("org.example.Tk"), 0);
+    windowOnly.windowId = 0x500;
+    windows.active = windowOnly;
+    paste(windowOnly);
+    EXPECT_EQ(result, PasteResult::completed);
+    ASSERT_FALSE(windows.keystrokes.isEmpty());
+    EXPECT_EQ(windows.keystrokes.last(), windowOnly);
+
+    // With neither a window nor a process id nothing is even attempted.
     RunningApplication unknownProcess = application(QStringLiteral("org.example.Remote"), 0);
     windows.active = unknownProcess;
     const qsizetype attempts = windows.keystrokes.size();

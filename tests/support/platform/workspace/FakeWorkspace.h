@@ -3,6 +3,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QList>
+#include <QSet>
 
 namespace vanto {
 
@@ -14,6 +15,15 @@ public:
     std::optional<RunningApplication> frontmostApplication() override { return m_frontmost; }
     std::optional<RunningApplication> runningApplication(qint64 processIdentifier) override;
     bool activate(const RunningApplication &application) override;
+    bool isTerminated(const RunningApplication &application) override
+    {
+        return terminated.contains(application.processIdentifier);
+    }
+    std::optional<RunningApplication> clipboardOwnerApplication() override { return clipboardOwner; }
+
+    // The processes that have ended.
+    QSet<qint64> terminated;
+    std::optional<RunningApplication> clipboardOwner;
 
     // Makes the application frontmost and notifies the observers (always, even for the same one).
     void simulateActivation(const RunningApplication &application);
