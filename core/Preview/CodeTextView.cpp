@@ -19,6 +19,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace vanto {
@@ -272,6 +273,11 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     const qsizetype from = sessionOffset(start);
     const qsizetype to = sessionOffset(oldEnd);
     const bool edited = m_session && isEditable();
+    // Where the document may differ from the text once the session has made its edit: from the
+    // start of the range the session takes to the end of what Qt left of it (new positions).
+    const TextRange taken = edited ? m_session->safeRange({from, to - from}) : TextRange{from, to - from};
+    const int differsFrom = std::min(start, documentPosition(taken.location));
+    const int differsTo = newEnd + std::max(0, documentPosition(taken.end()) - oldEnd);
     if (edited) {
         m_reporting = true;
         m_session->type({from, to - from}, inserted);
@@ -284,6 +290,9 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     // cursor, which counts in the old text, is not reported meanwhile.
     if (m_mirror.documentLength() != document()->characterCount() - 1 || !edited) {
         m_resyncSelection = edited ? std::optional(m_session->selection()) : std::nullopt;
+        // A second edit before the first was put right: the whole document is compared.
+        m_resyncWindow = m_resyncPending ? std::pair(0, std::numeric_limits<int>::max())
+                                         : std::pair(differsFrom, differsTo);
         m_resyncPending = true;
         QMetaObject::invokeMethod(this, &CodeTextView::resyncDocument, Qt::QueuedConnection);
     }
@@ -296,14 +305,23 @@ void CodeTextView::resyncDocument()
     const TextRange selection = m_resyncSelection.value_or(selectedRange());
     m_resyncPending = false;
     m_resyncSelection.reset();
-    // Only the part that differs is written back, so the rest keeps its layout and colours.
+    // Only the part that differs is written back, so the rest keeps its layout and colours. The
+    // comparison keeps to the edit's window: past it the document and the text agree, shifted
+    // by the difference of their lengths.
     const int oldLength = int(m_mirror.documentLength());
     const int newLength = document()->characterCount() - 1;
-    int start = 0;
-    while (start < oldLength && start < newLength && m_mirror.documentChar(start) == document()->characterAt(start))
+    const int shift = newLength - oldLength;
+    int start = std::clamp(m_resyncWindow.first - 2, 0, std::min(oldLength, newLength));
+    const int windowEnd = int(std::min<qint64>(qint64(m_resyncWindow.second) + 2, newLength));
+    while (start < oldLength && start < newLength && start < windowEnd
+           && m_mirror.documentChar(start) == document()->characterAt(start))
         ++start;
-    int oldEnd = oldLength;
-    int newEnd = newLength;
+    int newEnd = std::max(windowEnd, start + std::max(shift, 0));
+    int oldEnd = newEnd - shift;
+    if (newEnd > newLength || oldEnd > oldLength || oldEnd < start) {
+        newEnd = newLength;
+        oldEnd = oldLength;
+    }
     while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
         --oldEnd;
         --newEnd;
@@ -319,6 +337,12 @@ void CodeTextView::resyncDocument()
         cursor.setPosition(start);
         cursor.setPosition(newEnd, QTextCursor::KeepAnchor);
         cursor.insertText(missing);
+    }
+    // A window that missed part of the difference: the whole text goes back.
+    if (m_mirror.documentLength() != document()->characterCount() - 1) {
+        m_applying = applying;
+        resetText(m_mirror.text(), selection);
+        return;
     }
     setSelectedRange(selection);
     m_applying = applying;

@@ -124,6 +124,7 @@ private:
     bool m_syncPending = false;
     bool m_resyncPending = false;
     std::optional<TextRange> m_resyncSelection; // where the caret goes when the document is put back
+    std::pair<int, int> m_resyncWindow;          // document positions the difference lies within
     bool m_showsLineNumbers = true;
     double m_appliedZoom = 0;
     double m_appliedScale = -1000;

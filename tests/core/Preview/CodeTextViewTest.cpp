@@ -295,6 +295,23 @@ TEST_F(CodeTextViewTest, BackspaceOverACharacterOfSeveralCodePointsLeavesTheCare
         EXPECT_EQ(session->text(), QString(c.after).replace(u'|', u'q'));
         expectMirrored();
     }
+
+    // Only the edited line is written back: the others keep their colours until the next colouring.
+    delete view;
+    open(QStringLiteral("[\"\U0001F1E9\U0001F1EA\",\n\"b\"]"));
+    session->selectLanguage(QStringLiteral("json"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        time.advance(100ms);
+        QCoreApplication::processEvents();
+        return !view->document()->lastBlock().layout()->formats().isEmpty();
+    }));
+    view->setFocus();
+    session->select({6, 0});
+    settle();
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(session->text(), QStringLiteral("[\"\",\n\"b\"]"));
+    expectMirrored();
+    EXPECT_FALSE(view->document()->lastBlock().layout()->formats().isEmpty());
 }
 
 TEST_F(CodeTextViewTest, KeyTable)
