@@ -31,6 +31,13 @@ vanto_test(panel_inspector_content_tests
   LABELS widgets dbus
   DEPS vanto_history_panel vanto_settings_views vanto_fakes)
 
+# The open inspector follows a new theme, with the application's palette changing as it does in
+# the program.
+vanto_test(panel_inspector_appearance_tests
+  SOURCES tests/app/AppKit/PanelInspectorAppearanceTest.cpp
+  LABELS widgets dbus
+  DEPS vanto_history_panel vanto_settings_views vanto_fakes)
+
 # The program's own wiring in this process, on a private X server and session bus, with the
 # clipboard tests' owner client offering text and HTML.
 vanto_test(inspector_x11_tests

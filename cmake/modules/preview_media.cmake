@@ -46,4 +46,4 @@ vanto_test(preview_views_tests
 vanto_test(preview_views_x11_tests
   SOURCES tests/core/Preview/PrimarySelectionX11Test.cpp
   LABELS x11
-  DEPS vanto_preview_views vanto_preview_text PkgConfig::XCB)
+  DEPS vanto_preview_views vanto_preview_text_view PkgConfig::XCB)

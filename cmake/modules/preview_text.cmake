@@ -1,5 +1,5 @@
 # Rich text for previews: our own RTF reader, the text content conversion, the offline HTML
-# document and the browser that shows it without loading anything.
+# document that loads nothing but its own embedded pictures.
 vanto_library(vanto_preview_text
   SOURCES
     core/Preview/RichText.cpp
@@ -10,7 +10,7 @@ vanto_library(vanto_preview_text
     core/Preview/RichTextDocument.cpp
     core/Preview/OfflinePreviewHtml.cpp
     core/Preview/PreviewTextContent.cpp
-    core/Preview/OfflineHtmlBrowser.cpp
+    core/Preview/OfflineHtmlDocument.cpp
   DEPS vanto_preview_core vanto_preview_media vanto_primary_selection_guard Qt6::Gui Qt6::Widgets ICU::uc)
 
 vanto_test(preview_text_tests
@@ -19,11 +19,6 @@ vanto_test(preview_text_tests
     tests/core/Preview/PreviewTextContentTest.cpp
     tests/core/Preview/OfflinePreviewHtmlTest.cpp
   DEPS vanto_preview_text)
-
-vanto_test(preview_text_widget_tests
-  SOURCES tests/core/Preview/OfflineHtmlBrowserTest.cpp
-  LABELS widgets
-  DEPS vanto_preview_text Qt6::Network Qt6::Test)
 
 # The RTF reader's fuzz target: replayed over the fixtures and seeded mutations in every
 # build, and, under clang with VANTO_FUZZ, built for libFuzzer as rtf_reader_fuzzer.

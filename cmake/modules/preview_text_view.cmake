@@ -2,12 +2,14 @@
 # worker thread.
 vanto_library(vanto_preview_text_view
   SOURCES core/Preview/PreviewTextView.cpp
-  DEPS vanto_preview_text vanto_preview_core vanto_primary_selection_guard Qt6::Widgets)
+  DEPS vanto_preview_text vanto_preview_core vanto_primary_selection_guard vanto_tooltip_models Qt6::Widgets)
 
 vanto_test(preview_text_view_tests
-  SOURCES tests/core/Preview/PreviewTextViewTest.cpp
+  SOURCES
+    tests/core/Preview/PreviewTextViewTest.cpp
+    tests/core/Preview/OfflineHtmlDocumentTest.cpp
   LABELS widgets
-  DEPS vanto_preview_text_view Qt6::Test)
+  DEPS vanto_preview_text_view Qt6::Network Qt6::Test)
 
 # The GUI thread's longest stall while an 8 MB RTF is shown.
 if(TARGET vanto_test_support)

@@ -30,6 +30,12 @@ vanto_test(preview_window_tests
   LABELS widgets
   DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator)
 
+# An open editor follows a new theme and text size.
+vanto_test(preview_window_appearance_tests
+  SOURCES tests/app/AppKit/PreviewWindowAppearanceTest.cpp
+  LABELS widgets
+  DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator)
+
 # A colour copied out of a colour item's palette on the real clipboard, against an owner client.
 vanto_test(preview_window_copy_x11_tests
   SOURCES tests/app/AppKit/PreviewWindowCopyX11Test.cpp

@@ -2,6 +2,7 @@
 # delayed colouring, find painting and line ruler.
 vanto_library(vanto_text_editor_views
   SOURCES
+    core/Preview/CodeTextMirror.cpp
     core/Preview/CodeTextView.cpp
     core/Preview/CodeEditorView.cpp
     core/Preview/CodeHighlightedText.cpp

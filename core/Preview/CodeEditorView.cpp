@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -35,6 +36,19 @@ QFrame *divider(QWidget *parent)
     line->setFrameShadow(QFrame::Plain);
     return line;
 }
+
+// A menu taller than the screen scrolls in one column: the style's columns would part a group's
+// heading from its languages.
+class ScrollingMenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 const QStringList groupOrder{QStringLiteral("Text"), QStringLiteral("Shell"), QStringLiteral("SQL"),
                              QStringLiteral("Data & Config"), QStringLiteral("Programming"), QStringLiteral("Web"),
@@ -56,9 +70,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFont base = font();
-    base.setPointSizeF(12 + style.scale);
-    setFont(base);
+    setAutoFillBackground(true);
 
     // Toolbar: the language pickers and the display tools (together the language tools), then
     // the editing tools; arrange() lays them out in a row or one of two columns.
@@ -79,7 +91,11 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     m_languageMenu = new QToolButton(pickers);
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
     m_languageMenu->setPopupMode(QToolButton::InstantPopup);
-    m_languageMenu->setMenu(new QMenu(m_languageMenu));
+    auto *languages = new QMenu(m_languageMenu);
+    auto *scrolling = new ScrollingMenuStyle;
+    scrolling->setParent(languages);
+    languages->setStyle(scrolling);
+    m_languageMenu->setMenu(languages);
     setTip(m_languageMenu, m_label(QStringLiteral("language")));
     buildLanguageMenu();
     languageRow->addWidget(m_languageMenu);
@@ -253,20 +269,23 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     findColumn->addLayout(replaceRow);
     column->addWidget(m_findBar);
 
-    // Editing area: the text area stays in place, under the original form when that is shown.
+    // Editing area: the text area keeps its place, its selection, scroll and undo while the
+    // original form covers it.
     auto *area = new QWidget(this);
-    auto *stack = new QStackedLayout(area);
-    stack->setStackingMode(QStackedLayout::StackAll);
+    m_editingArea = new QStackedLayout(area);
+    m_editingArea->setStackingMode(QStackedLayout::StackAll);
     m_textArea = new CodeTextView(session, scheduler, area);
-    m_textArea->setPreviewStyle(style);
     m_textArea->setAccessibleName(m_label(QStringLiteral("canvas")));
     m_textArea->setPasteInput(m_actions.paste);
     m_textArea->setCopyOutput([this](const TextEditorSnapshot &snapshot, Completion completion) {
         copyResult(snapshot, std::move(completion));
     });
-    m_original = new PreviewTextView({}, std::nullopt, QString(), 13 + style.scale, area);
-    stack->addWidget(m_textArea);
-    stack->addWidget(m_original);
+    m_original = new PreviewTextView({}, std::nullopt, QString(), 13 + m_style.scale, area);
+    m_original->setObjectName(QStringLiteral("originalForm"));
+    // Opaque: nothing of the working text may show through the original's rendition.
+    m_original->setAutoFillBackground(true);
+    m_editingArea->addWidget(m_textArea);
+    m_editingArea->addWidget(m_original);
     column->addWidget(area, 1);
 
     m_jsonStatus = new QLabel(this);
@@ -295,10 +314,6 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     statusColumn->setSpacing(3);
     m_statusLine = new QLabel(status);
     m_countLine = new QLabel(status);
-    QFont small = font();
-    small.setPointSizeF(11 + style.scale);
-    m_statusLine->setFont(small);
-    m_countLine->setFont(small);
     statusColumn->addWidget(m_statusLine);
     statusColumn->addWidget(m_countLine);
     m_footer->addWidget(status, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -365,7 +380,43 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
                 refresh();
             }, Qt::QueuedConnection);
         });
+    applyStyle();
     refresh();
+}
+
+void CodeEditorView::setPreviewStyle(const PreviewStyle &style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    applyStyle();
+    refresh();
+}
+
+void CodeEditorView::applyStyle()
+{
+    const PreviewStyle &style = m_style;
+    const auto coloured = [](QWidget *widget, std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles) {
+        QPalette palette = widget->palette();
+        for (const auto &[role, colour] : roles)
+            if (colour.isValid())
+                palette.setColor(role, colour);
+        widget->setPalette(palette);
+    };
+    QFont base = font();
+    base.setPointSizeF(std::max(1.0, 12 + style.scale));
+    setFont(base);
+    coloured(this, {{QPalette::Window, style.surface}, {QPalette::WindowText, style.foreground}});
+    // The original's own text without a colour reads in the editor's text colour.
+    m_original->setTextColor(style.foreground);
+    QFont small = base;
+    small.setPointSizeF(std::max(1.0, 11 + style.scale));
+    for (QLabel *label : {m_statusLine, m_countLine, m_largeNote})
+        label->setFont(small);
+    for (QLabel *label : {m_countLine, m_largeNote, m_updateMessageLabel, m_matchCount})
+        coloured(label, {{QPalette::WindowText, style.secondary}});
+    m_textArea->setPreviewStyle(style);
+    m_original->setFontSize(13 + style.scale);
 }
 
 QToolButton *CodeEditorView::symbolButton(const QString &key, const QString &symbolText, std::function<void()> action)
@@ -564,18 +615,20 @@ void CodeEditorView::refresh()
     m_showedFind = s.showsFind();
 
     m_textArea->setEditable(!m_busy);
-    m_original->setVisible(!working && m_originalContent);
-    if (!working && m_originalContent && m_shownFormat != s.originalFormat()) {
+    const bool showsOriginal = !working && m_originalContent;
+    if (showsOriginal && m_shownFormat != s.originalFormat())
         m_original->setContent(m_originalContent->selecting(*s.originalFormat()));
-    }
-    if (m_shownFormat != s.originalFormat()) {
-        if (working && m_textArea->window())
-            m_textArea->setFocus();
-        else if (!working && focusWidget())
-            focusWidget()->clearFocus();
-    }
-    m_shownFormat = s.originalFormat();
+    if (m_shownFormat != s.originalFormat() && !working && focusWidget())
+        focusWidget()->clearFocus();
+    // Under the original form the text area is out of sight, out of the focus chain and deaf to
+    // the mouse; it keeps its state for the way back.
     m_textArea->setAttribute(Qt::WA_TransparentForMouseEvents, !working);
+    m_textArea->setVisible(working);
+    m_original->setVisible(showsOriginal);
+    m_editingArea->setCurrentWidget(showsOriginal ? static_cast<QWidget *>(m_original) : m_textArea);
+    if (m_shownFormat != s.originalFormat() && working && m_textArea->window())
+        m_textArea->setFocus();
+    m_shownFormat = s.originalFormat();
 
     const auto json = jsonStatusText();
     m_jsonStatus->setVisible(bool(json));

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QStackedLayout;
 class QPushButton;
 class QToolButton;
 
@@ -51,6 +52,9 @@ public:
     void setBusy(bool busy);
     void setCanSave(bool canSave);
     void setUpdateMessage(const std::optional<QString> &message);
+    // A new theme or text size, followed at once.
+    void setPreviewStyle(const PreviewStyle &style);
+    const PreviewStyle &previewStyle() const { return m_style; }
 
     // Re-reads the session; also runs after every session change.
     void refresh();
@@ -84,6 +88,7 @@ private:
     void setTip(QWidget *control, const QString &text, const std::optional<TooltipFeedback> &feedback = std::nullopt);
     void buildLanguageMenu();
     void arrange();
+    void applyStyle();
 
     QPointer<TextEditorSession> m_session;
     PreviewStyle m_style;
@@ -127,6 +132,7 @@ private:
     QLineEdit *m_replaceField = nullptr;
     QPushButton *m_replace = nullptr;
     QPushButton *m_replaceAll = nullptr;
+    QStackedLayout *m_editingArea = nullptr;
     CodeTextView *m_textArea = nullptr;
     PreviewTextView *m_original = nullptr;
     QLabel *m_jsonStatus = nullptr;

@@ -19,17 +19,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace vanto {
 
 namespace {
-
-bool isBlockBreak(QChar c)
-{
-    // The characters QTextCursor::insertText turns into a block separator.
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-}
 
 double clampedZoom(double z)
 {
@@ -164,63 +159,15 @@ QFont CodeTextView::editorFont() const
 
 int CodeTextView::documentPosition(qsizetype offset) const
 {
-    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
-    // Each CR LF before the offset is one position in the document; inside a pair counts as after it.
-    const auto before = std::lower_bound(m_pairs.cbegin(), m_pairs.cend(), offset - 1);
-    return int(offset - (before - m_pairs.cbegin()));
+    return m_mirror.documentPosition(offset);
 }
 
 qsizetype CodeTextView::sessionOffset(int position) const
 {
-    // The i-th pair sits at document position pairs[i] - i.
-    qsizetype low = 0;
-    qsizetype high = m_pairs.size();
-    while (low < high) {
-        const qsizetype mid = (low + high) / 2;
-        if (m_pairs[mid] - mid < position)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return std::min<qsizetype>(position + low, m_text.size());
-}
-
-bool CodeTextView::isInsideLineBreakPair(qsizetype offset) const
-{
-    return offset > 0 && offset < m_text.size() && m_text[offset - 1] == u'\r' && m_text[offset] == u'\n';
-}
-
-QChar CodeTextView::oldDocumentChar(int position) const
-{
-    const qsizetype offset = sessionOffset(position);
-    if (offset >= m_text.size())
-        return QChar::ParagraphSeparator;
-    const QChar c = m_text[offset];
-    return isBlockBreak(c) ? QChar(QChar::ParagraphSeparator) : c;
+    return m_mirror.offsetOf(position);
 }
 
 // ---- Edits --------------------------------------------------------------------------------
-
-void CodeTextView::updateMirror(qsizetype location, qsizetype length, const QString &replacement)
-{
-    const qsizetype delta = replacement.size() - length;
-    // Pairs touched by the edit go; the rest after it shift; pairs formed at its edges come in.
-    const auto first = std::lower_bound(m_pairs.begin(), m_pairs.end(), location - 1);
-    auto last = std::lower_bound(first, m_pairs.end(), location + length);
-    for (auto it = last; it != m_pairs.end(); ++it)
-        *it += delta;
-    const qsizetype index = first - m_pairs.begin();
-    m_pairs.erase(first, last);
-    m_text.replace(location, length, replacement);
-    QList<qsizetype> formed;
-    for (qsizetype i = std::max<qsizetype>(location - 1, 0);
-         i < location + replacement.size() && i + 1 < m_text.size(); ++i)
-        if (m_text[i] == u'\r' && m_text[i + 1] == u'\n')
-            formed.append(i);
-    m_pairs.insert(index, formed.size(), 0);
-    std::copy(formed.cbegin(), formed.cend(), m_pairs.begin() + index);
-    m_lines.processEdit(m_text, location, replacement.size(), delta);
-}
 
 void CodeTextView::applyToDocument(qsizetype location, qsizetype length, const QString &replacement)
 {
@@ -229,11 +176,11 @@ void CodeTextView::applyToDocument(qsizetype location, qsizetype length, const Q
     QString inserted = replacement;
     // A CR before the edit or an LF after it may pair with the new text, or lose its partner:
     // rewrite it with the edit, so the document's blocks follow the pairs.
-    if (start > 0 && m_text[start - 1] == u'\r') {
+    if (start > 0 && m_mirror.text()[start - 1] == u'\r') {
         --start;
         inserted.prepend(u'\r');
     }
-    if (end < m_text.size() && m_text[end] == u'\n') {
+    if (end < m_mirror.text().size() && m_mirror.text()[end] == u'\n') {
         ++end;
         inserted.append(u'\n');
     }
@@ -250,23 +197,23 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
 {
     if (!isEditable())
         return;
-    range.location = std::clamp<qsizetype>(range.location, 0, m_text.size());
-    range.length = std::clamp<qsizetype>(range.length, 0, m_text.size() - range.location);
+    range.location = std::clamp<qsizetype>(range.location, 0, m_mirror.text().size());
+    range.length = std::clamp<qsizetype>(range.length, 0, m_mirror.text().size() - range.location);
     // A whole-text replacement (undo, reset) touches only what differs, so caret and scroll stay.
-    if (!m_reporting && range.location == 0 && range.length == m_text.size()) {
+    if (!m_reporting && range.location == 0 && range.length == m_mirror.text().size()) {
         qsizetype prefix = 0;
-        const qsizetype shorter = std::min(m_text.size(), replacement.size());
-        while (prefix < shorter && m_text[prefix] == replacement[prefix])
+        const qsizetype shorter = std::min(m_mirror.text().size(), replacement.size());
+        while (prefix < shorter && m_mirror.text()[prefix] == replacement[prefix])
             ++prefix;
         qsizetype suffix = 0;
         while (suffix < shorter - prefix
-               && m_text[m_text.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
+               && m_mirror.text()[m_mirror.text().size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
             ++suffix;
-        const TextRange differing{prefix, m_text.size() - prefix - suffix};
+        const TextRange differing{prefix, m_mirror.text().size() - prefix - suffix};
         const QString middle = replacement.mid(prefix, replacement.size() - prefix - suffix);
         if (differing.length == 0 && middle.isEmpty()) {
             if (m_session)
-                m_session->nativeChanged(m_text, m_lines.starts);
+                m_session->nativeChanged(m_mirror.text(), m_mirror.lines().starts);
             return;
         }
         // With nothing in common the whole text is replaced below.
@@ -277,7 +224,7 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
     }
     if (!m_reporting)
         applyToDocument(range.location, range.length, replacement);
-    updateMirror(range.location, range.length, replacement);
+    m_mirror.replace(range.location, range.length, replacement);
     const TextRange caret{range.location + replacement.size(), 0};
     if (!m_reporting) {
         const bool applying = m_applying;
@@ -289,7 +236,7 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
         // The session announces its values one by one: no syncing back until all are in.
         const bool reporting = m_reporting;
         m_reporting = true;
-        m_session->nativeChanged(m_text, m_lines.starts);
+        m_session->nativeChanged(m_mirror.text(), m_mirror.lines().starts);
         m_session->nativeSelectionChanged(caret);
         m_session->refreshUndo();
         m_reporting = reporting;
@@ -303,14 +250,14 @@ void CodeTextView::documentChanged(int position, int removed, int added)
         return;
     // Qt may report more than changed (layout refreshes, the first insertion): compare the
     // document with the text it showed and keep only the difference.
-    const int oldLength = int(m_text.size() - m_pairs.size());
+    const int oldLength = int(m_mirror.documentLength());
     const int newLength = document()->characterCount() - 1;
     int oldEnd = std::min(position + removed, oldLength);
     int newEnd = std::min(position + added, newLength);
     int start = std::min(position, std::min(oldEnd, newEnd));
-    while (start < oldEnd && start < newEnd && oldDocumentChar(start) == document()->characterAt(start))
+    while (start < oldEnd && start < newEnd && m_mirror.documentChar(start) == document()->characterAt(start))
         ++start;
-    while (oldEnd > start && newEnd > start && oldDocumentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
+    while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
         --oldEnd;
         --newEnd;
     }
@@ -325,28 +272,100 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     }
     const qsizetype from = sessionOffset(start);
     const qsizetype to = sessionOffset(oldEnd);
-    if (m_session && isEditable()) {
+    const bool edited = m_session && isEditable();
+    // Where the document may differ from the text once the session has made its edit: from the
+    // start of the range the session takes to the end of what Qt left of it (new positions).
+    const TextRange taken = edited ? m_session->safeRange({from, to - from}) : TextRange{from, to - from};
+    const int differsFrom = std::min(start, documentPosition(taken.location));
+    const int differsTo = newEnd + std::max(0, documentPosition(taken.end()) - oldEnd);
+    if (edited) {
         m_reporting = true;
         m_session->type({from, to - from}, inserted);
         m_reporting = false;
     }
     // Nothing may change the text without the session: a document that no longer matches is
-    // put back once Qt has finished its edit.
-    if (m_text.size() - m_pairs.size() != document()->characterCount() - 1 || !m_session || !isEditable())
-        QMetaObject::invokeMethod(this, [this] { resetText(m_text, selectedRange()); }, Qt::QueuedConnection);
+    // put back once Qt has finished its edit. The session may have taken more than the document
+    // did (Backspace removes one code point of a character made of several, the session the
+    // whole character): the caret then stays where the session's edit ended, and the document's
+    // cursor, which counts in the old text, is not reported meanwhile.
+    if (m_mirror.documentLength() != document()->characterCount() - 1 || !edited) {
+        m_resyncSelection = edited ? std::optional(m_session->selection()) : std::nullopt;
+        // A second edit before the first was put right: the whole document is compared.
+        m_resyncWindow = m_resyncPending ? std::pair(0, std::numeric_limits<int>::max())
+                                         : std::pair(differsFrom, differsTo);
+        m_resyncPending = true;
+        QMetaObject::invokeMethod(this, &CodeTextView::resyncDocument, Qt::QueuedConnection);
+    }
+}
+
+void CodeTextView::resyncDocument()
+{
+    if (!m_resyncPending)
+        return;
+    const TextRange selection = m_resyncSelection.value_or(selectedRange());
+    m_resyncPending = false;
+    m_resyncSelection.reset();
+    // Only the part that differs is written back, so the rest keeps its layout and colours. The
+    // comparison keeps to the edit's window: past it the document and the text agree, shifted
+    // by the difference of their lengths.
+    const int oldLength = int(m_mirror.documentLength());
+    const int newLength = document()->characterCount() - 1;
+    const int shift = newLength - oldLength;
+    int start = std::clamp(m_resyncWindow.first - 2, 0, std::min(oldLength, newLength));
+    const int windowEnd = int(std::min<qint64>(qint64(m_resyncWindow.second) + 2, newLength));
+    while (start < oldLength && start < newLength && start < windowEnd
+           && m_mirror.documentChar(start) == document()->characterAt(start))
+        ++start;
+    int newEnd = std::max(windowEnd, start + std::max(shift, 0));
+    int oldEnd = newEnd - shift;
+    if (newEnd > newLength || oldEnd > oldLength || oldEnd < start) {
+        newEnd = newLength;
+        oldEnd = oldLength;
+    }
+    while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
+        --oldEnd;
+        --newEnd;
+    }
+    const bool applying = m_applying;
+    m_applying = true;
+    if (start != oldEnd || start != newEnd) {
+        QString missing;
+        missing.reserve(oldEnd - start);
+        for (int i = start; i < oldEnd; ++i)
+            missing.append(m_mirror.documentChar(i));
+        QTextCursor cursor(document());
+        cursor.setPosition(start);
+        cursor.setPosition(newEnd, QTextCursor::KeepAnchor);
+        cursor.insertText(missing);
+    }
+    // A window that missed part of the difference: the whole text goes back.
+    if (m_mirror.documentLength() != document()->characterCount() - 1) {
+        m_applying = applying;
+        resetText(m_mirror.text(), selection);
+        return;
+    }
+    setSelectedRange(selection);
+    m_applying = applying;
+    if (m_session)
+        m_session->nativeSelectionChanged(selectedRange());
+    refreshRuler();
+}
+
+void CodeTextView::keyPressEvent(QKeyEvent *event)
+{
+    QPlainTextEdit::keyPressEvent(event);
+    // A key's edit is put right before the next key can work on it.
+    resyncDocument();
 }
 
 void CodeTextView::resetText(const QString &text, TextRange selection)
 {
     const bool applying = m_applying;
     m_applying = true;
-    m_text = text;
-    m_pairs.clear();
-    for (qsizetype i = 0; i + 1 < m_text.size(); ++i)
-        if (m_text[i] == u'\r' && m_text[i + 1] == u'\n')
-            m_pairs.append(i);
-    m_lines = {CodeTextGeometry::lineStarts(m_text), m_text.size()};
-    document()->setPlainText(m_text);
+    m_mirror.reset(text);
+    m_resyncPending = false;
+    m_resyncSelection.reset();
+    document()->setPlainText(m_mirror.text());
     m_hasColours = false;
     m_appliedTokens.clear();
     m_key.clear();
@@ -380,7 +399,7 @@ void CodeTextView::scrollRangeToVisible(TextRange)
 
 void CodeTextView::reportSelection()
 {
-    if (m_applying || m_reporting || !m_session)
+    if (m_applying || m_reporting || m_resyncPending || !m_session)
         return;
     m_session->nativeSelectionChanged(selectedRange());
 }
@@ -448,7 +467,7 @@ void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Copy"), this, [this] { output(false); })->setEnabled(selected);
     menu.addAction(tr("Paste"), this, [this] { pasteFromOwner(); })->setEnabled(isEditable() && bool(m_pasteInput));
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, m_text.size()}); });
+    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, m_mirror.text().size()}); });
     menu.exec(event->globalPos());
 }
 
@@ -476,7 +495,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
         case Qt::Key_V:
             return act([this] { pasteFromOwner(); });
         case Qt::Key_A:
-            return act([this] { setSelectedRange({0, m_text.size()}); });
+            return act([this] { setSelectedRange({0, m_mirror.text().size()}); });
         case Qt::Key_F:
             return act([this] {
                 if (m_session)
@@ -553,7 +572,7 @@ void CodeTextView::syncWithSession()
 {
     if (!m_session)
         return;
-    if (m_session->text() != m_text)
+    if (m_session->text() != m_mirror.text())
         resetText(m_session->text(), m_session->selection());
 
     const double zoom = clampedZoom(m_session->zoom());
@@ -562,13 +581,14 @@ void CodeTextView::syncWithSession()
         m_appliedScale = m_style.scale;
         setFont(editorFont());
     }
-    if (m_style.foreground.isValid()) {
-        QPalette p = palette();
-        if (p.color(QPalette::Text) != m_style.foreground) {
-            p.setColor(QPalette::Text, m_style.foreground);
-            setPalette(p);
-        }
-    }
+    // The text and its background are the editor's own colours, whatever the desktop palette says.
+    QPalette p = palette();
+    if (m_style.foreground.isValid())
+        p.setColor(QPalette::Text, m_style.foreground);
+    if (m_style.surface.isValid())
+        p.setColor(QPalette::Base, m_style.surface);
+    if (p != palette())
+        setPalette(p);
     QTextOption option = document()->defaultTextOption();
     QTextOption::Flags flags = option.flags();
     flags.setFlag(QTextOption::ShowTabsAndSpaces, m_session->showsInvisibles());
@@ -636,7 +656,7 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     std::vector<QList<QTextLayout::FormatRange>> perBlock(document()->blockCount());
     for (const CodeSyntaxToken &token : tokens) {
-        if (token.location < 0 || token.length <= 0 || token.location + token.length > m_text.size())
+        if (token.location < 0 || token.length <= 0 || token.location + token.length > m_mirror.text().size())
             continue;
         QTextCharFormat format;
         const auto rgb = codeTokenRoleColor(token.role, dark);
@@ -697,7 +717,7 @@ void CodeTextView::paintFind()
         QColor yellow(Qt::yellow);
         yellow.setAlphaF(0.3f);
         for (; it != matches.cend() && it->location <= visibleEnd; ++it) {
-            if (it->end() > m_text.size() || it->end() <= visibleStart)
+            if (it->end() > m_mirror.text().size() || it->end() <= visibleStart)
                 continue;
             QTextEdit::ExtraSelection selection;
             selection.cursor = QTextCursor(document());
@@ -715,7 +735,7 @@ void CodeTextView::paintFind()
 
 qreal CodeTextView::rulerThickness() const
 {
-    const qsizetype lines = m_lines.starts.size();
+    const qsizetype lines = m_mirror.lines().starts.size();
     const qsizetype digits = QString::number(lines).size();
     return std::max(42.0, editorFont().pointSizeF() * 0.65 * double(digits) + 18);
 }
@@ -730,7 +750,7 @@ QFont CodeTextView::rulerFont() const
 QList<CodeLineNumberLabel> CodeTextView::rulerLabels() const
 {
     QList<CodeLineNumberLabel> labels;
-    const QList<qsizetype> &starts = m_lines.starts;
+    const QList<qsizetype> &starts = m_mirror.lines().starts;
     if (starts.isEmpty())
         return labels;
     const QPointF offset = contentOffset();
@@ -740,10 +760,10 @@ QList<CodeLineNumberLabel> CodeTextView::rulerLabels() const
         if (geometry.top() > height)
             break;
         const qsizetype blockStart = sessionOffset(block.position());
-        const qsizetype blockEnd = block.next().isValid() ? sessionOffset(block.next().position()) : m_text.size() + 1;
+        const qsizetype blockEnd = block.next().isValid() ? sessionOffset(block.next().position()) : m_mirror.text().size() + 1;
         auto it = std::lower_bound(starts.cbegin(), starts.cend(), blockStart);
         for (; it != starts.cend() && *it < blockEnd; ++it) {
-            if (*it > m_text.size())
+            if (*it > m_mirror.text().size())
                 break;
             const int inBlock = documentPosition(*it) - block.position();
             qreal y = geometry.top();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Preview/CodeSyntaxHighlighter.h"
-#include "core/Preview/CodeTextGeometry.h"
+#include "core/Preview/CodeTextMirror.h"
 #include "core/Preview/PreviewStyle.h"
 #include "core/Preview/TextEditorSession.h"
 
@@ -28,8 +28,7 @@ struct CodeLineNumberLabel {
 
 // The editing surface of the text and code editor. The session's text stays the document:
 // QTextDocument folds CR and CR LF into one block separator, so the view keeps the exact text
-// beside it, with the places of its CR LF pairs, and maps its positions to the session's
-// offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
+// beside it (CodeTextMirror) and maps its positions to the session's offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
 // join the typing before it in the session's undo; the document's own undo is off. Colours are layout formats only; they never enter the text.
 class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
     Q_OBJECT
@@ -56,8 +55,8 @@ public:
 
     TextEditorSession *session() const { return m_session; }
     // The exact text shown (the session's form, not the document's).
-    const QString &text() const { return m_text; }
-    const CodeTextLineIndex &logicalLines() const { return m_lines; }
+    const QString &text() const { return m_mirror.text(); }
+    const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
     int documentPosition(qsizetype offset) const;
     qsizetype sessionOffset(int position) const;
 
@@ -84,7 +83,7 @@ public:
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollRangeToVisible(TextRange range) override;
-    QList<qsizetype> lineStarts() const override { return m_lines.starts; }
+    QList<qsizetype> lineStarts() const override { return m_mirror.lines().starts; }
     void detachSession() override;
     bool reportsEveryReplacement() const override { return true; }
 
@@ -98,15 +97,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool handleKey(QKeyEvent *event, bool overrideOnly);
     void documentChanged(int position, int removed, int added);
     void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
-    void updateMirror(qsizetype location, qsizetype length, const QString &replacement);
     void resetText(const QString &text, TextRange selection);
-    QChar oldDocumentChar(int position) const;
-    bool isInsideLineBreakPair(qsizetype offset) const;
+    void resyncDocument();
     void reportSelection();
     void scheduleColouring();
     void applyTokens(const QList<CodeSyntaxToken> &tokens);
@@ -115,9 +113,7 @@ private:
 
     QPointer<TextEditorSession> m_session;
     Scheduler &m_scheduler;
-    QString m_text;
-    QList<qsizetype> m_pairs; // offsets of the CR of every CR LF in m_text
-    CodeTextLineIndex m_lines;
+    CodeTextMirror m_mirror;
     CopyOutput m_copyOutput;
     PasteInput m_pasteInput;
     PreviewStyle m_style;
@@ -126,6 +122,9 @@ private:
     bool m_applying = false;
     bool m_reporting = false;
     bool m_syncPending = false;
+    bool m_resyncPending = false;
+    std::optional<TextRange> m_resyncSelection; // where the caret goes when the document is put back
+    std::pair<int, int> m_resyncWindow;          // document positions the difference lies within
     bool m_showsLineNumbers = true;
     double m_appliedZoom = 0;
     double m_appliedScale = -1000;

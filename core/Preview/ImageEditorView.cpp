@@ -79,13 +79,6 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     , m_scheduler(services.scheduler ? *services.scheduler : Scheduler::mainQueue())
     , m_preferences(services.preferences)
 {
-    QFont base = font();
-    base.setPointSizeF(std::max(12 + style.scale, 1.0));
-    setFont(base);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, style.surface);
-    colours.setColor(QPalette::WindowText, style.foreground);
-    setPalette(colours);
     setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
@@ -229,7 +222,6 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     auto *layers = new QGridLayout(m_canvasArea);
     layers->setContentsMargins(0, 0, 0, 0);
     m_canvas = new ImageEditorCanvas(session, m_scheduler, m_canvasArea);
-    m_canvas->setPreviewStyle(style);
     m_canvas->setLabel(m_label(QStringLiteral("canvas")));
     if (services.backingScale)
         m_canvas->setBackingScale(services.backingScale);
@@ -241,8 +233,6 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     layers->addWidget(m_failure, 0, 0, Qt::AlignCenter);
     m_busyIndicator = new QWidget(m_canvasArea);
     m_busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
-    m_busyIndicator->setStyleSheet(QStringLiteral("#busyIndicator { background: %1; border-radius: 8px; }")
-                                       .arg(rgba(style.surface)));
     m_busyIndicator->setAttribute(Qt::WA_StyledBackground);
     auto *busyLayout = new QHBoxLayout(m_busyIndicator);
     busyLayout->setContentsMargins(12, 12, 12, 12);
@@ -258,16 +248,13 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     eyedropperColumn->setSpacing(0);
     eyedropperColumn->addWidget(divider(m_eyedropperRow));
     auto *statusHost = new QWidget(m_eyedropperRow);
-    statusHost->setMinimumHeight(int(64 + 3 * std::max(style.scale, 0.0)));
+    m_eyedropperStatus = statusHost;
     auto *status = new QHBoxLayout(statusHost);
     status->setContentsMargins(8, 8, 8, 8);
     status->setSpacing(12);
     auto *left = new QVBoxLayout;
     left->setSpacing(5);
     m_lockedCaption = new QLabel(QStringLiteral("\U0001F512 ") + m_label(QStringLiteral("selected_color")), statusHost);
-    QPalette secondary = m_lockedCaption->palette();
-    secondary.setColor(QPalette::WindowText, style.secondary);
-    m_lockedCaption->setPalette(secondary);
     left->addWidget(m_lockedCaption);
     m_readout = group(statusHost, m_readoutLayout, QBoxLayout::LeftToRight, 10);
     m_readout->setObjectName(QStringLiteral("readout"));
@@ -279,21 +266,16 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     m_colorValue = new QLabel(m_readout);
     m_colorValue->setObjectName(QStringLiteral("colorValue"));
     m_colorValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(std::max(12 + style.scale, 1.0));
-    m_colorValue->setFont(mono);
     valueRow->addWidget(m_swatch);
     valueRow->addWidget(m_colorValue);
     m_readoutLayout->addLayout(valueRow);
     m_coordinates = new QLabel(m_readout);
     m_coordinates->setObjectName(QStringLiteral("coordinates"));
-    m_coordinates->setPalette(secondary);
     m_readoutLayout->addWidget(m_coordinates);
     m_readoutLayout->addStretch();
     left->addWidget(m_readout);
     m_pickHint = new QLabel(m_label(QStringLiteral("pick_pixel")), statusHost);
     m_pickHint->setWordWrap(true);
-    m_pickHint->setPalette(secondary);
     left->addWidget(m_pickHint);
     left->addStretch();
     status->addLayout(left, 1);
@@ -337,20 +319,16 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     footer->setSpacing(10);
     auto *info = new QVBoxLayout;
     info->setSpacing(2);
-    QFont small = font();
-    small.setPointSizeF(std::max(11 + style.scale, 1.0));
     m_infoLine = new QLabel(footerHost);
     m_infoLine->setObjectName(QStringLiteral("infoLine"));
     m_selectionLine = new QLabel(footerHost);
     m_selectionLine->setObjectName(QStringLiteral("selectionLine"));
-    m_selectionLine->setPalette(secondary);
     for (QLabel *line : {m_infoLine, m_selectionLine}) {
-        line->setFont(small);
         line->setWordWrap(true);
         info->addWidget(line);
     }
-    footer->addLayout(info);
-    footer->addStretch();
+    // The lines take the room the buttons leave, so they wrap only when it runs out.
+    footer->addLayout(info, 1);
     m_copySelection = textButton(m_label(QStringLiteral("copy_selection")), QStringLiteral("copySelection"), [this] {
         if (!m_actions.copy)
             return;
@@ -397,8 +375,46 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
             connect(session, signal, this, &ImageEditorView::refresh);
         connect(session, &ImageEditorSession::zoomChanged, this, &ImageEditorView::updatePercent);
     }
+    applyStyle();
     updatePercent();
     refresh();
+}
+
+void ImageEditorView::setPreviewStyle(const PreviewStyle &style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    applyStyle();
+    refresh();
+}
+
+void ImageEditorView::applyStyle()
+{
+    const PreviewStyle &style = m_style;
+    QFont base = font();
+    base.setPointSizeF(std::max(12 + style.scale, 1.0));
+    setFont(base);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, style.surface);
+    colours.setColor(QPalette::WindowText, style.foreground);
+    setPalette(colours);
+    m_busyIndicator->setStyleSheet(QStringLiteral("#busyIndicator { background: %1; border-radius: 8px; }")
+                                       .arg(rgba(style.surface)));
+    m_eyedropperStatus->setMinimumHeight(int(64 + 3 * std::max(style.scale, 0.0)));
+    for (QLabel *label : {m_lockedCaption, m_coordinates, m_pickHint, m_selectionLine}) {
+        QPalette secondary = label->palette();
+        secondary.setColor(QPalette::WindowText, style.secondary);
+        label->setPalette(secondary);
+    }
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(std::max(12 + style.scale, 1.0));
+    m_colorValue->setFont(mono);
+    QFont small = base;
+    small.setPointSizeF(std::max(11 + style.scale, 1.0));
+    m_infoLine->setFont(small);
+    m_selectionLine->setFont(small);
+    m_canvas->setPreviewStyle(style);
 }
 
 QToolButton *ImageEditorView::icon(const QString &symbol, const QString &key, std::function<void()> action)

@@ -59,6 +59,9 @@ public:
     // An owner's copy or save under way.
     void setBusy(bool busy);
     void setCanSave(bool canSave);
+    // A new theme or text size, followed at once.
+    void setPreviewStyle(const PreviewStyle &style);
+    const PreviewStyle &previewStyle() const { return m_style; }
 
     ImageEditorCanvas *canvas() const { return m_canvas; }
     QString percentText() const;
@@ -94,6 +97,7 @@ private:
     void submitPercent();
     void followLoading();
     void arrange();
+    void applyStyle();
 
     QPointer<ImageEditorSession> m_session;
     PreviewStyle m_style;
@@ -128,6 +132,7 @@ private:
     QLabel *m_failure = nullptr;
     QWidget *m_busyIndicator = nullptr;
     QWidget *m_eyedropperRow = nullptr;
+    QWidget *m_eyedropperStatus = nullptr;
     QLabel *m_lockedCaption = nullptr;
     QWidget *m_readout = nullptr;
     QBoxLayout *m_readoutLayout = nullptr;

@@ -79,11 +79,6 @@ QString truncatedMarkup(const QString &html, qint64 limit, const QString &notice
 
 } // namespace
 
-QUrl url()
-{
-    return QUrl(QString::fromLatin1(documentUrl));
-}
-
 QString document(const QString &html, std::optional<qint64> characterLimit, const QString &notice)
 {
     QString body = html;
@@ -108,28 +103,6 @@ QString withBaseFontSize(const QString &document, double size)
     QString result = document;
     result.replace(at, head.size(), style);
     return result;
-}
-
-bool permits(const QUrl &requested)
-{
-    return requested == url();
-}
-
-SchemeAnswer answer(const QUrl &requested, const QString &document)
-{
-    SchemeAnswer result;
-    if (!permits(requested))
-        return result;
-    result.served = true;
-    result.status = 200;
-    result.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Security-Policy", policy}};
-    result.body = document.toUtf8();
-    return result;
-}
-
-bool allowsNavigation(NavigationType type, bool targetsMainFrame, const QUrl &requested)
-{
-    return type == NavigationType::other && targetsMainFrame && permits(requested);
 }
 
 } // namespace vanto::OfflinePreviewHtml

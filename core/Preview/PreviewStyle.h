@@ -18,6 +18,8 @@ struct PreviewStyle {
     // Sizes of controls that grow with the text grow only with a positive offset.
     double grown(double base) const { return base + std::max(scale, 0.0); }
     double text(double base) const { return base + scale; }
+
+    friend bool operator==(const PreviewStyle &, const PreviewStyle &) = default;
 };
 
 } // namespace vanto

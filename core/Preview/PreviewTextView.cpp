@@ -2,11 +2,12 @@
 
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
-#include "core/Preview/OfflineHtmlBrowser.h"
+#include "core/Preview/OfflineHtmlDocument.h"
 #include "core/Preview/OfflinePreviewHtml.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Preview/RichTextDocument.h"
+#include "core/Views/DynamicColor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
@@ -73,6 +74,9 @@ int halfPointsOf(double points)
     return std::max(1, int(std::lround(points * 2)));
 }
 
+// The label colour: text without a colour of its own reads in it.
+const DynamicColor previewLabelColour{QColor(255, 255, 255, 217), QColor(0, 0, 0, 217)};
+
 // A text view that shows only what it is given: links open nothing and no name is ever read
 // as a file.
 class ReadOnlyTextBrowser : public QTextBrowser {
@@ -87,12 +91,43 @@ public:
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
         PrimarySelectionGuard::install(this);
+        applyTextColour();
     }
 
     QVariant loadResource(int, const QUrl &) override { return {}; }
 
+    // The host's text colour, or none for the label colour of the appearance in force.
+    void setTextColour(const std::optional<QColor> &colour)
+    {
+        m_fixedColour = colour;
+        applyTextColour();
+    }
+
+    QColor textColour() const { return m_fixedColour.value_or(previewLabelColour.resolved(this)); }
+
 protected:
     void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        // A changed appearance repaints everything inside it: the text follows before it is drawn.
+        // The palette cannot be left to follow the desktop's, which a style sheet above may hold.
+        applyTextColour();
+        QTextBrowser::paintEvent(event);
+    }
+
+private:
+    void applyTextColour()
+    {
+        const QColor colour = textColour();
+        if (palette().color(QPalette::Text) == colour)
+            return;
+        QPalette colours = palette();
+        colours.setColor(QPalette::Text, colour);
+        setPalette(colours);
+    }
+
+    std::optional<QColor> m_fixedColour;
 };
 
 // Lays a shown document out in slices of a few milliseconds. The text view's own incremental
@@ -247,6 +282,8 @@ void prepare(RichText &text, double fontSize)
             continue;
         if (!format.background)
             format.foreground.reset(); // the palette's text colour
+        else if (!format.foreground)
+            format.foreground = qRgb(0, 0, 0); // a document's own default, readable on its highlight
     }
 }
 
@@ -298,6 +335,16 @@ void PreviewTextView::setContent(PreviewTextContent content)
         return;
     m_content = std::move(content);
     refresh();
+}
+
+void PreviewTextView::setTextColor(const std::optional<QColor> &color)
+{
+    static_cast<ReadOnlyTextBrowser *>(m_browser)->setTextColour(color && color->isValid() ? color : std::nullopt);
+}
+
+QColor PreviewTextView::textColor() const
+{
+    return static_cast<ReadOnlyTextBrowser *>(m_browser)->textColour();
 }
 
 void PreviewTextView::setFontSize(double fontSize)

@@ -4,6 +4,7 @@
 #include "core/Preview/PreviewTextContent.h"
 #include "core/Preview/RichText.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -75,6 +76,10 @@ public:
     void setContent(PreviewTextContent content);
     double fontSize() const { return m_fontSize; }
     void setFontSize(double fontSize);
+    // Text without a colour of its own: the host's colour, or none for the label colour of the
+    // appearance the view is drawn in (ViewAppearance), followed when that changes.
+    void setTextColor(const std::optional<QColor> &color);
+    QColor textColor() const;
 
     // The text document of a rendered document, laid out by nothing yet. Safe on any thread;
     // the document belongs to the calling thread.

@@ -148,6 +148,9 @@ ItemInspectorView::ItemInspectorView(const std::optional<ClipboardItem> &item, I
     stack->addWidget(m_table);
     stack->addStretch(1);
     scroll->setWidget(content);
+    // The scroll area fills its content with a palette that a theme change does not reach here;
+    // the column's own background shows through instead.
+    content->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto *divider = new QWidget;

@@ -187,6 +187,7 @@ void PreviewWindowContent::refresh()
             m_shownSession = session;
             m_shownItem = owner;
         } else if (auto *editor = qobject_cast<ImageEditorView *>(m_view.data())) {
+            editor->setPreviewStyle(style());
             editor->setBusy(busy);
             editor->setCanSave(canSave && m_controller.editor());
         } else if (m_view) {
@@ -214,6 +215,7 @@ void PreviewWindowContent::refresh()
             m_shownItem = owner;
         }
         auto *view = static_cast<CodeEditorView *>(m_view.data());
+        view->setPreviewStyle(style());
         view->setBusy(busy);
         view->setCanSave(canSave);
         view->setUpdateMessage(m_controller.textUpdateMessage());

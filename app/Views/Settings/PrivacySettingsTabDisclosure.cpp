@@ -121,7 +121,7 @@ void PrivacySettingsTabDisclosure::setExpanded(bool expanded)
 
 QString PrivacySettingsTabDisclosure::chevronName() const
 {
-    return m_expanded ? m_expandedChevron->name() : m_collapsedChevron->name();
+    return (m_expanded ? m_expandedChevron->name() : m_collapsedChevron->name()).toString();
 }
 
 QString PrivacySettingsTabDisclosure::stateText() const

@@ -1,7 +1,9 @@
 // The code text view's main-thread costs on a 2 MB text, each beside a reference in the same run:
 //  - one typed character (the document change through the session edit to the scheduled scan)
 //    beside one copy of that QString, into reused and into fresh memory;
-//  - painting the find matches with 100,000 matches beside 100 matches, the visible ones the same.
+//  - painting the find matches with 100,000 matches beside 100 matches, the visible ones the same;
+//  - Backspace over a flag (two code points, of which Qt deletes one and the session both), the
+//    document put right in place, beside putting the whole text back into the document.
 
 #include "base/SerialQueue.h"
 #include "core/Preview/CodeTextView.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -114,6 +117,54 @@ void BM_PaintFind(benchmark::State &state)
     session.dispose();
 }
 BENCHMARK(BM_PaintFind)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Flags every 1,000 characters, Backspace after one after the other from the end.
+void BM_BackspaceOverAFlag(benchmark::State &state)
+{
+    constexpr int flags = 400;
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    QString text = text2MB(0);
+    QList<qsizetype> ends;
+    for (int i = 0; i < flags; ++i) {
+        const qsizetype at = 1000 * (i + 1) + i * flag.size();
+        text.insert(at, flag);
+        ends.append(at + flag.size());
+    }
+    test::FakeTime time;
+    TextEditorSession session(text, 250000, 2097152, time);
+    CodeTextView view(&session, time);
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    qsizetype next = flags;
+    for (auto _ : state) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(view.documentPosition(ends[--next]));
+        view.setTextCursor(cursor);
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &backspace);
+        benchmark::DoNotOptimize(session.revision());
+    }
+    if (session.text().size() != text.size() - state.iterations() * flag.size()
+        || view.document()->characterCount() - 1 != session.text().size())
+        state.SkipWithError("a flag was not removed whole");
+    session.dispose();
+}
+BENCHMARK(BM_BackspaceOverAFlag)->Iterations(400)->Unit(benchmark::kMicrosecond);
+
+// What the view did before on such a key: the whole text put back into its document.
+void BM_PutTheWholeTextBack(benchmark::State &state)
+{
+    const QString text = text2MB(0);
+    QPlainTextEdit view;
+    view.setPlainText(text);
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        view.document()->setPlainText(text);
+        benchmark::DoNotOptimize(view.document()->characterCount());
+    }
+}
+BENCHMARK(BM_PutTheWholeTextBack)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vanto

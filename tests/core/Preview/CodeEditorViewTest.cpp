@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -198,27 +199,79 @@ TEST_F(CodeEditorViewTest, OriginalFormatPickerItems)
     EXPECT_EQ(originalSaves, 1);
 }
 
-TEST_F(CodeEditorViewTest, OriginalFormIsShownAsTheFormatRenders)
+// How much of the editing area shows pure red.
+double redShare(const QImage &shot)
 {
-    PreviewTextContent content{QStringLiteral("bold plain"), {}, QByteArray("{\\rtf1 {\\b bold} plain}"),
-                               QByteArray("<i>slanted</i> text")};
-    open(QStringLiteral("x"), content);
-    const auto firstFormat = [this] {
-        auto *browser = view->findChild<QTextBrowser *>();
-        EXPECT_TRUE(browser && browser->isVisibleTo(view.get()));
-        return browser ? browser->document()->firstBlock().begin().fragment().charFormat() : QTextCharFormat();
+    qint64 red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    return double(red) / std::max(1, shot.width() * shot.height());
+}
+
+// The original form is drawn over the working text, in its own format, and the hidden working
+// text takes neither keys nor focus.
+TEST_F(CodeEditorViewTest, TheOriginalFormIsDrawnOverTheWorkingText)
+{
+    const QString block = QString(40, u'M');
+    PreviewTextContent content{
+        QStringLiteral("bold plain"), {},
+        QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\fs48 {\\b\\highlight1 ") + block.toLatin1()
+            + QByteArray("} plain}"),
+        QByteArray("<p style=\"font-size:24pt\"><i style=\"background-color:#ff0000\">") + block.toLatin1()
+            + QByteArray("</i> text</p>")};
+    open(QStringLiteral("working text"), content);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->textArea()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == view->textArea(); }));
+    QWidget *area = view->textArea()->parentWidget();
+    EXPECT_EQ(redShare(area->grab().toImage()), 0);
+
+    struct Case {
+        PreviewTextFormat format;
+        QString shown;
+        std::function<bool(const QTextCharFormat &)> styled;
     };
+    const std::vector<Case> cases{
+        {PreviewTextFormat::rtf, block + QStringLiteral(" plain"),
+         [](const QTextCharFormat &f) { return f.fontWeight() == QFont::Bold; }},
+        {PreviewTextFormat::html, block + QStringLiteral(" text"),
+         [](const QTextCharFormat &f) { return f.fontItalic(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.format).toStdString());
+        session->setOriginalFormat(c.format);
+        settle();
+        auto *browser = view->findChild<QWidget *>("originalForm")->findChild<QTextBrowser *>();
+        ASSERT_TRUE(browser);
+        EXPECT_EQ(browser->toPlainText(), c.shown);
+        EXPECT_TRUE(c.styled(browser->document()->firstBlock().begin().fragment().charFormat()));
+        // The original's highlighted run is on screen, in front of the working text.
+        ASSERT_TRUE(test::waitUntil([&] { return redShare(area->grab().toImage()) > 0.01; }));
 
-    session->setOriginalFormat(PreviewTextFormat::rtf);
-    settle();
-    ASSERT_TRUE(view->findChild<QTextBrowser *>());
-    EXPECT_EQ(view->findChild<QTextBrowser *>()->toPlainText(), "bold plain");
-    EXPECT_EQ(firstFormat().fontWeight(), QFont::Bold);
+        // Keys reach no text, and the focus chain passes the working text by.
+        const auto receiver = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : view.get(); };
+        QTest::keyClicks(receiver(), QStringLiteral("typed"));
+        EXPECT_EQ(session->text(), QStringLiteral("working text"));
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(receiver(), Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), view->textArea());
+        }
+        if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+    }
 
-    session->setOriginalFormat(PreviewTextFormat::html);
+    // Back to the editor: the working text, with the focus.
+    session->setOriginalFormat(std::nullopt);
     settle();
-    EXPECT_EQ(view->findChild<QTextBrowser *>()->toPlainText(), "slanted text");
-    EXPECT_TRUE(firstFormat().fontItalic());
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == view->textArea(); }));
+    EXPECT_EQ(redShare(area->grab().toImage()), 0);
+    QTest::keyClicks(view->textArea(), QStringLiteral("new "));
+    EXPECT_EQ(session->text(), QStringLiteral("new working text"));
 }
 
 TEST_F(CodeEditorViewTest, SaveTooltipAndCopyFeedback)
@@ -323,6 +376,32 @@ TEST_F(CodeEditorViewTest, LanguageMenuListsEveryLanguageUnderItsGroup)
     EXPECT_TRUE(session->automaticallyDetectsLanguage());
     EXPECT_EQ(readMenu().filter(QStringLiteral(" *")), QStringList{"auto_detect *"});
     EXPECT_TRUE(find<QToolButton>("languageMenu")->text().startsWith("auto_short: language_"));
+}
+
+// Taller than the screen, the language menu scrolls in one column: a heading never stands
+// apart from its languages.
+TEST_F(CodeEditorViewTest, TheLanguageMenuIsOneColumnWithinTheScreen)
+{
+    open(QStringLiteral("x"));
+    view->show();
+    QMenu *menu = find<QToolButton>("languageMenu")->menu();
+    const QRect screen = view->screen()->availableGeometry();
+    // Rows tall enough that the menu is taller than the screen, as on a short screen.
+    QFont large = menu->font();
+    large.setPixelSize(screen.height() / 30);
+    menu->setFont(large);
+    ASSERT_GT(menu->actions().size() * menu->fontMetrics().height(), screen.height());
+    menu->popup(screen.topLeft());
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_LE(menu->height(), screen.height());
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions)
+        EXPECT_EQ(menu->actionGeometry(action).x(), menu->actionGeometry(actions.first()).x())
+            << action->text().toStdString();
+    for (qsizetype i = 1; i < actions.size(); ++i)
+        EXPECT_GE(menu->actionGeometry(actions[i]).top(), menu->actionGeometry(actions[i - 1]).bottom())
+            << actions[i]->text().toStdString();
+    menu->hide();
 }
 
 TEST_F(CodeEditorViewTest, ShowingTheFindBarFocusesItsField)

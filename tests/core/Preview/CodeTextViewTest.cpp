@@ -256,6 +256,64 @@ TEST_F(CodeTextViewTest, TypingKeepsTheCaretAndMakesOneUndoStep)
     EXPECT_FALSE(session->canUndo());
 }
 
+// Backspace takes the whole character before the caret, however many code points make it, and
+// the caret stays where the deletion ended.
+TEST_F(CodeTextViewTest, BackspaceOverACharacterOfSeveralCodePointsLeavesTheCaretWhereItEnded)
+{
+    struct Case {
+        const char *name;
+        QString before; // the caret sits at the "|"
+        QString after;
+    };
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const std::vector<Case> cases{
+        {"decomposed accent", QStringLiteral("xe\u0301|yz"), QStringLiteral("x|yz")},
+        {"two accents", QStringLiteral("ao\u0308\u0301|"), QStringLiteral("a|")},
+        {"flag", QStringLiteral("a\U0001F1E9\U0001F1EA|bcdef"), QStringLiteral("a|bcdef")},
+        {"skin tone", QStringLiteral("a\U0001F44D\U0001F3FD|b"), QStringLiteral("a|b")},
+        {"joined family", QStringLiteral("a") + family + QStringLiteral("|xyz"), QStringLiteral("a|xyz")},
+        {"after a line break", QStringLiteral("a\r\n\U0001F1E9\U0001F1EA|b"), QStringLiteral("a\r\n|b")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete view;
+        open(QString(c.before).remove(u'|'));
+        view->setFocus();
+        session->select({c.before.indexOf(u'|'), 0});
+        settle();
+        QTest::keyClick(view, Qt::Key_Backspace);
+        const TextRange caret{c.after.indexOf(u'|'), 0};
+        EXPECT_EQ(session->text(), QString(c.after).remove(u'|'));
+        EXPECT_EQ(session->selection(), caret);
+        EXPECT_EQ(view->selectedRange(), caret);
+        expectMirrored();
+        settle();
+        EXPECT_EQ(session->selection(), caret);
+        EXPECT_EQ(view->selectedRange(), caret);
+        // The next key works on the text as shown.
+        QTest::keyClick(view, Qt::Key_Q);
+        EXPECT_EQ(session->text(), QString(c.after).replace(u'|', u'q'));
+        expectMirrored();
+    }
+
+    // Only the edited line is written back: the others keep their colours until the next colouring.
+    delete view;
+    open(QStringLiteral("[\"\U0001F1E9\U0001F1EA\",\n\"b\"]"));
+    session->selectLanguage(QStringLiteral("json"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        time.advance(100ms);
+        QCoreApplication::processEvents();
+        return !view->document()->lastBlock().layout()->formats().isEmpty();
+    }));
+    view->setFocus();
+    session->select({6, 0});
+    settle();
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(session->text(), QStringLiteral("[\"\",\n\"b\"]"));
+    expectMirrored();
+    EXPECT_FALSE(view->document()->lastBlock().layout()->formats().isEmpty());
+}
+
 TEST_F(CodeTextViewTest, KeyTable)
 {
     open(QStringLiteral("hello world"));

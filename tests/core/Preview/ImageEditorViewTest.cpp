@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,6 +295,29 @@ TEST_F(ImageEditorViewTest, ANarrowWindowPutsTheEditingToolsUnderTheNavigationTo
     ASSERT_TRUE(test::waitUntil([&] { return view->width() == 1200; }));
     EXPECT_FALSE(view->toolbarIsStacked());
     EXPECT_TRUE(test::waitUntil([&] { return !stacked(); }));
+}
+
+// The size line wraps only when the buttons leave it too little room.
+TEST_F(ImageEditorViewTest, TheSizeLineKeepsToOneLineWhileThereIsRoom)
+{
+    open(test::coloredImage(640, 480));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto *line = find<QLabel>("infoLine");
+    const QFontMetrics metrics(line->font());
+    const int oneLine = metrics.horizontalAdvance(line->text());
+    ASSERT_TRUE(line->text().contains(QStringLiteral("Current: 640 \u00d7 480")));
+    for (const int width : {1200, oneLine + 600, 700}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 700);
+        EXPECT_TRUE(test::waitUntil([&] { return view->width() == width && line->width() >= oneLine; }));
+        EXPECT_LT(line->height(), 2 * metrics.lineSpacing());
+    }
+    // Too narrow for the line: it wraps, and the buttons keep their place.
+    view->resize(oneLine / 2 + 300, 700);
+    ASSERT_TRUE(test::waitUntil([&] { return line->height() >= 2 * metrics.lineSpacing(); }));
+    QWidget *save = find<QWidget>("save");
+    EXPECT_LE(save->mapTo(view.get(), QPoint(save->width(), 0)).x(), view->width());
 }
 
 TEST_F(ImageEditorViewTest, ALoadShowsItsSpinnerOnlyAfterATenthOfASecond)

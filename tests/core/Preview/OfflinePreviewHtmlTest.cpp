@@ -69,34 +69,5 @@ TEST(OfflinePreviewHtmlTest, BaseFontSizeIsSetInTheTemplateOnly)
     EXPECT_TRUE(OfflinePreviewHtml::withBaseFontSize(document, 14.5).contains(QStringLiteral("body{font:14.5px -apple-system;")));
 }
 
-TEST(OfflinePreviewHtmlTest, SchemeServesTheDocumentUrlOnly)
-{
-    const OfflinePreviewHtml::SchemeAnswer served =
-        OfflinePreviewHtml::answer(QUrl(QStringLiteral("nimbra-preview://document/index.html")), QStringLiteral("<p>é</p>"));
-    EXPECT_TRUE(served.served);
-    EXPECT_EQ(served.status, 200);
-    const QList<std::pair<QByteArray, QByteArray>> headers{
-        {"Content-Type", "text/html; charset=utf-8"}, {"Content-Security-Policy", OfflinePreviewHtml::policy}};
-    EXPECT_EQ(served.headers, headers);
-    EXPECT_EQ(served.body, QByteArray("<p>\xc3\xa9</p>"));
-
-    for (const char *other : {"nimbra-preview://document/image.png", "nimbra-preview://other/index.html",
-                              "file:///etc/hostname", "http://127.0.0.1/index.html", ""}) {
-        SCOPED_TRACE(other);
-        EXPECT_FALSE(OfflinePreviewHtml::answer(QUrl(QString::fromLatin1(other)), QStringLiteral("x")).served);
-    }
-}
-
-TEST(OfflinePreviewHtmlTest, OnlyTheProgrammaticLoadNavigates)
-{
-    using Type = OfflinePreviewHtml::NavigationType;
-    const QUrl document = OfflinePreviewHtml::url();
-    EXPECT_TRUE(OfflinePreviewHtml::allowsNavigation(Type::other, true, document));
-    EXPECT_FALSE(OfflinePreviewHtml::allowsNavigation(Type::other, false, document));
-    EXPECT_FALSE(OfflinePreviewHtml::allowsNavigation(Type::other, true, QUrl(QStringLiteral("https://example.org/"))));
-    for (Type type : {Type::linkActivated, Type::formSubmitted, Type::backForward, Type::reload, Type::formResubmitted})
-        EXPECT_FALSE(OfflinePreviewHtml::allowsNavigation(type, true, document));
-}
-
 } // namespace
 } // namespace vanto

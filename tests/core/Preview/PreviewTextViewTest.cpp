@@ -1,6 +1,7 @@
 #include "core/Preview/PreviewTextView.h"
 
 #include "core/Preview/PreviewFocus.h"
+#include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
@@ -174,6 +175,10 @@ TEST(PreviewTextViewTest, RunsAreScaledToTheBaseSizeAndDarkTextTakesThePaletteCo
     black.foreground = qRgb(0, 0, 0);
     RichTextCharFormat blackOnYellow = black;
     blackOnYellow.background = qRgb(255, 255, 0);
+    RichTextCharFormat autoOnYellow = twelve;
+    autoOnYellow.background = qRgb(255, 255, 0);
+    RichTextCharFormat whiteOnYellow = autoOnYellow;
+    whiteOnYellow.foreground = qRgb(255, 255, 255);
     RichTextCharFormat grey = twelve;
     grey.foreground = qRgb(128, 128, 128);
     RichTextCharFormat white = twelve;
@@ -189,6 +194,8 @@ TEST(PreviewTextViewTest, RunsAreScaledToTheBaseSizeAndDarkTextTakesThePaletteCo
         {"near black without background", nearBlack, 13, 24, std::nullopt},
         {"white without background", white, 13, 24, std::nullopt},
         {"black on yellow", blackOnYellow, 13, 24, qRgb(0, 0, 0)},
+        {"automatic on yellow is the document's black", autoOnYellow, 13, 24, qRgb(0, 0, 0)},
+        {"white on yellow", whiteOnYellow, 13, 24, qRgb(255, 255, 255)},
         {"mid grey", grey, 13, 24, qRgb(128, 128, 128)},
     };
     for (const Case &c : cases) {
@@ -210,6 +217,15 @@ TEST(PreviewTextViewTest, RunsAreScaledToTheBaseSizeAndDarkTextTakesThePaletteCo
     const PreviewRenderedDocument fromRtf = rtf.resolve();
     EXPECT_EQ(halfPointsOfFirstRun(fromRtf), 28);
     EXPECT_EQ(fromRtf.text.charFormats.value(fromRtf.text.charRuns.value(0).format).foreground, std::nullopt);
+    // Automatic colour (\cf0) under a highlight.
+    const PreviewRenderRequest highlighted{
+        {QStringLiteral("p"), std::nullopt,
+         QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}\\cf0\\highlight1 marked}"), std::nullopt},
+        std::nullopt, QString(), 13};
+    const PreviewRenderedDocument fromHighlighted = highlighted.resolve();
+    const RichTextCharFormat marked = fromHighlighted.text.charFormats.value(fromHighlighted.text.charRuns.value(0).format);
+    EXPECT_EQ(marked.foreground, qRgb(0, 0, 0));
+    EXPECT_EQ(marked.background, qRgb(255, 255, 0));
     const PreviewRenderRequest html{{QStringLiteral("p"), std::nullopt, std::nullopt, QByteArray("<b>bold</b>")},
                                     std::nullopt, QString(), 15};
     const PreviewRenderedDocument fromHtml = html.resolve();
@@ -244,6 +260,70 @@ TEST(PreviewTextViewTest, TheSameTextKeepsTheScrollAndADifferentOneStartsAtTheTo
     view.setContent({lines + QStringLiteral("more"), std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(scroll->value(), 0);
+}
+
+// Pixels of a grab by lightness: text drawn light, and text drawn dark, on a mid-grey ground.
+struct InkCount {
+    int light = 0;
+    int dark = 0;
+    int red = 0;
+};
+
+InkCount inkOf(QWidget &widget)
+{
+    InkCount ink;
+    const QImage shot = widget.grab().toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            ink.light += pixel.lightness() > 210;
+            ink.dark += pixel.lightness() < 45;
+            ink.red += pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    return ink;
+}
+
+// Text without a colour of its own reads in the label colour of the appearance it is drawn in,
+// and follows a change of it at once, also under a style sheet that holds the widgets' palettes
+// (as the panel's is); a host's own colour wins.
+TEST(PreviewTextViewTest, UncolouredTextFollowsTheAppearance)
+{
+    QWidget host;
+    host.setObjectName(QStringLiteral("previewHost"));
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setStyleSheet(QStringLiteral("#previewHost { background: rgb(128, 128, 128); }"));
+    host.resize(400, 160);
+    auto *view = new PreviewTextView({QStringLiteral("MMMMMMMM"), std::nullopt, std::nullopt, std::nullopt},
+                                     std::nullopt, QString(), 40, &host);
+    view->resize(host.size());
+    host.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->shownDocument() != nullptr; }));
+
+    struct Step {
+        const char *name;
+        std::optional<bool> dark;
+        std::optional<QColor> host;
+        bool light, darkInk, red;
+    };
+    const Step steps[] = {
+        {"bright", false, std::nullopt, false, true, false},
+        {"dark", true, std::nullopt, true, false, false},
+        {"bright again", false, std::nullopt, false, true, false},
+        {"the host's colour", true, QColor(Qt::red), false, false, true},
+        {"the label colour again", true, std::nullopt, true, false, false},
+    };
+    std::optional<QColor> hostColour;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ViewAppearance::set(&host, step.dark);
+        if (step.host != hostColour)
+            view->setTextColor(step.host);
+        hostColour = step.host;
+        ASSERT_TRUE(test::waitUntil([&] {
+            const InkCount ink = inkOf(host);
+            return (ink.light > 50) == step.light && (ink.dark > 50) == step.darkInk && (ink.red > 50) == step.red;
+        }));
+    }
 }
 
 TEST(PreviewTextViewTest, TheTextViewIsAReadOnlyPreviewInputWithInertLinks)

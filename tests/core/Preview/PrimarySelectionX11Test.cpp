@@ -1,5 +1,5 @@
 #include "core/Preview/PreviewFileView.h"
-#include "core/Preview/OfflineHtmlBrowser.h"
+#include "core/Preview/PreviewTextView.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -101,10 +102,11 @@ TEST(PrimarySelectionGuard, SelectingInAGuardedViewLeavesPrimaryToItsOwner)
                                         style, &window);
     preview->setGeometry(0, 0, 500, 200);
     preview->setUrls({QUrl::fromLocalFile(file.fileName())});
-    // The offline HTML view guards itself.
-    auto *browser = new OfflineHtmlBrowser(&window);
-    browser->setGeometry(0, 200, 500, 200);
-    browser->setPlainText(content);
+    // The text preview guards itself.
+    auto *text = new PreviewTextView({content, std::nullopt, std::nullopt, std::nullopt}, std::nullopt, QString(), 13,
+                                     &window);
+    text->setGeometry(0, 200, 500, 200);
+    QTextBrowser *browser = text->textBrowser();
     browser->setTextInteractionFlags(browser->textInteractionFlags() | Qt::TextSelectableByKeyboard);
     auto *editor = new QPlainTextEdit(content, &window);
     editor->setGeometry(0, 400, 500, 200);

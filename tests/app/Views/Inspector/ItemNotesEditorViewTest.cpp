@@ -116,7 +116,7 @@ TEST(ItemNotesEditorViewTest, EachWayOfEndingAnEditStoresWhatItShould)
 }
 
 // The latch after a cancel shuts the save paths for 0.15 s; starting to edit opens them again.
-TEST(ItemNotesEditorViewTest, TheCancelLatchLastsAFifthOfASecondOrUntilTheNextEdit)
+TEST(ItemNotesEditorViewTest, TheCancelLatchLastsFifteenHundredthsOfASecondOrUntilTheNextEdit)
 {
     EditorWorld w(QStringLiteral("old"));
     ASSERT_NO_FATAL_FAILURE(w.type(QStringLiteral("new")));

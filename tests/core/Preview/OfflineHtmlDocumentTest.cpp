@@ -1,12 +1,13 @@
-#include "core/Preview/OfflineHtmlBrowser.h"
+#include "core/Preview/OfflineHtmlDocument.h"
 
 #include "core/Preview/BoundedImageDecoder.h"
-#include "core/Preview/OfflinePreviewHtml.h"
+#include "core/Preview/PreviewTextView.h"
 #include "core/Preview/RichTextDocument.h"
 #include "core/Preview/RtfReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -81,13 +83,24 @@ bool showsRed(QWidget &widget)
     return false;
 }
 
-void show(OfflineHtmlBrowser &browser, const QString &markup)
+// Records every address handed to the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// The HTML of an item as the program shows it: in the text preview.
+void show(PreviewTextView &view, const QString &markup)
 {
-    browser.showDocument(OfflinePreviewHtml::document(markup, std::nullopt, QString()));
-    browser.document()->size(); // lays out, which asks for every resource
+    view.setContent({QStringLiteral("plain"), std::nullopt, std::nullopt, markup.toUtf8()});
+    ASSERT_TRUE(view.shownDocument());
+    view.textBrowser()->document()->size(); // lays out, which asks for every resource
 }
 
-class OfflineHtmlBrowserTest : public ::testing::Test {
+class OfflineHtmlViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -95,7 +108,7 @@ protected:
         writeFile(QStringLiteral("red.png"), redPng());
         writeFile(QStringLiteral("red.css"), "body{background-color:#ff0000} p{color:#ff0000}");
         writeFile(QStringLiteral("red.html"), "<body style=\"background-color:#ff0000\"><p>navigated</p></body>");
-        browser.resize(320, 240);
+        view.resize(320, 240);
     }
 
     void writeFile(const QString &name, const QByteArray &bytes)
@@ -108,10 +121,11 @@ protected:
     QString path(const QString &name) const { return directory.filePath(name); }
 
     QTemporaryDir directory;
-    OfflineHtmlBrowser browser;
+    PreviewTextView view{{QStringLiteral("plain"), std::nullopt, std::nullopt, std::nullopt}, std::nullopt, QString(), 13};
+    QTextBrowser &browser = *view.textBrowser();
 };
 
-TEST_F(OfflineHtmlBrowserTest, LoadsNothingFromFilesOrAddresses)
+TEST_F(OfflineHtmlViewTest, LoadsNothingFromFilesOrAddresses)
 {
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
@@ -132,48 +146,60 @@ TEST_F(OfflineHtmlBrowserTest, LoadsNothingFromFilesOrAddresses)
     };
     for (const QString &markup : markups) {
         SCOPED_TRACE(markup.toStdString());
-        show(browser, markup);
-        EXPECT_FALSE(showsRed(browser));
+        show(view, markup);
+        EXPECT_FALSE(showsRed(view));
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(listener.waitForNewConnection(0));
     EXPECT_FALSE(listener.hasPendingConnections());
 }
 
-TEST_F(OfflineHtmlBrowserTest, DataImageShows)
+TEST_F(OfflineHtmlViewTest, DataImageShows)
 {
-    show(browser, QStringLiteral("<img src=\"%1\">").arg(dataUrl(redPng())));
-    EXPECT_TRUE(showsRed(browser));
+    show(view, QStringLiteral("<img src=\"%1\">").arg(dataUrl(redPng())));
+    EXPECT_TRUE(showsRed(view));
 }
 
-TEST_F(OfflineHtmlBrowserTest, DataImageClaimingTooManyPixelsIsRefused)
+TEST_F(OfflineHtmlViewTest, DataImageClaimingTooManyPixelsIsRefused)
 {
     const QByteArray claimed = pngHeaderClaiming(60000, 60000);
     EXPECT_EQ(BoundedImageDecoder::decode(claimed).status, BoundedImageDecoder::Status::tooManyPixels);
-    EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, QUrl(dataUrl(claimed))).isNull());
-    EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, QUrl(dataUrl(redPng()))).isNull());
+    show(view, QStringLiteral("<p>x</p>"));
+    QTextDocument *document = browser.document();
+    EXPECT_TRUE(document->resource(QTextDocument::ImageResource, QUrl(dataUrl(claimed))).isNull());
+    EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl(dataUrl(redPng()))).isNull());
     // Only images: the same data as a style sheet is refused.
-    EXPECT_TRUE(browser.loadResource(QTextDocument::StyleSheetResource, QUrl(dataUrl(redPng()))).isNull());
+    EXPECT_TRUE(document->resource(QTextDocument::StyleSheetResource, QUrl(dataUrl(redPng()))).isNull());
 }
 
-TEST_F(OfflineHtmlBrowserTest, LinksOpenNothing)
+TEST_F(OfflineHtmlViewTest, LinksOpenNothing)
 {
-    const QUrl target = QUrl::fromLocalFile(path(QStringLiteral("red.html")));
-    show(browser, QStringLiteral("<p><a href=\"%1\">link link link</a></p>").arg(target.toString()));
-    browser.show();
-    const QString shown = browser.toPlainText();
-    QSignalSpy clicked(&browser, &QTextBrowser::anchorClicked);
-    QTextCursor cursor(browser.document());
-    cursor.setPosition(3);
-    QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, browser.cursorRect(cursor).center());
-    EXPECT_EQ(clicked.count(), 1); // the click did reach the link
-    QCoreApplication::processEvents();
-    EXPECT_EQ(browser.toPlainText(), shown);
-    EXPECT_TRUE(browser.source().isEmpty());
+    OpenedUrls opened;
+    for (const char *scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+    const QUrl targets[] = {QUrl::fromLocalFile(path(QStringLiteral("red.html"))),
+                            QUrl(QStringLiteral("https://example.org/red.html"))};
+    for (const QUrl &target : targets) {
+        SCOPED_TRACE(target.toString().toStdString());
+        show(view, QStringLiteral("<p><a href=\"%1\">link link link</a></p>").arg(target.toString()));
+        view.show();
+        const QString shown = browser.toPlainText();
+        QSignalSpy clicked(&browser, &QTextBrowser::anchorClicked);
+        QTextCursor cursor(browser.document());
+        cursor.setPosition(3);
+        QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, browser.cursorRect(cursor).center());
+        EXPECT_EQ(clicked.count(), 1); // the click did reach the link
+        QCoreApplication::processEvents();
+        EXPECT_EQ(browser.toPlainText(), shown);
+        EXPECT_TRUE(browser.source().isEmpty());
 
-    browser.setSource(target);
-    EXPECT_EQ(browser.toPlainText(), shown);
-    EXPECT_FALSE(showsRed(browser));
+        browser.setSource(target);
+        EXPECT_EQ(browser.toPlainText(), shown);
+        EXPECT_FALSE(showsRed(view));
+    }
+    EXPECT_TRUE(opened.urls.isEmpty());
+    for (const char *scheme : {"file", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 TEST(RichTextDocumentTest, ShowsRunsParagraphsAndPictures)
@@ -208,3 +234,5 @@ TEST(RichTextDocumentTest, ShowsRunsParagraphsAndPictures)
 
 } // namespace
 } // namespace vanto
+
+#include "OfflineHtmlDocumentTest.moc"

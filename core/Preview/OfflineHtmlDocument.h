@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
@@ -46,24 +45,6 @@ protected:
 private:
     OfflineImageHandler m_images;
     qint64 m_pixelBudget;
-};
-
-// Shows an offline preview document (OfflinePreviewHtml::document). Links open nothing and
-// the browser never follows a URL: its content comes only through showDocument().
-class OfflineHtmlBrowser : public QTextBrowser {
-    Q_OBJECT
-public:
-    explicit OfflineHtmlBrowser(QWidget *parent = nullptr);
-
-    void showDocument(const QString &html);
-
-    QVariant loadResource(int type, const QUrl &name) override;
-
-protected:
-    void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
-
-private:
-    OfflineHtmlDocument *m_document;
 };
 
 } // namespace vanto

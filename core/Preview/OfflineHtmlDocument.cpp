@@ -1,7 +1,6 @@
-#include "core/Preview/OfflineHtmlBrowser.h"
+#include "core/Preview/OfflineHtmlDocument.h"
 
 #include "core/Preview/BoundedImageDecoder.h"
-#include "core/Preview/PrimarySelectionGuard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -122,32 +121,6 @@ void OfflineHtmlDocument::showHtml(const QString &html)
 QVariant OfflineHtmlDocument::loadResource(int type, const QUrl &name)
 {
     return OfflineHtmlResources::load(type, name, m_pixelBudget);
-}
-
-OfflineHtmlBrowser::OfflineHtmlBrowser(QWidget *parent)
-    : QTextBrowser(parent)
-    , m_document(new OfflineHtmlDocument(this))
-{
-    setDocument(m_document);
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    PrimarySelectionGuard::install(this);
-}
-
-void OfflineHtmlBrowser::showDocument(const QString &html)
-{
-    m_document->showHtml(html);
-}
-
-QVariant OfflineHtmlBrowser::loadResource(int type, const QUrl &name)
-{
-    // The document answers for itself; this only keeps the base from reading files.
-    return m_document->resource(type, name);
-}
-
-void OfflineHtmlBrowser::doSetSource(const QUrl &, QTextDocument::ResourceType)
-{
-    // Never load a document by URL: the base would read files and follow links.
 }
 
 } // namespace vanto
