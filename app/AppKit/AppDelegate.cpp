@@ -422,8 +422,13 @@ bool AppDelegate::scheduleLaunchPresentation()
         m_launchPresentation->cancel();
     QPointer<AppDelegate> self(this);
     m_launchPresentation = scheduler.schedule(std::chrono::milliseconds(launchPresentationDelayMs), [self] {
-        if (self && !self->m_hasTerminated)
-            self->showPanelFromRequest();
+        if (!self || self->m_hasTerminated)
+            return;
+        // Someone already opened the panel (or its settings) in the meantime: showing it again
+        // would throw them back to the list.
+        if (HistoryPanelControl *panel = self->historyPanel(); panel && panel->isPanelVisible())
+            return;
+        self->showPanelFromRequest();
     });
     return true;
 }

@@ -280,6 +280,19 @@ TEST(AppDelegateLaunchTest, LaunchPresentationFollowsTheSettingOrAnExactShowArgu
     }
 }
 
+// The launch presentation showed the panel again when the user had already opened it, which
+// sent an open settings page back to the list.
+TEST(AppDelegateLaunchTest, LaunchPresentationLeavesAPanelAlreadyOpenAlone)
+{
+    AppShellTestWorld world;
+    world.settings->setShowClipboardOnLaunch(true);
+    AppDelegate &delegate = world.createDelegate();
+    ASSERT_TRUE(delegate.scheduleLaunchPresentation());
+    world.panel.visible = true;
+    world.advance(500ms);
+    EXPECT_TRUE(world.journal.isEmpty());
+}
+
 TEST(AppDelegateLaunchTest, WithoutAPanelTheRestStillRuns)
 {
     AppShellTestWorld world;
