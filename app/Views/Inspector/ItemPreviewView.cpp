@@ -171,11 +171,9 @@ QString ClipboardItemPreviewView::truncatedNotice()
 std::optional<QUrl> ClipboardItemPreviewView::firstFile() const
 {
     const QList<QUrl> urls = m_item.fileURLs();
-    // The first readable file ends the search: a long list is not checked file by file beyond it.
-    for (const QUrl &url : urls) {
-        if (FileReferenceAvailability::isReadable(url))
-            return url;
-    }
+    const FileReferenceAvailability availability(urls);
+    if (!availability.available().isEmpty())
+        return availability.available().first();
     if (!urls.isEmpty())
         return urls.first();
     return std::nullopt;
