@@ -31,6 +31,7 @@ vanto_library(vanto_preview_views
     core/Preview/PreviewNameLabel.cpp
     core/Preview/PreviewLinkView.cpp
     core/Preview/FilePreviewLoader.cpp
+    core/Preview/FilePickerModel.cpp
     core/Preview/PreviewFileView.cpp
   DEPS vanto_preview_media vanto_preview_core vanto_primary_selection_guard vanto_core_model vanto_tooltips
        vanto_base Qt6::Widgets)

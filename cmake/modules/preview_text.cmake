@@ -42,3 +42,7 @@ endif()
 vanto_benchmark(rtf_reader_bench
   SOURCES bench/core/Preview/RtfReaderBench.cpp
   DEPS vanto_preview_text)
+
+vanto_benchmark(hostile_text_work_bench
+  SOURCES bench/core/Preview/HostileTextWorkBench.cpp
+  DEPS vanto_preview_text vanto_text_editor_core)

@@ -26,7 +26,7 @@ bool startsWithIgnoringCase(QStringView text, QLatin1String prefix)
 
 // Walks the markup as the pattern "<[^>]*>|[^<]+" matches it: a tag from "<" to the next
 // ">", or a run of text without "<". A "<" that never closes matches neither and is dropped.
-QString truncatedMarkup(const QString &html, qint64 limit, const QString &notice)
+QString truncatedMarkup(const QString &html, qint64 limit, qsizetype markupLimit, const QString &notice)
 {
     enum class RawText { none, style, script };
     QString output;
@@ -34,9 +34,21 @@ QString truncatedMarkup(const QString &html, qint64 limit, const QString &notice
     RawText rawText = RawText::none;
     const qsizetype length = html.size();
     qsizetype position = 0;
+    // Past the last ">" no "<" closes: found once, not again from every "<" after it.
+    const qsizetype lastClose = html.lastIndexOf(QLatin1Char('>'));
+    const auto cut = [&](QStringView kept) {
+        output += kept;
+        output += QLatin1String("<p>") + escaped(notice) + QLatin1String("</p>");
+    };
     while (position < length) {
+        // Markup without text (thousands of nested tags) is cut like text: what follows would
+        // cost the preview's layout more than the shown characters are worth.
+        if (output.size() > markupLimit) {
+            cut({});
+            break;
+        }
         if (html.at(position) == QLatin1Char('<')) {
-            const qsizetype close = html.indexOf(QLatin1Char('>'), position + 1);
+            const qsizetype close = position < lastClose ? html.indexOf(QLatin1Char('>'), position + 1) : -1;
             if (close < 0) {
                 ++position;
                 continue;
@@ -70,8 +82,7 @@ QString truncatedMarkup(const QString &html, qint64 limit, const QString &notice
             continue;
         }
         // This text crosses the limit: keep what fits, then the notice, and nothing after.
-        output += text.left(scan.cutOffset);
-        output += QLatin1String("<p>") + escaped(notice) + QLatin1String("</p>");
+        cut(text.left(scan.cutOffset));
         break;
     }
     return output;
@@ -82,8 +93,9 @@ QString truncatedMarkup(const QString &html, qint64 limit, const QString &notice
 QString document(const QString &html, std::optional<qint64> characterLimit, const QString &notice)
 {
     QString body = html;
-    if (characterLimit && html.toUtf8().size() > *characterLimit)
-        body = truncatedMarkup(html, *characterLimit, notice);
+    // A UTF-16 unit takes at most 3 bytes of UTF-8: a shorter text cannot pass the limit.
+    if (characterLimit && html.size() * 3 > *characterLimit && html.toUtf8().size() > *characterLimit)
+        body = truncatedMarkup(html, *characterLimit, markupLimitFor(*characterLimit), notice);
     return QLatin1String("<!doctype html><html><head><meta charset=\"utf-8\">"
                          "<meta http-equiv=\"Content-Security-Policy\" content=\"")
         + QLatin1String(policy) + QLatin1String("\"><style>") + QLatin1String(styleSheet)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace vanto {
@@ -19,8 +20,15 @@ inline constexpr char styleSheet[] =
 // The body font rule of the style sheet, the one place a preview sets its base size.
 inline constexpr char fontRule[] = "font:13px -apple-system";
 
+// The markup a cut document keeps at most beside its text, in UTF-16 units.
+constexpr qsizetype markupLimitFor(qint64 characterLimit)
+{
+    return qsizetype(std::max<qint64>(characterLimit, 1) * 64);
+}
+
 // The complete document: the fixed head and `html` as the body, cut after `characterLimit`
-// user-perceived characters of visible text with `notice` appended when that cuts anything.
+// user-perceived characters of visible text, or once its markup passes
+// markupLimitFor(characterLimit), with `notice` appended when that cuts anything.
 QString document(const QString &html, std::optional<qint64> characterLimit, const QString &notice);
 
 // The document with its base font size set, rewritten inside the template's own style

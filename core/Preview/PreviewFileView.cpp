@@ -3,6 +3,7 @@
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 #include "core/Models/FileReferenceAvailability.h"
+#include "core/Preview/FilePickerModel.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PreviewFocusReporter.h"
 #include "core/Preview/PreviewImageView.h"
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -80,6 +82,9 @@ public:
         setMinimumContentsLength(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         view()->setTextElideMode(Qt::ElideMiddle);
+        // Rows of one height: the popup of a long list measures one row, not every name.
+        if (auto *list = qobject_cast<QListView *>(view()))
+            list->setUniformItemSizes(true);
     }
 
 protected:
@@ -273,6 +278,7 @@ PreviewFileView::PreviewFileView(const QString &unavailableLabel, const QString 
                                  const QString &selectionLabel, const PreviewStyle &style, QWidget *parent)
     : QWidget(parent)
     , m_picker(new FilePickerBox(this))
+    , m_pickerModel(new FilePickerModel(m_picker))
     , m_content(new FilePreviewContentView(unavailableLabel, style, this))
     , m_notice(makeUnavailableNotice(this, unavailableLabel, style))
     , m_name(new PreviewNameLabel(2, this))
@@ -284,6 +290,7 @@ PreviewFileView::PreviewFileView(const QString &unavailableLabel, const QString 
     stack->setContentsMargins(0, 6, 0, 6);
     stack->setSpacing(5);
 
+    m_picker->setModel(m_pickerModel);
     m_picker->setAccessibleName(selectionLabel);
     m_picker->setFocusPolicy(Qt::StrongFocus);
     auto *pickerRow = new QHBoxLayout;
@@ -316,6 +323,9 @@ PreviewFileView::PreviewFileView(const QString &unavailableLabel, const QString 
 
 PreviewFileView::~PreviewFileView()
 {
+    // The children go after this class's part: focus that moves while they hide is not ours to report.
+    for (PreviewFocusReporter *reporter : findChildren<PreviewFocusReporter *>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(reporter, nullptr, this, nullptr);
     m_content->clear();
 }
 
@@ -324,9 +334,7 @@ void PreviewFileView::setUrls(const QList<QUrl> &urls)
     if (urls != m_urls) {
         m_urls = urls;
         const QSignalBlocker blocker(m_picker);
-        m_picker->clear();
-        for (const QUrl &url : urls)
-            m_picker->addItem(url.fileName(), url);
+        m_pickerModel->setUrls(urls);
     }
     refresh();
 }

@@ -18,6 +18,7 @@ class QStackedLayout;
 
 namespace vanto {
 
+class FilePickerModel;
 class PreviewImageView;
 
 // Draws one file: its text as source, its image, or a card with its type, name, size and date.
@@ -88,6 +89,7 @@ public:
     std::optional<QUrl> shownUrl() const;
 
     QComboBox *picker() const { return m_picker; }
+    FilePickerModel *pickerModel() const { return m_pickerModel; }
     FilePreviewContentView *content() const { return m_content; }
     QWidget *unavailableNotice() const { return m_notice; }
     QLabel *nameLabel() const { return m_name; }
@@ -102,6 +104,7 @@ private:
     QList<QUrl> m_urls;
     std::optional<QUrl> m_selected;
     QComboBox *m_picker;
+    FilePickerModel *m_pickerModel;
     FilePreviewContentView *m_content;
     QWidget *m_notice;
     QLabel *m_name;

@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace vanto {
 
 namespace {
@@ -13,6 +15,13 @@ namespace {
 // A limited preview keeps this many marks on one character: a letter under thousands of them is
 // one character for the limit, yet would take seconds to lay out.
 constexpr int previewMarksPerCharacter = 16;
+
+// The UTF-16 units a limited rich-text preview reads: room for the limit's characters, each
+// with its marks or a long emoji sequence.
+qsizetype rtfTextRoomFor(qint64 limit)
+{
+    return qsizetype(std::max<qint64>(limit, 0) + 1) * (2 * previewMarksPerCharacter);
+}
 
 bool isPreviewMark(char32_t scalar)
 {
@@ -110,13 +119,23 @@ PreviewTextContent::Document PreviewTextContent::document(std::optional<qint64> 
 
     // RTFD has no producer here: its bytes never read, and RTF comes next.
     if (rtf) {
-        if (std::optional<RichText> read = RtfReader::read(*rtf)) {
+        // A limited preview reads no further than its characters can reach: the rest of a large
+        // document is never walked.
+        RtfReader::Limits limits;
+        if (limit)
+            limits.maxTextLength = std::min(limits.maxTextLength, rtfTextRoomFor(*limit));
+        if (std::optional<RichText> read = RtfReader::read(*rtf, limits)) {
             result.kind = Document::Kind::attributed;
             result.type = DocumentType::rtf;
             const GraphemeClusters::Scan scan =
                 limit ? GraphemeClusters::scan(read->text, *limit) : GraphemeClusters::Scan{};
-            if (scan.cutOffset >= 0) {
-                result.attributed = read->left(scan.cutOffset);
+            // Fewer characters than the limit in all the room: they carry many marks each, and
+            // the reading stopped short of the end.
+            const qsizetype cutOffset = scan.cutOffset < 0 && limit && read->text.size() >= limits.maxTextLength
+                ? read->text.size()
+                : scan.cutOffset;
+            if (cutOffset >= 0) {
+                result.attributed = read->left(cutOffset);
                 result.attributed.append(separator + truncatedNotice);
             } else {
                 result.attributed = std::move(*read);

@@ -59,6 +59,27 @@ TEST(OfflinePreviewHtmlTest, TruncatesVisibleTextWithoutBreakingTags)
     }
 }
 
+TEST(OfflinePreviewHtmlTest, MarkupWithoutTextIsCutNearTheLimitToo)
+{
+    const int depth = 200000;
+    const QString nested = QStringLiteral("<div>").repeated(depth) + QStringLiteral("deep")
+        + QStringLiteral("</div>").repeated(depth);
+    const QString cut = body(OfflinePreviewHtml::document(nested, 4000, QStringLiteral("Cut")));
+    EXPECT_LE(cut.size(), OfflinePreviewHtml::markupLimitFor(4000) + 64);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("<div><div>")));
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("<div><p>Cut</p>")));
+
+    // Text among much markup, within its room, is kept whole.
+    QString styled;
+    for (int i = 0; i < 100; ++i)
+        styled += QStringLiteral("<span style=\"color:#123456;font-weight:bold\">w%1 </span>").arg(i % 10);
+    EXPECT_EQ(body(OfflinePreviewHtml::document(styled, 4000, QStringLiteral("Cut"))), styled);
+
+    // A flood of "<" that never closes is dropped; the text after it still counts.
+    const QString unclosed = QStringLiteral("<").repeated(20000) + QStringLiteral("abc");
+    EXPECT_EQ(body(OfflinePreviewHtml::document(unclosed, 2, QStringLiteral("Cut"))), QStringLiteral("ab<p>Cut</p>"));
+}
+
 TEST(OfflinePreviewHtmlTest, BaseFontSizeIsSetInTheTemplateOnly)
 {
     const QString markup = QStringLiteral("<p style=\"font:13px -apple-system\">x</p>");

@@ -1,3 +1,4 @@
+#include "core/Preview/FilePickerModel.h"
 #include "core/Preview/FilePreviewLoader.h"
 #include "core/Preview/PreviewFileView.h"
 #include "core/Preview/PreviewFocus.h"
@@ -167,6 +168,34 @@ TEST(PreviewFileView, PickerOnlyForSeveralFilesAndTheSelectionIsShownEvenOutside
     EXPECT_EQ(w.view.nameLabel()->text(), "elsewhere.txt");
     EXPECT_EQ(w.view.picker()->currentIndex(), -1);
     ASSERT_TRUE(waitUntil([&] { return w.view.content()->textView()->toPlainText() == "elsewhere"; }));
+}
+
+TEST(PreviewFileView, APickerOfAHundredThousandFilesNamesOnlyTheRowsShown)
+{
+    FileWorld w;
+    QList<QUrl> urls{w.write("first.txt", "first")};
+    for (int i = 1; i < 100000; ++i)
+        urls << QUrl::fromLocalFile(w.dir.filePath(QStringLiteral("missing-%1.txt").arg(i)));
+    w.view.resize(300, 400);
+    w.view.show();
+    w.view.setUrls(urls);
+    ASSERT_TRUE(waitUntil([&] { return w.view.content()->shown() == Shown::text; }));
+    QApplication::processEvents();
+
+    const auto *model = dynamic_cast<const FilePickerModel *>(w.view.picker()->model());
+    ASSERT_NE(model, nullptr) << "the picker copies every name into a model of its own";
+    EXPECT_LT(model->namesMade(), 100);
+    ASSERT_EQ(w.view.picker()->count(), 100000);
+    EXPECT_EQ(w.view.picker()->currentText(), "first.txt");
+    EXPECT_EQ(w.view.picker()->itemText(99999), "missing-99999.txt");
+    EXPECT_EQ(w.view.picker()->itemData(99999).toUrl(), urls.last());
+
+    // A choice far down the list reaches the caller whole.
+    QList<QUrl> picked;
+    QObject::connect(&w.view, &PreviewFileView::selectedChanged, [&](const QUrl &url) { picked << url; });
+    w.view.picker()->activated(99998);
+    EXPECT_EQ(picked, QList<QUrl>{urls.at(99998)});
+    EXPECT_EQ(w.view.nameLabel()->text(), "missing-99998.txt");
 }
 
 TEST(PreviewFileView, AMissingFileShowsTheNoticeUntilItIsBackAndTheSameFileIsNotReloaded)

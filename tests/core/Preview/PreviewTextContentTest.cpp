@@ -123,6 +123,27 @@ TEST(PreviewTextContentTest, RichTextIsCutAtTheSameCharacterWithABareNotice)
     }
 }
 
+TEST(PreviewTextContentTest, ALimitedRichTextPreviewReadsNoFurtherThanItsCharacters)
+{
+    // Past the first 200,000 characters the document nests deeper than the reader allows: a
+    // preview that reads it to the end finds no rich text at all.
+    const QByteArray words = QByteArray("abcdefghi ").repeated(20000);
+    const QByteArray tooDeep = QByteArray(1000, '{') + "x" + QByteArray(1000, '}');
+    const PreviewTextContent content{QStringLiteral("p"), {}, "{\\rtf1\\ansi " + words + tooDeep + "}", {}};
+    ASSERT_NE(content.document(std::nullopt, notice).kind, Kind::attributed);
+
+    const PreviewTextContent::Document document = content.document(4000, notice);
+    ASSERT_EQ(document.kind, Kind::attributed);
+    EXPECT_EQ(document.attributed.text, QString::fromLatin1(words.left(4000)) + QStringLiteral("\n\n") + notice);
+
+    // One letter under more marks than the room holds is cut where the reading stopped.
+    const QByteArray marks = "{\\rtf1\\uc0 e" + QByteArray("\\u769").repeated(300000) + "}";
+    const PreviewTextContent::Document marked = PreviewTextContent{QStringLiteral("p"), {}, marks, {}}.document(10, notice);
+    ASSERT_EQ(marked.kind, Kind::attributed);
+    EXPECT_TRUE(marked.attributed.text.endsWith(QStringLiteral("\u0301\n\n") + notice));
+    EXPECT_LT(marked.attributed.text.size(), 1000);
+}
+
 TEST(PreviewTextContentTest, AvailableFormatsAndSelection)
 {
     const PreviewTextContent all{QStringLiteral("plain"), QByteArray("d"), QByteArray("r"), QByteArray("h")};
