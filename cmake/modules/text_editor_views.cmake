@@ -3,6 +3,9 @@
 vanto_library(vanto_text_editor_views
   SOURCES
     core/Preview/CodeTextMirror.cpp
+    core/Preview/CodeTextDocumentSync.cpp
+    core/Preview/CodeLineRuler.cpp
+    core/Preview/CodeSegmentKeys.cpp
     core/Preview/CodeTextView.cpp
     core/Preview/CodeEditorView.cpp
     core/Preview/CodeHighlightedText.cpp
@@ -12,6 +15,8 @@ vanto_library(vanto_text_editor_views
 vanto_test(text_editor_views_tests
   SOURCES
     tests/core/Preview/CodeTextViewTest.cpp
+    tests/core/Preview/CodeTextMirrorTest.cpp
+    tests/core/Preview/CodeTextSegmentsTest.cpp
     tests/core/Preview/CodeEditorViewTest.cpp
     tests/core/Preview/CodeHighlightedTextTest.cpp
   LABELS widgets

@@ -1,5 +1,7 @@
 #include "core/Preview/PreviewTextView.h"
 
+#include "core/Preview/PreviewTextSegments.h"
+
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 #include "core/Preview/OfflineHtmlDocument.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -107,6 +110,16 @@ public:
 
 protected:
     void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
+
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        QMimeData *data = QTextBrowser::createMimeDataFromSelection();
+        // A paragraph shown as display segments is copied whole, without their breaks.
+        if (data)
+            if (const std::optional<QString> joined = PreviewTextSegments::joinedSelection(textCursor()))
+                data->setText(*joined);
+        return data;
+    }
 
     void paintEvent(QPaintEvent *event) override
     {
@@ -225,6 +238,7 @@ std::unique_ptr<QTextDocument> PreviewTextView::buildDocument(const PreviewRende
         document->showHtml(rendered.html);
     else
         RichTextDocument::fill(document.get(), rendered.text);
+    PreviewTextSegments::segmentLongBlocks(*document);
     return document;
 }
 
