@@ -114,11 +114,16 @@ protected:
     QMimeData *createMimeDataFromSelection() const override
     {
         QMimeData *data = QTextBrowser::createMimeDataFromSelection();
-        // A paragraph shown as display segments is copied whole, without their breaks.
-        if (data)
-            if (const std::optional<QString> joined = PreviewTextSegments::joinedSelection(textCursor()))
-                data->setText(*joined);
-        return data;
+        // A paragraph shown as display segments is copied whole, without their breaks. Qt's data
+        // writes its plain text when first read, so the text goes into data of our own.
+        const std::optional<QString> joined = PreviewTextSegments::joinedSelection(textCursor());
+        if (!data || !joined)
+            return data;
+        auto *whole = new QMimeData;
+        whole->setHtml(data->html());
+        whole->setText(*joined);
+        delete data;
+        return whole;
     }
 
     void paintEvent(QPaintEvent *event) override
