@@ -41,3 +41,11 @@ vanto_benchmark(text_editor_views_bench
     bench/core/Preview/CodeTextViewBench.cpp
     tests/support/FakeTime.cpp
   DEPS vanto_text_editor_views)
+
+# One line of 20 MB in the code text view and the text preview: the GUI thread's stalls and the
+# peak memory, beside 1 MB of ordinary lines.
+if(TARGET vanto_test_support)
+  vanto_benchmark(long_line_bench
+    SOURCES bench/core/Preview/LongLineBench.cpp
+    DEPS vanto_text_editor_views vanto_test_support)
+endif()
