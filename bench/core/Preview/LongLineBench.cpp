@@ -149,10 +149,15 @@ void preview(benchmark::State &state, const QString &text)
             view->show();
         }, [&] { return laidOut; });
         QScrollBar *bar = view->textBrowser()->verticalScrollBar();
-        step(state, "end", [&] { sendKey(view->textBrowser(), Qt::Key_End, Qt::ControlModifier); },
-             [&] { return bar->value() == bar->maximum(); });
-        step(state, "home", [&] { sendKey(view->textBrowser(), Qt::Key_Home, Qt::ControlModifier); },
-             [&] { return bar->value() == 0; });
+        // The preview takes no keys to move: its scroll bar goes to the end and back, as End would.
+        step(state, "end", [&] {
+            bar->setValue(bar->maximum());
+            view->textBrowser()->viewport()->repaint();
+        }, [] { return true; });
+        step(state, "home", [&] {
+            bar->setValue(0);
+            view->textBrowser()->viewport()->repaint();
+        }, [] { return true; });
         step(state, "zoom", [&] { view->setFontSize(26); }, [&] { return !view->isConverting(); });
         state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
         step(state, "close", [&] { window.reset(); }, [] { return true; });
