@@ -6,8 +6,11 @@ vanto_library(vanto_preview_core
     core/Preview/PreviewAction.cpp
     core/Preview/PreviewFocus.cpp
     core/Preview/GraphemeClusters.cpp
+    core/Preview/DisplaySegments.cpp
   DEPS Qt6::Core ICU::uc ICU::i18n)
 
 vanto_test(preview_core_tests
-  SOURCES tests/core/Preview/PreviewActionTest.cpp
+  SOURCES
+    tests/core/Preview/PreviewActionTest.cpp
+    tests/core/Preview/DisplaySegmentsTest.cpp
   DEPS vanto_preview_core)

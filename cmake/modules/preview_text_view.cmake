@@ -1,7 +1,9 @@
 # The text preview: rich and plain text in a read-only view, large content converted on a
 # worker thread.
 vanto_library(vanto_preview_text_view
-  SOURCES core/Preview/PreviewTextView.cpp
+  SOURCES
+    core/Preview/PreviewTextView.cpp
+    core/Preview/PreviewTextSegments.cpp
   DEPS vanto_preview_text vanto_preview_core vanto_primary_selection_guard vanto_tooltip_models Qt6::Widgets)
 
 vanto_test(preview_text_view_tests

@@ -3,6 +3,9 @@
 vanto_library(vanto_text_editor_views
   SOURCES
     core/Preview/CodeTextMirror.cpp
+    core/Preview/CodeTextDocumentSync.cpp
+    core/Preview/CodeLineRuler.cpp
+    core/Preview/CodeSegmentKeys.cpp
     core/Preview/CodeTextView.cpp
     core/Preview/CodeEditorView.cpp
     core/Preview/CodeHighlightedText.cpp
@@ -12,6 +15,8 @@ vanto_library(vanto_text_editor_views
 vanto_test(text_editor_views_tests
   SOURCES
     tests/core/Preview/CodeTextViewTest.cpp
+    tests/core/Preview/CodeTextMirrorTest.cpp
+    tests/core/Preview/CodeTextSegmentsTest.cpp
     tests/core/Preview/CodeEditorViewTest.cpp
     tests/core/Preview/CodeHighlightedTextTest.cpp
   LABELS widgets
@@ -36,3 +41,11 @@ vanto_benchmark(text_editor_views_bench
     bench/core/Preview/CodeTextViewBench.cpp
     tests/support/FakeTime.cpp
   DEPS vanto_text_editor_views)
+
+# One line of 20 MB in the code text view and the text preview: the GUI thread's stalls and the
+# peak memory, beside 1 MB of ordinary lines.
+if(TARGET vanto_test_support)
+  vanto_benchmark(long_line_bench
+    SOURCES bench/core/Preview/LongLineBench.cpp
+    DEPS vanto_text_editor_views vanto_test_support)
+endif()

@@ -2,6 +2,9 @@
 
 #include "base/DelayedWorkItem.h"
 #include "base/Scheduler.h"
+#include "core/Preview/CodeLineRuler.h"
+#include "core/Preview/CodeSegmentKeys.h"
+#include "core/Preview/CodeTextDocumentSync.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Views/ViewAppearance.h"
@@ -34,36 +37,6 @@ double clampedZoom(double z)
 }
 
 } // namespace
-
-// The line-number margin: painted from the view's labels, refreshed on its update requests.
-class CodeLineRuler final : public QWidget {
-public:
-    explicit CodeLineRuler(CodeTextView *view)
-        : QWidget(view)
-        , m_view(view)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.fillRect(event->rect(), palette().color(QPalette::Button));
-        painter.setFont(m_view->rulerFont());
-        painter.setPen(palette().color(QPalette::PlaceholderText));
-        const QFontMetricsF metrics(painter.font());
-        const qreal thickness = m_view->rulerThickness();
-        const int top = m_view->viewport()->y() - y();
-        for (const CodeLineNumberLabel &label : m_view->rulerLabels()) {
-            const QString number = QString::number(label.number);
-            const qreal x = thickness - metrics.horizontalAdvance(number) - 9;
-            painter.drawText(QPointF(x, top + label.y + metrics.ascent()), number);
-        }
-    }
-
-private:
-    CodeTextView *m_view;
-};
 
 CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWidget *parent)
     : QPlainTextEdit(parent)
@@ -224,9 +197,12 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
     }
     if (!m_reporting)
         applyToDocument(range.location, range.length, replacement);
-    m_mirror.replace(range.location, range.length, replacement);
+    m_lastEdit = m_mirror.replace(range.location, range.length, replacement);
     const TextRange caret{range.location + replacement.size(), 0};
     if (!m_reporting) {
+        // The display breaks of the edited segment follow the text.
+        if (m_lastEdit.touchesBreaks && !writeDifference(breaksWindow(m_lastEdit)))
+            resetText(m_mirror.text(), caret);
         const bool applying = m_applying;
         m_applying = true;
         setSelectedRange(caret);
@@ -278,24 +254,47 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     const TextRange taken = edited ? m_session->safeRange({from, to - from}) : TextRange{from, to - from};
     const int differsFrom = std::min(start, documentPosition(taken.location));
     const int differsTo = newEnd + std::max(0, documentPosition(taken.end()) - oldEnd);
+    m_lastEdit = {};
     if (edited) {
         m_reporting = true;
         m_session->type({from, to - from}, inserted);
         m_reporting = false;
+    }
+    std::pair<int, int> window(differsFrom, differsTo);
+    if (m_lastEdit.touchesBreaks) {
+        const auto breaks = breaksWindow(m_lastEdit);
+        window = {std::min(window.first, breaks.first), std::max(window.second, breaks.second)};
     }
     // Nothing may change the text without the session: a document that no longer matches is
     // put back once Qt has finished its edit. The session may have taken more than the document
     // did (Backspace removes one code point of a character made of several, the session the
     // whole character): the caret then stays where the session's edit ended, and the document's
     // cursor, which counts in the old text, is not reported meanwhile.
-    if (m_mirror.documentLength() != document()->characterCount() - 1 || !edited) {
+    if (m_mirror.documentLength() != document()->characterCount() - 1 || !edited || m_lastEdit.touchesBreaks) {
         m_resyncSelection = edited ? std::optional(m_session->selection()) : std::nullopt;
         // A second edit before the first was put right: the whole document is compared.
-        m_resyncWindow = m_resyncPending ? std::pair(0, std::numeric_limits<int>::max())
-                                         : std::pair(differsFrom, differsTo);
+        m_resyncWindow = m_resyncPending ? std::pair(0, std::numeric_limits<int>::max()) : window;
         m_resyncPending = true;
         QMetaObject::invokeMethod(this, &CodeTextView::resyncDocument, Qt::QueuedConnection);
     }
+}
+
+bool CodeTextView::writeDifference(std::pair<int, int> window)
+{
+    const bool applying = m_applying;
+    m_applying = true;
+    const bool matches = CodeTextDocumentSync::writeDifference(*document(), m_mirror, window);
+    m_applying = applying;
+    return matches;
+}
+
+std::pair<int, int> CodeTextView::breaksWindow(const CodeTextMirror::Edit &edit) const
+{
+    // In the document's positions as Qt left it: its length differs from the text's by `shift`
+    // past the edited segment.
+    const int shift = document()->characterCount() - 1 - int(m_mirror.documentLength());
+    const int from = documentPosition(edit.window.first);
+    return {from, std::max(from, documentPosition(edit.window.second) + shift)};
 }
 
 void CodeTextView::resyncDocument()
@@ -305,45 +304,13 @@ void CodeTextView::resyncDocument()
     const TextRange selection = m_resyncSelection.value_or(selectedRange());
     m_resyncPending = false;
     m_resyncSelection.reset();
-    // Only the part that differs is written back, so the rest keeps its layout and colours. The
-    // comparison keeps to the edit's window: past it the document and the text agree, shifted
-    // by the difference of their lengths.
-    const int oldLength = int(m_mirror.documentLength());
-    const int newLength = document()->characterCount() - 1;
-    const int shift = newLength - oldLength;
-    int start = std::clamp(m_resyncWindow.first - 2, 0, std::min(oldLength, newLength));
-    const int windowEnd = int(std::min<qint64>(qint64(m_resyncWindow.second) + 2, newLength));
-    while (start < oldLength && start < newLength && start < windowEnd
-           && m_mirror.documentChar(start) == document()->characterAt(start))
-        ++start;
-    int newEnd = std::max(windowEnd, start + std::max(shift, 0));
-    int oldEnd = newEnd - shift;
-    if (newEnd > newLength || oldEnd > oldLength || oldEnd < start) {
-        newEnd = newLength;
-        oldEnd = oldLength;
-    }
-    while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
-        --oldEnd;
-        --newEnd;
-    }
-    const bool applying = m_applying;
-    m_applying = true;
-    if (start != oldEnd || start != newEnd) {
-        QString missing;
-        missing.reserve(oldEnd - start);
-        for (int i = start; i < oldEnd; ++i)
-            missing.append(m_mirror.documentChar(i));
-        QTextCursor cursor(document());
-        cursor.setPosition(start);
-        cursor.setPosition(newEnd, QTextCursor::KeepAnchor);
-        cursor.insertText(missing);
-    }
     // A window that missed part of the difference: the whole text goes back.
-    if (m_mirror.documentLength() != document()->characterCount() - 1) {
-        m_applying = applying;
+    if (!writeDifference(m_resyncWindow)) {
         resetText(m_mirror.text(), selection);
         return;
     }
+    const bool applying = m_applying;
+    m_applying = true;
     setSelectedRange(selection);
     m_applying = applying;
     if (m_session)
@@ -365,7 +332,7 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     m_mirror.reset(text);
     m_resyncPending = false;
     m_resyncSelection.reset();
-    document()->setPlainText(m_mirror.text());
+    document()->setPlainText(m_mirror.documentText());
     m_hasColours = false;
     m_appliedTokens.clear();
     m_key.clear();
@@ -526,6 +493,8 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
         return act([this] { pasteFromOwner(); });
     if (overrideOnly)
         return false;
+    if (handleSegmentKey(event))
+        return true;
     if (!isEditable())
         return false;
     if (key == Qt::Key_Tab && modifiers == Qt::NoModifier)
@@ -535,6 +504,14 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier)
         return act([this] { m_session->type(selectedRange(), QStringLiteral("\n")); });
     return false;
+}
+
+bool CodeTextView::handleSegmentKey(QKeyEvent *event)
+{
+    return CodeSegmentKeys::handle(*this, m_mirror, event, [this](TextRange range) {
+        if (m_session && isEditable())
+            m_session->type(range, QString());
+    });
 }
 
 bool CodeTextView::eventFilter(QObject *watched, QEvent *event)

@@ -27,8 +27,9 @@ struct CodeLineNumberLabel {
 };
 
 // The editing surface of the text and code editor. The session's text stays the document:
-// QTextDocument folds CR and CR LF into one block separator, so the view keeps the exact text
-// beside it (CodeTextMirror) and maps its positions to the session's offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
+// QTextDocument folds CR and CR LF into one block separator, and a very long line shows as
+// display segments of bounded length (DisplaySegments), so the view keeps the exact text beside
+// it (CodeTextMirror) and maps its positions to the session's offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
 // join the typing before it in the session's undo; the document's own undo is off. Colours are layout formats only; they never enter the text.
 class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
     Q_OBJECT
@@ -105,6 +106,11 @@ private:
     void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
     void resetText(const QString &text, TextRange selection);
     void resyncDocument();
+    // Writes what differs between the document and the text within `window` back into the
+    // document; false when they still differ after it.
+    bool writeDifference(std::pair<int, int> window);
+    std::pair<int, int> breaksWindow(const CodeTextMirror::Edit &edit) const;
+    bool handleSegmentKey(QKeyEvent *event);
     void reportSelection();
     void scheduleColouring();
     void applyTokens(const QList<CodeSyntaxToken> &tokens);
@@ -114,6 +120,7 @@ private:
     QPointer<TextEditorSession> m_session;
     Scheduler &m_scheduler;
     CodeTextMirror m_mirror;
+    CodeTextMirror::Edit m_lastEdit; // of the mirror's latest replace
     CopyOutput m_copyOutput;
     PasteInput m_pasteInput;
     PreviewStyle m_style;

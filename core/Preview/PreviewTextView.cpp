@@ -1,5 +1,7 @@
 #include "core/Preview/PreviewTextView.h"
 
+#include "core/Preview/PreviewTextSegments.h"
+
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 #include "core/Preview/OfflineHtmlDocument.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -107,6 +110,21 @@ public:
 
 protected:
     void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
+
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        QMimeData *data = QTextBrowser::createMimeDataFromSelection();
+        // A paragraph shown as display segments is copied whole, without their breaks. Qt's data
+        // writes its plain text when first read, so the text goes into data of our own.
+        const std::optional<QString> joined = PreviewTextSegments::joinedSelection(textCursor());
+        if (!data || !joined)
+            return data;
+        auto *whole = new QMimeData;
+        whole->setHtml(data->html());
+        whole->setText(*joined);
+        delete data;
+        return whole;
+    }
 
     void paintEvent(QPaintEvent *event) override
     {
@@ -225,6 +243,7 @@ std::unique_ptr<QTextDocument> PreviewTextView::buildDocument(const PreviewRende
         document->showHtml(rendered.html);
     else
         RichTextDocument::fill(document.get(), rendered.text);
+    PreviewTextSegments::segmentLongBlocks(*document);
     return document;
 }
 

@@ -1,10 +1,12 @@
 #include "core/Preview/PreviewTextView.h"
 
+#include "core/Preview/DisplaySegments.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -338,6 +340,56 @@ TEST(PreviewTextViewTest, TheTextViewIsAReadOnlyPreviewInputWithInertLinks)
     EXPECT_EQ(browser->toPlainText(), QStringLiteral("link text"));
     browser->setSource(QUrl(QStringLiteral("https://example.org/")));
     EXPECT_EQ(browser->toPlainText(), QStringLiteral("link text"));
+}
+
+} // namespace
+} // namespace vanto
+
+namespace vanto {
+namespace {
+
+// A paragraph of hundreds of thousands of characters is shown as blocks no longer than a display
+// segment, and a copy across their breaks gives the paragraph's text without them.
+TEST(PreviewTextViewLongLineTest, ALongParagraphShowsAsBoundedBlocksAndCopiesWhole)
+{
+    QString line;
+    for (int i = 0; line.size() < 300'000; ++i)
+        line += QStringLiteral("word%1 ").arg(i % 1000);
+    struct Case {
+        const char *name;
+        PreviewTextContent content;
+    };
+    const std::vector<Case> cases{
+        {"plain", {QStringLiteral("head\n") + line + QStringLiteral("\ntail"), std::nullopt, std::nullopt, std::nullopt}},
+        {"html", {QStringLiteral("p"), std::nullopt, std::nullopt,
+                  QByteArray("<p>head</p><p>") + line.toUtf8() + QByteArray("</p><p>tail</p>")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewTextView view(c.content, std::nullopt, QString(), 13);
+        view.resize(500, 400);
+        view.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !view.isConverting() && view.shownDocument(); }, conversionTimeoutMs));
+        QTextDocument *document = view.textBrowser()->document();
+        int longest = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length() - 1);
+        EXPECT_LE(longest, DisplaySegments::longestSegment);
+        EXPECT_GT(document->blockCount(), 300'000 / DisplaySegments::longestSegment);
+
+        // From inside the first line to inside the last, over every break of the long one.
+        const QString whole = QStringLiteral("head\n") + line + QStringLiteral("\ntail");
+        const int from = 2;
+        QTextCursor cursor(document);
+        cursor.setPosition(from);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
+        view.textBrowser()->setTextCursor(cursor);
+        view.textBrowser()->copy();
+        QString copied = QGuiApplication::clipboard()->text();
+        EXPECT_EQ(copied.size(), whole.size() - 4) << copied.left(40).toStdString();
+        EXPECT_EQ(copied, whole.mid(2, whole.size() - 4));
+    }
 }
 
 } // namespace

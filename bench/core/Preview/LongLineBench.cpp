@@ -1,0 +1,191 @@
+// One line of 20 MB in the code editor's text view and in the text preview, on the benchmark's own
+// X server, beside 1 MB of ordinary lines from the same run. For each step (open until shown,
+// End, Home, find, zoom, close) the GUI thread's longest stall (test::StallMeter) and how long
+// the step took; and the peak resident memory above the start while the view lived. Target:
+// every stall under 100 ms (aim 50), peak at most three times the text. Run a release build.
+
+#include "base/Scheduler.h"
+#include "base/SerialQueue.h"
+#include "bench/BenchmarkDisplay.h"
+#include "core/Preview/CodeTextView.h"
+#include "core/Preview/PreviewTextView.h"
+#include "tests/support/StallMeter.h"
+#include "tests/support/Wait.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+#include <functional>
+#include <memory>
+
+namespace vanto {
+namespace {
+
+qint64 statusBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Resets the peak to the present resident size and returns that size.
+qint64 startPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    return statusBytes("VmRSS:");
+}
+
+QString oneLine(qsizetype size)
+{
+    QString text;
+    text.reserve(size);
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 1000);
+    text.truncate(size);
+    text.replace(size / 2, 6, QStringLiteral("needle"));
+    return text;
+}
+
+QString ordinaryLines(qsizetype size)
+{
+    QString text;
+    text.reserve(size);
+    while (text.size() < size)
+        text += QStringLiteral("the quiet river carries bright leaves.\n");
+    text.truncate(size);
+    text.replace(size / 2, 6, QStringLiteral("needle"));
+    return text;
+}
+
+// Runs a step and waits until `done`, then 100 ms more for the paints that follow; reports the
+// longest stall and the step's time under its name.
+void step(benchmark::State &state, const char *name, const std::function<void()> &action,
+          const std::function<bool()> &done)
+{
+    test::StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    test::waitUntil(done, 600000);
+    const qint64 took = clock.elapsed();
+    QElapsedTimer settle;
+    settle.start();
+    test::waitUntil([&] { return settle.elapsed() > 100; });
+    state.counters[std::string(name) + "_stall_ms"] = double(meter.longestGapMs());
+    state.counters[std::string(name) + "_ms"] = double(took);
+}
+
+void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(to, &press);
+}
+
+void editor(benchmark::State &state, const QString &text)
+{
+    MainQueueScheduler scheduler;
+    for (auto _ : state) {
+        const qint64 before = startPeak();
+        auto window = std::make_unique<QWidget>();
+        window->resize(700, 600);
+        window->show();
+        test::waitUntil([&] { return window->isVisible(); });
+        auto session = std::make_unique<TextEditorSession>(text, 250000, 2097152, scheduler);
+        CodeTextView *view = nullptr;
+        step(state, "open", [&] {
+            view = new CodeTextView(session.get(), scheduler, window.get());
+            view->resize(window->size());
+            view->show();
+            view->viewport()->repaint();
+        }, [&] { return view->isVisible(); });
+        view->setFocus();
+        step(state, "end", [&] { sendKey(view, Qt::Key_End, Qt::ControlModifier); },
+             [&] { return view->selectedRange().location == text.size(); });
+        step(state, "home", [&] { sendKey(view, Qt::Key_Home, Qt::ControlModifier); },
+             [&] { return view->selectedRange().location == 0; });
+        step(state, "find", [&] {
+            session->setShowsFind(true);
+            session->setFindText(QStringLiteral("needle"));
+        }, [&] { return !session->matches().isEmpty(); });
+        step(state, "zoom", [&] { session->setZoom(2); view->viewport()->repaint(); }, [] { return true; });
+        state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+        step(state, "close", [&] {
+            session->dispose();
+            window.reset();
+            session.reset();
+        }, [] { return true; });
+        state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
+    }
+}
+
+void preview(benchmark::State &state, const QString &text)
+{
+    for (auto _ : state) {
+        const qint64 before = startPeak();
+        auto window = std::make_unique<QWidget>();
+        window->resize(700, 600);
+        window->show();
+        test::waitUntil([&] { return window->isVisible(); });
+        PreviewTextView *view = nullptr;
+        bool laidOut = false;
+        step(state, "open", [&] {
+            view = new PreviewTextView({text, std::nullopt, std::nullopt, std::nullopt}, std::nullopt, QString(), 13,
+                                       window.get());
+            QObject::connect(view, &PreviewTextView::documentLaidOut, [&] { laidOut = true; });
+            view->resize(window->size());
+            view->show();
+        }, [&] { return laidOut; });
+        QScrollBar *bar = view->textBrowser()->verticalScrollBar();
+        // The preview takes no keys to move: its scroll bar goes to the end and back, as End would.
+        step(state, "end", [&] {
+            bar->setValue(bar->maximum());
+            view->textBrowser()->viewport()->repaint();
+        }, [] { return true; });
+        step(state, "home", [&] {
+            bar->setValue(0);
+            view->textBrowser()->viewport()->repaint();
+        }, [] { return true; });
+        step(state, "zoom", [&] { view->setFontSize(26); }, [&] { return !view->isConverting(); });
+        state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+        step(state, "close", [&] { window.reset(); }, [] { return true; });
+        state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
+    }
+}
+
+void BM_EditorOneLineOf20MB(benchmark::State &state) { editor(state, oneLine(20'000'000)); }
+void BM_EditorReference1MB(benchmark::State &state) { editor(state, ordinaryLines(1'000'000)); }
+void BM_PreviewOneLineOf20MB(benchmark::State &state) { preview(state, oneLine(20'000'000)); }
+void BM_PreviewReference1MB(benchmark::State &state) { preview(state, ordinaryLines(1'000'000)); }
+
+BENCHMARK(BM_EditorReference1MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOneLineOf20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewReference1MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewOneLineOf20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    vanto::test::XvfbServer display;
+    if (!vanto::bench::startBenchmarkDisplay(display))
+        return 1;
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

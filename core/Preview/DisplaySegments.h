@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+
+namespace vanto {
+
+// Where the text views break a very long line for display. Qt lays a block out whole, so a line
+// of millions of characters would hold the GUI thread for seconds; such a line is shown as
+// display segments of bounded length instead, each its own block. A break sits before the
+// code unit at its offset; it never falls inside a surrogate pair, before a combining mark or
+// after a zero-width joiner, unless a run of such code units outlasts the search for a better
+// place, and never at a line's start or end. The text itself never holds the breaks.
+namespace DisplaySegments {
+
+// A line longer than this is segmented; an edited segment that grows past it is split again.
+inline constexpr qsizetype longestSegment = 4000;
+// The length segments are cut at.
+inline constexpr qsizetype segmentLength = 2000;
+// How far back from the cut a better place is looked for.
+inline constexpr qsizetype boundarySearch = 200;
+
+// Ends a line, as the text views' documents see it (CR LF is one end).
+bool isLineEnd(QChar c);
+
+// A break may sit before text[offset].
+bool isBoundary(QStringView text, qsizetype offset);
+
+// The breaks of text[from, to): each line (or part of one) in it longer than longestSegment is
+// cut every segmentLength code units, moved back to a boundary where one is near. `from` is taken
+// as the start of a segment.
+QList<qsizetype> breaks(QStringView text, qsizetype from, qsizetype to);
+
+} // namespace DisplaySegments
+} // namespace vanto
