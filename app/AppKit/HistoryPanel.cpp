@@ -77,6 +77,9 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     , m_historyAccess(*m_env.historyAccess)
 {
     setWindowTitle(QStringLiteral("Nimbra Vanto"));
+    // The window manager reads the icon again at every mapping: the application's 256-pixel
+    // icon cost each opening a quarter of a megabyte over the wire.
+    setWindowIcon(QIcon(QApplication::windowIcon().pixmap(32, 32)));
     // The card draws its own rounded, shadowed outline on a clear window.
     setAttribute(Qt::WA_TranslucentBackground);
     // The panel takes the keyboard itself, with the user's timestamp.

@@ -76,6 +76,18 @@ if(TARGET vanto_test_support AND TARGET vanto)
   endif()
 endif()
 
+# A copy kept by the program as its own process, to the tray's flash, beside xclip and a bare
+# client reading the same copy from the same owner.
+if(TARGET vanto_test_support AND TARGET vanto)
+  vanto_benchmark(capture_to_flash_bench
+    SOURCES bench/app/CaptureToFlashBenchmark.cpp bench/SelectionOwner.cpp
+    DEPS vanto_platform_defaults vanto_test_gui PkgConfig::XCB Qt6::Gui Qt6::DBus)
+  if(TARGET capture_to_flash_bench)
+    target_compile_definitions(capture_to_flash_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
+    add_dependencies(capture_to_flash_bench vanto)
+  endif()
+endif()
+
 # The windows the panel opens (save and open-with dialogs, the application chooser, the licences)
 # stand above it: the program as its own process under openbox, driven through its
 # accessibility tree.

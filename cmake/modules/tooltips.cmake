@@ -59,6 +59,7 @@ vanto_test(tooltip_widgets_tests
     tests/core/Views/TooltipCoordinatorTest.cpp
     tests/core/Views/TooltipDefaultViewTest.cpp
     tests/core/Views/PopoverWindowTest.cpp
+    tests/core/Views/SymbolImageCacheTest.cpp
     tests/core/AppKit/ScreenGeometryTest.cpp
   LABELS widgets
   DEPS vanto_tooltips vanto_fakes)

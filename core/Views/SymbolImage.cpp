@@ -1,10 +1,13 @@
 #include "core/Views/SymbolImage.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <mutex>
 
 // Resources of a static library are only linked in when initialised by name.
 static void initSymbolResources()
@@ -34,8 +37,19 @@ QString pathFor(SymbolName symbol)
 
 bool SymbolImage::exists(SymbolName name)
 {
+    // Views ask on every paint and every opening of the panel: the resource lookup is done once.
+    static QHash<QString, bool> known;
+    static std::mutex knownMutex;
     const QString path = pathFor(name);
-    return !path.isEmpty() && QFile::exists(path);
+    if (path.isEmpty())
+        return false;
+    std::lock_guard lock(knownMutex);
+    auto found = known.constFind(path);
+    if (found != known.constEnd())
+        return *found;
+    const bool present = QFile::exists(path);
+    known.insert(path, present);
+    return present;
 }
 
 QPixmap SymbolImage::pixmap(SymbolName name, double pointSize, const QColor &color, double devicePixelRatio)
@@ -44,6 +58,23 @@ QPixmap SymbolImage::pixmap(SymbolName name, double pointSize, const QColor &col
         return {};
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const int side = std::max(1, int(std::ceil(pointSize * ratio)));
+    // Each drawing is parsed and painted once per pixel size, colour (the theme's) and ratio;
+    // a new theme or size is simply another key.
+    const QString key = QStringLiteral("vanto.symbol/%1/%2/%3/%4")
+                            .arg(name.toString())
+                            .arg(side)
+                            .arg(QString::number(color.rgba64(), 16))
+                            .arg(ratio);
+    QPixmap result;
+    if (QPixmapCache::find(key, &result))
+        return result;
+    result = render(name, side, color, ratio);
+    QPixmapCache::insert(key, result);
+    return result;
+}
+
+QPixmap SymbolImage::render(SymbolName name, int side, const QColor &color, double ratio)
+{
     QSvgRenderer renderer(pathFor(name));
     QPixmap result(side, side);
     result.fill(Qt::transparent);

@@ -17,7 +17,11 @@ public:
     static bool exists(SymbolName name);
     // The symbol in one colour, `pointSize` points square, for the given device pixel ratio;
     // a null pixmap for an unknown name.
+    // Pixmaps come from a cache keyed by name, pixel size, colour and ratio.
     static QPixmap pixmap(SymbolName name, double pointSize, const QColor &color, double devicePixelRatio = 1);
+
+private:
+    static QPixmap render(SymbolName name, int side, const QColor &color, double ratio);
 };
 
 } // namespace vanto
