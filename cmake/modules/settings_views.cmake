@@ -3,6 +3,7 @@
 vanto_library(vanto_settings_views
   SOURCES
     app/Views/Settings/SettingsWidgets.cpp
+    app/Views/Settings/SettingsLabelSet.cpp
     app/Views/Settings/SegmentedControls.cpp
     app/Views/Settings/AppearanceSettingsTab.cpp
     app/Views/Settings/ShortcutRecorder.cpp
