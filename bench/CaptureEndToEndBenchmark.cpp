@@ -7,11 +7,9 @@
 
 #include "app/Services/history/ClipboardManager.h"
 #include "app/Services/capture/ClipboardMonitor.h"
-#include "bench/SelectionOwner.h"
-#include "tests/support/ClipboardCoordinatorHarness.h"
-#include "app/Services/capture/AppFocusTracker.h"
+#include "bench/CaptureBenchData.h"
+#include "bench/CaptureRig.h"
 #include "platform/clipboard/X11Pasteboard.h"
-#include "platform/workspace/X11Workspace.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
@@ -19,53 +17,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QImage>
-#include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 namespace vanto {
 namespace {
 
 test::XvfbServer *server = nullptr;
-test::CoordinatorHarness *harness = nullptr;
-
-QByteArray textOfSize(int bytes, int variant)
-{
-    std::mt19937 random(7 + variant);
-    QByteArray text(bytes, ' ');
-    for (int i = 0; i < bytes; ++i)
-        text[i] = (random() % 9 == 0) ? ' ' : char('a' + random() % 26);
-    return text;
-}
-
-// Noise does not compress: a PNG of about 10 MB, different in every variant.
-QByteArray noisePng(int variant)
-{
-    QImage image(1620, 1620, QImage::Format_ARGB32);
-    std::mt19937 random(11 + variant);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = random();
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-    return bytes;
-}
+bench::CaptureRig *rig = nullptr;
 
 // Whether the copy is the first item of the published list; an image is known by its hash.
 bool published(const QByteArray &data, const QString &imageHash)
 {
-    const QList<ClipboardItem> &items = harness->manager->items();
+    const QList<ClipboardItem> &items = rig->harness.manager->items();
     if (items.isEmpty())
         return false;
     const ClipboardItem &first = items.front();
@@ -74,40 +40,17 @@ bool published(const QByteArray &data, const QString &imageHash)
     return first.textContentUtf8() == data;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void captureEndToEnd(benchmark::State &state, const std::vector<QByteArray> &copies, const QByteArray &target,
                      bool image)
 {
     std::vector<double> ours;
     std::vector<double> xclip;
-    std::unique_ptr<bench::SelectionOwner> owner;
     size_t next = 0;
     for (auto _ : state) {
         const QByteArray &data = copies[next++ % copies.size()];
         const QString hash = image ? ClipboardItem::computeImageHash(data) : QString();
-        // Entries are ordered by the time of their copy.
-        harness->time.advance(std::chrono::seconds(1));
-        auto newer = std::make_unique<bench::SelectionOwner>(target, data);
-        QElapsedTimer timer;
-        newer->take();
-        timer.start();
-        owner = std::move(newer);
-        if (!published(data, hash)) {
-            QEventLoop loop;
-            auto connection = QObject::connect(harness->manager.get(), &ClipboardManager::itemsChanged, &loop,
-                                               [&] {
-                                                   if (published(data, hash))
-                                                       loop.quit();
-                                               });
-            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-            loop.exec();
-            QObject::disconnect(connection);
-        }
+        const QElapsedTimer timer = rig->take(target, data);
+        rig->waitForPublished([&] { return published(data, hash); }, 30000);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!published(data, hash)) {
             state.SkipWithError("the copy did not reach the published list");
@@ -130,9 +73,9 @@ void captureEndToEnd(benchmark::State &state, const std::vector<QByteArray> &cop
         }
     }
     bench::SelectionOwner::clearClipboard();
-    owner.reset();
-    state.counters["median_ms"] = median(ours);
-    state.counters["xclip_o_ms"] = median(xclip);
+    rig->owner.reset();
+    state.counters["median_ms"] = bench::median(ours);
+    state.counters["xclip_o_ms"] = bench::median(xclip);
     state.SetBytesProcessed(int64_t(copies.front().size()) * state.iterations());
 }
 
@@ -141,7 +84,7 @@ void BM_Text1KB(benchmark::State &state)
     static std::vector<QByteArray> copies = [] {
         std::vector<QByteArray> all;
         for (int i = 0; i < 40; ++i)
-            all.push_back(textOfSize(1024, i));
+            all.push_back(bench::randomText(1024, i));
         return all;
     }();
     captureEndToEnd(state, copies, "UTF8_STRING", false);
@@ -152,7 +95,7 @@ void BM_Text1MB(benchmark::State &state)
     static std::vector<QByteArray> copies = [] {
         std::vector<QByteArray> all;
         for (int i = 0; i < 20; ++i)
-            all.push_back(textOfSize(1024 * 1024, i));
+            all.push_back(bench::randomText(1024 * 1024, i));
         return all;
     }();
     captureEndToEnd(state, copies, "UTF8_STRING", false);
@@ -163,7 +106,7 @@ void BM_Png10MB(benchmark::State &state)
     static std::vector<QByteArray> copies = [] {
         std::vector<QByteArray> all;
         for (int i = 0; i < 10; ++i)
-            all.push_back(noisePng(i));
+            all.push_back(bench::noisePng(i));
         return all;
     }();
     state.counters["png_bytes"] = double(copies.front().size());
@@ -186,17 +129,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     {
         // The production poll interval; the pause controller starts the monitor as at launch.
-        vanto::AppFocusTracker focus(vanto::X11Workspace::shared(), vanto::AppFocusTracker::ownBundleIdentifier(),
-                                     QCoreApplication::applicationPid());
-        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::X11Pasteboard::shared(), focus);
-        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::X11Pasteboard::shared(), monitor);
-        harness.manager->capturePauseController().restoreAtLaunch();
+        vanto::bench::CaptureRig rig(qint64(512) * 1048576);
         vanto::server = &display;
-        vanto::harness = &harness;
+        vanto::rig = &rig;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        monitor->stop();
     }
     return 0;
 }

@@ -13,11 +13,9 @@
 
 #include "app/Services/history/ClipboardManager.h"
 #include "app/Services/capture/ClipboardMonitor.h"
-#include "bench/SelectionOwner.h"
+#include "bench/CaptureRig.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
-#include "app/Services/capture/AppFocusTracker.h"
 #include "platform/clipboard/X11Pasteboard.h"
-#include "platform/workspace/X11Workspace.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
 #include "tests/support/XvfbServer.h"
@@ -52,37 +50,17 @@ qint64 residentBytes()
 
 // The facade over the X11 clipboard, set up afresh for every benchmark.
 struct Capture {
-    Capture()
-        : focus(X11Workspace::shared(), AppFocusTracker::ownBundleIdentifier(), QCoreApplication::applicationPid())
-        , monitor(std::make_shared<ClipboardMonitor>(X11Pasteboard::shared(), focus))
-        , harness(limitBytes, &X11Pasteboard::shared(), monitor)
-    {
-        harness.manager->capturePauseController().restoreAtLaunch();
-    }
-    ~Capture()
-    {
-        monitor->stop();
-        bench::SelectionOwner::clearClipboard();
-        owner.reset();
-    }
-
     // Makes the copy and waits until it is published; false when it never is.
     bool copy(const QByteArray &target, const QByteArray &data)
     {
-        harness.time.advance(std::chrono::seconds(1));
-        const int captured = harness.capturedCount;
-        const int publishes = harness.publishCount;
-        auto newer = std::make_unique<bench::SelectionOwner>(target, data);
-        newer->take();
-        owner = std::move(newer);
-        return test::waitUntil([&] { return harness.capturedCount > captured && harness.publishCount > publishes; },
-                               60000);
+        const int captured = rig.harness.capturedCount;
+        const int publishes = rig.harness.publishCount;
+        rig.take(target, data);
+        return test::waitUntil(
+            [&] { return rig.harness.capturedCount > captured && rig.harness.publishCount > publishes; }, 60000);
     }
 
-    AppFocusTracker focus;
-    std::shared_ptr<ClipboardMonitor> monitor;
-    test::CoordinatorHarness harness;
-    std::unique_ptr<bench::SelectionOwner> owner;
+    bench::CaptureRig rig{limitBytes};
 };
 
 QByteArray distinctText(int bytes, int index)
@@ -126,7 +104,7 @@ void flood(benchmark::State &state, int copies, const QByteArray &target,
         state.counters["level_above_idle_mb"] = double(level - idle) / mb;
         state.counters["limit_mb"] = double(limitBytes) / mb;
         state.counters["ratio_to_limit"] = double(level - idle) / double(limitBytes);
-        state.counters["estimated_mb"] = double(capture.harness.store->snapshot().estimatedBytes) / mb;
+        state.counters["estimated_mb"] = double(capture.rig.harness.store->snapshot().estimatedBytes) / mb;
     }
 }
 
@@ -157,7 +135,7 @@ void BM_Distinct10KB(benchmark::State &state)
         const qint64 growth = residentBytes() - idle;
         state.counters["further_per_copied_byte"] =
             double(residentBytes() - afterFirst) / double(copied - copied / 1000);
-        const qint64 estimated = capture.harness.store->snapshot().estimatedBytes;
+        const qint64 estimated = capture.rig.harness.store->snapshot().estimatedBytes;
         state.counters["copied_mb"] = double(copied) / mb;
         state.counters["growth_mb"] = double(growth) / mb;
         state.counters["heap_in_use_mb"] = double(heapInUse() - idleHeap) / mb;

@@ -10,14 +10,10 @@
 // takes (what the machine's load alone costs).
 // Counters: longest_stall_ms (best of three), worst_stall_ms, capture_ms (median), image_bytes.
 
-#include "app/Services/capture/AppFocusTracker.h"
-#include "app/Services/capture/ClipboardMonitor.h"
 #include "app/Services/history/ClipboardManager.h"
 #include "bench/BenchmarkDisplay.h"
-#include "bench/SelectionOwner.h"
-#include "platform/clipboard/X11Pasteboard.h"
-#include "platform/workspace/X11Workspace.h"
-#include "tests/support/ClipboardCoordinatorHarness.h"
+#include "bench/CaptureBenchData.h"
+#include "bench/CaptureRig.h"
 #include "tests/support/StallMeter.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XvfbServer.h"
@@ -34,29 +30,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 
 namespace vanto {
 namespace {
 
-test::CoordinatorHarness *harness = nullptr;
-
-// Noise does not compress: a PNG of about 10 MB, different in every variant.
-QByteArray noisePng(int variant)
-{
-    QImage image(1620, 1620, QImage::Format_ARGB32);
-    std::mt19937 random(11 + variant);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = random();
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-    return bytes;
-}
+bench::CaptureRig *rig = nullptr;
 
 // 8000 x 5000 pixels of bands, LZW-compressed: a few megabytes on the wire, 160 MB decoded.
 QByteArray largeTiff(int variant)
@@ -82,15 +60,9 @@ QByteArray largeTiff(int variant)
 // The newest copy is in the published list: an image entry made at the current time.
 bool published()
 {
-    const QList<ClipboardItem> &items = harness->manager->items();
+    const QList<ClipboardItem> &items = rig->harness.manager->items();
     return !items.isEmpty() && items.front().type() == ClipboardItemType::image
-        && items.front().createdAt() == harness->time.now();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+        && items.front().createdAt() == rig->harness.time.now();
 }
 
 void captureStall(benchmark::State &state, const std::vector<QByteArray> &copies, const QByteArray &target)
@@ -101,27 +73,13 @@ void captureStall(benchmark::State &state, const std::vector<QByteArray> &copies
     }
     std::vector<double> stalls;
     std::vector<double> captures;
-    std::unique_ptr<bench::SelectionOwner> owner;
     size_t next = 0;
     for (auto _ : state) {
         const QByteArray &data = copies[next++ % copies.size()];
-        // Entries are ordered by the time of their copy; the new one is known by its time.
-        harness->time.advance(std::chrono::seconds(1));
-        auto newer = std::make_unique<bench::SelectionOwner>(target, data);
-        QElapsedTimer timer;
+        // The new entry is known by its time.
         test::StallMeter meter;
-        newer->take();
-        timer.start();
-        owner = std::move(newer);
-        QEventLoop loop;
-        auto connection = QObject::connect(harness->manager.get(), &ClipboardManager::itemsChanged, &loop, [&] {
-            if (published())
-                loop.quit();
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (!published())
-            loop.exec();
-        QObject::disconnect(connection);
+        const QElapsedTimer timer = rig->take(target, data);
+        rig->waitForPublished(published, 60000);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!published()) {
             state.SkipWithError("the image did not reach the published list");
@@ -132,10 +90,10 @@ void captureStall(benchmark::State &state, const std::vector<QByteArray> &copies
         stalls.push_back(double(meter.longestGapMs()));
     }
     bench::SelectionOwner::clearClipboard();
-    owner.reset();
+    rig->owner.reset();
     state.counters["longest_stall_ms"] = *std::min_element(stalls.begin(), stalls.end());
     state.counters["worst_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
-    state.counters["capture_ms"] = median(captures);
+    state.counters["capture_ms"] = bench::median(captures);
     state.counters["image_bytes"] = double(copies.front().size());
 }
 
@@ -159,7 +117,7 @@ void BM_Png10MB(benchmark::State &state)
     static std::vector<QByteArray> copies = [] {
         std::vector<QByteArray> all;
         for (int i = 0; i < 3; ++i)
-            all.push_back(noisePng(i));
+            all.push_back(bench::noisePng(i));
         return all;
     }();
     captureStall(state, copies, "image/png");
@@ -192,18 +150,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     {
         // The production poll interval; the pause controller starts the monitor as at launch.
-        vanto::AppFocusTracker focus(vanto::X11Workspace::shared(), vanto::AppFocusTracker::ownBundleIdentifier(),
-                                     QCoreApplication::applicationPid());
-        auto monitor = std::make_shared<vanto::ClipboardMonitor>(vanto::X11Pasteboard::shared(), focus);
-        vanto::test::CoordinatorHarness harness(qint64(512) * 1048576, &vanto::X11Pasteboard::shared(), monitor);
+        vanto::bench::CaptureRig rig(qint64(512) * 1048576);
         // A 40-megapixel image takes 160 MB decoded.
-        harness.settings->setHistoryMemoryLimitMB(256);
-        harness.manager->capturePauseController().restoreAtLaunch();
-        vanto::harness = &harness;
+        rig.harness.settings->setHistoryMemoryLimitMB(256);
+        vanto::rig = &rig;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        monitor->stop();
     }
     return 0;
 }

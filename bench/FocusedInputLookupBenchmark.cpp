@@ -76,7 +76,7 @@ AccessibilityAPI counted(AccessibilityAPI api, std::atomic<quint64> &calls)
         ++calls;
         return api.copyMultiple(e, names);
     };
-    counting.boundsForRange = [&calls, api](const AccessibilityElement &e, TextRange range) {
+    counting.boundsForRange = [&calls, api](const AccessibilityElement &e, AccessibilityTextRange range) {
         ++calls;
         return api.boundsForRange(e, range);
     };

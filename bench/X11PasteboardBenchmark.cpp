@@ -10,15 +10,14 @@
 
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchmarkDisplay.h"
+#include "bench/CaptureBenchData.h"
 #include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
@@ -27,39 +26,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <random>
 
 namespace vanto {
 namespace {
 
 test::XvfbServer *server = nullptr;
 X11Pasteboard *pasteboard = nullptr;
-
-QByteArray textOfSize(int bytes)
-{
-    std::mt19937 random(7);
-    QByteArray text(bytes, ' ');
-    for (int i = 0; i < bytes; ++i)
-        text[i] = (random() % 9 == 0) ? ' ' : char('a' + random() % 26);
-    return text;
-}
-
-// Noise does not compress: a PNG of about 10 MB.
-QByteArray noisePng()
-{
-    QImage image(1620, 1620, QImage::Format_ARGB32);
-    std::mt19937 random(11);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = random();
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-    return bytes;
-}
 
 // Waits until the selection has no owner (the previous xclip is gone).
 void clearOwner(std::unique_ptr<QProcess> &owner)
@@ -171,19 +143,19 @@ void readSelection(benchmark::State &state, const QByteArray &data, const QStrin
 
 void BM_Text1KB(benchmark::State &state)
 {
-    static const QByteArray data = textOfSize(1024);
+    static const QByteArray data = bench::randomText(1024);
     readSelection(state, data, QStringLiteral("UTF8_STRING"), PasteboardType::string);
 }
 
 void BM_Text1MB(benchmark::State &state)
 {
-    static const QByteArray data = textOfSize(1024 * 1024);
+    static const QByteArray data = bench::randomText(1024 * 1024);
     readSelection(state, data, QStringLiteral("UTF8_STRING"), PasteboardType::string);
 }
 
 void BM_Png10MB(benchmark::State &state)
 {
-    static const QByteArray data = noisePng();
+    static const QByteArray data = bench::noisePng();
     state.counters["png_bytes"] = double(data.size());
     readSelection(state, data, QStringLiteral("image/png"), PasteboardType::png);
 }

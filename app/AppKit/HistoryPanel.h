@@ -35,9 +35,10 @@ class CompositorWatch;
 class PanelWindowSystem;
 class WindowBackgroundDrag;
 
-// One key press as the panel's keyboard map sees it: the design's virtual key code of the key's
-// physical position (none for keys the map does not know by position), the characters of the
-// key without modifiers, lower-cased, and the modifiers in the design's flags.
+// One key press as the panel's keyboard map sees it: the position code of the key (its place on a
+// US keyboard, so that shortcuts keep their place under any layout; none for keys the map does not
+// know by position), the characters of the key without modifiers, lower-cased, and the modifiers
+// as the bit flags below.
 struct PanelKeyEvent {
     static constexpr std::uint32_t shift = 0x20000;
     static constexpr std::uint32_t control = 0x40000;  // Meta
@@ -59,8 +60,8 @@ struct PanelKeyEvent {
 // below the tray item; it handles the keyboard itself, closes when it loses the keyboard unless
 // something still needs it, and hands a picked item to the paste into the previous application.
 //
-// Geometry is in the design's points (origin at the bottom left of the primary screen, y up) and
-// converted to Qt's once, where the frame is set. Main thread only.
+// Geometry is in y-up points (origin at the bottom left of the primary screen, y up), in which the
+// placement rules read naturally, and converted to Qt's once, where the frame is set. Main thread only.
 class HistoryPanel : public QWidget, public HistoryPanelControl, public HistoryPanelHandle {
     Q_OBJECT
     // A press and drag on the background, never on a control, moves the panel while this is true.
@@ -70,7 +71,7 @@ public:
     // before it closes as for any other loss of the keyboard.
     static constexpr int moveEndGraceMs = 1000;
 
-    // A screen in the design's coordinates.
+    // A screen in y-up points.
     struct Screen {
         QRectF frame;
         QRectF visibleFrame;
@@ -143,7 +144,7 @@ public:
     void updateWindowSizeForCurrentSettings(bool animated);
     // The card's corner radius: without a compositor the window's shape cuts the corners.
     static constexpr double cornerRadius = 12;
-    // The frame in design points, and the frame a running animation moves to.
+    // The frame in y-up points, and the frame a running animation moves to.
     QRectF designFrame() const;
     void setDesignFrame(const QRectF &frame, bool animate = false);
     std::optional<QRectF> frameAnimationTarget() const;

@@ -32,9 +32,9 @@ struct TextEditorSnapshot;
 class PreviewWindowContent;
 class Scheduler;
 
-// What the window's key handler knows of a key press: its position (the design's virtual key
-// code, where known), its character ignoring modifiers in lower case, and the modifiers held,
-// with the panel's masks (Ctrl is the design's command, Meta its control).
+// What the window's key handler knows of a key press: its position code (its place on a US
+// keyboard, where known), its character ignoring modifiers in lower case, and the modifiers held,
+// with the panel's masks (`command` is Ctrl, `control` is Meta).
 struct PreviewWindowKey {
     static constexpr std::uint32_t shift = 0x20000;
     static constexpr std::uint32_t control = 0x40000;  // Meta
@@ -44,7 +44,7 @@ struct PreviewWindowKey {
     std::optional<std::uint16_t> keyCode;
     QString characters;
     std::uint32_t modifiers = 0;
-    // F11: full screen, where the design's chord is unusual on this desktop.
+    // F11: full screen, as Ctrl+Meta+F alone is unusual on this desktop.
     bool isFullScreenKey = false;
 
     // From a key press or shortcut override; X key codes are read by position.
@@ -55,7 +55,7 @@ struct PreviewWindowKey {
 struct PreviewWindowServices {
     // Delays of the text editor's scans; none: the main queue.
     Scheduler *scheduler = nullptr;
-    // The visible frames of the screens in the design's points; none: the real screens.
+    // The visible frames of the screens in y-up points; none: the real screens.
     std::function<QList<QRectF>()> screenFrames;
 };
 
@@ -65,7 +65,7 @@ struct PreviewWindowServices {
 // copied nor saved are lost, keeps its frame across launches, and closes at once when the item
 // it shows becomes invalid.
 //
-// Frames are in the design's points (origin at the bottom left of the primary screen, y up).
+// Frames are in y-up points (origin at the bottom left of the primary screen, y up).
 // Main thread only.
 class PreviewWindowController : public QObject, public PreviewWindowControlling, public PreviewWindowQuitHandle {
     Q_OBJECT

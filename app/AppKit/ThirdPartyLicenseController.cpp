@@ -53,7 +53,7 @@ void ThirdPartyLicenseController::show(const ModalAlert::ModalFlag &flag,
     text->setObjectName(QStringLiteral("licenseText"));
     text->setReadOnly(true);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(11 * 0.75); // design points are device-independent pixels
+    mono.setPointSizeF(11 * 0.75); // sizes are given in device-independent pixels
     text->setFont(mono);
     text->setFixedSize(620, 360);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

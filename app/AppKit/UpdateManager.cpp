@@ -52,7 +52,7 @@ void UpdateManager::start(const QStringList &arguments)
 void UpdateManager::checkForUpdates()
 {
     if (!m_configured) {
-        // Kept as designed: this notice raises no modal flag.
+        // On purpose, this notice leaves the shared modal flag down (unlike ModalAlert's alerts).
         if (m_setup.presenter.unconfigured)
             m_setup.presenter.unconfigured();
         return;

@@ -61,7 +61,7 @@ UpdateManager::Presenter updateReportDialogs()
         box->open();
     };
     presenter.unconfigured = [] {
-        // Kept as designed: no modal flag for this notice.
+        // On purpose, not a ModalAlert: this notice leaves the shared modal flag down.
         QMessageBox box(QMessageBox::Information, text("app.name", "Nimbra Vanto"),
                         text("app.name", "Nimbra Vanto"));
         box.setInformativeText(text("settings.updates.unconfigured",

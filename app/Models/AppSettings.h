@@ -189,7 +189,7 @@ public:
     // Sets the application's appearance from themeAppearance on a later turn of the main
     // queue; does nothing before the GUI application exists.
     void applyTheme();
-    // Whether the dark design is in effect now.
+    // Whether the dark appearance is in effect now.
     bool isEffectiveDark() const;
     // Points added to every base font size: -1, 0, +2 or +4.
     double fontScaleOffset() const;

@@ -39,7 +39,7 @@ vanto_test(app_startup_x11_tests
   SOURCES tests/app/AppKit/AppStartupX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_fakes)
 
 # The program as its own process: in a real tray (trayer), with a notification server, a second
 # start and SIGTERM.

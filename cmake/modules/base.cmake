@@ -27,6 +27,12 @@ vanto_test(test_display_tests
   LABELS x11
   DEPS Qt6::Gui)
 
+# A failing assertion inside a running menu ends the menu's loop.
+vanto_test(popup_menu_driver_tests
+  SOURCES tests/support/PopupMenuDriverTest.cpp
+  LABELS widgets
+  DEPS Qt6::Widgets)
+
 vanto_test(private_bus_tests
   SOURCES tests/support/PrivateSessionBusTest.cpp
   LABELS dbus

@@ -38,13 +38,13 @@ endif()
 # `xclip -o` reading the same copy.
 if(TARGET vanto_test_support)
   vanto_benchmark(capture_end_to_end_bench
-    SOURCES bench/CaptureEndToEndBenchmark.cpp bench/SelectionOwner.cpp
+    SOURCES bench/CaptureEndToEndBenchmark.cpp bench/CaptureRig.cpp bench/CaptureBenchData.cpp bench/SelectionOwner.cpp
     DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator Qt6::Widgets PkgConfig::XCB)
 endif()
 
 # Resident memory under floods of copies (distinct 10 KB texts, 1 MB texts, lists of 200,000 files).
 if(TARGET vanto_test_support)
   vanto_benchmark(capture_flood_bench
-    SOURCES bench/CaptureFloodBenchmark.cpp bench/SelectionOwner.cpp
+    SOURCES bench/CaptureFloodBenchmark.cpp bench/CaptureRig.cpp bench/SelectionOwner.cpp
     DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator Qt6::Widgets PkgConfig::XCB)
 endif()

@@ -6,6 +6,6 @@ target_sources(vanto_capture PRIVATE ${CMAKE_SOURCE_DIR}/app/Services/capture/Cl
 # The GUI thread's longest stall while a 10 MB PNG and a 40-megapixel TIFF are captured end to end.
 if(TARGET vanto_test_support)
   vanto_benchmark(capture_stall_bench
-    SOURCES bench/CaptureStallBenchmark.cpp bench/SelectionOwner.cpp
+    SOURCES bench/CaptureStallBenchmark.cpp bench/CaptureRig.cpp bench/CaptureBenchData.cpp bench/SelectionOwner.cpp
     DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator Qt6::Widgets PkgConfig::XCB)
 endif()

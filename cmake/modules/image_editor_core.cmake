@@ -6,7 +6,7 @@ vanto_library(vanto_image_editor_core
     core/Preview/ImageEditPlan.cpp
     core/Preview/ImageEditorPixels.cpp
     core/Preview/ImageEditorSession.cpp
-  DEPS vanto_base vanto_preview_media Qt6::Core Qt6::Gui)
+  DEPS vanto_base vanto_color_value vanto_preview_media Qt6::Core Qt6::Gui)
 
 vanto_test(image_editor_core_tests
   SOURCES

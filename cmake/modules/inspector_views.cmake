@@ -29,14 +29,14 @@ vanto_test(inspector_views_tests
 vanto_test(panel_inspector_content_tests
   SOURCES tests/app/AppKit/PanelInspectorContentTest.cpp
   LABELS widgets dbus
-  DEPS vanto_history_panel vanto_settings_views vanto_fakes)
+  DEPS vanto_test_panel vanto_history_panel vanto_settings_views vanto_fakes)
 
 # The open inspector follows a new theme, with the application's palette changing as it does in
 # the program.
 vanto_test(panel_inspector_appearance_tests
   SOURCES tests/app/AppKit/PanelInspectorAppearanceTest.cpp
   LABELS widgets dbus
-  DEPS vanto_history_panel vanto_settings_views vanto_fakes)
+  DEPS vanto_test_panel vanto_history_panel vanto_settings_views vanto_fakes)
 
 # The program's own wiring in this process, on a private X server and session bus, with the
 # clipboard tests' owner client offering text and HTML.
@@ -45,7 +45,7 @@ vanto_test(inspector_x11_tests
   LABELS x11 dbus
   MAIN dbus
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
-  DEPS vanto_app_shell vanto_inspector_views vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_inspector_views vanto_fakes)
 if(TARGET inspector_x11_tests)
   add_dependencies(inspector_x11_tests clipboard_owner_client)
 endif()
@@ -56,7 +56,7 @@ vanto_test(inspector_palette_x11_tests
   SOURCES tests/app/AppKit/InspectorPaletteX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell vanto_inspector_views vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_inspector_views vanto_fakes)
 
 # The GUI thread's longest stall while Down is held through 1,000 mixed items, advanced beside
 # simple.

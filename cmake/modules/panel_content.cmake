@@ -2,4 +2,4 @@
 vanto_test(panel_content_tests
   SOURCES tests/app/AppKit/PanelContentTest.cpp
   LABELS widgets dbus
-  DEPS vanto_history_panel vanto_settings_views vanto_fakes)
+  DEPS vanto_test_panel vanto_history_panel vanto_settings_views vanto_fakes)

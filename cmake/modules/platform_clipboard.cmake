@@ -57,6 +57,6 @@ endif()
 # From another client's copy to a finished snapshot, beside `xclip -o` on the same selection.
 if(TARGET vanto_test_support)
   vanto_benchmark(x11_pasteboard_bench
-    SOURCES bench/X11PasteboardBenchmark.cpp
+    SOURCES bench/X11PasteboardBenchmark.cpp bench/CaptureBenchData.cpp
     DEPS vanto_platform_clipboard vanto_test_support Qt6::Gui)
 endif()

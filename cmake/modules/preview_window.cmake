@@ -51,4 +51,4 @@ vanto_test(preview_window_startup_x11_tests
   SOURCES tests/app/AppKit/PreviewWindowStartupX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_fakes)

@@ -3,6 +3,7 @@
 vanto_library(vanto_settings_views
   SOURCES
     app/Views/Settings/SettingsWidgets.cpp
+    app/Views/Settings/SettingsLabelSet.cpp
     app/Views/Settings/SegmentedControls.cpp
     app/Views/Settings/AppearanceSettingsTab.cpp
     app/Views/Settings/ShortcutRecorder.cpp
@@ -28,7 +29,7 @@ vanto_test(settings_mode_x11_tests
   SOURCES tests/app/AppKit/SettingsModeX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell vanto_settings_views vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_settings_views vanto_fakes)
 
 # Entering the settings and switching through the categories: the GUI thread's longest stall per
 # step, beside entering the list.

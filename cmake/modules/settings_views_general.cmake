@@ -37,4 +37,4 @@ vanto_test(general_settings_x11_tests
   SOURCES tests/app/AppKit/GeneralSettingsX11Test.cpp
   LABELS x11 dbus
   MAIN none
-  DEPS vanto_app_shell vanto_settings_views vanto_fakes vanto_test_gui)
+  DEPS vanto_test_program vanto_app_shell vanto_settings_views vanto_fakes vanto_test_gui)

@@ -17,11 +17,11 @@ vanto_test(panel_background_drag_x11_tests
   SOURCES tests/app/AppKit/PanelBackgroundDragX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell vanto_preview_color vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_preview_color vanto_fakes)
 
 vanto_test(panel_background_drag_wm_x11_tests
   SOURCES tests/app/AppKit/PanelBackgroundDragX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
   WINDOW_MANAGER
-  DEPS vanto_app_shell vanto_preview_color vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_preview_color vanto_fakes)

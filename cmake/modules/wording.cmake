@@ -38,4 +38,4 @@ vanto_test(visible_wording_x11_tests
   SOURCES tests/app/AppKit/VisibleWordingX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
-  DEPS vanto_app_shell vanto_fakes)
+  DEPS vanto_test_program vanto_app_shell vanto_fakes)

@@ -17,15 +17,6 @@
 
 namespace vanto {
 
-namespace {
-
-PreviewColor previewColor(const ImagePixelColor &color)
-{
-    return PreviewColor(color.red, color.green, color.blue, color.alpha);
-}
-
-} // namespace
-
 PixelMagnifier::PixelMagnifier(QWidget *parent)
     : QWidget(parent)
 {
@@ -86,7 +77,7 @@ void ImageEditorLoupe::setContent(const ImagePixelSample &sample, const PreviewS
 QString ImageEditorLoupe::colorText() const
 {
     // Always hex, whatever the editor's format picker holds.
-    return previewColor(m_sample.color).value(PreviewColorFormat::hex);
+    return m_sample.color.value(PreviewColorFormat::hex);
 }
 
 double ImageEditorLoupe::minimumColumnWidth(double scale)

@@ -110,7 +110,7 @@ std::optional<Sample> sample(const QImage &original, const ImageEditPlan &plan, 
     // pixelColor() gives straight components whatever the storage.
     float red = 0, green = 0, blue = 0, alpha = 0;
     original.pixelColor(source).getRgbF(&red, &green, &blue, &alpha);
-    return Sample{ImagePixelColor::clamped(red, green, blue, alpha), magnifier};
+    return Sample{PreviewColor(red, green, blue, alpha), magnifier};
 }
 
 std::optional<Encoded> encode(const QImage &original, const ImageEditPlan &plan, const QRect &region)

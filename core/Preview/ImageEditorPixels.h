@@ -24,7 +24,7 @@ std::optional<QImage> decode(const QByteArray &data);
 QImage render(const QImage &original, const ImageEditPlan &plan, const QRect &region, double scale);
 
 struct Sample {
-    ImagePixelColor color;
+    PreviewColor color;
     QImage magnifier;
 };
 // Reads one pixel of the current image and the block `region` around it, in straight alpha.

@@ -76,10 +76,4 @@ std::optional<double> value(ImageCropRatio ratio, const QSizeF &original)
 
 } // namespace ImageCropRatios
 
-ImagePixelColor ImagePixelColor::clamped(double red, double green, double blue, double alpha)
-{
-    const auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-    return {unit(red), unit(green), unit(blue), unit(alpha)};
-}
-
 } // namespace vanto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Preview/PreviewColor.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
@@ -64,20 +66,13 @@ struct ImageEditorOutput {
     QUuid revision;
 };
 
-// A colour as straight (un-premultiplied) sRGB components, each 0 to 1.
-struct ImagePixelColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double alpha = 0;
-
-    // Keeps each component within 0 ... 1; a value that is not finite becomes 0.
-    static ImagePixelColor clamped(double red, double green, double blue, double alpha);
-};
+// A sampled pixel's colour is the palette's colour value; the old name stays for the callers
+// outside the image editor that still spell it.
+using ImagePixelColor = PreviewColor;
 
 struct ImagePixelSample {
     QPointF point;        // the sampled pixel's column and row
-    ImagePixelColor color;
+    PreviewColor color;
     QImage magnifier;     // the pixels of region, at most 9 x 9
     QRectF region;
 };

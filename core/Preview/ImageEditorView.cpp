@@ -295,8 +295,7 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     m_copyColor = textButton(m_label(QStringLiteral("copy_color")), QStringLiteral("copyColor"), [this] {
         if (!m_session || !m_session->isSampleLocked() || !m_session->sample() || !m_actions.copyColor)
             return;
-        const ImagePixelColor c = m_session->sample()->color;
-        m_actions.copyColor(PreviewColor(c.red, c.green, c.blue, c.alpha), m_colorFormat,
+        m_actions.copyColor(m_session->sample()->color, m_colorFormat,
                             [self = QPointer<ImageEditorView>(this)](bool copied) {
                                 if (!self || !copied)
                                     return;

@@ -371,7 +371,7 @@ void PreviewFileView::refresh()
         m_picker->setCurrentIndex(int(m_urls.indexOf(*shown)));
     }
     m_name->setText(shown->fileName());
-    // A synchronous check, as designed: a stale mount costs only this; all reading is off the GUI thread.
+    // A synchronous check on purpose: a stale mount costs only this; all reading is off the GUI thread.
     if (FileReferenceAvailability::isReadable(*shown)) {
         m_content->setUrl(*shown);
         m_content->show();

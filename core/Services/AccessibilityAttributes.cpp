@@ -110,7 +110,7 @@ QHash<QString, AccessibilityRead> AccessibilityAttributes::copyMultiple(const QS
     return reads;
 }
 
-std::optional<AccessibilityAPI::CopyResult> AccessibilityAttributes::placementBounds(TextRange range,
+std::optional<AccessibilityAPI::CopyResult> AccessibilityAttributes::placementBounds(AccessibilityTextRange range,
                                                                                    const AccessibilityElement &element) const
 {
     return m_context->perform(configure(element), [&] { return m_api.boundsForRange(element, range); });

@@ -30,7 +30,7 @@ public:
     SingleRead copyResult(const QString &name, const AccessibilityElement &element) const;
     // Exactly one entry for each requested name.
     QHash<QString, AccessibilityRead> copyMultiple(const QStringList &names, const AccessibilityElement &element) const;
-    std::optional<AccessibilityAPI::CopyResult> placementBounds(TextRange range, const AccessibilityElement &element) const;
+    std::optional<AccessibilityAPI::CopyResult> placementBounds(AccessibilityTextRange range, const AccessibilityElement &element) const;
     std::optional<AccessibilityAPI::SettableResult> placementEditableFlag(const AccessibilityElement &element) const;
 
     static AccessibilityRead classify(const AccessibilityValue &value);

@@ -48,8 +48,8 @@ FocusedInputReader AccessibilityElementSession::reader()
     auto self = shared_from_this();
     FocusedInputReader reader;
     reader.role = [self]() -> std::optional<QString> { return boxed<QString>(self->attribute(QStringLiteral("AXRole"))); };
-    reader.selectedRange = [self] { return boxed<TextRange>(self->attribute(QStringLiteral("AXSelectedTextRange"))); };
-    reader.boundsForRange = [self](TextRange range) { return self->boundsForRange(range); };
+    reader.selectedRange = [self] { return boxed<AccessibilityTextRange>(self->attribute(QStringLiteral("AXSelectedTextRange"))); };
+    reader.boundsForRange = [self](AccessibilityTextRange range) { return self->boundsForRange(range); };
     reader.frame = [self] { return boxed<QRectF>(self->attribute(QStringLiteral("AXFrame"))); };
     reader.position = [self] { return boxed<QPointF>(self->attribute(QStringLiteral("AXPosition"))); };
     reader.size = [self] { return boxed<QSizeF>(self->attribute(QStringLiteral("AXSize"))); };
@@ -58,7 +58,7 @@ FocusedInputReader AccessibilityElementSession::reader()
     return reader;
 }
 
-std::optional<QRectF> AccessibilityElementSession::boundsForRange(TextRange range)
+std::optional<QRectF> AccessibilityElementSession::boundsForRange(AccessibilityTextRange range)
 {
     const auto result = m_attributes.placementBounds(range, m_element);
     if (!result || result->status != AXError::success || !result->value)

@@ -31,7 +31,7 @@ public:
     std::optional<QRectF> visibleFrame();
 
 private:
-    std::optional<QRectF> boundsForRange(TextRange range);
+    std::optional<QRectF> boundsForRange(AccessibilityTextRange range);
     std::optional<bool> isEditable();
     std::optional<QRectF> ancestorRect(const QHash<QString, AccessibilityRead> &batch) const;
 

@@ -87,10 +87,10 @@ FocusedInputOutcome FocusedElementResolution::outcome()
 
 std::optional<FocusedInputOutcome> FocusedElementResolution::caretOutcome()
 {
-    const auto range = guarded<TextRange>("selected range", m_reader.selectedRange);
+    const auto range = guarded<AccessibilityTextRange>("selected range", m_reader.selectedRange);
     if (!range || range->location < 0 || range->length != 0)
         return std::nullopt;
-    auto boundsOf = [this](TextRange r) {
+    auto boundsOf = [this](AccessibilityTextRange r) {
         return guarded<QRectF>(r.length == 0 ? "caret bounds" : "character bounds", [this, r] {
             return m_reader.boundsForRange ? m_reader.boundsForRange(r) : std::nullopt;
         });

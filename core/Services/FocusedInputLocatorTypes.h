@@ -86,8 +86,8 @@ struct FocusedInputDesktop {
 // The reads of one focused element; rectangles in accessibility coordinates (y down).
 struct FocusedInputReader {
     std::function<std::optional<QString>()> role;
-    std::function<std::optional<TextRange>()> selectedRange;
-    std::function<std::optional<QRectF>(TextRange)> boundsForRange;
+    std::function<std::optional<AccessibilityTextRange>()> selectedRange;
+    std::function<std::optional<QRectF>(AccessibilityTextRange)> boundsForRange;
     std::function<std::optional<QRectF>()> frame;
     std::function<std::optional<QPointF>()> position;
     std::function<std::optional<QSizeF>()> size;

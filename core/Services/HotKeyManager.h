@@ -16,7 +16,7 @@
 
 namespace vanto {
 
-// Why a shortcut could not be registered. Its texts are English only, by design.
+// Why a shortcut could not be registered. Its texts are English only, on purpose.
 class HotKeyError {
 public:
     enum class Kind { registrationFailed, inUse, missingModifier };

@@ -35,7 +35,7 @@ struct AccessibilityAPI {
     std::function<std::int32_t(const AccessibilityElement &, float seconds)> setTimeout;
     std::function<CopyResult(const AccessibilityElement &, const QString &name)> copy;
     std::function<CopyMultipleResult(const AccessibilityElement &, const QStringList &names)> copyMultiple;
-    std::function<CopyResult(const AccessibilityElement &, TextRange)> boundsForRange;
+    std::function<CopyResult(const AccessibilityElement &, AccessibilityTextRange)> boundsForRange;
     // Whether the element's value can be set, that is whether the input is editable.
     std::function<SettableResult(const AccessibilityElement &)> isSettable;
     std::function<bool(const AccessibilityElement &, const AccessibilityElement &)> equal;

@@ -36,11 +36,11 @@ struct AccessibilityElement {
 };
 
 // A text range: location and length, as signed numbers.
-struct TextRange {
+struct AccessibilityTextRange {
     qint64 location = 0;
     qint64 length = 0;
 
-    friend bool operator==(const TextRange &, const TextRange &) = default;
+    friend bool operator==(const AccessibilityTextRange &, const AccessibilityTextRange &) = default;
 };
 
 // The null object of an attribute that is present but empty.
@@ -58,6 +58,6 @@ struct AccessibilityErrorBox {
 // An attribute value: strings, numbers, elements, the null object, or a box holding a point,
 // a size, a rectangle, a text range or an error.
 using AccessibilityValue = std::variant<AccessibilityNull, QString, double, AccessibilityElement, QPointF,
-                                        QSizeF, QRectF, TextRange, AccessibilityErrorBox>;
+                                        QSizeF, QRectF, AccessibilityTextRange, AccessibilityErrorBox>;
 
 } // namespace vanto

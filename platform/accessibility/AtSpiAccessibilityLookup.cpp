@@ -135,7 +135,7 @@ public:
         return {AXError::success, std::move(values)};
     }
 
-    AccessibilityAPI::CopyResult boundsForRange(const AccessibilityElement &element, TextRange range)
+    AccessibilityAPI::CopyResult boundsForRange(const AccessibilityElement &element, AccessibilityTextRange range)
     {
         if (element.service.isEmpty() || range.location < 0 || range.length < 0 || range.location > INT_MAX
             || range.length > INT_MAX - range.location)
@@ -391,9 +391,9 @@ private:
             const qint64 start = std::min((*bounds)[0], (*bounds)[1]);
             const qint64 end = std::max((*bounds)[0], (*bounds)[1]);
             if (end > start)
-                return {AXError::success, TextRange{start, end - start}};
+                return {AXError::success, AccessibilityTextRange{start, end - start}};
         }
-        return {AXError::success, TextRange{*offset, 0}};
+        return {AXError::success, AccessibilityTextRange{*offset, 0}};
     }
 
     AccessibilityAPI::CopyResult focusedElement(const AccessibilityElement &application, Call &call)
@@ -692,7 +692,7 @@ AccessibilityAPI AtSpiAccessibilityTable::api()
     api.copyMultiple = [this](const AccessibilityElement &element, const QStringList &names) {
         return Lookup(*this, false).copyMultiple(element, names);
     };
-    api.boundsForRange = [this](const AccessibilityElement &element, TextRange range) {
+    api.boundsForRange = [this](const AccessibilityElement &element, AccessibilityTextRange range) {
         return Lookup(*this, false).boundsForRange(element, range);
     };
     api.isSettable = [this](const AccessibilityElement &element) { return Lookup(*this, false).isSettable(element); };
@@ -710,7 +710,7 @@ AccessibilityAPI AtSpiAccessibilityTable::api()
         one.copyMultiple = [lookup](const AccessibilityElement &element, const QStringList &names) {
             return lookup->copyMultiple(element, names);
         };
-        one.boundsForRange = [lookup](const AccessibilityElement &element, TextRange range) {
+        one.boundsForRange = [lookup](const AccessibilityElement &element, AccessibilityTextRange range) {
             return lookup->boundsForRange(element, range);
         };
         one.isSettable = [lookup](const AccessibilityElement &element) { return lookup->isSettable(element); };

@@ -130,7 +130,7 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
             if (!element)
                 return false;
             const AccessibilityAPI::CopyResult range = api.copy(*element, QStringLiteral("AXSelectedTextRange"));
-            const auto *selected = range.value ? std::get_if<TextRange>(&*range.value) : nullptr;
+            const auto *selected = range.value ? std::get_if<AccessibilityTextRange>(&*range.value) : nullptr;
             return selected && selected->location == 10;
         },
         10000));

@@ -51,12 +51,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
 {
     ensureSettingsSymbols();
     const auto text = [this](const char *key, const char *english, double size, QFont::Weight weight,
-                             const DynamicColor &color) {
-        auto *label = new SettingsLabel(L10n(QString::fromLatin1(key), QString::fromUtf8(english)), size, weight, color);
-        label->setObjectName(QString::fromLatin1(key));
-        m_labels.append(label);
-        return label;
-    };
+                             const DynamicColor &color) { return m_labels.make(key, english, size, weight, color); };
     const auto icon = [this](SymbolName name, bool boxed) {
         auto *view = new SettingsIcon(name, 0, DesignTokens::hudSecondaryText(), boxed);
         m_icons.append(view);
@@ -154,17 +149,13 @@ AppearanceSettingsTab::AppearanceSettingsTab(AppSettings &settings, QWidget *par
 
 SettingsLabel *AppearanceSettingsTab::label(const QString &key) const
 {
-    for (SettingsLabel *label : m_labels) {
-        if (label->objectName() == key)
-            return label;
-    }
-    return nullptr;
+    return m_labels.find(key);
 }
 
 void AppearanceSettingsTab::refresh()
 {
     const double offset = m_settings.fontScaleOffset();
-    for (SettingsLabel *label : m_labels) {
+    for (SettingsLabel *label : m_labels.all()) {
         const bool tracked = label->font().letterSpacing() != 0;
         label->setFontScaleOffset(offset);
         if (tracked) {

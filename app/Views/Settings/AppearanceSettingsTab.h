@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Settings/SettingsLabelSet.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 
 #include <QList>
@@ -34,7 +35,7 @@ private:
     AppSettings &m_settings;
     ThemeSegmentedControl *m_theme = nullptr;
     TextSizeSegmentedControl *m_textSize = nullptr;
-    QList<SettingsLabel *> m_labels;
+    SettingsLabelSet m_labels;
     QList<SettingsIcon *> m_icons;
 };
 

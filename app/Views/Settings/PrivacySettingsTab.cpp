@@ -163,11 +163,9 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     const DynamicColor &secondary = DesignTokens::hudSecondaryText();
     const auto text = [&](const char *key, const char *english, double size, QFont::Weight weight,
                           const DynamicColor &color) {
-        auto *label = new SettingsLabel(L10n(QString::fromLatin1(key), QString::fromUtf8(english)), size, weight, color);
-        label->setObjectName(QString::fromLatin1(key));
+        SettingsLabel *label = m_labels.make(key, english, size, weight, color);
         label->setWordWrap(true);
         label->setFontScaleOffset(o);
-        m_labels.append(label);
         return label;
     };
     const auto card = [&](const char *key, const char *english, QLayout *content) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Settings/SettingsLabelSet.h"
 #include "app/Views/Settings/PrivacySettingsTabDisclosure.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 
@@ -88,7 +89,7 @@ private:
     SettingsLabel *m_builtInCount = nullptr;
     QWidget *m_builtInList = nullptr;
     QWidget *m_exclusions = nullptr;
-    QList<SettingsLabel *> m_labels;
+    SettingsLabelSet m_labels;
 };
 
 } // namespace vanto

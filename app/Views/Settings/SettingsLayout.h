@@ -20,8 +20,8 @@ inline constexpr double tabSpacing = 6;
 inline constexpr double iconTextSpacing = 7;
 inline constexpr double tabHorizontalPadding = 14;
 
-// The settings' font at a size in points (base size + text-size offset), as the design counts
-// them: device-independent pixels. fontSize() reads the size back exactly.
+// The settings' font at a size in points (base size + text-size offset), counted as
+// device-independent pixels. fontSize() reads the size back exactly.
 QFont font(double size, QFont::Weight weight = QFont::Normal);
 double fontSize(const QFont &font);
 

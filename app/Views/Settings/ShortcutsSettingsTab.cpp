@@ -150,10 +150,8 @@ ShortcutsSettingsTab::ShortcutsSettingsTab(AppSettings &settings, ShortcutRecord
     ensureSettingsSymbols();
     const auto text = [this](const char *key, const char *english, double size, QFont::Weight weight,
                              const DynamicColor &color) {
-        auto *label = new SettingsLabel(L10n(QString::fromLatin1(key), QString::fromUtf8(english)), size, weight, color);
-        label->setObjectName(QString::fromLatin1(key));
+        SettingsLabel *label = m_labels.make(key, english, size, weight, color);
         label->setWordWrap(true);
-        m_labels.append(label);
         return label;
     };
     const DynamicColor &primary = DesignTokens::hudPrimaryText();
@@ -258,17 +256,12 @@ void ShortcutsSettingsTab::teardown()
 
 SettingsLabel *ShortcutsSettingsTab::label(const QString &key) const
 {
-    for (SettingsLabel *label : m_labels) {
-        if (label->objectName() == key)
-            return label;
-    }
-    return nullptr;
+    return m_labels.find(key);
 }
 
 void ShortcutsSettingsTab::refresh()
 {
-    for (SettingsLabel *label : m_labels)
-        label->setFontScaleOffset(m_settings.fontScaleOffset());
+    m_labels.setFontScaleOffset(m_settings.fontScaleOffset());
 }
 
 } // namespace vanto

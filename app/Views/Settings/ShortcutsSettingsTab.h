@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Settings/SettingsLabelSet.h"
 #include "app/Views/Settings/SettingsWidgets.h"
 #include "app/Views/Settings/ShortcutRecorder.h"
 
@@ -67,7 +68,7 @@ private:
 
     AppSettings &m_settings;
     ShortcutRecorderView *m_recorder = nullptr;
-    QList<SettingsLabel *> m_labels;
+    SettingsLabelSet m_labels;
     QList<SettingsLabel *> m_captions;
     QList<QWidget *> m_cards;
 };

@@ -195,7 +195,7 @@ QString proseText(int seed)
 }
 
 // The word typed is found in one item only, and starts like the most frequent words. The clock of the harness runs the debounce, so
-// each iteration is what the user waits for beyond the design's 0.2 s.
+// each iteration is what the user waits for beyond the search's 0.2 s debounce.
 void BM_SearchKeystroke(benchmark::State &state)
 {
     test::CoordinatorHarness facade(qint64(128) << 20);

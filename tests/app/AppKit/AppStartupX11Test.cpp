@@ -1,7 +1,6 @@
 #include "app/AppKit/ActionsMenuController.h"
 #include "app/AppKit/AppDelegate.h"
 #include "app/AppKit/HistoryPanel.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppSettings.h"
 #include "app/Services/history/ClipboardManager.h"
@@ -9,8 +8,8 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/HotKeyManager.h"
-#include "platform/session/DBusSingleInstance.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/PopupMenuDriver.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -46,15 +45,6 @@ bool storeHolds(const ClipboardManager &manager, const QString &text)
     return false;
 }
 
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The program's own wiring on a private X server and session bus; only the desktop's
@@ -64,20 +54,12 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
 
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    notifications.status = NotificationService::AuthorizationStatus::authorized;
-    CapturePauseNotifier notifier(notifications);
-    int exits = 0;
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.notifications().status = NotificationService::AuthorizationStatus::authorized;
 
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [&] { ++exits; };
-    services.arguments = {QStringLiteral("vanto")};
-    ClipboardManager &manager = services.getClipboardManager();
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    AppDelegate &delegate = program.launch();
+    ClipboardManager &manager = program.manager();
 
     CapturePauseController &pause = manager.capturePauseController();
     EXPECT_TRUE(manager.monitor().isStarted());
@@ -95,9 +77,9 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     // Pause from the tray menu: copies are not kept.
     {
         QMenu *menu = menuBar.buildMenu();
-        QAction *pauseFor = findAction(menu, QStringLiteral("Pause for…"));
+        QAction *pauseFor = test::menuAction(menu, QStringLiteral("Pause for…"));
         ASSERT_TRUE(pauseFor && pauseFor->menu());
-        QAction *untilResumed = findAction(pauseFor->menu(), QStringLiteral("Until I Resume"));
+        QAction *untilResumed = test::menuAction(pauseFor->menu(), QStringLiteral("Until I Resume"));
         ASSERT_TRUE(untilResumed);
         untilResumed->trigger();
     }
@@ -113,7 +95,7 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     // Resume from the tray menu: the next copy is kept again, the one made meanwhile is not.
     {
         QMenu *menu = menuBar.buildMenu();
-        QAction *resume = findAction(menu, QStringLiteral("Resume Now"));
+        QAction *resume = test::menuAction(menu, QStringLiteral("Resume Now"));
         ASSERT_TRUE(resume);
         resume->trigger();
     }
@@ -149,7 +131,7 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
         ASSERT_TRUE(panel.isVisible());
 
         std::unique_ptr<QMenu> menu(ActionsMenuController::shared().makeMenu(*copied));
-        QAction *hide = findAction(menu.get(), QStringLiteral("Hide Item"));
+        QAction *hide = test::menuAction(menu.get(), QStringLiteral("Hide Item"));
         ASSERT_TRUE(hide);
         hide->trigger();
         EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
@@ -161,14 +143,14 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     pause.pause(1);
     ASSERT_TRUE(pause.isPaused());
     ASSERT_TRUE(test::waitUntil([&] { return !pause.isPaused(); }, 5000));
-    ASSERT_TRUE(test::waitUntil([&] { return notifications.posted.size() == 1; }));
-    const NotificationService::Request posted = notifications.posted.first();
+    ASSERT_TRUE(test::waitUntil([&] { return program.notifications().posted.size() == 1; }));
+    const NotificationService::Request posted = program.notifications().posted.first();
     EXPECT_EQ(posted.title, QStringLiteral("Clipboard capture resumed"));
     EXPECT_EQ(posted.body, QStringLiteral("Nimbra Vanto is capturing new clipboard items again."));
     ASSERT_EQ(posted.actions.size(), 1);
     EXPECT_EQ(posted.actions.first().identifier, QStringLiteral("capture-pause-again"));
     EXPECT_TRUE(manager.monitor().isStarted());
-    notifications.invokeAction(posted, QStringLiteral("capture-pause-again"));
+    program.notifications().invokeAction(posted, QStringLiteral("capture-pause-again"));
     ASSERT_TRUE(test::waitUntil([&] { return pause.isPaused(); }));
     EXPECT_EQ(pause.remainingSeconds(), std::optional<qint64>(1));
     ASSERT_TRUE(test::waitUntil([&] { return !pause.isPaused(); }, 5000));
@@ -181,17 +163,14 @@ TEST(AppStartupX11Test, CapturesPausesFromTheTrayAndOffersToPauseAgain)
     };
     {
         QMenu *menu = menuBar.buildMenu();
-        QAction *quit = findAction(menu, QStringLiteral("Quit Nimbra Vanto"));
+        QAction *quit = test::menuAction(menu, QStringLiteral("Quit Nimbra Vanto"));
         ASSERT_TRUE(quit);
         quit->trigger();
     }
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(program.exits(), 1);
     EXPECT_FALSE(manager.monitor().isStarted());
     EXPECT_EQ(manager.store().snapshot().totalCount, 0);
     EXPECT_TRUE(manager.items().isEmpty());
     EXPECT_FALSE(HotKeyManager::shared().isRegistered());
-
-    // As main() does once its event loop ended: the tray item goes before the widgets do.
-    AppDelegate::releaseApplicationChildren();
 }

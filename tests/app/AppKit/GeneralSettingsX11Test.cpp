@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppNavigationState.h"
@@ -14,12 +13,11 @@
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/GettingStartedTipView.h"
-#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/GuiTestMain.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -103,16 +101,9 @@ bool holds(const ClipboardManager &manager, const QString &text)
 TEST(GeneralSettingsX11Test, TheRefusedPasteLeadsToTheNoticeShowTipsRingsTheTrayAndTheLimitRemovesTheNamedItems)
 {
     ASSERT_NE(g_display, nullptr);
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
     HistoryPanel &panel = HistoryPanel::shared();
     AppNavigationState &navigation = AppNavigationState::shared();
     AppSettings &settings = AppSettings::shared();
@@ -193,7 +184,6 @@ TEST(GeneralSettingsX11Test, TheRefusedPasteLeadsToTheNoticeShowTipsRingsTheTray
 
     panel.closePanel(true);
     owner.reset();
-    AppDelegate::releaseApplicationChildren();
 }
 
 // A server of its own without XTest, in place of the one the gui main starts.

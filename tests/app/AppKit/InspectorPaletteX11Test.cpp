@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppSettings.h"
@@ -8,11 +7,10 @@
 #include "app/Views/Inspector/ItemInspectorView.h"
 #include "app/Views/QuickClipboardView.h"
 #include "core/Preview/PreviewColorPalette.h"
-#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +18,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,19 +28,10 @@ using namespace vanto;
 
 namespace {
 
-std::optional<ClipboardItem> colourItem(const ClipboardManager &manager, const QString &hex)
+// Matches the colour item of `hex`.
+std::function<bool(const ClipboardItem &)> colourOf(const QString &hex)
 {
-    for (const ClipboardItem &item : manager.items()) {
-        if (item.type() == ClipboardItemType::color && item.colorHex() == hex)
-            return item;
-    }
-    return std::nullopt;
-}
-
-ItemInspectorView *inspectorIn(HistoryPanel &panel)
-{
-    auto *clipboard = panel.content() ? panel.content()->findChild<QuickClipboardView *>() : nullptr;
-    return clipboard ? qobject_cast<ItemInspectorView *>(clipboard->inspector()) : nullptr;
+    return [hex](const ClipboardItem &item) { return item.type() == ClipboardItemType::color && item.colorHex() == hex; };
 }
 
 } // namespace
@@ -54,25 +44,18 @@ TEST(InspectorPaletteX11Test, TheInspectorsPaletteCopiesTheChosenColour)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
 
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    ClipboardManager &manager = services.getClipboardManager();
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
+    ClipboardManager &manager = program.manager();
     ASSERT_TRUE(manager.monitor().isStarted());
 
     {
         auto copied = display->copyWithXclip("#336699");
         ASSERT_TRUE(copied);
-        ASSERT_TRUE(test::waitUntil([&] { return colourItem(manager, QStringLiteral("#336699")).has_value(); }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return program.listedItem(colourOf(QStringLiteral("#336699"))).has_value(); }, 10000));
     }
-    const ClipboardItem colour = *colourItem(manager, QStringLiteral("#336699"));
+    const ClipboardItem colour = *program.listedItem(colourOf(QStringLiteral("#336699")));
 
     HistoryPanel &panel = HistoryPanel::shared();
     ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
@@ -81,7 +64,7 @@ TEST(InspectorPaletteX11Test, TheInspectorsPaletteCopiesTheChosenColour)
     ASSERT_EQ(AppSettings::shared().clipboardPresentation(), ClipboardPresentation::advanced);
     PreviewColorPalette *palette = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        ItemInspectorView *inspector = inspectorIn(panel);
+        ItemInspectorView *inspector = qobject_cast<ItemInspectorView *>(program.inspector());
         palette = inspector && inspector->item() && inspector->item()->id() == colour.id()
             ? qobject_cast<PreviewColorPalette *>(inspector->preview()->content())
             : nullptr;
@@ -98,20 +81,9 @@ TEST(InspectorPaletteX11Test, TheInspectorsPaletteCopiesTheChosenColour)
 
     EXPECT_TRUE(test::waitUntil([&] { return display->readClipboard() == rgb.toUtf8(); }, 10000))
         << display->readClipboard().value_or("(nothing)").toStdString();
-    EXPECT_TRUE(test::waitUntil([&] { return colourItem(manager, hex).has_value(); }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return program.listedItem(colourOf(hex)).has_value(); }, 10000));
 
     // Quit as the tray menu does: everything is let go.
-    delegate.quitConfirmation().presentConfirmation = [] { return QuitConfirmationController::Decision{true, false}; };
-    {
-        QMenu *menu = MenuBarController::shared().buildMenu();
-        QAction *quit = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == QStringLiteral("Quit Nimbra Vanto"))
-                quit = action;
-        }
-        ASSERT_TRUE(quit);
-        quit->trigger();
-    }
+    ASSERT_TRUE(program.quitFromTray());
     EXPECT_FALSE(manager.monitor().isStarted());
-    AppDelegate::releaseApplicationChildren();
 }

@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppSettings.h"
@@ -11,11 +10,10 @@
 #include "app/Views/Inspector/ItemInspectorView.h"
 #include "app/Views/Inspector/ItemNotesEditorView.h"
 #include "app/Views/QuickClipboardView.h"
-#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -31,25 +29,6 @@
 
 using namespace vanto;
 
-namespace {
-
-std::optional<ClipboardItem> listed(const ClipboardManager &manager, const QString &text)
-{
-    for (const ClipboardItem &item : manager.items()) {
-        if (item.textContent() == text)
-            return item;
-    }
-    return std::nullopt;
-}
-
-ItemInspectorView *inspectorOf(HistoryPanel &panel)
-{
-    auto *clipboard = panel.content() ? panel.content()->findChild<QuickClipboardView *>() : nullptr;
-    return clipboard ? qobject_cast<ItemInspectorView *>(clipboard->inspector()) : nullptr;
-}
-
-} // namespace
-
 // The program's own wiring on a private X server and session bus: a copy offering text and
 // HTML fills the inspector of the advanced presentation, and a note typed while another copy
 // arrives is kept.
@@ -58,17 +37,10 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
 
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    ClipboardManager &manager = services.getClipboardManager();
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
+    ClipboardManager &manager = program.manager();
     ASSERT_TRUE(manager.monitor().isStarted());
 
     const QString text = QStringLiteral("inspected copy");
@@ -77,8 +49,8 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
         {QStringLiteral("UTF8_STRING=") + text, QStringLiteral("text/html=<b>inspected</b> copy")});
     ASSERT_TRUE(owner);
     ASSERT_TRUE(owner->waitForReadyRead(30000)) << owner->readAllStandardError().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return listed(manager, text).has_value(); }, 10000));
-    const ClipboardItem copied = *listed(manager, text);
+    ASSERT_TRUE(test::waitUntil([&] { return program.listedText(text).has_value(); }, 10000));
+    const ClipboardItem copied = *program.listedText(text);
     ASSERT_TRUE(copied.textFormats() && copied.textFormats()->html);
 
     HistoryPanel &panel = HistoryPanel::shared();
@@ -88,11 +60,11 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
     QTest::keyClick(keys, Qt::Key_M, Qt::ControlModifier);
     ASSERT_EQ(AppSettings::shared().clipboardPresentation(), ClipboardPresentation::advanced);
     ASSERT_TRUE(test::waitUntil([&] {
-        ItemInspectorView *inspector = inspectorOf(panel);
+        ItemInspectorView *inspector = qobject_cast<ItemInspectorView *>(program.inspector());
         return inspector && inspector->item() && inspector->item()->id() == copied.id();
     }));
 
-    ItemInspectorView *inspector = inspectorOf(panel);
+    ItemInspectorView *inspector = qobject_cast<ItemInspectorView *>(program.inspector());
     const QList<QLabel *> labels = inspector->metadataTable()->labelViews();
     const QList<ElidedLabel *> values = inspector->metadataTable()->valueViews();
     ASSERT_GE(labels.size(), 2);
@@ -118,7 +90,7 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
     {
         auto next = display->copyWithXclip("the next copy");
         ASSERT_TRUE(next);
-        ASSERT_TRUE(test::waitUntil([&] { return listed(manager, QStringLiteral("the next copy")).has_value(); }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return program.listedText(QStringLiteral("the next copy")).has_value(); }, 10000));
     }
     ASSERT_TRUE(test::waitUntil([&] {
         const std::optional<ClipboardItem> stored = manager.store().item(copied.id());
@@ -127,17 +99,6 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
     owner.reset();
 
     // Quit as the tray menu does: everything is let go.
-    delegate.quitConfirmation().presentConfirmation = [] { return QuitConfirmationController::Decision{true, false}; };
-    {
-        QMenu *menu = MenuBarController::shared().buildMenu();
-        QAction *quit = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == QStringLiteral("Quit Nimbra Vanto"))
-                quit = action;
-        }
-        ASSERT_TRUE(quit);
-        quit->trigger();
-    }
+    ASSERT_TRUE(program.quitFromTray());
     EXPECT_FALSE(manager.monitor().isStarted());
-    AppDelegate::releaseApplicationChildren();
 }

@@ -1,11 +1,9 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/Views/Components/QuickSearchBarView.h"
 #include "app/Views/Components/WindowTitleBarView.h"
 #include "core/Preview/WindowDragLock.h"
-#include "platform/session/DBusSingleInstance.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -108,16 +106,9 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
 
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    AppDelegate &delegate = program.launch();
 
     // The panel opened at launch, as the setting asks by default.
     HistoryPanel &panel = HistoryPanel::shared();
@@ -176,5 +167,4 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     }
 
     delegate.applicationWillTerminate();
-    AppDelegate::releaseApplicationChildren();
 }

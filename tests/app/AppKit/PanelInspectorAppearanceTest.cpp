@@ -1,25 +1,15 @@
 #include "app/AppKit/HistoryPanel.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
-#include "app/Models/LaunchAtLoginManager.h"
-#include "app/Services/capture/AppFocusTracker.h"
-#include "app/Services/capture/CapturedClipboardPayload.h"
 #include "app/Services/history/ClipboardManager.h"
-#include "app/Services/paste/PasteHelper.h"
 #include "app/Views/Inspector/InspectorMetadataTable.h"
 #include "app/Views/Inspector/ItemInspectorView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/QuickClipboardView.h"
 #include "app/Views/RootContainerView.h"
 #include "core/Preview/PreviewTextView.h"
-#include "platform/appearance/QtApplicationAppearance.h"
-#include "platform/defaults/MemoryUserDefaults.h"
+#include "tests/support/PanelOnFakes.h"
 #include "tests/support/Wait.h"
-#include "tests/support/platform/appearance/FakeSystemAppearance.h"
-#include "tests/support/platform/clipboard/FakePasteboard.h"
-#include "tests/support/platform/login/FakeLoginItemService.h"
-#include "tests/support/platform/windows/FakeApplicationWindows.h"
-#include "tests/support/platform/workspace/FakeWorkspace.h"
 
 #include <QApplication>
 #include <QImage>
@@ -32,47 +22,6 @@
 using namespace vanto;
 
 namespace {
-
-// The process-wide services that the program's content reaches, over fakes but for the
-// application's appearance.
-void configureSharedOnFakes()
-{
-    LaunchAtLoginManager::configureShared([]() -> LoginItemService & {
-        static auto *service = new FakeLoginItemService;
-        return *service;
-    });
-    AppSettings::configureShared({
-        []() -> UserDefaults & {
-            static auto *defaults = new MemoryUserDefaults;
-            return *defaults;
-        },
-        []() -> SystemAppearance & {
-            static auto *appearance = new FakeSystemAppearance;
-            return *appearance;
-        },
-        // The application's palette changes with the theme, as in the program.
-        []() -> ApplicationAppearance & {
-            static auto *system = new FakeSystemAppearance;
-            static auto *appearance = new QtApplicationAppearance(*system);
-            return *appearance;
-        },
-    });
-    AppFocusTracker::configureShared([]() -> Workspace & {
-        static auto *workspace = new FakeWorkspace;
-        return *workspace;
-    });
-    ClipboardManager::configureShared({
-        []() -> Pasteboard & {
-            static auto *pasteboard = new FakePasteboard;
-            return *pasteboard;
-        },
-        [](const QString &) {},
-    });
-    PasteHelper::configureShared([]() -> ApplicationWindows & {
-        static auto *windows = new FakeApplicationWindows;
-        return *windows;
-    });
-}
 
 // How many pixels of a grab are light and how many dark.
 std::pair<int, int> lightAndDark(const QImage &shot)
@@ -94,27 +43,19 @@ std::pair<int, int> lightAndDark(const QImage &shot)
 // light on dark in Dark and dark on light in Light, and its column takes no light band.
 TEST(PanelInspectorAppearanceTest, TheOpenInspectorFollowsTheTheme)
 {
-    configureSharedOnFakes();
+    test::PanelOnFakes::configureServices(test::PanelOnFakes::Appearance::qtPalette);
     AppSettings::shared().setThemeAppearance(QStringLiteral("light"));
-    HistoryPanel::Environment env = HistoryPanel::systemEnvironment();
-    env.windowSystem = nullptr;
-    auto panel = std::make_unique<HistoryPanel>(std::move(env));
-    auto *root = qobject_cast<RootContainerView *>(panel->content());
+    test::PanelOnFakes program(test::PanelOnFakes::Appearance::qtPalette);
+    RootContainerView *root = program.root();
     ASSERT_NE(root, nullptr);
-    auto *clipboard = root->findChild<QuickClipboardView *>();
+    QuickClipboardView *clipboard = program.clipboard();
     ASSERT_NE(clipboard, nullptr);
-
-    ClipboardManager &manager = ClipboardManager::shared();
-    CapturedClipboardPayload copied;
-    copied.content = CapturedClipboardPayload::Text{QString(6, u'M')};
-    manager.handleCapturedPayload(copied);
-    ASSERT_TRUE(test::waitUntil([&] { return manager.items().size() == 1; }));
-    manager.setSelectedIndex(0);
+    ASSERT_TRUE(test::PanelOnFakes::captureAndSelect(QString(6, u'M')));
     AppSettings::shared().setClipboardPresentation(ClipboardPresentation::advanced);
     auto *inspector = qobject_cast<ItemInspectorView *>(clipboard->inspector());
     ASSERT_NE(inspector, nullptr);
-    panel->resize(900, 700);
-    panel->show();
+    program.panel().resize(900, 700);
+    program.panel().show();
 
     // The preview's text area, and the column under the details, where nothing else is drawn;
     // grabbed as the list's view draws them, over its own background.
@@ -149,6 +90,4 @@ TEST(PanelInspectorAppearanceTest, TheOpenInspectorFollowsTheTheme)
     }
 
     AppSettings::shared().setClipboardPresentation(ClipboardPresentation::simple);
-    panel.reset();
-    QApplication::processEvents();
 }

@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Services/history/ClipboardManager.h"
@@ -7,12 +6,12 @@
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/HistoryListView.h"
 #include "platform/filemanager/FreedesktopFileManager.h"
-#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/PopupMenuDriver.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/BusPeer.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,23 +109,18 @@ protected:
         if (!list)
             return false;
         bool chosen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
+        test::PopupMenuDriver driver([&](QMenu &menu) {
+            if (chosen)
                 return;
-            for (QAction *action : menu->actions()) {
+            for (QAction *action : menu.actions()) {
                 if (action->text() == entry && action->isEnabled()) {
                     chosen = true;
-                    poll.stop();
                     action->trigger();
-                    menu->close();
+                    menu.close();
                     return;
                 }
             }
         });
-        poll.start();
         // A click that lands while the list reloads or moves misses the button: click again.
         for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
             const std::optional<QPoint> button = settledButton(list, itemID);
@@ -191,13 +185,13 @@ TEST_F(PreviewActionsX11Test, SavesOpensWithAndRevealsFromTheActionsMenu)
     ASSERT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/applications")));
     qputenv("XDG_DATA_DIRS", dataDir.toLocal8Bit());
     const QString received = dir.filePath(QStringLiteral("received"));
-    const QString program = dir.filePath(QStringLiteral("stand-in.sh"));
-    ASSERT_TRUE(writeFile(program, "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + received.toLocal8Bit()
+    const QString standIn = dir.filePath(QStringLiteral("stand-in.sh"));
+    ASSERT_TRUE(writeFile(standIn, "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + received.toLocal8Bit()
                                        + ".part'\nmv '" + received.toLocal8Bit() + ".part' '"
                                        + received.toLocal8Bit() + "'\n"));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString entry = dataDir + QStringLiteral("/applications/stand-in.desktop");
-    ASSERT_TRUE(writeFile(entry, "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program.toLocal8Bit()
+    ASSERT_TRUE(writeFile(entry, "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + standIn.toLocal8Bit()
                                      + " %f\n"));
 
     test::BusPeer fileManagerPeer(QStringLiteral("file-manager"));
@@ -206,18 +200,10 @@ TEST_F(PreviewActionsX11Test, SavesOpensWithAndRevealsFromTheActionsMenu)
                                                 QDBusConnection::ExportAllSlots);
     ASSERT_TRUE(fileManagerPeer.claim(FreedesktopFileManager::serviceName));
 
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    int exits = 0;
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [&] { ++exits; };
-    services.arguments = {QStringLiteral("vanto")};
-    ClipboardManager &manager = services.getClipboardManager();
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
+    ClipboardManager &manager = program.manager();
     ASSERT_TRUE(test::waitUntil([] { return HistoryPanel::shared().isVisible(); }));
 
     // Save Text As… on a copy that offers plain text and RTF writes the RTF bytes unchanged.
@@ -274,20 +260,9 @@ TEST_F(PreviewActionsX11Test, SavesOpensWithAndRevealsFromTheActionsMenu)
     EXPECT_EQ(fileManager.calls, QList<QStringList>{{QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded())}});
 
     // Quit as the tray menu does, then let go of everything as main() does.
-    delegate.quitConfirmation().presentConfirmation = [] { return QuitConfirmationController::Decision{true, false}; };
-    {
-        QMenu *menu = MenuBarController::shared().buildMenu();
-        QAction *quit = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == QStringLiteral("Quit Nimbra Vanto"))
-                quit = action;
-        }
-        ASSERT_TRUE(quit);
-        quit->trigger();
-    }
-    EXPECT_EQ(exits, 1);
+    ASSERT_TRUE(program.quitFromTray());
+    EXPECT_EQ(program.exits(), 1);
     fileManagerPeer.release(FreedesktopFileManager::serviceName);
-    AppDelegate::releaseApplicationChildren();
 }
 
 #include "PreviewActionsX11Test.moc"

@@ -7,7 +7,8 @@
 #include "app/Services/history/ClipboardManager.h"
 #include "app/Views/Preview/PreviewWindowContent.h"
 #include "core/Preview/CodeEditorView.h"
-#include "platform/session/DBusSingleInstance.h"
+#include "tests/support/PopupMenuDriver.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -22,19 +23,6 @@
 
 using namespace vanto;
 
-namespace {
-
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The program's own wiring: Quick View from an item's actions menu opens the editor, and the
 // tray's Quit asks about the edits; Cancel keeps the program running. One test: the wired
 // services are process-wide.
@@ -42,15 +30,10 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
 {
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    int exits = 0;
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.exitApplication = [&] { ++exits; };
-    services.arguments = {QStringLiteral("vanto")};
-    ClipboardManager &manager = services.getClipboardManager();
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    AppDelegate &delegate = program.launch();
+    ClipboardManager &manager = program.manager();
     delegate.quitConfirmation().presentConfirmation = [] { return QuitConfirmationController::Decision{true, false}; };
 
     auto owner = display->copyWithXclip("copied with xclip");
@@ -69,7 +52,7 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
     // Previews are allowed once the history panel has checked the history lock (it opens at launch).
     ASSERT_TRUE(test::waitUntil([&] { return manager.previewAccess(); }, 30000));
     std::unique_ptr<QMenu> menu(ActionsMenuController::shared().makeMenu(*copied));
-    QAction *quickView = findAction(menu.get(), QStringLiteral("Quick View"));
+    QAction *quickView = test::menuAction(menu.get(), QStringLiteral("Quick View"));
     ASSERT_TRUE(quickView);
     quickView->trigger();
     PreviewWindowController *window = nullptr;
@@ -87,7 +70,7 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
     ASSERT_TRUE(window->hasUnexportedChanges());
     {
         std::unique_ptr<QMenu> tray(MenuBarController::shared().buildMenu());
-        QAction *quit = findAction(tray.get(), QStringLiteral("Quit Nimbra Vanto"));
+        QAction *quit = test::menuAction(tray.get(), QStringLiteral("Quit Nimbra Vanto"));
         ASSERT_TRUE(quit);
         quit->trigger();
     }
@@ -100,7 +83,7 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
     ASSERT_TRUE(cancel);
     cancel->click();
     ASSERT_TRUE(test::waitUntil([&] { return !window->pendingPrompt(); }, 30000));
-    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(program.exits(), 0);
     EXPECT_TRUE(manager.monitor().isStarted());
     EXPECT_EQ(window->ownerID(), copied->id());
     EXPECT_TRUE(window->hasUnexportedChanges());
@@ -108,6 +91,5 @@ TEST(PreviewWindowStartupX11Test, QuickViewOpensTheEditorAndQuitAsksAboutItsEdit
     // Ending for real: the edits go, the program ends.
     window->forceClose(std::nullopt);
     delegate.terminate();
-    EXPECT_EQ(exits, 1);
-    AppDelegate::releaseApplicationChildren();
+    EXPECT_EQ(program.exits(), 1);
 }

@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppNavigationState.h"
@@ -11,8 +10,8 @@
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "core/Views/ViewAppearance.h"
 #include "platform/defaults/JsonUserDefaults.h"
-#include "platform/session/DBusSingleInstance.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/PopupMenuDriver.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 
@@ -26,15 +25,6 @@
 using namespace vanto;
 
 namespace {
-
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 SettingsContainerView *shownSettings(HistoryPanel &panel)
 {
@@ -65,16 +55,9 @@ QString storedTheme(const QString &path)
 TEST(SettingsModeX11Test, TheTraysSettingsShowTheContainerAndATheme)
 {
     ASSERT_NE(test::testDisplay(), nullptr);
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
     HistoryPanel &panel = HistoryPanel::shared();
     AppNavigationState &navigation = AppNavigationState::shared();
     AppSettings &settings = AppSettings::shared();
@@ -84,7 +67,7 @@ TEST(SettingsModeX11Test, TheTraysSettingsShowTheContainerAndATheme)
 
     {
         std::unique_ptr<QMenu> menu(MenuBarController::shared().buildMenu());
-        QAction *open = findAction(menu.get(), QStringLiteral("Settings"));
+        QAction *open = test::menuAction(menu.get(), QStringLiteral("Settings"));
         ASSERT_TRUE(open);
         open->trigger();
     }
@@ -124,5 +107,4 @@ TEST(SettingsModeX11Test, TheTraysSettingsShowTheContainerAndATheme)
     EXPECT_TRUE(panel.isVisible());
 
     panel.closePanel(true);
-    AppDelegate::releaseApplicationChildren();
 }

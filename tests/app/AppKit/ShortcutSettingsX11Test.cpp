@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
@@ -10,8 +9,7 @@
 #include "app/Views/Settings/ShortcutsSettingsTab.h"
 #include "core/Services/HotKeyManager.h"
 #include "core/Views/ShortcutKeycapsView.h"
-#include "platform/session/DBusSingleInstance.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -186,20 +184,13 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     ASSERT_NE(display, nullptr);
     OtherClient other(display->display());
     ASSERT_TRUE(other.isConnected());
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
     AppSettings &settings = AppSettings::shared();
     // The panel shown half a second after launch would land amid the steps below: in the list
     // while they work in the settings, or just before a press that was meant to open it.
     settings.setShowClipboardOnLaunch(false);
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    program.launch();
     HistoryPanel &panel = HistoryPanel::shared();
     ASSERT_TRUE(HotKeyManager::shared().isRegistered());
     ShowCounter counter(panel);
@@ -322,5 +313,4 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     EXPECT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
 
     panel.closePanel(true);
-    AppDelegate::releaseApplicationChildren();
 }

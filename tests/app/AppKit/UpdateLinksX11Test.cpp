@@ -1,5 +1,4 @@
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Services/history/ClipboardManager.h"
@@ -7,8 +6,8 @@
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "app/Views/Settings/UpdatesSettingsSection.h"
 #include "platform/links/ExternalLinks.h"
-#include "platform/session/DBusSingleInstance.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/PopupMenuDriver.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 
@@ -85,19 +84,10 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
 void triggerTrayAction(const QString &text)
 {
     std::unique_ptr<QMenu> menu(MenuBarController::shared().buildMenu());
-    QAction *action = findAction(menu.get(), text);
+    QAction *action = test::menuAction(menu.get(), text);
     ASSERT_NE(action, nullptr) << text.toStdString();
     action->trigger();
 }
@@ -142,16 +132,9 @@ TEST(UpdateLinksX11Test, TheTrayAndTheAboutTabReachTheFeedAndTheLinks)
     FeedServer feed;
     ASSERT_TRUE(feed.listen());
     UrlCatcher urls;
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
     const ExternalLinksConfiguration &links = ExternalLinksConfiguration::shared();
     using Link = ExternalLinksConfiguration::Link;
 
@@ -236,7 +219,6 @@ TEST(UpdateLinksX11Test, TheTrayAndTheAboutTabReachTheFeedAndTheLinks)
     shownReport(QStringLiteral("99.0.0"))->reject();
 
     panel.closePanel(true);
-    AppDelegate::releaseApplicationChildren();
 }
 
 #include "UpdateLinksX11Test.moc"

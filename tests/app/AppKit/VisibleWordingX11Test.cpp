@@ -1,6 +1,5 @@
 #include "app/AppKit/ActionsMenuController.h"
 #include "app/AppKit/AppDelegate.h"
-#include "app/AppKit/CapturePauseNotifier.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/Models/AppNavigationState.h"
@@ -12,10 +11,9 @@
 #include "app/Views/QuickClipboardView.h"
 #include "app/Views/Settings/SettingsContainerView.h"
 #include "core/Views/TooltipAnchor.h"
-#include "platform/session/DBusSingleInstance.h"
 #include "tests/app/Resources/OtherDesktopWords.h"
 #include "tests/app/Views/ListTestItems.h"
-#include "tests/support/platform/notifications/FakeNotificationService.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -174,17 +172,10 @@ TEST(VisibleWordingX11Test, NoShownTextNamesAnotherDesktop)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
 
-    DBusSingleInstance instance;
-    ASSERT_TRUE(instance.claimOrForward(false));
-    FakeNotificationService notifications;
-    CapturePauseNotifier notifier(notifications);
-    AppDelegate::Services services = AppDelegate::systemServices(&instance);
-    services.capturePauseNotifier = [&]() -> CapturePauseNotifier & { return notifier; };
-    services.exitApplication = [] {};
-    services.arguments = {QStringLiteral("vanto")};
-    ClipboardManager &manager = services.getClipboardManager();
-    AppDelegate delegate(services);
-    delegate.applicationDidFinishLaunching();
+    test::RunningProgram program;
+    ASSERT_TRUE(program.isReady());
+    program.launch();
+    ClipboardManager &manager = program.manager();
 
     // One item of each kind, copied by another client.
     const QString filePath = QDir::home().filePath(QStringLiteral("copied-file.txt"));
@@ -298,5 +289,4 @@ TEST(VisibleWordingX11Test, NoShownTextNamesAnotherDesktop)
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
 
     HistoryPanel::shared().closePanel(true);
-    AppDelegate::releaseApplicationChildren();
 }

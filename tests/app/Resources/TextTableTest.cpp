@@ -107,7 +107,7 @@ TEST(TextTableTest, EveryEntryIsLookedUpRewordsItsTextAndNamesNothingOfAnotherDe
         EXPECT_TRUE(test::otherDesktopWord(it.value()).isEmpty())
             << "names \"" << test::otherDesktopWord(it.value()).toStdString() << "\"";
     }
-    // Its two points of use have different designed defaults: each keeps its own.
+    // Its two points of use have different built-in English defaults: each keeps its own.
     EXPECT_FALSE(table.contains(QStringLiteral("panel.reset_filters")));
 }
 
@@ -164,12 +164,12 @@ TEST(TextTableTest, SourcesNameAnotherDesktopOnlyInRewordedDefaults)
     EXPECT_GT(hits, 0) << "the sources were not read";
 }
 
-// Without the table every text is its designed default; with it, the reworded text.
-TEST(TextTableTest, TheTableRewordsTheDesignedDefaults)
+// Without the table every text is its built-in English default; with it, the reworded text.
+TEST(TextTableTest, TheTableRewordsTheBuiltInDefaults)
 {
     struct Case {
         const char *key;
-        const char *designed;
+        const char *builtIn;
         const char *reworded;
     };
     const Case cases[] = {
@@ -191,10 +191,10 @@ TEST(TextTableTest, TheTableRewordsTheDesignedDefaults)
     const LocalizationManager shipped(shippedTable());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(bare.localized(QString::fromUtf8(c.key), QString::fromUtf8(c.designed)), QString::fromUtf8(c.designed));
-        EXPECT_EQ(shipped.localized(QString::fromUtf8(c.key), QString::fromUtf8(c.designed)),
+        EXPECT_EQ(bare.localized(QString::fromUtf8(c.key), QString::fromUtf8(c.builtIn)), QString::fromUtf8(c.builtIn));
+        EXPECT_EQ(shipped.localized(QString::fromUtf8(c.key), QString::fromUtf8(c.builtIn)),
                   QString::fromUtf8(c.reworded));
-        EXPECT_EQ(L10n(QString::fromUtf8(c.key), QString::fromUtf8(c.designed)), QString::fromUtf8(c.reworded));
+        EXPECT_EQ(L10n(QString::fromUtf8(c.key), QString::fromUtf8(c.builtIn)), QString::fromUtf8(c.reworded));
     }
     EXPECT_EQ(TextEditorLocalization::text(QStringLiteral("zoom_out"), bare), QString::fromUtf8("Zoom Out (\u2318\u2212)"));
     EXPECT_EQ(TextEditorLocalization::text(QStringLiteral("zoom_out"), shipped),

@@ -372,7 +372,7 @@ TEST(ImageEditorLoupe, ShowsHexAndGrowsWithTheTextSize)
 {
     ImagePixelSample sample;
     sample.point = QPointF(4, 4);
-    sample.color = ImagePixelColor{1, 0, 0, 1};
+    sample.color = PreviewColor(1, 0, 0, 1);
     sample.region = QRectF(0, 0, 9, 9);
     sample.magnifier = QImage(9, 9, QImage::Format_RGB32);
     ImageEditorLoupe loupe;

@@ -284,11 +284,13 @@ TEST(ImageEditorSession, HalfTransparentRedSamplesStraight)
     session->samplePixel(QPointF(1, 1));
     settle(*session);
     ASSERT_TRUE(session->sample());
-    const ImagePixelColor c = session->sample()->color;
+    const PreviewColor c = session->sample()->color;
     EXPECT_NEAR(c.red, 1, 1.0 / 255);
     EXPECT_NEAR(c.green, 0, 1.0 / 255);
     EXPECT_NEAR(c.blue, 0, 1.0 / 255);
     EXPECT_NEAR(c.alpha, 0.5, 1.0 / 255);
+    // The sample is the palette's colour value: its notation needs no conversion.
+    EXPECT_EQ(c.value(PreviewColorFormat::hex), QStringLiteral("#FF000080"));
 }
 
 TEST(ImageEditorSession, StaleSamplesAreDropped)

@@ -1,8 +1,11 @@
+#include "core/Preview/TextEditorSession.h"
 #include "core/Services/AccessibilityAttributes.h"
 #include "core/Services/FocusedInputQueryContext.h"
 #include "tests/support/platform/accessibility/FakeAccessibilityTable.h"
 
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 using namespace vanto;
 
@@ -26,6 +29,18 @@ struct Lookup {
 };
 
 } // namespace
+
+// The accessibility range and the editor's range live side by side in one file: a selection read
+// from another application keeps its own signed type.
+TEST(AccessibilityTextRangeTest, StandsBesideTheEditorsRange)
+{
+    static_assert(!std::is_same_v<AccessibilityTextRange, TextRange>);
+    const AccessibilityValue value = AccessibilityTextRange{-2, 5};
+    const auto *range = std::get_if<AccessibilityTextRange>(&value);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(*range, (AccessibilityTextRange{-2, 5}));
+    EXPECT_EQ((TextRange{3, 4}).end(), 7);
+}
 
 TEST(FocusedInputQueryContext, MessagingTimeoutFollowsTheRemainingBudget)
 {
@@ -150,11 +165,11 @@ TEST(AccessibilityAttributes, BatchReadsAnswerEveryNameOnce)
     auto &entry = lookup.fieldEntry();
     entry.batch = AccessibilityAPI::CopyMultipleResult{
         AXError::success,
-        std::vector<AccessibilityValue>{TextRange{3, 0}, QRectF(10, 20, 300, 30), AccessibilityNull{},
+        std::vector<AccessibilityValue>{AccessibilityTextRange{3, 0}, QRectF(10, 20, 300, 30), AccessibilityNull{},
                                         AccessibilityErrorBox{AXError::cannotComplete}}};
     auto reads = lookup.attributes.copyMultiple(names, lookup.field);
     EXPECT_EQ(reads.size(), 4);
-    EXPECT_EQ(reads[names[0]], AccessibilityRead::makeValue(TextRange{3, 0}));
+    EXPECT_EQ(reads[names[0]], AccessibilityRead::makeValue(AccessibilityTextRange{3, 0}));
     EXPECT_EQ(reads[names[1]], AccessibilityRead::makeValue(QRectF(10, 20, 300, 30)));
     EXPECT_EQ(reads[names[2]], AccessibilityRead::absent());
     EXPECT_EQ(reads[names[3]], notResponding);
@@ -185,11 +200,11 @@ TEST(AccessibilityAttributes, BatchFallsBackToSingleReadsUntilOneIsTerminal)
         Lookup lookup;
         auto &entry = lookup.fieldEntry();
         entry.batch = AccessibilityAPI::CopyMultipleResult{status, std::nullopt};
-        entry.attributes[names[0]] = FakeAccessibilityTable::value(TextRange{5, 0});
+        entry.attributes[names[0]] = FakeAccessibilityTable::value(AccessibilityTextRange{5, 0});
         entry.attributes[names[1]] = FakeAccessibilityTable::error(AXError::cannotComplete);
         entry.attributes[names[2]] = FakeAccessibilityTable::value(QPointF(1, 2));
         const auto reads = lookup.attributes.copyMultiple(names, lookup.field);
-        EXPECT_EQ(reads[names[0]], AccessibilityRead::makeValue(TextRange{5, 0}));
+        EXPECT_EQ(reads[names[0]], AccessibilityRead::makeValue(AccessibilityTextRange{5, 0}));
         EXPECT_EQ(reads[names[1]], notResponding);
         EXPECT_EQ(reads[names[2]], notResponding);
         EXPECT_EQ(reads[names[3]], notResponding);

@@ -84,7 +84,7 @@ TEST(AccessibilityElementSession, ReadsTheElementInThreeCalls)
     Session session;
     auto &field = session.table[QStringLiteral("/field")];
     field.attributes[QStringLiteral("AXRole")] = Table::value(QStringLiteral("AXTextField"));
-    field.attributes[QStringLiteral("AXSelectedTextRange")] = Table::value(TextRange{2, 0});
+    field.attributes[QStringLiteral("AXSelectedTextRange")] = Table::value(AccessibilityTextRange{2, 0});
     field.attributes[QStringLiteral("AXFrame")] = Table::value(QRectF(10, 20, 300, 30));
     field.attributes[QStringLiteral("AXPosition")] = Table::value(QPointF(10, 20));
     field.attributes[QStringLiteral("AXSize")] = Table::value(QSizeF(300, 30));
@@ -93,7 +93,7 @@ TEST(AccessibilityElementSession, ReadsTheElementInThreeCalls)
     auto reader = session.reader();
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->role(), QStringLiteral("AXTextField"));
-    EXPECT_EQ(reader->selectedRange(), (TextRange{2, 0}));
+    EXPECT_EQ(reader->selectedRange(), (AccessibilityTextRange{2, 0}));
     EXPECT_EQ(reader->frame(), QRectF(10, 20, 300, 30));
     EXPECT_EQ(reader->position(), QPointF(10, 20));
     EXPECT_EQ(reader->size(), QSizeF(300, 30));

@@ -18,7 +18,7 @@ const QRectF screenB(1440, 0, 1920, 1080);
 // A focused element as plain data; accessibility coordinates (y down from the top of A).
 struct Element {
     std::optional<QString> role = QStringLiteral("AXTextField");
-    std::optional<TextRange> selection;
+    std::optional<AccessibilityTextRange> selection;
     QMap<QPair<qint64, qint64>, QRectF> bounds;
     std::optional<QRectF> frame;
     std::optional<QPointF> position;
@@ -38,7 +38,7 @@ struct Element {
         };
         r.role = [this, note] { note(QStringLiteral("role")); return role; };
         r.selectedRange = [this, note] { note(QStringLiteral("selectedRange")); return selection; };
-        r.boundsForRange = [this, note](TextRange range) -> std::optional<QRectF> {
+        r.boundsForRange = [this, note](AccessibilityTextRange range) -> std::optional<QRectF> {
             note(QStringLiteral("bounds %1+%2").arg(range.location).arg(range.length));
             const auto it = bounds.constFind({range.location, range.length});
             return it == bounds.cend() ? std::nullopt : std::optional<QRectF>(*it);
@@ -91,30 +91,30 @@ TEST(FocusedElementResolution, PrefersTheCaretThenANeighbouringCharacterThenTheF
     const double top = std::numeric_limits<qint64>::max();
     struct Case {
         const char *name;
-        std::optional<TextRange> selection;
+        std::optional<AccessibilityTextRange> selection;
         QMap<QPair<qint64, qint64>, QRectF> bounds;
         FocusedInputOutcome expected;
     } cases[] = {
-        {"caret", TextRange{4, 0}, {{{4, 0}, QRectF(150, 205, 1, 18)}}, located({150, 677, 1, 18}, FocusedInputSource::caret)},
-        {"zero-width caret gets width 1", TextRange{4, 0}, {{{4, 0}, QRectF(150, 205, 0, 18)}},
+        {"caret", AccessibilityTextRange{4, 0}, {{{4, 0}, QRectF(150, 205, 1, 18)}}, located({150, 677, 1, 18}, FocusedInputSource::caret)},
+        {"zero-width caret gets width 1", AccessibilityTextRange{4, 0}, {{{4, 0}, QRectF(150, 205, 0, 18)}},
          located({150, 677, 1, 18}, FocusedInputSource::caret)},
-        {"selection of length 3: the field", TextRange{4, 3}, {{{4, 0}, QRectF(150, 205, 1, 18)}},
+        {"selection of length 3: the field", AccessibilityTextRange{4, 3}, {{{4, 0}, QRectF(150, 205, 1, 18)}},
          located(fieldOnScreen, FocusedInputSource::textField)},
-        {"caret at the origin: the character after", TextRange{4, 0},
+        {"caret at the origin: the character after", AccessibilityTextRange{4, 0},
          {{{4, 0}, QRectF(0, 0, 1, 18)}, {{4, 1}, QRectF(150, 205, 8, 18)}},
          located({150, 677, 1, 18}, FocusedInputSource::character)},
-        {"no character after: the trailing edge of the one before", TextRange{4, 0},
+        {"no character after: the trailing edge of the one before", AccessibilityTextRange{4, 0},
          {{{3, 1}, QRectF(142, 205, 8, 18)}}, located({150, 677, 1, 18}, FocusedInputSource::character)},
-        {"at location 0 the character before is not tried", TextRange{0, 0},
+        {"at location 0 the character before is not tried", AccessibilityTextRange{0, 0},
          {{{0, 0}, QRectF(0, 0, 1, 18)}, {{-1, 1}, QRectF(142, 205, 8, 18)}},
          located(fieldOnScreen, FocusedInputSource::textField)},
-        {"caret 7 points outside the field passes", TextRange{4, 0}, {{{4, 0}, QRectF(407, 205, 0, 18)}},
+        {"caret 7 points outside the field passes", AccessibilityTextRange{4, 0}, {{{4, 0}, QRectF(407, 205, 0, 18)}},
          located({407, 677, 1, 18}, FocusedInputSource::caret)},
-        {"caret 9 points outside the field fails", TextRange{4, 0}, {{{4, 0}, QRectF(409, 205, 0, 18)}},
+        {"caret 9 points outside the field fails", AccessibilityTextRange{4, 0}, {{{4, 0}, QRectF(409, 205, 0, 18)}},
          located(fieldOnScreen, FocusedInputSource::textField)},
-        {"negative location: no caret", TextRange{-1, 0}, {{{-1, 0}, QRectF(150, 205, 1, 18)}},
+        {"negative location: no caret", AccessibilityTextRange{-1, 0}, {{{-1, 0}, QRectF(150, 205, 1, 18)}},
          located(fieldOnScreen, FocusedInputSource::textField)},
-        {"largest location: no neighbour asked", TextRange{qint64(top), 0},
+        {"largest location: no neighbour asked", AccessibilityTextRange{qint64(top), 0},
          {{{qint64(top), 1}, QRectF(150, 205, 8, 18)}}, located(fieldOnScreen, FocusedInputSource::textField)},
     };
     for (const auto &c : cases) {
@@ -188,7 +188,7 @@ TEST(FocusedElementResolution, FieldCandidatesAndScreens)
 
         Resolution caretResolution;
         caretResolution.desktop = resolution.desktop;
-        element.selection = TextRange{1, 0};
+        element.selection = AccessibilityTextRange{1, 0};
         element.bounds = {{{1, 0}, QRectF(1400, 382, 1, 18)}};
         EXPECT_EQ(caretResolution.run(element), located({1400, 500, 1, 18}, FocusedInputSource::caret));
     }
@@ -207,7 +207,7 @@ TEST(FocusedElementResolution, WorksOutTheFieldAndTheVisibleFrameOnce)
 {
     Resolution resolution;
     Element element = textField();
-    element.selection = TextRange{4, 0};
+    element.selection = AccessibilityTextRange{4, 0};
     // Caret and both neighbours rejected: each consults the containers.
     element.bounds = {{{4, 0}, QRectF(0, 0, 1, 18)}, {{4, 1}, QRectF(900, 205, 8, 18)}, {{3, 1}, QRectF(900, 205, 8, 18)}};
     EXPECT_EQ(resolution.run(element), located(fieldOnScreen, FocusedInputSource::textField));
@@ -222,7 +222,7 @@ TEST(FocusedElementResolution, StopsWhenTheBudgetRunsOutOrTheLookupEnds)
         SCOPED_TRACE(cancel ? "cancelled" : "deadline");
         Resolution resolution;
         Element element = textField();
-        element.selection = TextRange{4, 0};
+        element.selection = AccessibilityTextRange{4, 0};
         element.onRead = [&] {
             if (element.reads.size() == 2) {
                 if (cancel)

@@ -26,8 +26,8 @@ FocusedInputReader fieldReader()
 {
     FocusedInputReader reader;
     reader.role = [] { return std::optional<QString>(QStringLiteral("AXTextField")); };
-    reader.selectedRange = [] { return std::optional<TextRange>(); };
-    reader.boundsForRange = [](TextRange) { return std::optional<QRectF>(); };
+    reader.selectedRange = [] { return std::optional<AccessibilityTextRange>(); };
+    reader.boundsForRange = [](AccessibilityTextRange) { return std::optional<QRectF>(); };
     reader.frame = [] { return std::optional<QRectF>(QRectF(100, 200, 300, 30)); };
     reader.position = [] { return std::optional<QPointF>(); };
     reader.size = [] { return std::optional<QSizeF>(); };

@@ -64,7 +64,7 @@ TEST(DBusSingleInstanceTest, AcceptsOnlyTheArgumentLessShowSignal)
                                                      QStringLiteral("hide")));
     otherBus.sendAndFlush(QDBusMessage::createSignal(QStringLiteral("/elsewhere"), DBusSingleInstance::interfaceName,
                                                      DBusSingleInstance::showSignal));
-    // The designed signal, from any process of the session (as "dbus-send" would send it).
+    // The show signal itself, from any process of the session (as "dbus-send" would send it).
     otherBus.sendAndFlush(showSignal());
 
     ASSERT_TRUE(test::waitUntil([&] { return shown.count() >= 1; }));

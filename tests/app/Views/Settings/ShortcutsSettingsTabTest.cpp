@@ -109,7 +109,7 @@ TEST(ShortcutsSettingsTabTest, LeavingTheTabWhileRecordingRemovesTheFilter)
     EXPECT_FALSE(view->recorder().isRecording());
 }
 
-// Inside the program's windows the design's Command and Option keys are Ctrl and Alt.
+// Inside the program's windows the modifier masks' `command` and `option` keys are Ctrl and Alt.
 TEST(ShortcutsSettingsTabTest, KeyCapsNameTheKeysAsTheyAreHere)
 {
     TabWorld world;

@@ -42,7 +42,7 @@ AccessibilityAPI FakeAccessibilityTable::api()
         }
         return AccessibilityAPI::CopyMultipleResult{AXError::success, std::move(values)};
     };
-    api.boundsForRange = [this](const AccessibilityElement &e, TextRange range) {
+    api.boundsForRange = [this](const AccessibilityElement &e, AccessibilityTextRange range) {
         log(QStringLiteral("bounds %1 %2+%3").arg(e.path).arg(range.location).arg(range.length));
         return m_elements.value(e.path).bounds.value({range.location, range.length},
                                                      error(AXError::parameterizedAttributeUnsupported));
