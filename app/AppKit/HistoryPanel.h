@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppKit/DesignKeyPress.h"
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/Views/HistoryPanelHandle.h"
 #include "app/AppKit/PanelAnchor.h"
@@ -35,21 +36,19 @@ class CompositorWatch;
 class PanelWindowSystem;
 class WindowBackgroundDrag;
 
-// One key press as the panel's keyboard map sees it: the design's virtual key code of the key's
-// physical position (none for keys the map does not know by position), the characters of the
-// key without modifiers, lower-cased, and the modifiers in the design's flags.
+// One key press as the panel's keyboard map sees it (see DesignKeyPress), and whether it repeats.
 struct PanelKeyEvent {
-    static constexpr std::uint32_t shift = 0x20000;
-    static constexpr std::uint32_t control = 0x40000;  // Meta
-    static constexpr std::uint32_t option = 0x80000;   // Alt
-    static constexpr std::uint32_t command = 0x100000; // Ctrl
+    static constexpr std::uint32_t shift = DesignKeyPress::shift;
+    static constexpr std::uint32_t control = DesignKeyPress::control;
+    static constexpr std::uint32_t option = DesignKeyPress::option;
+    static constexpr std::uint32_t command = DesignKeyPress::command;
 
     std::optional<std::uint16_t> keyCode;
     QString characters;
     std::uint32_t modifiers = 0;
     bool isRepeat = false;
 
-    // From a key press or shortcut override that Qt delivers; X key codes are read by position.
+    // From a key press or shortcut override that Qt delivers.
     static PanelKeyEvent from(const QKeyEvent &event);
 };
 
