@@ -24,7 +24,7 @@ constexpr int keysAnswerBoundMs = 10000;
 
 bool pressKeys(const test::XvfbServer &display, const QString &keys)
 {
-    return display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+    return display.run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys.split(u' ')) == 0;
 }
 
 int visibleWindowCount(const test::XvfbServer &display, qint64 pid)

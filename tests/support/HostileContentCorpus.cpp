@@ -10,7 +10,7 @@ namespace vanto::test {
 
 namespace {
 
-qint64 scaled(double scale, qint64 full, qint64 floor = 8)
+qint64 corpusScaled(double scale, qint64 full, qint64 floor = 8)
 {
     return std::max<qint64>(floor, qint64(double(full) * scale));
 }
@@ -88,42 +88,42 @@ qint64 HostileContent::byteSize() const
 QList<HostileContent> hostileContentCorpus(double scale, const QString &specialFolder)
 {
     QList<HostileContent> corpus;
-    corpus << corpusText("one 20 MB line", corpusRepeated(QStringLiteral("abcdefghij"), scaled(scale, 20000000)),
+    corpus << corpusText("one 20 MB line", corpusRepeated(QStringLiteral("abcdefghij"), corpusScaled(scale, 20000000)),
                          QStringLiteral("hij"));
 
     HostileContent html = corpusText("nested div HTML 10 MB", QStringLiteral("deep"), QStringLiteral("deep"));
     html.kind = HostileContent::Kind::html;
-    const qint64 divs = scaled(scale, 910000);
+    const qint64 divs = corpusScaled(scale, 910000);
     html.rich = "<html><body>" + QByteArray("<div>").repeated(int(divs)) + "deep"
                 + QByteArray("</div>").repeated(int(divs)) + "</body></html>";
     corpus << html;
 
-    corpus << corpusText("minified JSON 5 MB", minifiedJson(scaled(scale, 5000000)), QStringLiteral("name"));
-    corpus << corpusText("JSON array 500,000 deep", nestedJsonArray(scaled(scale, 500000)), QStringLiteral("1"));
-    corpus << corpusText("JSON object 100,000 deep", nestedJsonObject(scaled(scale, 100000)), QStringLiteral("a"));
+    corpus << corpusText("minified JSON 5 MB", minifiedJson(corpusScaled(scale, 5000000)), QStringLiteral("name"));
+    corpus << corpusText("JSON array 500,000 deep", nestedJsonArray(corpusScaled(scale, 500000)), QStringLiteral("1"));
+    corpus << corpusText("JSON object 100,000 deep", nestedJsonObject(corpusScaled(scale, 100000)), QStringLiteral("a"));
     corpus << corpusText("400,000 combining marks on one letter",
-                         QStringLiteral("a") + QString(int(scaled(scale, 400000)), QChar(0x0301)), QStringLiteral("a"));
-    corpus << corpusText("1 MB of hex-colour-like text", corpusRepeated(QStringLiteral("#a1b2c3 #fff "), scaled(scale, 1000000)),
+                         QStringLiteral("a") + QString(int(corpusScaled(scale, 400000)), QChar(0x0301)), QStringLiteral("a"));
+    corpus << corpusText("1 MB of hex-colour-like text", corpusRepeated(QStringLiteral("#a1b2c3 #fff "), corpusScaled(scale, 1000000)),
                          QStringLiteral("fff"));
     corpus << corpusText("long rgb() text",
-                         corpusRepeated(QStringLiteral("rgb(12, 34, 56) rgba(1,2,3,0.5) "), scaled(scale, 1000000)),
+                         corpusRepeated(QStringLiteral("rgb(12, 34, 56) rgba(1,2,3,0.5) "), corpusScaled(scale, 1000000)),
                          QStringLiteral("rgb"));
     corpus << corpusText("200 KB SQL, XML and quote soup",
                          corpusRepeated(QStringLiteral("SELECT * FROM t WHERE a = '<x y=\"1\">' AND b = \"'\" -- ` \n"),
-                                        scaled(scale, 200000)),
+                                        corpusScaled(scale, 200000)),
                          QStringLiteral("SELECT"));
-    corpus << corpusText("200 KB of unterminated quotes", corpusRepeated(QStringLiteral("\"a '`b "), scaled(scale, 200000)),
+    corpus << corpusText("200 KB of unterminated quotes", corpusRepeated(QStringLiteral("\"a '`b "), corpusScaled(scale, 200000)),
                          QStringLiteral("b"));
 
     HostileContent files = corpusText("100,000-path file list", QString(), QStringLiteral("file"));
     files.kind = HostileContent::Kind::files;
-    for (qint64 i = 0, count = scaled(scale, 100000); i < count; ++i)
+    for (qint64 i = 0, count = corpusScaled(scale, 100000); i < count; ++i)
         files.paths << QStringLiteral("/nonexistent/folder %1/file-%2.txt").arg(i % 97).arg(i);
     corpus << files;
 
     HostileContent rtf = corpusText("RTF 8 MB with 1 M-entry font and colour tables", QString(), QStringLiteral("Paragraph"));
     rtf.kind = HostileContent::Kind::rtf;
-    rtf.rich = largeRtf(scaled(scale, 1000000), scaled(scale, 8000000));
+    rtf.rich = largeRtf(corpusScaled(scale, 1000000), corpusScaled(scale, 8000000));
     const qint64 paragraphs = rtf.rich.count("\\par\n");
     for (qint64 i = 0; i < paragraphs; ++i)
         rtf.text += QStringLiteral("Paragraph %1 of a realistic letter, bold and italic.\n").arg(i);
