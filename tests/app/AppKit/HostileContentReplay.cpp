@@ -2,6 +2,7 @@
 
 #include "app/AppKit/PreviewWindowController.h"
 #include "app/Views/Inspector/ItemPreviewView.h"
+#include "base/AbandonableWorkers.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Preview/PreviewTextView.h"
 #include "core/Preview/TextEditorSession.h"
@@ -156,11 +157,16 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
         QStringLiteral("preview window: Ctrl+W"),
         [&] { QTest::keyClick(window.window()->windowHandle(), Qt::Key_W, Qt::ControlModifier); },
         [&] { return !window.window()->isVisible(); });
-    step(QStringLiteral("forget the copy"), [&] {
-        window.forceClose(std::nullopt);
-        h.manager->clearAll();
-        h.settle();
-    });
+    // The views' jobs on the shared workers end too: one still reading when the process ends
+    // would meet Qt's statics (the MIME database) being torn down.
+    step(
+        QStringLiteral("forget the copy"),
+        [&] {
+            window.forceClose(std::nullopt);
+            h.manager->clearAll();
+            h.settle();
+        },
+        [] { return !AbandonableWorkers::shared().isBusy(); });
     return failed;
 }
 
