@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppKit/DesignKeyPress.h"
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/Views/HistoryPanelHandle.h"
 #include "app/AppKit/PanelAnchor.h"
@@ -40,17 +41,17 @@ class WindowBackgroundDrag;
 // know by position), the characters of the key without modifiers, lower-cased, and the modifiers
 // as the bit flags below.
 struct PanelKeyEvent {
-    static constexpr std::uint32_t shift = 0x20000;
-    static constexpr std::uint32_t control = 0x40000;  // Meta
-    static constexpr std::uint32_t option = 0x80000;   // Alt
-    static constexpr std::uint32_t command = 0x100000; // Ctrl
+    static constexpr std::uint32_t shift = DesignKeyPress::shift;
+    static constexpr std::uint32_t control = DesignKeyPress::control;
+    static constexpr std::uint32_t option = DesignKeyPress::option;
+    static constexpr std::uint32_t command = DesignKeyPress::command;
 
     std::optional<std::uint16_t> keyCode;
     QString characters;
     std::uint32_t modifiers = 0;
     bool isRepeat = false;
 
-    // From a key press or shortcut override that Qt delivers; X key codes are read by position.
+    // From a key press or shortcut override that Qt delivers.
     static PanelKeyEvent from(const QKeyEvent &event);
 };
 

@@ -5,7 +5,6 @@
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/history/ClipboardManager.h"
 #include "core/Preview/PreviewFocus.h"
-#include "platform/x11/X11KeyPositions.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,8 +16,10 @@ namespace vanto {
 
 namespace {
 
-constexpr std::uint16_t returnKey = 36, keypadEnter = 76, escapeKey = 53, deleteKey = 51, rightArrow = 124,
-                        downArrow = 125, upArrow = 126, commaKey = 43, sKey = 1, mKey = 46, hKey = 4, uKey = 32,
+constexpr std::uint16_t returnKey = DesignKeyPress::returnKey, keypadEnter = DesignKeyPress::keypadEnter,
+                        escapeKey = DesignKeyPress::escapeKey, deleteKey = DesignKeyPress::deleteKey,
+                        rightArrow = DesignKeyPress::rightArrow, downArrow = DesignKeyPress::downArrow,
+                        upArrow = DesignKeyPress::upArrow, commaKey = 43, sKey = 1, mKey = 46, hKey = 4, uKey = 32,
                         pKey = 35, cKey = 8, rKey = 15;
 
 std::optional<int> digitPosition(std::optional<std::uint16_t> keyCode)
@@ -30,30 +31,6 @@ std::optional<int> digitPosition(std::optional<std::uint16_t> keyCode)
     for (int i = 0; i < 10; ++i) {
         if (*keyCode == row[i] || *keyCode == keypad[i])
             return i;
-    }
-    return std::nullopt;
-}
-
-// Where Qt knows no X key code (another platform, synthesised events): the keys the map needs
-// by position, from Qt's key.
-std::optional<std::uint16_t> keyCodeFromQtKey(const QKeyEvent &event)
-{
-    const bool keypad = event.modifiers() & Qt::KeypadModifier;
-    switch (event.key()) {
-    case Qt::Key_Return: return returnKey;
-    case Qt::Key_Enter: return keypadEnter;
-    case Qt::Key_Escape: return escapeKey;
-    case Qt::Key_Backspace: return deleteKey;
-    case Qt::Key_Right: return rightArrow;
-    case Qt::Key_Down: return downArrow;
-    case Qt::Key_Up: return upArrow;
-    default: break;
-    }
-    if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9) {
-        static const std::uint16_t row[] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
-        static const std::uint16_t pad[] = {82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
-        const int digit = event.key() - Qt::Key_0;
-        return keypad ? pad[digit] : row[digit];
     }
     return std::nullopt;
 }
@@ -76,31 +53,9 @@ bool hasSelectedText(const QWidget *widget)
 
 PanelKeyEvent PanelKeyEvent::from(const QKeyEvent &event)
 {
-    PanelKeyEvent key;
-    if (event.nativeScanCode() != 0)
-        key.keyCode = X11KeyPositions::designKeyCode(event.nativeScanCode());
-    if (!key.keyCode)
-        key.keyCode = keyCodeFromQtKey(event);
-    // With Ctrl held the text is a control character; the key names the letter of the layout.
-    if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
-        key.characters = QChar(u'a' + (event.key() - Qt::Key_A));
-    else if (event.key() == Qt::Key_Comma)
-        key.characters = QStringLiteral(",");
-    else
-        key.characters = event.text().toLower();
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & Qt::ShiftModifier)
-        key.modifiers |= shift;
-    if (modifiers & Qt::ControlModifier)
-        key.modifiers |= command;
-    if (modifiers & Qt::AltModifier)
-        key.modifiers |= option;
-    if (modifiers & Qt::MetaModifier)
-        key.modifiers |= control;
-    key.isRepeat = event.isAutoRepeat();
-    return key;
+    const DesignKeyPress press = DesignKeyPress::from(event);
+    return PanelKeyEvent{press.keyCode, press.characters, press.modifiers, event.isAutoRepeat()};
 }
-
 
 // --- Keys ----------------------------------------------------------------------------------------
 

@@ -254,11 +254,23 @@ void PreviewWindowController::load(const QUuid &itemID, const ClipboardPreviewRe
 
     const std::weak_ptr<int> alive = m_alive;
     MainQueue::async([this, alive, token] {
-        if (alive.expired() || m_lifecycle != token || !m_textEditor)
-            return;
-        if (auto *view = dynamic_cast<QWidget *>(m_textEditor->nativeView()))
-            view->setFocus(Qt::OtherFocusReason);
+        if (!alive.expired() && m_lifecycle == token)
+            focusContent();
     });
+}
+
+void PreviewWindowController::focusContent()
+{
+    // The text editor's own view, else the shown view itself (not one of its fields, which
+    // would keep the editor's keys): keys then start inside the content, not nowhere.
+    QWidget *target = nullptr;
+    if (m_textEditor)
+        target = dynamic_cast<QWidget *>(m_textEditor->nativeView());
+    if (!target)
+        target = m_content->view();
+    if (!target)
+        target = m_content;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void PreviewWindowController::releaseContent()
@@ -625,9 +637,9 @@ bool PreviewWindowController::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-        return false;
     }
 
+    // Keys reach the window itself when nothing inside it has the focus.
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;

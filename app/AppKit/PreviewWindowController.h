@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppKit/DesignKeyPress.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
 #include "app/Services/history/ClipboardManager.h"
 #include "app/Services/history/ClipboardPreviewRequest.h"
@@ -36,10 +37,10 @@ class Scheduler;
 // keyboard, where known), its character ignoring modifiers in lower case, and the modifiers held,
 // with the panel's masks (`command` is Ctrl, `control` is Meta).
 struct PreviewWindowKey {
-    static constexpr std::uint32_t shift = 0x20000;
-    static constexpr std::uint32_t control = 0x40000;  // Meta
-    static constexpr std::uint32_t option = 0x80000;   // Alt
-    static constexpr std::uint32_t command = 0x100000; // Ctrl
+    static constexpr std::uint32_t shift = DesignKeyPress::shift;
+    static constexpr std::uint32_t control = DesignKeyPress::control;
+    static constexpr std::uint32_t option = DesignKeyPress::option;
+    static constexpr std::uint32_t command = DesignKeyPress::command;
 
     std::optional<std::uint16_t> keyCode;
     QString characters;
@@ -47,7 +48,7 @@ struct PreviewWindowKey {
     // F11: full screen, as Ctrl+Meta+F alone is unusual on this desktop.
     bool isFullScreenKey = false;
 
-    // From a key press or shortcut override; X key codes are read by position.
+    // From a key press or shortcut override.
     static PreviewWindowKey from(const QKeyEvent &event);
 };
 
@@ -119,6 +120,8 @@ public:
     bool valid(bool external) const;
     void validateOwner();
     void releaseContent();
+    // Gives the keyboard focus to the shown content.
+    void focusContent();
 
     // Geometry.
     static QRectF clampedFrame(const QRectF &frame, const QList<QRectF> &screens);

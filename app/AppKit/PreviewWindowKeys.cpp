@@ -1,7 +1,6 @@
 #include "app/AppKit/PreviewWindowController.h"
 #include "core/Preview/TextEditorSession.h"
 #include "core/Preview/ImageEditorSession.h"
-#include "platform/x11/X11KeyPositions.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,7 +18,7 @@ constexpr std::uint32_t command = PreviewWindowKey::command;
 constexpr std::uint32_t control = PreviewWindowKey::control;
 constexpr std::uint32_t relevant = PreviewWindowKey::shift | PreviewWindowKey::command | PreviewWindowKey::control
     | PreviewWindowKey::option;
-constexpr std::uint16_t escapeKeyCode = 53;
+constexpr std::uint16_t escapeKeyCode = DesignKeyPress::escapeKey;
 
 bool isTextView(const QWidget *widget)
 {
@@ -27,48 +26,12 @@ bool isTextView(const QWidget *widget)
         || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
 }
 
-// Where Qt knows no X key code (synthesised events): Escape by Qt's key.
-std::optional<std::uint16_t> keyCodeFromQtKey(const QKeyEvent &event)
-{
-    if (event.key() == Qt::Key_Escape)
-        return escapeKeyCode;
-    return std::nullopt;
-}
-
 } // namespace
 
 PreviewWindowKey PreviewWindowKey::from(const QKeyEvent &event)
 {
-    PreviewWindowKey key;
-    if (event.nativeScanCode() != 0)
-        key.keyCode = X11KeyPositions::designKeyCode(event.nativeScanCode());
-    if (!key.keyCode)
-        key.keyCode = keyCodeFromQtKey(event);
-    // With Ctrl held the text is a control character: these keys are named by Qt's key.
-    const int qtKey = event.key();
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-        key.characters = QChar(u'a' + (qtKey - Qt::Key_A));
-    else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        key.characters = QChar(u'0' + (qtKey - Qt::Key_0));
-    else if (qtKey == Qt::Key_Plus)
-        key.characters = QStringLiteral("+");
-    else if (qtKey == Qt::Key_Equal)
-        key.characters = QStringLiteral("=");
-    else if (qtKey == Qt::Key_Minus)
-        key.characters = QStringLiteral("-");
-    else
-        key.characters = event.text().toLower();
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & Qt::ShiftModifier)
-        key.modifiers |= shift;
-    if (modifiers & Qt::ControlModifier)
-        key.modifiers |= command;
-    if (modifiers & Qt::AltModifier)
-        key.modifiers |= option;
-    if (modifiers & Qt::MetaModifier)
-        key.modifiers |= control;
-    key.isFullScreenKey = qtKey == Qt::Key_F11;
-    return key;
+    const DesignKeyPress press = DesignKeyPress::from(event);
+    return PreviewWindowKey{press.keyCode, press.characters, press.modifiers, event.key() == Qt::Key_F11};
 }
 
 bool PreviewWindowController::handleKey(const PreviewWindowKey &key)

@@ -4,13 +4,19 @@
 target_sources(vanto_coordinator PRIVATE app/Services/history/ClipboardCoordinatorPreviewCopies.cpp)
 target_link_libraries(vanto_coordinator PUBLIC vanto_image_editor_core vanto_text_editor_core vanto_preview_color)
 
+# Key presses in the design's key codes and modifier flags, shared by the panel's and the
+# window's keyboard maps.
+vanto_library(vanto_design_keys
+  SOURCES app/AppKit/DesignKeyPress.cpp
+  DEPS vanto_platform_x11 Qt6::Gui)
+
 vanto_library(vanto_preview_window
   SOURCES
     app/AppKit/PreviewWindowController.cpp
     app/AppKit/PreviewWindowKeys.cpp
     app/AppKit/PreviewWindowOperations.cpp
     app/Views/Preview/PreviewWindowContent.cpp
-  DEPS vanto_coordinator vanto_platform_x11 vanto_text_editor_views vanto_editor_labels vanto_preview_color
+  DEPS vanto_design_keys vanto_coordinator vanto_platform_x11 vanto_text_editor_views vanto_editor_labels vanto_preview_color
        vanto_preview_views vanto_preview_file_operations vanto_file_dialogs vanto_image_editor_views
        vanto_design_system vanto_tooltip_style vanto_tooltips vanto_inspector_views vanto_base Qt6::Widgets)
 
@@ -28,7 +34,7 @@ vanto_test(preview_copy_tests
 vanto_test(preview_window_tests
   SOURCES tests/app/AppKit/PreviewWindowControllerTest.cpp
   LABELS widgets
-  DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator)
+  DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator Qt6::Test)
 
 # An open editor follows a new theme and text size.
 vanto_test(preview_window_appearance_tests
@@ -52,3 +58,32 @@ vanto_test(preview_window_startup_x11_tests
   LABELS x11 dbus
   MAIN dbus
   DEPS vanto_test_program vanto_app_shell vanto_fakes)
+
+# The hostile copies of the long-content issue through the inspector and the preview window:
+# a replay at small sizes in the suite, with a watchdog on the GUI thread, and the same at full
+# size in a benchmark that reports the GUI thread's longest stall and the peak memory.
+if(TARGET vanto_test_coordinator)
+  vanto_library(vanto_test_hostile_content
+    SOURCES tests/app/AppKit/HostileContentReplay.cpp
+    DEPS vanto_preview_window vanto_inspector_views vanto_test_coordinator Qt6::Test)
+
+  vanto_test(hostile_content_replay_tests
+    SOURCES tests/app/AppKit/HostileContentReplayTest.cpp
+    LABELS widgets
+    DEPS vanto_test_hostile_content)
+
+  vanto_benchmark(hostile_content_views_bench
+    SOURCES bench/app/HostileContentViewsBenchmark.cpp
+    DEPS vanto_test_hostile_content vanto_test_gui)
+endif()
+
+# The window's keys against the program as its own process: a FIFO's file card closes with Ctrl+W.
+vanto_test(preview_window_keys_road_tests
+  SOURCES tests/app/PreviewWindowKeysRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Widgets)
+if(TARGET preview_window_keys_road_tests)
+  add_dependencies(preview_window_keys_road_tests vanto)
+endif()

@@ -120,6 +120,10 @@ ClipboardItemPreviewView::ClipboardItemPreviewView(const ClipboardItem &item, In
 
 ClipboardItemPreviewView::~ClipboardItemPreviewView()
 {
+    // The children go after this body: a focused toolbar or file list then tells of its lost
+    // focus to a view that is no longer one.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
     // The panel must not go on leaving keys to controls that are gone. A view whose deletion was
     // deferred may outlive the facade.
     if (!m_managerAlive)

@@ -10,6 +10,7 @@
 #include "core/Preview/PreviewFileView.h"
 #include "core/Preview/PreviewLinkView.h"
 #include "core/Preview/PreviewToolbar.h"
+#include "core/Preview/PreviewTextFormat.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -541,4 +545,58 @@ TEST_F(PreviewWindowFixture, ThePaletteIsCentredInTheWindowAtItsOwnHeight)
     const QRect placed = palette->geometry();
     EXPECT_LE(std::abs(placed.center().x() - area->rect().center().x()), 1);
     EXPECT_LE(std::abs(placed.center().y() - area->rect().center().y()), 1);
+}
+
+// Ctrl+W and Escape reach the window wherever the focus is inside it: nowhere (a file card
+// offers nothing to focus; the window itself then receives the keys) or on the original form
+// of a rich text. Keys go through the window system's road, as the X server's would.
+TEST_F(PreviewWindowFixture, KeysReachTheWindowWhereverTheFocusIs)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    struct Case {
+        const char *name;
+        CapturedClipboardPayload::Content content;
+        bool original;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"fifo, Ctrl+W", CapturedClipboardPayload::File{fifo, QStringLiteral("pipe"), 0}, false, Qt::Key_W,
+         Qt::ControlModifier},
+        {"fifo, Escape", CapturedClipboardPayload::File{fifo, QStringLiteral("pipe"), 0}, false, Qt::Key_Escape,
+         Qt::NoModifier},
+        {"original html, Ctrl+W",
+         CapturedClipboardPayload::RichText{QStringLiteral("bold words"),
+                                            ClipboardTextFormats(std::nullopt, QByteArray("<b>bold</b> words"),
+                                                                 std::nullopt)},
+         true, Qt::Key_W, Qt::ControlModifier},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(h.capture(c.content));
+        window->present(h.manager->items().front().id());
+        QWidget *shown = window->window();
+        ASSERT_TRUE(shown->isVisible());
+        // It opens with the focus on its content.
+        ASSERT_TRUE(eventually([&] {
+            QWidget *focus = shown->focusWidget();
+            return focus && window->content()->isAncestorOf(focus);
+        }));
+        if (c.original) {
+            ASSERT_NE(window->textEditor(), nullptr);
+            window->textEditor()->setOriginalFormat(PreviewTextFormat::html);
+            ASSERT_TRUE(eventually([&] { return window->content()->findChild<QWidget *>(QStringLiteral("originalForm"))->isVisible(); }));
+        } else {
+            // Focus nowhere: the window itself receives the keys.
+            shown->focusWidget()->clearFocus();
+            ASSERT_EQ(shown->focusWidget(), nullptr);
+        }
+        QTest::keyClick(shown->windowHandle(), c.key, c.modifiers);
+        EXPECT_TRUE(eventually([&] { return !shown->isVisible(); }));
+        window->forceClose(std::nullopt);
+    }
 }
