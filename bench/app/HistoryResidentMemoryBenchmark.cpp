@@ -27,6 +27,17 @@ namespace {
 test::PrivateDesktop *desktop = nullptr;
 constexpr double mb = 1048576.0;
 
+// The owner of the clipboard; an owner serves until another client takes the clipboard, so it is
+// taken from it before it goes, on every way out.
+struct ClipboardOwnerSlot {
+    ~ClipboardOwnerSlot()
+    {
+        if (owner)
+            bench::SelectionOwner::clearClipboard();
+    }
+    std::unique_ptr<bench::SelectionOwner> owner;
+};
+
 // A field of /proc/<pid>/status in bytes; 0 when it cannot be read.
 qint64 statusBytes(qint64 pid, const QByteArray &field)
 {
@@ -66,12 +77,12 @@ void BM_HistoryResidentMemory(benchmark::State &state)
             state.SkipWithError("the program did not start");
             return;
         }
-        std::unique_ptr<bench::SelectionOwner> owner;
+        ClipboardOwnerSlot slot;
         int stored = 0;
         const auto copy = [&](const QByteArray &text) {
             auto newer = std::make_unique<bench::SelectionOwner>("UTF8_STRING", text);
             newer->take();
-            owner = std::move(newer);
+            slot.owner = std::move(newer);
             ++stored;
             return test::waitUntil([&] { return vanto.said("stored a copy") >= stored; }, 60000);
         };
@@ -87,6 +98,7 @@ void BM_HistoryResidentMemory(benchmark::State &state)
             const QByteArray text = distinctResidentText(bytes, i);
             copied += text.size();
             if (!copy(text)) {
+                std::fprintf(stderr, "copy %d of %d was not stored\n", i + 1, copies);
                 state.SkipWithError("a copy was not stored");
                 return;
             }
@@ -97,8 +109,6 @@ void BM_HistoryResidentMemory(benchmark::State &state)
         state.counters["rss_after_mb"] = double(after) / mb;
         state.counters["growth_mb"] = double(after - before) / mb;
         state.counters["per_copied_byte"] = double(after - before) / double(copied);
-        owner.reset();
-        bench::SelectionOwner::clearClipboard();
     }
 }
 BENCHMARK(BM_HistoryResidentMemory)->Args({1000, 10240})->Args({5120, 20480})->Iterations(1)->Unit(benchmark::kSecond);
