@@ -88,6 +88,19 @@ if(TARGET vanto_test_support AND TARGET vanto)
   endif()
 endif()
 
+# Resident memory of the program as its own process under 1,000 distinct 10 KB copies and 100 MB
+# of 20 KB copies through the X clipboard.
+if(TARGET vanto_test_support AND TARGET vanto)
+  vanto_benchmark(history_resident_memory_bench
+    SOURCES bench/app/HistoryResidentMemoryBenchmark.cpp bench/SelectionOwner.cpp
+    DEPS vanto_platform_defaults vanto_test_gui Qt6::Gui Qt6::DBus PkgConfig::XCB)
+  if(TARGET history_resident_memory_bench)
+    target_compile_definitions(history_resident_memory_bench
+                               PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")
+    add_dependencies(history_resident_memory_bench vanto)
+  endif()
+endif()
+
 # The windows the panel opens (save and open-with dialogs, the application chooser, the licences)
 # stand above it: the program as its own process under openbox, driven through its
 # accessibility tree.

@@ -59,7 +59,8 @@ vanto_test(preview_window_startup_x11_tests
   MAIN dbus
   DEPS vanto_test_program vanto_app_shell vanto_fakes)
 
-# The hostile copies of the long-content issue through the inspector and the preview window:
+# Hostile copies (megabyte lines, deep JSON, mark floods, FIFOs) through the inspector and the
+# preview window:
 # a replay at small sizes in the suite, with a watchdog on the GUI thread, and the same at full
 # size in a benchmark that reports the GUI thread's longest stall and the peak memory.
 if(TARGET vanto_test_coordinator)

@@ -339,3 +339,35 @@ TEST(ClipboardCoordinatorCaptureTest, TheStoredRowIsSelectedAfterACapture)
     EXPECT_EQ(h.manager->items().size(), 1);
     EXPECT_EQ(h.manager->selectedItem()->colorHex(), QStringLiteral("#123456"));
 }
+
+// The history keeps each text once: the published list and the view model hold the very bytes
+// the store holds, not copies of them, and the store keeps no second form of an ASCII text.
+TEST(ClipboardCoordinatorCaptureTest, ThePublishedListSharesTheStoredTextBytes)
+{
+    const QString ascii = QString(QByteArray(10 * 1024, 'a') + " ascii");
+    const QString accented = QStringLiteral("Grüße ").repeated(1000);
+    const ClipboardTextFormats formats(QByteArray("{\\rtf1 x}"), std::nullopt, std::nullopt);
+    const struct {
+        const char *name;
+        Payload::Content content;
+    } cases[] = {
+        {"ascii text", Payload::Text{ascii}},
+        {"text beyond ascii", Payload::Text{accented}},
+        {"rich text", Payload::RichText{ascii + QStringLiteral(" rich"), formats}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        ASSERT_TRUE(h.capture(c.content));
+        ASSERT_EQ(h.manager->items().size(), 1);
+        const ClipboardItem &published = h.manager->items().constFirst();
+        const std::optional<ClipboardItem> stored = h.store->item(published.id());
+        ASSERT_TRUE(stored && stored->textContentUtf8() && published.textContentUtf8());
+        EXPECT_EQ(published.textContentUtf8()->constData(), stored->textContentUtf8()->constData());
+        const std::optional<ClipboardItem> shown = h.manager->viewModel().selectedItem();
+        ASSERT_TRUE(shown && shown->textContentUtf8());
+        EXPECT_EQ(shown->textContentUtf8()->constData(), stored->textContentUtf8()->constData());
+        // Held at its UTF-8 size, not in a larger buffer kept from encoding.
+        EXPECT_EQ(stored->textContentUtf8()->capacity(), stored->textContentUtf8()->size());
+    }
+}
