@@ -1,4 +1,4 @@
-// The hostile copies of the long-content issue at full size, through the inspector and the
+// Hostile copies (megabyte lines, deep JSON, mark floods, FIFOs) at full size, through the inspector and the
 // preview window offscreen over the facade (test::HostileContentReplay: keep the copy, show it
 // in the inspector and scroll to its end, open it in the preview window, Ctrl+End, find, zoom,
 // Format, the original form, Ctrl+W), beside a 1 MB plain text from the same run.

@@ -22,7 +22,7 @@ struct HostileContent {
     qint64 byteSize() const;
 };
 
-// The hostile copies of the long-content issue, generated at `scale` of their reported size
+// Hostile copies (megabyte lines, deep JSON, mark floods, FIFOs), generated at `scale` of their full size
 // (1: full size, 20 MB for the longest; 0.01 for a quick replay). Nesting depths and counts
 // scale too, never below a handful. `specialFolder` receives a FIFO for the file list that
 // names special files (with /dev/zero and /dev/urandom).

@@ -1,4 +1,4 @@
-// The hostile copies of the long-content issue at a hundredth of their size, through the
+// Hostile copies (megabyte lines, deep JSON, mark floods, FIFOs) at a hundredth of their size, through the
 // inspector and the preview window: the GUI thread must keep answering. A watchdog ends the
 // run when it does not answer within a bound far beyond any stall at these sizes; the stalls
 // themselves are measured at full size by bench/app/HostileContentViewsBenchmark.cpp.
