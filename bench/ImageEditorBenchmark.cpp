@@ -6,8 +6,8 @@
 //  - the refusal of an 8192 x 8193 export, with the bytes allocated meanwhile.
 
 #include "base/SerialQueue.h"
-#include "core/Preview/ImageEditorPixels.h"
-#include "core/Preview/ImageEditorSession.h"
+#include "core/ImageEditor/ImageEditorPixels.h"
+#include "core/ImageEditor/ImageEditorSession.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "app/Models/EditorLocalization.h"
 
 #include "app/Models/LocalizationManager.h"
-#include "core/Preview/CodeLanguage.h"
+#include "core/TextEditor/CodeLanguage.h"
 
 namespace vanto {
 

@@ -2,22 +2,22 @@
 # document that loads nothing but its own embedded pictures.
 vanto_library(vanto_preview_text
   SOURCES
-    core/Preview/RichText.cpp
-    core/Preview/BoundedImageDecoder.cpp
-    core/Preview/RtfCodepages.cpp
-    core/Preview/RtfControlWords.cpp
-    core/Preview/RtfReader.cpp
-    core/Preview/RichTextDocument.cpp
-    core/Preview/OfflinePreviewHtml.cpp
-    core/Preview/PreviewTextContent.cpp
-    core/Preview/OfflineHtmlDocument.cpp
+    core/RichText/RichText.cpp
+    core/RichText/BoundedImageDecoder.cpp
+    core/RichText/RtfCodepages.cpp
+    core/RichText/RtfControlWords.cpp
+    core/RichText/RtfReader.cpp
+    core/RichText/RichTextDocument.cpp
+    core/RichText/OfflinePreviewHtml.cpp
+    core/RichText/PreviewTextContent.cpp
+    core/RichText/OfflineHtmlDocument.cpp
   DEPS vanto_preview_core vanto_preview_media vanto_primary_selection_guard Qt6::Gui Qt6::Widgets ICU::uc)
 
 vanto_test(preview_text_tests
   SOURCES
-    tests/core/Preview/RtfReaderTest.cpp
-    tests/core/Preview/PreviewTextContentTest.cpp
-    tests/core/Preview/OfflinePreviewHtmlTest.cpp
+    tests/core/RichText/RtfReaderTest.cpp
+    tests/core/RichText/PreviewTextContentTest.cpp
+    tests/core/RichText/OfflinePreviewHtmlTest.cpp
   DEPS vanto_preview_text)
 
 # The RTF reader's fuzz target: replayed over the fixtures and seeded mutations in every
@@ -40,7 +40,7 @@ if(VANTO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 vanto_benchmark(rtf_reader_bench
-  SOURCES bench/core/Preview/RtfReaderBench.cpp
+  SOURCES bench/core/RichText/RtfReaderBench.cpp
   DEPS vanto_preview_text)
 
 vanto_benchmark(hostile_text_work_bench

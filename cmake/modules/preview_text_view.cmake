@@ -9,7 +9,7 @@ vanto_library(vanto_preview_text_view
 vanto_test(preview_text_view_tests
   SOURCES
     tests/core/Preview/PreviewTextViewTest.cpp
-    tests/core/Preview/OfflineHtmlDocumentTest.cpp
+    tests/core/RichText/OfflineHtmlDocumentTest.cpp
   LABELS widgets
   DEPS vanto_preview_text_view Qt6::Network Qt6::Test)
 

@@ -12,9 +12,9 @@ vanto_library(vanto_design_keys
 
 vanto_library(vanto_preview_window
   SOURCES
-    app/AppKit/PreviewWindowController.cpp
-    app/AppKit/PreviewWindowKeys.cpp
-    app/AppKit/PreviewWindowOperations.cpp
+    app/PreviewWindow/PreviewWindowController.cpp
+    app/PreviewWindow/PreviewWindowKeys.cpp
+    app/PreviewWindow/PreviewWindowOperations.cpp
     app/Views/Preview/PreviewWindowContent.cpp
   DEPS vanto_design_keys vanto_coordinator vanto_platform_x11 vanto_text_editor_views vanto_editor_labels vanto_preview_color
        vanto_preview_views vanto_preview_file_operations vanto_file_dialogs vanto_image_editor_views
@@ -32,19 +32,19 @@ vanto_test(preview_copy_tests
 # The window over the facade with a fake clipboard: showing, the frame, closing and its
 # question, keys and operations.
 vanto_test(preview_window_tests
-  SOURCES tests/app/AppKit/PreviewWindowControllerTest.cpp
+  SOURCES tests/app/PreviewWindow/PreviewWindowControllerTest.cpp
   LABELS widgets
   DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator Qt6::Test)
 
 # An open editor follows a new theme and text size.
 vanto_test(preview_window_appearance_tests
-  SOURCES tests/app/AppKit/PreviewWindowAppearanceTest.cpp
+  SOURCES tests/app/PreviewWindow/PreviewWindowAppearanceTest.cpp
   LABELS widgets
   DEPS vanto_preview_window vanto_user_presence_fake vanto_test_coordinator)
 
 # A colour copied out of a colour item's palette on the real clipboard, against an owner client.
 vanto_test(preview_window_copy_x11_tests
-  SOURCES tests/app/AppKit/PreviewWindowCopyX11Test.cpp
+  SOURCES tests/app/PreviewWindow/PreviewWindowCopyX11Test.cpp
   LABELS x11
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
   DEPS vanto_preview_window vanto_app_shell vanto_user_presence_fake vanto_test_coordinator)
@@ -54,7 +54,7 @@ endif()
 
 # The program's own wiring on a private X server and session bus: Quick View and the quit.
 vanto_test(preview_window_startup_x11_tests
-  SOURCES tests/app/AppKit/PreviewWindowStartupX11Test.cpp
+  SOURCES tests/app/PreviewWindow/PreviewWindowStartupX11Test.cpp
   LABELS x11 dbus
   MAIN dbus
   DEPS vanto_test_program vanto_app_shell vanto_fakes)

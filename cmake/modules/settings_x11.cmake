@@ -13,7 +13,7 @@ vanto_test(shortcut_settings_x11_tests
 # constants, takes the place of the library's copy (the linker then never pulls that one in).
 vanto_test(update_links_x11_tests
   SOURCES
-    tests/app/AppKit/UpdateLinksX11Test.cpp
+    tests/app/Updates/UpdateLinksX11Test.cpp
     platform/updates/UpdateConfiguration.cpp
   LABELS x11 dbus
   MAIN dbus

@@ -2,23 +2,23 @@
 # delayed colouring, find painting and line ruler.
 vanto_library(vanto_text_editor_views
   SOURCES
-    core/Preview/CodeTextMirror.cpp
-    core/Preview/CodeTextDocumentSync.cpp
-    core/Preview/CodeLineRuler.cpp
-    core/Preview/CodeSegmentKeys.cpp
-    core/Preview/CodeTextView.cpp
-    core/Preview/CodeEditorView.cpp
-    core/Preview/CodeHighlightedText.cpp
+    core/TextEditor/CodeTextMirror.cpp
+    core/TextEditor/CodeTextDocumentSync.cpp
+    core/TextEditor/CodeLineRuler.cpp
+    core/TextEditor/CodeSegmentKeys.cpp
+    core/TextEditor/CodeTextView.cpp
+    core/TextEditor/CodeEditorView.cpp
+    core/TextEditor/CodeHighlightedText.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
        vanto_primary_selection_guard vanto_shortcut_hint vanto_base Qt6::Widgets)
 
 vanto_test(text_editor_views_tests
   SOURCES
-    tests/core/Preview/CodeTextViewTest.cpp
-    tests/core/Preview/CodeTextMirrorTest.cpp
-    tests/core/Preview/CodeTextSegmentsTest.cpp
-    tests/core/Preview/CodeEditorViewTest.cpp
-    tests/core/Preview/CodeHighlightedTextTest.cpp
+    tests/core/TextEditor/CodeTextViewTest.cpp
+    tests/core/TextEditor/CodeTextMirrorTest.cpp
+    tests/core/TextEditor/CodeTextSegmentsTest.cpp
+    tests/core/TextEditor/CodeEditorViewTest.cpp
+    tests/core/TextEditor/CodeHighlightedTextTest.cpp
   LABELS widgets
   DEPS vanto_text_editor_views Qt6::Test)
 
@@ -32,13 +32,13 @@ vanto_test(editor_labels_tests
   DEPS vanto_editor_labels)
 
 vanto_test(text_editor_views_x11_tests
-  SOURCES tests/core/Preview/CodeTextViewX11Test.cpp
+  SOURCES tests/core/TextEditor/CodeTextViewX11Test.cpp
   LABELS x11
   DEPS vanto_text_editor_views PkgConfig::XCB Qt6::Test)
 
 vanto_benchmark(text_editor_views_bench
   SOURCES
-    bench/core/Preview/CodeTextViewBench.cpp
+    bench/core/TextEditor/CodeTextViewBench.cpp
     tests/support/FakeTime.cpp
   DEPS vanto_text_editor_views)
 

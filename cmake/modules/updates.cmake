@@ -43,27 +43,27 @@ vanto_test(platform_links_tests
 # The application's update check: launch decisions, manual checks and their reports.
 vanto_library(vanto_updates
   SOURCES
-    app/AppKit/UpdateManager.h
-    app/AppKit/UpdateManager.cpp
+    app/Updates/UpdateManager.h
+    app/Updates/UpdateManager.cpp
   DEPS vanto_platform_updates vanto_platform_links vanto_platform_defaults Qt6::Core)
 
 vanto_test(update_manager_tests
-  SOURCES tests/app/AppKit/UpdateManagerTest.cpp
+  SOURCES tests/app/Updates/UpdateManagerTest.cpp
   DEPS vanto_updates)
 
 # The program's update manager with its report dialogs.
 vanto_library(vanto_update_shell
   SOURCES
-    app/AppKit/UpdateReports.h
-    app/AppKit/UpdateReports.cpp
-    app/AppKit/ThirdPartyLicenseController.h
-    app/AppKit/ThirdPartyLicenseController.cpp
+    app/Updates/UpdateReports.h
+    app/Updates/UpdateReports.cpp
+    app/Updates/ThirdPartyLicenseController.h
+    app/Updates/ThirdPartyLicenseController.cpp
   DEPS vanto_updates vanto_shell vanto_settings vanto_history_model vanto_file_dialogs Qt6::Widgets)
 target_compile_definitions(vanto_update_shell PRIVATE VANTO_APP_VERSION="${PROJECT_VERSION}")
 
 # Checks the notices against the libraries the built program loads.
 vanto_test(third_party_license_tests
-  SOURCES tests/app/AppKit/ThirdPartyLicenseControllerTest.cpp
+  SOURCES tests/app/Updates/ThirdPartyLicenseControllerTest.cpp
   LABELS widgets
   ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
   DEPS vanto_update_shell)

@@ -1,6 +1,6 @@
 #include "core/Preview/PreviewExport.h"
 
-#include "core/Preview/BoundedImageDecoder.h"
+#include "core/RichText/BoundedImageDecoder.h"
 
 #include <QBuffer>
 #include <QImageWriter>

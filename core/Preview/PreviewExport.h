@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
-#include "core/Preview/PreviewTextContent.h"
+#include "core/RichText/PreviewTextContent.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,11 +4,11 @@
 
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
-#include "core/Preview/OfflineHtmlDocument.h"
-#include "core/Preview/OfflinePreviewHtml.h"
+#include "core/RichText/OfflineHtmlDocument.h"
+#include "core/RichText/OfflinePreviewHtml.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PrimarySelectionGuard.h"
-#include "core/Preview/RichTextDocument.h"
+#include "core/RichText/RichTextDocument.h"
 #include "core/Views/DynamicColor.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/CancellationFlag.h"
-#include "core/Preview/PreviewTextContent.h"
-#include "core/Preview/RichText.h"
+#include "core/RichText/PreviewTextContent.h"
+#include "core/RichText/RichText.h"
 
 #include <QColor>
 #include <QFont>

@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     const QString folder = arguments.size() > 1
         ? arguments.at(1)
-        : qEnvironmentVariable("VANTO_SOURCE_DIR") + QStringLiteral("/tests/core/Preview/rtf");
+        : qEnvironmentVariable("VANTO_SOURCE_DIR") + QStringLiteral("/tests/core/RichText/rtf");
     const int mutations = arguments.size() > 2 ? arguments.at(2).toInt() : 10000;
 
     QList<QByteArray> corpus;

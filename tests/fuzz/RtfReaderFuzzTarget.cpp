@@ -1,6 +1,6 @@
 // One fuzz input: read it as RTF and check what the reader promises of its result.
 // Built as a libFuzzer target under clang, and replayed by RtfReaderFuzzReplay everywhere.
-#include "core/Preview/RtfReader.h"
+#include "core/RichText/RtfReader.h"
 
 #include <QByteArray>
 

@@ -10,9 +10,9 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "base/Clock.h"
 #include "base/MainQueue.h"
-#include "core/Preview/ImageEditorTypes.h"
+#include "core/ImageEditor/ImageEditorTypes.h"
 #include "core/Preview/PreviewColor.h"
-#include "core/Preview/TextEditorSession.h"
+#include "core/TextEditor/TextEditorSession.h"
 
 namespace vanto {
 

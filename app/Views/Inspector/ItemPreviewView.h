@@ -4,8 +4,8 @@
 #include "core/Preview/PreviewAction.h"
 #include "core/Preview/PreviewColor.h"
 #include "core/Preview/PreviewStyle.h"
-#include "core/Preview/PreviewTextContent.h"
-#include "core/Preview/PreviewTextFormat.h"
+#include "core/RichText/PreviewTextContent.h"
+#include "core/RichText/PreviewTextFormat.h"
 
 #include <QImage>
 #include <QPointer>

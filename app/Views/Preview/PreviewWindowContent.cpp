@@ -1,6 +1,6 @@
 #include "app/Views/Preview/PreviewWindowContent.h"
 
-#include "app/AppKit/PreviewWindowController.h"
+#include "app/PreviewWindow/PreviewWindowController.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/EditorLocalization.h"
 #include "app/Services/history/ClipboardManager.h"
@@ -8,10 +8,10 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Inspector/ItemPreviewView.h"
 #include "base/Scheduler.h"
-#include "core/Preview/CodeEditorView.h"
-#include "core/Preview/ImageEditorSession.h"
-#include "core/Preview/ImageEditorView.h"
-#include "core/Preview/PreviewTextContent.h"
+#include "core/TextEditor/CodeEditorView.h"
+#include "core/ImageEditor/ImageEditorSession.h"
+#include "core/ImageEditor/ImageEditorView.h"
+#include "core/RichText/PreviewTextContent.h"
 #include "core/Views/ViewAppearance.h"
 
 #include <QLabel>

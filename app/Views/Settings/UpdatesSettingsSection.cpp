@@ -1,6 +1,6 @@
 #include "app/Views/Settings/UpdatesSettingsSection.h"
 
-#include "app/AppKit/UpdateManager.h"
+#include "app/Updates/UpdateManager.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/SettingsLayout.h"

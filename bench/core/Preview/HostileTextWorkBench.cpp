@@ -7,10 +7,10 @@
 // - BM_FullRichText: the preview window's whole reading of the RTF copy.
 // Run a release build:  hostile_text_work_bench --benchmark_counters_tabular=true
 // Reported: time per operation and the peak resident size after the case (peak_rss_mb).
-#include "core/Preview/CodeLanguageDetector.h"
-#include "core/Preview/CodeSyntaxHighlighter.h"
-#include "core/Preview/PreviewTextContent.h"
-#include "core/Preview/RtfReader.h"
+#include "core/TextEditor/CodeLanguageDetector.h"
+#include "core/TextEditor/CodeSyntaxHighlighter.h"
+#include "core/RichText/PreviewTextContent.h"
+#include "core/RichText/RtfReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "base/Scheduler.h"
 #include "base/SerialQueue.h"
 #include "bench/BenchmarkDisplay.h"
-#include "core/Preview/CodeTextView.h"
+#include "core/TextEditor/CodeTextView.h"
 #include "core/Preview/PreviewTextView.h"
 #include "tests/support/StallMeter.h"
 #include "tests/support/Wait.h"

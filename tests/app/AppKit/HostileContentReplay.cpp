@@ -1,11 +1,11 @@
 #include "tests/app/AppKit/HostileContentReplay.h"
 
-#include "app/AppKit/PreviewWindowController.h"
+#include "app/PreviewWindow/PreviewWindowController.h"
 #include "app/Views/Inspector/ItemPreviewView.h"
 #include "base/AbandonableWorkers.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Preview/PreviewTextView.h"
-#include "core/Preview/TextEditorSession.h"
+#include "core/TextEditor/TextEditorSession.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/Wait.h"
 

@@ -1,4 +1,4 @@
-#include "core/Preview/TextEditorSession.h"
+#include "core/TextEditor/TextEditorSession.h"
 #include "core/Services/AccessibilityAttributes.h"
 #include "core/Services/FocusedInputQueryContext.h"
 #include "tests/support/platform/accessibility/FakeAccessibilityTable.h"

@@ -1,9 +1,9 @@
 #include "app/Services/history/ClipboardCoordinator.h"
 
 #include "app/Services/history/ClipboardViewModel.h"
-#include "core/Preview/ImageEditorTypes.h"
+#include "core/ImageEditor/ImageEditorTypes.h"
 #include "core/Preview/PreviewColor.h"
-#include "core/Preview/TextEditorSession.h"
+#include "core/TextEditor/TextEditorSession.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/Views/Settings/AboutSettingsTab.h"
 
-#include "app/AppKit/UpdateManager.h"
+#include "app/Updates/UpdateManager.h"
 #include "app/Models/AppSettings.h"
 #include "app/Models/LaunchAtLoginManager.h"
 #include "app/Views/DesignTokens.h"

@@ -1,0 +1,181 @@
+// The code text view's main-thread costs on a 2 MB text, each beside a reference in the same run:
+//  - one typed character (the document change through the session edit to the scheduled scan)
+//    beside one copy of that QString, into reused and into fresh memory;
+//  - painting the find matches with 100,000 matches beside 100 matches, the visible ones the same;
+//  - Backspace over a flag (two code points, of which Qt deletes one and the session both), the
+//    document put right in place, beside putting the whole text back into the document.
+
+#include "base/SerialQueue.h"
+#include "core/TextEditor/CodeTextView.h"
+#include "tests/support/FakeTime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <vector>
+
+namespace vanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 2 MB in lines of 40 characters, with `matches` occurrences of "needle" every 20 characters from
+// the start, so that the visible part holds the same matches whatever their number.
+QString text2MB(int matches)
+{
+    constexpr qsizetype size = 2 * 1024 * 1024;
+    QString line = QStringLiteral("the quiet river carries bright leaves.\n");
+    QString text;
+    text.reserve(size + 64);
+    while (text.size() < size)
+        text += line;
+    text.truncate(size);
+    constexpr qsizetype step = 20;
+    for (int i = 0; i < matches; ++i)
+        text.replace(i * step, 6, QStringLiteral("needle"));
+    return text;
+}
+
+void BM_TypeOneCharacter(benchmark::State &state)
+{
+    test::FakeTime time;
+    TextEditorSession session(text2MB(0), 250000, 2097152, time);
+    CodeTextView view(&session, time);
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    QTextCursor cursor(view.document());
+    cursor.setPosition(view.document()->characterCount() / 2);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("x")); // as typing does, through the document
+        benchmark::DoNotOptimize(session.revision());
+    }
+    session.dispose();
+}
+BENCHMARK(BM_TypeOneCharacter)->Iterations(1500)->Unit(benchmark::kMicrosecond);
+
+// Qt's own share of the above: the same character typed into a plain text view of the same text.
+void BM_TypeIntoAPlainTextView(benchmark::State &state)
+{
+    QPlainTextEdit view;
+    view.setPlainText(text2MB(0));
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    QTextCursor cursor(view.document());
+    cursor.setPosition(view.document()->characterCount() / 2);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(view.document()->characterCount());
+    }
+}
+BENCHMARK(BM_TypeIntoAPlainTextView)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyTheText(benchmark::State &state)
+{
+    const QString text = text2MB(0);
+    for (auto _ : state) {
+        QString copy(text.constData(), text.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyTheText)->Unit(benchmark::kMicrosecond);
+
+// The same copy into fresh memory: each typed character leaves the previous text on the undo
+// stack, so its copy never lands in memory that was freed just before.
+void BM_CopyTheTextKeepingCopies(benchmark::State &state)
+{
+    const QString text = text2MB(0);
+    std::vector<QString> kept;
+    for (auto _ : state) {
+        kept.emplace_back(text.constData(), text.size());
+        benchmark::DoNotOptimize(kept.back().data());
+    }
+}
+BENCHMARK(BM_CopyTheTextKeepingCopies)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintFind(benchmark::State &state)
+{
+    test::FakeTime time;
+    TextEditorSession session(text2MB(int(state.range(0))), 250000, 2097152, time);
+    CodeTextView view(&session, time);
+    view.resize(600, 400);
+    session.setShowsFind(true);
+    session.setFindText(QStringLiteral("needle"));
+    time.advance(200ms);
+    session.worker().sync([] {});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    if (session.matches().size() != state.range(0))
+        state.SkipWithError("the scan did not find every match");
+    for (auto _ : state) {
+        view.paintFind();
+        benchmark::DoNotOptimize(view.findHighlightCount());
+    }
+    session.dispose();
+}
+BENCHMARK(BM_PaintFind)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Flags every 1,000 characters, Backspace after one after the other from the end.
+void BM_BackspaceOverAFlag(benchmark::State &state)
+{
+    constexpr int flags = 400;
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    QString text = text2MB(0);
+    QList<qsizetype> ends;
+    for (int i = 0; i < flags; ++i) {
+        const qsizetype at = 1000 * (i + 1) + i * flag.size();
+        text.insert(at, flag);
+        ends.append(at + flag.size());
+    }
+    test::FakeTime time;
+    TextEditorSession session(text, 250000, 2097152, time);
+    CodeTextView view(&session, time);
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    qsizetype next = flags;
+    for (auto _ : state) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(view.documentPosition(ends[--next]));
+        view.setTextCursor(cursor);
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &backspace);
+        benchmark::DoNotOptimize(session.revision());
+    }
+    if (session.text().size() != text.size() - state.iterations() * flag.size()
+        || view.document()->characterCount() - 1 != session.text().size())
+        state.SkipWithError("a flag was not removed whole");
+    session.dispose();
+}
+BENCHMARK(BM_BackspaceOverAFlag)->Iterations(400)->Unit(benchmark::kMicrosecond);
+
+// What the view did before on such a key: the whole text put back into its document.
+void BM_PutTheWholeTextBack(benchmark::State &state)
+{
+    const QString text = text2MB(0);
+    QPlainTextEdit view;
+    view.setPlainText(text);
+    view.resize(600, 400);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        view.document()->setPlainText(text);
+        benchmark::DoNotOptimize(view.document()->characterCount());
+    }
+}
+BENCHMARK(BM_PutTheWholeTextBack)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,38 @@
+#include "core/RichText/BoundedImageDecoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace vanto::BoundedImageDecoder {
+
+Result decode(const QByteArray &data, const QByteArray &format)
+{
+    Result result;
+    if (data.isEmpty())
+        return result;
+    ImageDecodeLimits::install();
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return result;
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    if (!reader.canRead())
+        return result;
+    const QSize size = reader.size();
+    // A reader that cannot tell the size first is not trusted with the pixels either.
+    if (!size.isValid())
+        return result;
+    if (static_cast<qint64>(size.width()) * size.height() > maxPixelCount) {
+        result.status = Status::tooManyPixels;
+        return result;
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return result;
+    result.status = Status::decoded;
+    result.image = std::move(image);
+    return result;
+}
+
+} // namespace vanto::BoundedImageDecoder

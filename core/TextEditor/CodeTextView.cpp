@@ -1,0 +1,785 @@
+#include "core/TextEditor/CodeTextView.h"
+
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
+#include "core/TextEditor/CodeLineRuler.h"
+#include "core/TextEditor/CodeSegmentKeys.h"
+#include "core/TextEditor/CodeTextDocumentSync.h"
+#include "core/Preview/PreviewFocus.h"
+#include "core/Preview/PrimarySelectionGuard.h"
+#include "core/Views/ViewAppearance.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <limits>
+#include <cmath>
+
+namespace vanto {
+
+namespace {
+
+double clampedZoom(double z)
+{
+    if (std::isnan(z))
+        return 0.5;
+    return std::clamp(z, 0.5, 3.0);
+}
+
+} // namespace
+
+CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_session(session)
+    , m_scheduler(scheduler)
+    , m_token(QUuid::createUuid())
+{
+    setObjectName(QString::fromLatin1(PreviewFocus::inputIdentifier));
+    document()->setUndoRedoEnabled(false);
+    setUndoRedoEnabled(false);
+    setTabChangesFocus(false);
+    PrimarySelectionGuard::install(this);
+    // Installed after the guard, so keys and the middle button reach this filter first.
+    installEventFilter(this);
+    viewport()->installEventFilter(this);
+
+    m_ruler = new CodeLineRuler(this);
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        if (!m_ruler->isVisible())
+            return;
+        if (dy)
+            m_ruler->update();
+        else
+            m_ruler->update(0, rect.y(), m_ruler->width(), rect.height());
+        if (m_hasFindHighlight || (m_session && m_session->showsFind() && !m_session->matches().isEmpty()))
+            if (dy)
+                paintFind();
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { paintFind(); });
+    connect(document(), &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &CodeTextView::reportSelection);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeTextView::reportSelection);
+
+    if (m_session) {
+        resetText(m_session->text(), m_session->selection());
+        m_session->attachView(this);
+        connect(m_session, &TextEditorSession::changed, this, [this] {
+            if (m_syncPending)
+                return;
+            m_syncPending = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_syncPending = false;
+                syncWithSession();
+            }, Qt::QueuedConnection);
+        });
+    }
+    syncWithSession();
+}
+
+CodeTextView::~CodeTextView()
+{
+    if (m_work)
+        m_work->cancel();
+    if (m_session && m_session->nativeView() == this)
+        m_session->attachView(nullptr);
+}
+
+void CodeTextView::setEditable(bool editable)
+{
+    m_editable = editable;
+    setReadOnly(!editable);
+    if (!editable)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+bool CodeTextView::isEditable() const
+{
+    return m_session && (m_editable || m_forceEditable);
+}
+
+void CodeTextView::setPreviewStyle(const PreviewStyle &style)
+{
+    m_style = style;
+    syncWithSession();
+}
+
+void CodeTextView::setShowsLineNumbers(bool shows)
+{
+    m_showsLineNumbers = shows;
+    m_ruler->setVisible(shows);
+    refreshRuler();
+}
+
+QFont CodeTextView::editorFont() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const double zoom = m_session ? clampedZoom(m_session->zoom()) : 1.0;
+    font.setPointSizeF(std::max(1.0, (13 + m_style.scale) * zoom));
+    return font;
+}
+
+// ---- Offsets ------------------------------------------------------------------------------
+
+int CodeTextView::documentPosition(qsizetype offset) const
+{
+    return m_mirror.documentPosition(offset);
+}
+
+qsizetype CodeTextView::sessionOffset(int position) const
+{
+    return m_mirror.offsetOf(position);
+}
+
+// ---- Edits --------------------------------------------------------------------------------
+
+void CodeTextView::applyToDocument(qsizetype location, qsizetype length, const QString &replacement)
+{
+    qsizetype start = location;
+    qsizetype end = location + length;
+    QString inserted = replacement;
+    // A CR before the edit or an LF after it may pair with the new text, or lose its partner:
+    // rewrite it with the edit, so the document's blocks follow the pairs.
+    if (start > 0 && m_mirror.text()[start - 1] == u'\r') {
+        --start;
+        inserted.prepend(u'\r');
+    }
+    if (end < m_mirror.text().size() && m_mirror.text()[end] == u'\n') {
+        ++end;
+        inserted.append(u'\n');
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(documentPosition(start));
+    cursor.setPosition(documentPosition(end), QTextCursor::KeepAnchor);
+    const bool applying = m_applying;
+    m_applying = true;
+    cursor.insertText(inserted);
+    m_applying = applying;
+}
+
+void CodeTextView::replaceRange(TextRange range, const QString &replacement)
+{
+    if (!isEditable())
+        return;
+    range.location = std::clamp<qsizetype>(range.location, 0, m_mirror.text().size());
+    range.length = std::clamp<qsizetype>(range.length, 0, m_mirror.text().size() - range.location);
+    // A whole-text replacement (undo, reset) touches only what differs, so caret and scroll stay.
+    if (!m_reporting && range.location == 0 && range.length == m_mirror.text().size()) {
+        qsizetype prefix = 0;
+        const qsizetype shorter = std::min(m_mirror.text().size(), replacement.size());
+        while (prefix < shorter && m_mirror.text()[prefix] == replacement[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix
+               && m_mirror.text()[m_mirror.text().size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
+            ++suffix;
+        const TextRange differing{prefix, m_mirror.text().size() - prefix - suffix};
+        const QString middle = replacement.mid(prefix, replacement.size() - prefix - suffix);
+        if (differing.length == 0 && middle.isEmpty()) {
+            if (m_session)
+                m_session->nativeChanged(m_mirror.text(), m_mirror.lines().starts);
+            return;
+        }
+        // With nothing in common the whole text is replaced below.
+        if (prefix > 0 || suffix > 0) {
+            replaceRange(differing, middle);
+            return;
+        }
+    }
+    if (!m_reporting)
+        applyToDocument(range.location, range.length, replacement);
+    m_lastEdit = m_mirror.replace(range.location, range.length, replacement);
+    const TextRange caret{range.location + replacement.size(), 0};
+    if (!m_reporting) {
+        // The display breaks of the edited segment follow the text.
+        if (m_lastEdit.touchesBreaks && !writeDifference(breaksWindow(m_lastEdit)))
+            resetText(m_mirror.text(), caret);
+        const bool applying = m_applying;
+        m_applying = true;
+        setSelectedRange(caret);
+        m_applying = applying;
+    }
+    if (m_session) {
+        // The session announces its values one by one: no syncing back until all are in.
+        const bool reporting = m_reporting;
+        m_reporting = true;
+        m_session->nativeChanged(m_mirror.text(), m_mirror.lines().starts);
+        m_session->nativeSelectionChanged(caret);
+        m_session->refreshUndo();
+        m_reporting = reporting;
+    }
+    refreshRuler();
+}
+
+void CodeTextView::documentChanged(int position, int removed, int added)
+{
+    if (m_applying)
+        return;
+    // Qt may report more than changed (layout refreshes, the first insertion): compare the
+    // document with the text it showed and keep only the difference.
+    const int oldLength = int(m_mirror.documentLength());
+    const int newLength = document()->characterCount() - 1;
+    int oldEnd = std::min(position + removed, oldLength);
+    int newEnd = std::min(position + added, newLength);
+    int start = std::min(position, std::min(oldEnd, newEnd));
+    while (start < oldEnd && start < newEnd && m_mirror.documentChar(start) == document()->characterAt(start))
+        ++start;
+    while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
+        --oldEnd;
+        --newEnd;
+    }
+    if (start == oldEnd && start == newEnd)
+        return;
+    QString inserted;
+    inserted.reserve(newEnd - start);
+    for (int i = start; i < newEnd; ++i) {
+        const QChar c = document()->characterAt(i);
+        // A new block from the keyboard or an input method is a line feed.
+        inserted.append(c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
+    }
+    const qsizetype from = sessionOffset(start);
+    const qsizetype to = sessionOffset(oldEnd);
+    const bool edited = m_session && isEditable();
+    // Where the document may differ from the text once the session has made its edit: from the
+    // start of the range the session takes to the end of what Qt left of it (new positions).
+    const TextRange taken = edited ? m_session->safeRange({from, to - from}) : TextRange{from, to - from};
+    const int differsFrom = std::min(start, documentPosition(taken.location));
+    const int differsTo = newEnd + std::max(0, documentPosition(taken.end()) - oldEnd);
+    m_lastEdit = {};
+    if (edited) {
+        m_reporting = true;
+        m_session->type({from, to - from}, inserted);
+        m_reporting = false;
+    }
+    std::pair<int, int> window(differsFrom, differsTo);
+    if (m_lastEdit.touchesBreaks) {
+        const auto breaks = breaksWindow(m_lastEdit);
+        window = {std::min(window.first, breaks.first), std::max(window.second, breaks.second)};
+    }
+    // Nothing may change the text without the session: a document that no longer matches is
+    // put back once Qt has finished its edit. The session may have taken more than the document
+    // did (Backspace removes one code point of a character made of several, the session the
+    // whole character): the caret then stays where the session's edit ended, and the document's
+    // cursor, which counts in the old text, is not reported meanwhile.
+    if (m_mirror.documentLength() != document()->characterCount() - 1 || !edited || m_lastEdit.touchesBreaks) {
+        m_resyncSelection = edited ? std::optional(m_session->selection()) : std::nullopt;
+        // A second edit before the first was put right: the whole document is compared.
+        m_resyncWindow = m_resyncPending ? std::pair(0, std::numeric_limits<int>::max()) : window;
+        m_resyncPending = true;
+        QMetaObject::invokeMethod(this, &CodeTextView::resyncDocument, Qt::QueuedConnection);
+    }
+}
+
+bool CodeTextView::writeDifference(std::pair<int, int> window)
+{
+    const bool applying = m_applying;
+    m_applying = true;
+    const bool matches = CodeTextDocumentSync::writeDifference(*document(), m_mirror, window);
+    m_applying = applying;
+    return matches;
+}
+
+std::pair<int, int> CodeTextView::breaksWindow(const CodeTextMirror::Edit &edit) const
+{
+    // In the document's positions as Qt left it: its length differs from the text's by `shift`
+    // past the edited segment.
+    const int shift = document()->characterCount() - 1 - int(m_mirror.documentLength());
+    const int from = documentPosition(edit.window.first);
+    return {from, std::max(from, documentPosition(edit.window.second) + shift)};
+}
+
+void CodeTextView::resyncDocument()
+{
+    if (!m_resyncPending)
+        return;
+    const TextRange selection = m_resyncSelection.value_or(selectedRange());
+    m_resyncPending = false;
+    m_resyncSelection.reset();
+    // A window that missed part of the difference: the whole text goes back.
+    if (!writeDifference(m_resyncWindow)) {
+        resetText(m_mirror.text(), selection);
+        return;
+    }
+    const bool applying = m_applying;
+    m_applying = true;
+    setSelectedRange(selection);
+    m_applying = applying;
+    if (m_session)
+        m_session->nativeSelectionChanged(selectedRange());
+    refreshRuler();
+}
+
+void CodeTextView::keyPressEvent(QKeyEvent *event)
+{
+    QPlainTextEdit::keyPressEvent(event);
+    // A key's edit is put right before the next key can work on it.
+    resyncDocument();
+}
+
+void CodeTextView::resetText(const QString &text, TextRange selection)
+{
+    const bool applying = m_applying;
+    m_applying = true;
+    m_mirror.reset(text);
+    m_resyncPending = false;
+    m_resyncSelection.reset();
+    document()->setPlainText(m_mirror.documentText());
+    m_hasColours = false;
+    m_appliedTokens.clear();
+    m_key.clear();
+    setSelectedRange(selection);
+    m_applying = applying;
+    refreshRuler();
+}
+
+// ---- Selection ----------------------------------------------------------------------------
+
+TextRange CodeTextView::selectedRange() const
+{
+    const QTextCursor cursor = textCursor();
+    const qsizetype a = sessionOffset(cursor.selectionStart());
+    const qsizetype b = sessionOffset(cursor.selectionEnd());
+    return {a, b - a};
+}
+
+void CodeTextView::setSelectedRange(TextRange range)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(documentPosition(range.location));
+    cursor.setPosition(documentPosition(range.end()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void CodeTextView::scrollRangeToVisible(TextRange)
+{
+    ensureCursorVisible();
+}
+
+void CodeTextView::reportSelection()
+{
+    if (m_applying || m_reporting || m_resyncPending || !m_session)
+        return;
+    m_session->nativeSelectionChanged(selectedRange());
+}
+
+void CodeTextView::detachSession()
+{
+    if (m_work)
+        m_work->cancel();
+    m_token = QUuid::createUuid();
+    m_session = nullptr;
+    setReadOnly(true);
+    resetText(QString(), {});
+}
+
+// ---- Copy, cut and paste ------------------------------------------------------------------
+
+void CodeTextView::output(bool cut)
+{
+    if (!m_session)
+        return;
+    const auto snapshot = m_session->snapshot(true);
+    if (!snapshot || !m_copyOutput)
+        return;
+    const TextRange selection = m_session->selection();
+    QPointer<CodeTextView> self(this);
+    QPointer<TextEditorSession> session(m_session);
+    const QUuid revision = snapshot->revision;
+    m_copyOutput(*snapshot, [self, session, revision, selection, cut](bool copied) {
+        if (!cut || !copied || !self || !session || session->revision() != revision)
+            return;
+        // A cut whose copy succeeded removes the selection even if the view became read-only.
+        const bool force = self->m_forceEditable;
+        self->m_forceEditable = true;
+        session->edit(selection, QString());
+        self->m_forceEditable = force;
+    });
+}
+
+void CodeTextView::pasteFromOwner()
+{
+    if (!isEditable() || !m_pasteInput)
+        return;
+    const std::optional<QString> text = m_pasteInput();
+    if (text && m_session)
+        m_session->edit(selectedRange(), *text);
+}
+
+bool CodeTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return isEditable() && source && source->hasText();
+}
+
+void CodeTextView::insertFromMimeData(const QMimeData *source)
+{
+    // Dropped text enters as it is, line endings included.
+    if (canInsertFromMimeData(source))
+        m_session->edit(selectedRange(), source->text());
+}
+
+void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    const bool selected = selectedRange().length > 0;
+    menu.addAction(tr("Cut"), this, [this] { output(true); })->setEnabled(selected && isEditable());
+    menu.addAction(tr("Copy"), this, [this] { output(false); })->setEnabled(selected);
+    menu.addAction(tr("Paste"), this, [this] { pasteFromOwner(); })->setEnabled(isEditable() && bool(m_pasteInput));
+    menu.addSeparator();
+    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, m_mirror.text().size()}); });
+    menu.exec(event->globalPos());
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const int key = event->key();
+    auto act = [&](auto &&action) {
+        if (!overrideOnly)
+            action();
+        event->accept();
+        return true;
+    };
+    if (modifiers == Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_C:
+            return act([this] { output(false); });
+        case Qt::Key_X:
+            return act([this] {
+                if (isEditable())
+                    output(true);
+            });
+        case Qt::Key_V:
+            return act([this] { pasteFromOwner(); });
+        case Qt::Key_A:
+            return act([this] { setSelectedRange({0, m_mirror.text().size()}); });
+        case Qt::Key_F:
+            return act([this] {
+                if (m_session)
+                    m_session->setShowsFind(true);
+            });
+        case Qt::Key_Z:
+            return act([this] {
+                if (m_session && isEditable())
+                    m_session->undo();
+            });
+        default:
+            break;
+        }
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z)
+        return act([this] {
+            if (m_session && isEditable())
+                m_session->redo();
+        });
+    if (event->matches(QKeySequence::Copy))
+        return act([this] { output(false); });
+    if (event->matches(QKeySequence::Cut))
+        return act([this] {
+            if (isEditable())
+                output(true);
+        });
+    if (event->matches(QKeySequence::Paste))
+        return act([this] { pasteFromOwner(); });
+    if (overrideOnly)
+        return false;
+    if (handleSegmentKey(event))
+        return true;
+    if (!isEditable())
+        return false;
+    if (key == Qt::Key_Tab && modifiers == Qt::NoModifier)
+        return act([this] { m_session->indent(false); });
+    if (key == Qt::Key_Backtab)
+        return act([this] { m_session->indent(true); });
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier)
+        return act([this] { m_session->type(selectedRange(), QStringLiteral("\n")); });
+    return false;
+}
+
+bool CodeTextView::handleSegmentKey(QKeyEvent *event)
+{
+    return CodeSegmentKeys::handle(*this, m_mirror, event, [this](TextRange range) {
+        if (m_session && isEditable())
+            m_session->type(range, QString());
+    });
+}
+
+bool CodeTextView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this) {
+        if (event->type() == QEvent::KeyPress)
+            return handleKey(static_cast<QKeyEvent *>(event), false);
+        if (event->type() == QEvent::ShortcutOverride)
+            handleKey(static_cast<QKeyEvent *>(event), true);
+        return false;
+    }
+    if (watched == viewport()) {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+            || type == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::MiddleButton)
+                return false;
+            // The middle button pastes the owner's text, never X11's PRIMARY selection.
+            if (type == QEvent::MouseButtonPress && isEditable() && m_pasteInput) {
+                const qsizetype at = sessionOffset(cursorForPosition(mouse->position().toPoint()).position());
+                setSelectedRange({at, 0});
+                reportSelection();
+                pasteFromOwner();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Updating -----------------------------------------------------------------------------
+
+void CodeTextView::syncWithSession()
+{
+    if (!m_session)
+        return;
+    if (m_session->text() != m_mirror.text())
+        resetText(m_session->text(), m_session->selection());
+
+    const double zoom = clampedZoom(m_session->zoom());
+    if (zoom != m_appliedZoom || m_style.scale != m_appliedScale) {
+        m_appliedZoom = zoom;
+        m_appliedScale = m_style.scale;
+        setFont(editorFont());
+    }
+    // The text and its background are the editor's own colours, whatever the desktop palette says.
+    QPalette p = palette();
+    if (m_style.foreground.isValid())
+        p.setColor(QPalette::Text, m_style.foreground);
+    if (m_style.surface.isValid())
+        p.setColor(QPalette::Base, m_style.surface);
+    if (p != palette())
+        setPalette(p);
+    QTextOption option = document()->defaultTextOption();
+    QTextOption::Flags flags = option.flags();
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, m_session->showsInvisibles());
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, m_session->showsInvisibles());
+    if (flags != option.flags()) {
+        option.setFlags(flags);
+        document()->setDefaultTextOption(option);
+    }
+    const auto wrap = m_session->wrapsLongLines() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+    if (lineWrapMode() != wrap)
+        setLineWrapMode(wrap);
+    refreshRuler();
+    scheduleColouring();
+    paintFind();
+}
+
+// ---- Colouring ----------------------------------------------------------------------------
+
+void CodeTextView::scheduleColouring()
+{
+    if (!m_session)
+        return;
+    // The window's appearance (the settings' choice), not the desktop palette, picks the colours.
+    const bool dark = ViewAppearance::isDark(this);
+    m_colouredDark = dark;
+    const QString key = m_session->revision().toString() + u'-' + m_session->languageID() + u'-'
+        + m_style.foreground.name(QColor::HexArgb) + u'-' + (dark ? QStringLiteral("dark") : QStringLiteral("bright"));
+    if (key == m_key)
+        return;
+    m_key = key;
+    if (m_work)
+        m_work->cancel();
+    const QUuid token = QUuid::createUuid();
+    m_token = token;
+    const QUuid revision = m_session->revision();
+    const QString language = m_session->languageID();
+    const qint64 limit = m_session->highlightByteLimit();
+    QPointer<CodeTextView> self(this);
+    // The text is taken when the delay has passed, so a pending job keeps no copy of it alive.
+    m_work = m_scheduler.schedule(colouringDelay, [self, revision, language, limit, token] {
+        if (!self || self->m_token != token || !self->m_session || self->m_session->revision() != revision)
+            return;
+        const QString text = self->m_session->text();
+        QThreadPool::globalInstance()->start([self, text, revision, language, limit, token] {
+            QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, tokens = std::move(tokens), revision, language, token] {
+                    if (!self || self->m_token != token || !self->m_session)
+                        return;
+                    if (self->m_session->revision() != revision || self->m_session->languageID() != language)
+                        return;
+                    self->applyTokens(tokens);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
+{
+    const bool dark = m_colouredDark;
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    std::vector<QList<QTextLayout::FormatRange>> perBlock(document()->blockCount());
+    for (const CodeSyntaxToken &token : tokens) {
+        if (token.location < 0 || token.length <= 0 || token.location + token.length > m_mirror.text().size())
+            continue;
+        QTextCharFormat format;
+        const auto rgb = codeTokenRoleColor(token.role, dark);
+        format.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : secondary);
+        const int start = documentPosition(token.location);
+        const int end = documentPosition(token.location + token.length);
+        for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            const int from = std::max(start, block.position()) - block.position();
+            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+            if (to > from)
+                perBlock[block.blockNumber()].append({from, to - from, format});
+        }
+    }
+    const bool applying = m_applying;
+    m_applying = true;
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        auto &formats = perBlock[block.blockNumber()];
+        if (formats.isEmpty() && layout->formats().isEmpty())
+            continue;
+        layout->setFormats(formats);
+        if (dirtyFrom < 0)
+            dirtyFrom = block.position();
+        dirtyTo = block.position() + block.length();
+    }
+    if (dirtyFrom >= 0)
+        document()->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    m_applying = applying;
+    m_appliedTokens = tokens;
+    m_hasColours = !tokens.isEmpty();
+    viewport()->update();
+    emit coloured();
+}
+
+// ---- Find painting ------------------------------------------------------------------------
+
+void CodeTextView::paintFind()
+{
+    if (!m_session)
+        return;
+    const bool showing = m_session->showsFind() && !m_session->matches().isEmpty();
+    if (!m_hasFindHighlight && !showing)
+        return;
+    QList<QTextEdit::ExtraSelection> selections;
+    if (showing) {
+        const int firstPosition = cursorForPosition(QPoint(0, 0)).position();
+        const int lastPosition = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
+        const qsizetype visibleStart = sessionOffset(firstPosition);
+        const qsizetype visibleEnd = sessionOffset(std::max(lastPosition, firstPosition)) + 1;
+        const QList<TextRange> &matches = m_session->matches();
+        auto it = std::lower_bound(matches.cbegin(), matches.cend(), visibleStart,
+                                   [](const TextRange &m, qsizetype offset) { return m.location < offset; });
+        if (it != matches.cbegin())
+            --it;
+        QColor yellow(Qt::yellow);
+        yellow.setAlphaF(0.3f);
+        for (; it != matches.cend() && it->location <= visibleEnd; ++it) {
+            if (it->end() > m_mirror.text().size() || it->end() <= visibleStart)
+                continue;
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(documentPosition(it->location));
+            selection.cursor.setPosition(documentPosition(it->end()), QTextCursor::KeepAnchor);
+            selection.format.setBackground(yellow);
+            selections.append(selection);
+        }
+    }
+    m_hasFindHighlight = !selections.isEmpty();
+    setExtraSelections(selections);
+}
+
+// ---- Ruler --------------------------------------------------------------------------------
+
+qreal CodeTextView::rulerThickness() const
+{
+    const qsizetype lines = m_mirror.lines().starts.size();
+    const qsizetype digits = QString::number(lines).size();
+    return std::max(42.0, editorFont().pointSizeF() * 0.65 * double(digits) + 18);
+}
+
+QFont CodeTextView::rulerFont() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(std::max(9.0, editorFont().pointSizeF() - 2));
+    return font;
+}
+
+QList<CodeLineNumberLabel> CodeTextView::rulerLabels() const
+{
+    QList<CodeLineNumberLabel> labels;
+    const QList<qsizetype> &starts = m_mirror.lines().starts;
+    if (starts.isEmpty())
+        return labels;
+    const QPointF offset = contentOffset();
+    const int height = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF geometry = blockBoundingGeometry(block).translated(offset);
+        if (geometry.top() > height)
+            break;
+        const qsizetype blockStart = sessionOffset(block.position());
+        const qsizetype blockEnd = block.next().isValid() ? sessionOffset(block.next().position()) : m_mirror.text().size() + 1;
+        auto it = std::lower_bound(starts.cbegin(), starts.cend(), blockStart);
+        for (; it != starts.cend() && *it < blockEnd; ++it) {
+            if (*it > m_mirror.text().size())
+                break;
+            const int inBlock = documentPosition(*it) - block.position();
+            qreal y = geometry.top();
+            if (QTextLayout *layout = block.layout(); layout && layout->lineCount() > 0) {
+                const QTextLine line = layout->lineForTextPosition(std::min(inBlock, block.length() - 1));
+                if (line.isValid())
+                    y += line.y();
+            }
+            labels.append({qsizetype(it - starts.cbegin()) + 1, y + 1});
+        }
+    }
+    return labels;
+}
+
+void CodeTextView::refreshRuler()
+{
+    if (!m_ruler)
+        return;
+    const int width = m_showsLineNumbers ? int(std::ceil(rulerThickness())) : 0;
+    if (viewportMargins().left() != width)
+        setViewportMargins(width, 0, 0, 0);
+    const QRect contents = contentsRect();
+    m_ruler->setGeometry(contents.left(), contents.top(), width, contents.height());
+    m_ruler->update();
+}
+
+void CodeTextView::paintEvent(QPaintEvent *event)
+{
+    // A changed appearance repaints every widget inside; the colours follow it.
+    if (m_session && ViewAppearance::isDark(this) != m_colouredDark)
+        QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
+    QPlainTextEdit::paintEvent(event);
+}
+
+void CodeTextView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    refreshRuler();
+    paintFind();
+}
+
+} // namespace vanto

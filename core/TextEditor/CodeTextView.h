@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/TextEditor/CodeSyntaxHighlighter.h"
+#include "core/TextEditor/CodeTextMirror.h"
+#include "core/Preview/PreviewStyle.h"
+#include "core/TextEditor/TextEditorSession.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vanto {
+
+class DelayedWorkItem;
+class Scheduler;
+class CodeLineRuler;
+
+struct CodeLineNumberLabel {
+    qsizetype number = 0; // 1-based
+    qreal y = 0;          // top of the number in the view's viewport coordinates
+    friend bool operator==(const CodeLineNumberLabel &, const CodeLineNumberLabel &) = default;
+};
+
+// The editing surface of the text and code editor. The session's text stays the document:
+// QTextDocument folds CR and CR LF into one block separator, and a very long line shows as
+// display segments of bounded length (DisplaySegments), so the view keeps the exact text beside
+// it (CodeTextMirror) and maps its positions to the session's offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
+// join the typing before it in the session's undo; the document's own undo is off. Colours are layout formats only; they never enter the text.
+class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
+    Q_OBJECT
+
+public:
+    using CopyOutput = std::function<void(const TextEditorSnapshot &, std::function<void(bool)>)>;
+    using PasteInput = std::function<std::optional<QString>()>;
+
+    static constexpr std::chrono::milliseconds colouringDelay{80};
+
+    // `scheduler` delays the colouring; it must outlive the view.
+    CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWidget *parent = nullptr);
+    ~CodeTextView() override;
+
+    void setCopyOutput(CopyOutput output) { m_copyOutput = std::move(output); }
+    void setPasteInput(PasteInput input) { m_pasteInput = std::move(input); }
+    void setEditable(bool editable);
+    void setPreviewStyle(const PreviewStyle &style);
+    void setShowsLineNumbers(bool shows);
+
+    // Brings the view in line with the session's text, options and find matches, and starts a
+    // colouring when the colouring key changed.
+    void syncWithSession();
+
+    TextEditorSession *session() const { return m_session; }
+    // The exact text shown (the session's form, not the document's).
+    const QString &text() const { return m_mirror.text(); }
+    const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
+    int documentPosition(qsizetype offset) const;
+    qsizetype sessionOffset(int position) const;
+
+    // Copy (or cut) the selection through the owner; paste the owner's text over the selection.
+    void output(bool cut);
+    void pasteFromOwner();
+
+    // Paints the find matches in the visible range (after scrolling, and on every sync).
+    void paintFind();
+
+    // The ruler's width in points and the numbers it shows for the visible lines.
+    qreal rulerThickness() const;
+    QList<CodeLineNumberLabel> rulerLabels() const;
+    QFont rulerFont() const;
+    bool showsLineNumbers() const { return m_showsLineNumbers; }
+
+    // Tokens applied by the last finished colouring (empty when uncoloured).
+    const QList<CodeSyntaxToken> &appliedTokens() const { return m_appliedTokens; }
+    int findHighlightCount() const { return extraSelections().size(); }
+
+    // TextEditorNativeView
+    bool isEditable() const override;
+    void replaceRange(TextRange range, const QString &replacement) override;
+    TextRange selectedRange() const override;
+    void setSelectedRange(TextRange range) override;
+    void scrollRangeToVisible(TextRange range) override;
+    QList<qsizetype> lineStarts() const override { return m_mirror.lines().starts; }
+    void detachSession() override;
+    bool reportsEveryReplacement() const override { return true; }
+
+signals:
+    void coloured();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool handleKey(QKeyEvent *event, bool overrideOnly);
+    void documentChanged(int position, int removed, int added);
+    void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
+    void resetText(const QString &text, TextRange selection);
+    void resyncDocument();
+    // Writes what differs between the document and the text within `window` back into the
+    // document; false when they still differ after it.
+    bool writeDifference(std::pair<int, int> window);
+    std::pair<int, int> breaksWindow(const CodeTextMirror::Edit &edit) const;
+    bool handleSegmentKey(QKeyEvent *event);
+    void reportSelection();
+    void scheduleColouring();
+    void applyTokens(const QList<CodeSyntaxToken> &tokens);
+    void refreshRuler();
+    QFont editorFont() const;
+
+    QPointer<TextEditorSession> m_session;
+    Scheduler &m_scheduler;
+    CodeTextMirror m_mirror;
+    CodeTextMirror::Edit m_lastEdit; // of the mirror's latest replace
+    CopyOutput m_copyOutput;
+    PasteInput m_pasteInput;
+    PreviewStyle m_style;
+    bool m_editable = true;
+    bool m_forceEditable = false;
+    bool m_applying = false;
+    bool m_reporting = false;
+    bool m_syncPending = false;
+    bool m_resyncPending = false;
+    std::optional<TextRange> m_resyncSelection; // where the caret goes when the document is put back
+    std::pair<int, int> m_resyncWindow;          // document positions the difference lies within
+    bool m_showsLineNumbers = true;
+    double m_appliedZoom = 0;
+    double m_appliedScale = -1000;
+    std::shared_ptr<DelayedWorkItem> m_work;
+    QUuid m_token;
+    QString m_key;
+    QList<CodeSyntaxToken> m_appliedTokens;
+    bool m_hasColours = false;
+    bool m_colouredDark = false; // the appearance of the latest colouring
+    bool m_hasFindHighlight = false;
+    CodeLineRuler *m_ruler = nullptr;
+};
+
+} // namespace vanto

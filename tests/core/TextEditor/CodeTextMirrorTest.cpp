@@ -1,0 +1,136 @@
+#include "core/TextEditor/CodeTextMirror.h"
+
+#include "core/Preview/DisplaySegments.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace vanto {
+namespace {
+
+using DisplaySegments::longestSegment;
+using DisplaySegments::segmentLength;
+
+// The document's text built independently: CR LF as one separator, every other line break one,
+// and a separator before every display break.
+QString expectedDocument(const QString &text, const QList<qsizetype> &breaks)
+{
+    QString form;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (next < breaks.size() && breaks[next] == i) {
+            form.append(QChar::ParagraphSeparator);
+            ++next;
+        }
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        form.append(CodeTextMirror::isBlockBreak(c) ? QChar(QChar::ParagraphSeparator) : c);
+    }
+    return form;
+}
+
+// The map both ways over every offset and position, and the document's characters.
+void expectExactMap(const CodeTextMirror &mirror)
+{
+    const QString &text = mirror.text();
+    const QString document = mirror.documentText();
+    const QString expected = expectedDocument(text, mirror.displayBreaks());
+    ASSERT_EQ(mirror.documentLength(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(mirror.documentChar(int(i)), expected[i]) << "position " << i;
+    for (qsizetype offset = 0; offset <= text.size(); ++offset) {
+        const int position = mirror.documentPosition(offset);
+        const bool insidePair = offset > 0 && offset < text.size() && text[offset - 1] == u'\r' && text[offset] == u'\n';
+        ASSERT_EQ(mirror.offsetOf(position), insidePair ? offset + 1 : offset) << "offset " << offset;
+        // The character at an offset is the document's character at its position.
+        if (offset < text.size() && !CodeTextMirror::isBlockBreak(text[offset]))
+            ASSERT_EQ(expected[position], text[offset]) << "offset " << offset;
+    }
+    // Every position maps into the text, and a display break's separator to the offset after it.
+    for (const qsizetype at : mirror.displayBreaks()) {
+        const int separator = mirror.documentPosition(at) - 1;
+        EXPECT_EQ(mirror.offsetOf(separator), at);
+        EXPECT_TRUE(mirror.isDisplayBreakBefore(separator + 1));
+        EXPECT_FALSE(mirror.isDisplayBreakBefore(separator));
+    }
+    // The text given to the document is the text with a separator at each break, and no segment
+    // is longer than the longest.
+    EXPECT_EQ(document.size(), text.size() + mirror.displayBreaks().size());
+    EXPECT_EQ(expectedDocument(document, {}), expected);
+    qsizetype run = 0;
+    for (const QChar c : expected) {
+        run = CodeTextMirror::isBlockBreak(c) || c == QChar::LineSeparator ? 0 : run + 1;
+        ASSERT_LE(run, longestSegment);
+    }
+}
+
+TEST(CodeTextMirrorTest, OffsetMapOverBreaksPairsAndClusters)
+{
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"no breaks", QStringLiteral("one\r\ntwo\rthree\nfour")},
+        {"one long line", QString(3 * longestSegment + 17, u'x')},
+        {"CR LF on both sides", QStringLiteral("a\r\n") + QString(2 * longestSegment, u'y') + QStringLiteral("\r\nb\r\n")},
+        {"a surrogate pair at the cut", QString(segmentLength - 1, u'a') + flag + QString(longestSegment, u'b')},
+        {"marks at the cut", QString(segmentLength - 1, u'a') + u'e' + QString(5, QChar(0x0301)) + QString(longestSegment, u'b')},
+        {"a line made of marks", u'o' + QString(3 * longestSegment, QChar(0x0301)) + u'\n'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeTextMirror mirror;
+        mirror.reset(c.text);
+        EXPECT_EQ(mirror.displayBreaks(), DisplaySegments::breaks(c.text, 0, c.text.size()));
+        expectExactMap(mirror);
+    }
+}
+
+TEST(CodeTextMirrorTest, EditsKeepTheMapExactAndSegmentsBounded)
+{
+    CodeTextMirror mirror;
+    QString text = QString(3 * longestSegment, u'x') + QStringLiteral("\r\n") + QString(longestSegment, u'y');
+    mirror.reset(text);
+    ASSERT_FALSE(mirror.displayBreaks().isEmpty());
+    const qsizetype firstBreak = mirror.displayBreaks().first();
+    struct Edit {
+        qsizetype location;
+        qsizetype length;
+        QString replacement;
+    };
+    std::vector<Edit> edits{
+        {firstBreak, 0, QStringLiteral("typed at a break")},
+        {firstBreak - 3, 6, QString()},                                // across a break
+        {firstBreak + 1, 0, QString(longestSegment, u'p')},            // a segment grown past the longest
+        {3 * longestSegment, 0, QStringLiteral("\n")},                 // a new line inside the long one
+        {10, 0, QString::fromUtf8("\xF0\x9F\x98\x80\xCC\x81")},          // a pair and a mark
+        {0, 2 * longestSegment, QString()},                            // most of the long line goes
+        {0, 0, QString(longestSegment + 10, u'q') + QStringLiteral("\r")},
+    };
+    std::mt19937 random(7);
+    for (int i = 0; i < 8; ++i) {
+        const qsizetype at = std::uniform_int_distribution<qsizetype>(0, text.size())(random);
+        const qsizetype length = std::uniform_int_distribution<qsizetype>(0, std::min<qsizetype>(50, text.size() - at))(random);
+        const int kind = i % 4;
+        edits.push_back({at, length, kind == 0 ? QString() : kind == 1 ? QStringLiteral("\r\n") : QString(kind * 300, u'r')});
+    }
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.location);
+        if (edit.location > text.size())
+            continue;
+        const qsizetype length = std::min(edit.length, text.size() - edit.location);
+        mirror.replace(edit.location, length, edit.replacement);
+        text.replace(edit.location, length, edit.replacement);
+        ASSERT_EQ(mirror.text(), text);
+        expectExactMap(mirror);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
+} // namespace vanto
