@@ -207,7 +207,7 @@ void PreviewWindowController::copyColor(const PreviewColor &color, PreviewColorF
         answer(completion, false);
         return;
     }
-    const ImagePixelColor sampled = m_editor->sample()->color;
+    const PreviewColor sampled = m_editor->sample()->color;
     if (sampled.red != color.red || sampled.green != color.green || sampled.blue != color.blue
         || sampled.alpha != color.alpha) {
         answer(completion, false);

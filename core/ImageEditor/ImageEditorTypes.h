@@ -66,10 +66,6 @@ struct ImageEditorOutput {
     QUuid revision;
 };
 
-// A sampled pixel's colour is the palette's colour value; the old name stays for the callers
-// outside the image editor that still spell it.
-using ImagePixelColor = PreviewColor;
-
 struct ImagePixelSample {
     QPointF point;        // the sampled pixel's column and row
     PreviewColor color;
