@@ -9,10 +9,11 @@ class QKeyEvent;
 
 namespace vanto {
 
-// A key press as the windows' keyboard maps see it: the design's virtual key code of the key's
-// physical position (none for keys not known by position), the key's characters without
-// modifiers in lower case, and the modifiers in the design's flags (Ctrl is the design's
-// command, Meta its control, Alt its option).
+// A key press as the windows' keyboard maps see it: the position code of the key (its place on a
+// US keyboard, so shortcuts keep their place under any layout; none for keys not known by
+// position), the key's characters without modifiers in lower case, and the modifiers as the
+// flags below, the same masks the stored shortcuts use (`command` is Ctrl, `control` Meta,
+// `option` Alt).
 struct DesignKeyPress {
     static constexpr std::uint32_t shift = 0x20000;
     static constexpr std::uint32_t control = 0x40000;  // Meta

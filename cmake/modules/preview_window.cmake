@@ -4,8 +4,8 @@
 target_sources(vanto_coordinator PRIVATE app/Services/history/ClipboardCoordinatorPreviewCopies.cpp)
 target_link_libraries(vanto_coordinator PUBLIC vanto_image_editor_core vanto_text_editor_core vanto_preview_color)
 
-# Key presses in the design's key codes and modifier flags, shared by the panel's and the
-# window's keyboard maps.
+# Key presses as position codes and modifier flags, shared by the panel's and the window's
+# keyboard maps.
 vanto_library(vanto_design_keys
   SOURCES app/AppKit/DesignKeyPress.cpp
   DEPS vanto_platform_x11 Qt6::Gui)
