@@ -112,6 +112,7 @@ struct Reference {
     std::atomic<bool> stop{false};
     std::thread thread;
     std::atomic<bool> ready{false};
+    std::atomic<bool> grabbed{false};
 
     void start()
     {
@@ -121,9 +122,16 @@ struct Reference {
             const xcb_window_t window = xcb_generate_id(c);
             xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 360, 480, 0,
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-            xcb_grab_key(c, 1, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, keycodeFor(c, keysymV),
-                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            xcb_flush(c);
+            // The program's grab goes only once the server has noticed its connection closed.
+            const xcb_keycode_t v = keycodeFor(c, keysymV);
+            grabbed = test::waitUntil([&] {
+                xcb_generic_error_t *error = xcb_request_check(
+                    c, xcb_grab_key_checked(c, 1, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, v,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                const bool taken = error == nullptr;
+                std::free(error);
+                return taken;
+            }, 10000);
             ready = true;
             bool mapped = false;
             while (!stop) {
@@ -238,6 +246,11 @@ void BM_ReferenceClientOpening(benchmark::State &state)
     }
     Reference reference;
     reference.start();
+    if (!reference.grabbed) {
+        state.SkipWithError("the reference could not grab the shortcut");
+        reference.finish();
+        return;
+    }
     measure(state, referenceTimes);
     reference.finish();
     state.counters["ratio"] = median(vantoTimes) / median(referenceTimes);

@@ -399,11 +399,11 @@ std::optional<QRectF> HistoryPanel::placedFrame(const PanelAnchor &anchor, const
     QList<QRectF> frames;
     for (const Screen &screen : screens)
         frames << screen.frame;
-    const QPointF mouse = m_env.mouseLocation ? m_env.mouseLocation() : QPointF();
+    const std::function<QPointF()> mouse = [this] { return m_env.mouseLocation ? m_env.mouseLocation() : QPointF(); };
     std::optional<QRectF> usable;
     std::optional<qsizetype> index;
     if (const QRectF *item = anchor.statusItemRect()) {
-        index = PanelPlacement::screenIndex(*item, mouse, frames);
+        index = PanelPlacement::screenIndex(std::optional<QRectF>(*item), mouse, frames);
     } else {
         const std::optional<FocusedInputDesktop> current =
             m_env.focusedInputDesktop ? m_env.focusedInputDesktop() : std::nullopt;

@@ -30,6 +30,12 @@ QRectF clamped(const Bounds &b, double x, double y, const QSizeF &size)
 std::optional<qsizetype> screenIndex(const std::optional<QRectF> &rect, const QPointF &mouse,
                                      const QList<QRectF> &frames)
 {
+    return screenIndex(rect, [&mouse] { return mouse; }, frames);
+}
+
+std::optional<qsizetype> screenIndex(const std::optional<QRectF> &rect, const std::function<QPointF()> &mouseLocation,
+                                     const QList<QRectF> &frames)
+{
     if (rect && ScreenGeometry::isValid(*rect)) {
         qsizetype best = -1;
         double bestArea = 0;
@@ -43,6 +49,7 @@ std::optional<qsizetype> screenIndex(const std::optional<QRectF> &rect, const QP
         if (best >= 0 && bestArea > 0)
             return best;
     }
+    const QPointF mouse = mouseLocation();
     for (qsizetype i = 0; i < frames.size(); ++i) {
         if (ScreenGeometry::contains(frames[i], mouse))
             return i;

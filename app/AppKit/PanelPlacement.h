@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -18,6 +19,10 @@ inline constexpr double margin = 10;
 
 // The screen the rectangle overlaps most, else the one holding the mouse, else none.
 std::optional<qsizetype> screenIndex(const std::optional<QRectF> &rect, const QPointF &mouse,
+                                     const QList<QRectF> &frames);
+// The same, asking where the mouse is only when the rectangle chooses no screen: the question is
+// a round trip to the display server.
+std::optional<qsizetype> screenIndex(const std::optional<QRectF> &rect, const std::function<QPointF()> &mouseLocation,
                                      const QList<QRectF> &frames);
 // Above the input when it fits, else below, else above; the bottom-right corner without an input.
 QRectF frame(const QSizeF &size, const std::optional<QRectF> &input, const QRectF &visibleFrame);

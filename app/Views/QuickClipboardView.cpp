@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -168,7 +169,9 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
         if (m_gettingStartedCard)
             m_gettingStartedCard->pastePermissionDidChange();
     });
+    m_publishedReload = m_manager.coordinator().reloadGeneration();
     connect(&m_manager, &ClipboardManager::itemsChanged, this, [this] {
+        m_publishedReload = m_manager.coordinator().reloadGeneration();
         refreshListArea();
         itemsReloaded();
     });
@@ -393,7 +396,12 @@ double QuickClipboardView::inspectorWidth() const
 void QuickClipboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_manager.coordinator().reloadItems();
+    // The panel's opening has just started a reload, before its window shows: a second one
+    // would only cancel it and read the history again.
+    const QWindow *shown = window()->windowHandle();
+    const bool windowOpening = !shown || !shown->isVisible();
+    if (!windowOpening || m_manager.coordinator().reloadGeneration() == m_publishedReload)
+        m_manager.coordinator().reloadItems();
     m_pastePermission->refresh();
     if (!m_navigation.mode().isSettings())
         setSearchFocused(true);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,6 +133,8 @@ private:
     PastePermissionStatus *m_pastePermission;
 
     bool m_isSearchFocused = false;
+    // The coordinator's reload whose list was published last.
+    std::uint64_t m_publishedReload = 0;
     std::optional<ClipboardItem> m_itemPendingDeletion;
     QPointer<QMessageBox> m_deleteConfirmation;
     std::shared_ptr<DelayedWorkItem> m_searchFocusWork;

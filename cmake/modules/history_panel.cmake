@@ -36,6 +36,14 @@ vanto_test(history_panel_tests
   LABELS widgets
   DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
 
+# The panel's requests to the X server around its map, on a private display without a window
+# manager.
+vanto_test(panel_window_system_x11_tests
+  SOURCES
+    tests/platform/windows/X11PanelWindowSystemTest.cpp
+  LABELS x11
+  DEPS vanto_panel_platform Qt6::Widgets PkgConfig::XCB)
+
 # The road of one paste with the program as its own process: Xvfb, openbox, a private session
 # bus with the accessibility bus, xclip, xdotool and zenity.
 vanto_test(history_panel_road_tests

@@ -9,9 +9,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace vanto {
 
 namespace {
@@ -23,12 +20,14 @@ xcb_connection_t *applicationConnection()
 }
 
 // A window manager that follows the extended hints announces itself on the root window.
-bool windowManagerRuns(xcb_connection_t *connection)
+xcb_get_property_cookie_t askForWindowManager(xcb_connection_t *connection, xcb_atom_t supportingCheck)
 {
-    const xcb_atom_t check = X11Connection::atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const xcb_window_t root = X11Connection::rootWindow(connection);
-    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return xcb_get_property(connection, 0, X11Connection::rootWindow(connection), supportingCheck, XCB_ATOM_WINDOW, 0, 1);
+}
+
+bool windowManagerAnswered(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     return reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4
         && *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())) != XCB_WINDOW_NONE;
 }
@@ -90,32 +89,51 @@ bool X11PanelWindowSystem::isPrimaryButtonDown() const
     return reply && (reply->mask & XCB_BUTTON_MASK_1);
 }
 
+const X11PanelWindowSystem::Atoms &X11PanelWindowSystem::atomsOf(xcb_connection_t *connection)
+{
+    // Interned once, in one round trip: after the map each one would wait for the window manager.
+    if (m_atoms.connection != connection) {
+        const QList<quint32> found = X11Connection::atoms(
+            connection, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                         "_NET_WM_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW"});
+        m_atoms = {connection, found.value(0), found.value(1), found.value(2), found.value(3),
+                   found.value(4), found.value(5), found.value(6)};
+    }
+    return m_atoms;
+}
+
+X11PanelWindowSystem::~X11PanelWindowSystem()
+{
+    forgetWindowManagerQuestion();
+}
+
+void X11PanelWindowSystem::forgetWindowManagerQuestion()
+{
+    if (m_windowManagerQuestion && m_questionConnection == applicationConnection())
+        xcb_discard_reply(m_questionConnection, m_windowManagerQuestion->sequence);
+    m_windowManagerQuestion.reset();
+    m_questionConnection = nullptr;
+}
+
 void X11PanelWindowSystem::preparePanel(QWidget &window)
 {
     xcb_connection_t *connection = applicationConnection();
     if (!connection || window.isVisible())
         return;
     const auto id = xcb_window_t(window.winId());
-    const xcb_atom_t state = X11Connection::atom(connection, "_NET_WM_STATE");
     // The window manager drops _NET_WM_STATE when a window is withdrawn, so it is set before
-    // every mapping; Qt merges its own states into what it finds.
-    std::vector<xcb_atom_t> states;
-    X11Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr));
-    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto *existing = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-        states.assign(existing, existing + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    for (const xcb_atom_t atom : X11Connection::atoms(
-             connection, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})) {
-        if (std::find(states.begin(), states.end(), atom) == states.end())
-            states.push_back(atom);
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()),
-                        states.data());
+    // every mapping. Qt merges its own states into what it finds there when it maps, so nothing
+    // need be read back first: every round trip here waits in line before the map.
+    const Atoms &atoms = atomsOf(connection);
+    const std::uint32_t states[] = {atoms.above, atoms.skipTaskbar, atoms.skipPager};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32, 3, states);
     const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, X11Connection::atom(connection, "_NET_WM_DESKTOP"),
-                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    // Asked now, answered before the map: read after it, the answer would wait for the window
+    // manager, which holds the server while it takes the new window in.
+    forgetWindowManagerQuestion();
+    m_windowManagerQuestion = askForWindowManager(connection, atoms.supportingCheck);
+    m_questionConnection = connection;
     xcb_flush(connection);
 }
 
@@ -127,12 +145,20 @@ void X11PanelWindowSystem::takeKeyboard(QWidget &window, std::uint32_t userTime)
         return;
     }
     const auto id = xcb_window_t(window.winId());
-    if (windowManagerRuns(connection)) {
+    const Atoms &atoms = atomsOf(connection);
+    const bool asked = m_windowManagerQuestion && m_questionConnection == connection;
+    const xcb_get_property_cookie_t question =
+        asked ? *m_windowManagerQuestion : askForWindowManager(connection, atoms.supportingCheck);
+    if (!asked)
+        forgetWindowManagerQuestion();
+    m_windowManagerQuestion.reset();
+    m_questionConnection = nullptr;
+    if (windowManagerAnswered(connection, question)) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = id;
-        event.type = X11Connection::atom(connection, "_NET_ACTIVE_WINDOW");
+        event.type = atoms.activeWindow;
         event.data.data32[0] = 1; // an application's own request
         event.data.data32[1] = userTime;
         event.data.data32[2] = XCB_WINDOW_NONE;

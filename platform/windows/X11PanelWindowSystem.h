@@ -2,6 +2,10 @@
 
 #include "platform/windows/PanelWindowSystem.h"
 
+#include <xcb/xcb.h>
+
+#include <optional>
+
 namespace vanto {
 
 // Over the application's own X connection (requests stay in order with Qt's map of the window):
@@ -11,12 +15,32 @@ namespace vanto {
 // window manager runs.
 class X11PanelWindowSystem : public PanelWindowSystem {
 public:
+    X11PanelWindowSystem() = default;
+    X11PanelWindowSystem(const X11PanelWindowSystem &) = delete;
+    X11PanelWindowSystem &operator=(const X11PanelWindowSystem &) = delete;
+    ~X11PanelWindowSystem() override;
+
     void preparePanel(QWidget &window) override;
     void takeKeyboard(QWidget &window, std::uint32_t userTime) override;
     // From the FocusIn events that Qt's connection receives for the window.
     void watchFocus(QWidget &window, std::function<void()> gained) override;
     // QueryPointer's button mask (one round trip).
     bool isPrimaryButtonDown() const override;
+
+private:
+    struct Atoms {
+        xcb_connection_t *connection = nullptr;
+        xcb_atom_t state = 0, above = 0, skipTaskbar = 0, skipPager = 0, desktop = 0, supportingCheck = 0,
+                   activeWindow = 0;
+    };
+    const Atoms &atomsOf(xcb_connection_t *connection);
+    void forgetWindowManagerQuestion();
+
+    Atoms m_atoms;
+
+    // Whether a window manager runs, asked before the map and read when the keyboard is taken.
+    std::optional<xcb_get_property_cookie_t> m_windowManagerQuestion;
+    xcb_connection_t *m_questionConnection = nullptr;
 };
 
 } // namespace vanto

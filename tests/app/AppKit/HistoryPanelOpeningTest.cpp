@@ -172,3 +172,32 @@ TEST(HistoryPanelOpeningTest, SettingsModeWithoutASectionShowsTheLastCategory)
 }
 
 } // namespace
+
+// The opening reads the history once; the list appearing again in the open panel reads it again.
+TEST(HistoryPanelOpeningTest, AnOpeningReadsTheHistoryOnce)
+{
+    PanelWorld world(false, PanelContent::views);
+    world.addItems(2);
+    ClipboardCoordinator &coordinator = world.h.coordinator();
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        std::uint64_t reloads;
+    };
+    const Step steps[] = {
+        {"the opening", [&] { world.open(); }, 1},
+        {"the list hidden", [&] { world.root()->clipboardView()->hide(); }, 0},
+        {"the list shown again", [&] { world.root()->clipboardView()->show(); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t before = coordinator.reloadGeneration();
+        const int publishedBefore = world.h.publishCount;
+        step.act();
+        world.h.settle();
+        ASSERT_TRUE(world.panel->isVisible());
+        EXPECT_EQ(coordinator.reloadGeneration() - before, step.reloads);
+        EXPECT_EQ(world.h.publishCount - publishedBefore, int(step.reloads));
+        EXPECT_EQ(world.h.manager->items().size(), 2);
+    }
+}

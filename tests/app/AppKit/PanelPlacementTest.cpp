@@ -61,23 +61,32 @@ TEST(PanelPlacement, ScreenChoice)
 {
     const QList<QRectF> frames{screenA, screenB};
     const QPointF farAway(-500, -500);
+    // The mouse is asked for only where the rectangle chooses no screen.
     struct Case {
         const char *name;
         std::optional<QRectF> rect;
         QPointF mouse;
         std::optional<qsizetype> expected;
+        int mouseQuestions;
     } cases[] = {
-        {"more area on B", QRectF(1437, 100, 8, 10), farAway, 1},   // 30 on A, 50 on B
-        {"equal areas: lower index", QRectF(1435, 100, 10, 10), farAway, 0},
-        {"on neither: mouse screen", QRectF(-100, -100, 10, 10), QPointF(2000, 500), 1},
-        {"no rectangle: mouse screen", std::nullopt, QPointF(100, 100), 0},
-        {"mouse on the shared edge: B", std::nullopt, QPointF(1440, 500), 1},
-        {"mouse on no screen", std::nullopt, farAway, std::nullopt},
-        {"invalid rectangle: mouse screen", QRectF(100, 100, 0, 10), QPointF(2000, 10), 1},
+        {"more area on B", QRectF(1437, 100, 8, 10), farAway, 1, 0},   // 30 on A, 50 on B
+        {"equal areas: lower index", QRectF(1435, 100, 10, 10), farAway, 0, 0},
+        {"on neither: mouse screen", QRectF(-100, -100, 10, 10), QPointF(2000, 500), 1, 1},
+        {"no rectangle: mouse screen", std::nullopt, QPointF(100, 100), 0, 1},
+        {"mouse on the shared edge: B", std::nullopt, QPointF(1440, 500), 1, 1},
+        {"mouse on no screen", std::nullopt, farAway, std::nullopt, 1},
+        {"invalid rectangle: mouse screen", QRectF(100, 100, 0, 10), QPointF(2000, 10), 1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PanelPlacement::screenIndex(c.rect, c.mouse, frames), c.expected);
+        int questions = 0;
+        const std::function<QPointF()> mouse = [&] {
+            ++questions;
+            return c.mouse;
+        };
+        EXPECT_EQ(PanelPlacement::screenIndex(c.rect, mouse, frames), c.expected);
+        EXPECT_EQ(questions, c.mouseQuestions);
     }
 }
 
