@@ -288,7 +288,7 @@ PreviewRenderedDocument PreviewRenderRequest::resolve() const
     switch (document.kind) {
     case PreviewTextContent::Document::Kind::html:
         result.kind = PreviewRenderedDocument::Kind::html;
-        result.html = OfflinePreviewHtml::withBaseFontSize(document.text, fontSize);
+        result.html = OfflinePreviewHtml::withBaseFontSize(std::move(document.text), fontSize);
         break;
     case PreviewTextContent::Document::Kind::plain: {
         RichTextCharFormat format;

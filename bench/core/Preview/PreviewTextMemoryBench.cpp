@@ -2,9 +2,11 @@
 // 20 MB, and 10 MB of <div> nested 910,000 deep, whole (as the preview window shows it) and cut
 // at 4,000 characters (as the inspector does). For each: how long until the document is shown
 // and until it is laid out whole, the GUI thread's longest stall meanwhile (test::StallMeter),
-// the peak resident memory above the start while the view lived, over the text's UTF-16 size,
-// and what a second open and close of the same content left resident beyond the first.
-// Targets: stalls under 100 ms (aim 50), peak at most three times the text, nothing left behind.
+// the peak resident memory above the start while the view lived over the size the history holds
+// (UTF-16 for a text, the bytes for HTML), and what a second and a third open and close of the
+// same content left resident beyond the one before. Targets: stalls under 100 ms (aim 50), a peak
+// of at most three times the held size, nothing left behind (an allocator may keep one freed
+// copy for reuse, not one per opening).
 // Run a release build.
 
 #include "bench/BenchmarkDisplay.h"
@@ -103,14 +105,17 @@ void measure(benchmark::State &state, const PreviewTextContent &content, std::op
         const qint64 afterFirst = settledResident();
         const Showing second = showOnce(content, limit);
         const qint64 afterSecond = settledResident();
+        showOnce(content, limit);
+        const qint64 afterThird = settledResident();
         state.counters["shown_ms"] = double(first.shownMs);
         state.counters["laid_out_ms"] = double(first.laidOutMs);
         state.counters["stall_ms"] = double(std::min(first.stallMs, second.stallMs));
         state.counters["peak_MB_above_start"] = megabytes(first.peakAboveStart);
-        state.counters["peak_over_text"] = double(first.peakAboveStart) / double(textBytes);
+        state.counters["peak_over_held"] = double(first.peakAboveStart) / double(textBytes);
         state.counters["kept_after_close_MB"] = megabytes(afterFirst - start);
         state.counters["second_growth_MB"] = megabytes(afterSecond - afterFirst);
-        state.counters["text_MB"] = megabytes(textBytes);
+        state.counters["third_growth_MB"] = megabytes(afterThird - afterSecond);
+        state.counters["held_MB"] = megabytes(textBytes);
     }
 }
 
@@ -140,7 +145,7 @@ void BM_NestedDivsOf10MB(benchmark::State &state)
 {
     const QByteArray html = nestedDivs(910'000);
     const PreviewTextContent content{QStringLiteral("deep"), std::nullopt, std::nullopt, html};
-    measure(state, content, state.range(0) ? std::optional<int>(4000) : std::nullopt, html.size() * 2);
+    measure(state, content, state.range(0) ? std::optional<int>(4000) : std::nullopt, html.size());
 }
 
 BENCHMARK(BM_OneLineOf20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
