@@ -40,7 +40,8 @@ Q_LOGGING_CATEGORY(lcPreviewText, "vanto.preview", QtInfoMsg)
 namespace {
 
 constexpr qsizetype synchronousRichBytes = 65536;
-constexpr qsizetype synchronousHtmlBytes = 131072;
+// Qt's HTML import takes about 50 ms for 128 KB of plain paragraphs on a busy machine.
+constexpr qsizetype synchronousHtmlBytes = 32768;
 constexpr qsizetype synchronousPlainBytes = 262144;
 
 // The UTF-8 length without building the bytes: this runs on the GUI thread for every request.
