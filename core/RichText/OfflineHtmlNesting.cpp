@@ -129,6 +129,9 @@ QString flattened(const QString &html, int depth)
 
     // Past the last ">" no tag closes.
     const qsizetype lastClose = html.lastIndexOf(u'>');
+    // The first ">" after the "<" looked at last: the first after any "<" before it as well, so
+    // that a flood of "<" is not searched to the same ">" from each of them.
+    qsizetype knownClose = -1;
     qsizetype position = html.indexOf(u'<');
     while (position >= 0 && position < lastClose) {
         if (view.sliced(position).startsWith(u"<!--")) {
@@ -138,7 +141,9 @@ QString flattened(const QString &html, int depth)
             position = html.indexOf(u'<', end + 3);
             continue;
         }
-        const qsizetype close = html.indexOf(u'>', position + 1);
+        if (knownClose <= position)
+            knownClose = html.indexOf(u'>', position + 1);
+        const qsizetype close = knownClose;
         const qsizetype next = close + 1;
         const bool isEndTag = view.at(position + 1) == u'/';
         const qsizetype nameStart = position + (isEndTag ? 2 : 1);

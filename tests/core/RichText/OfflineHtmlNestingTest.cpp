@@ -50,6 +50,12 @@ TEST(OfflineHtmlNestingTest, HundredsOfThousandsOfLevelsKeepTheBoundAndTheText)
     EXPECT_EQ(OfflineHtmlNesting::flattened(nested),
               QStringLiteral("<div>").repeated(depth) + QStringLiteral("deep") + QStringLiteral("</div>").repeated(depth)
                   + QStringLiteral("after"));
+
+    // Floods of "<" before one ">" open nothing and are each looked at once.
+    for (const QString &flood : {QStringLiteral("<").repeated(levels) + QStringLiteral(">"),
+                                 QStringLiteral("a < ").repeated(levels) + QStringLiteral("<b>x</b>")}) {
+        EXPECT_EQ(OfflineHtmlNesting::flattened(flood), flood);
+    }
 }
 
 } // namespace
