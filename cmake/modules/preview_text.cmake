@@ -11,6 +11,7 @@ vanto_library(vanto_preview_text
     core/RichText/OfflinePreviewHtml.cpp
     core/RichText/PreviewTextContent.cpp
     core/RichText/OfflineHtmlDocument.cpp
+    core/RichText/OfflineHtmlNesting.cpp
   DEPS vanto_preview_core vanto_preview_media vanto_primary_selection_guard Qt6::Gui Qt6::Widgets ICU::uc)
 
 vanto_test(preview_text_tests
@@ -18,6 +19,7 @@ vanto_test(preview_text_tests
     tests/core/RichText/RtfReaderTest.cpp
     tests/core/RichText/PreviewTextContentTest.cpp
     tests/core/RichText/OfflinePreviewHtmlTest.cpp
+    tests/core/RichText/OfflineHtmlNestingTest.cpp
   DEPS vanto_preview_text)
 
 # The RTF reader's fuzz target: replayed over the fixtures and seeded mutations in every

@@ -19,3 +19,11 @@ if(TARGET vanto_test_support)
     SOURCES bench/core/Preview/PreviewTextViewBench.cpp
     DEPS vanto_preview_text_view vanto_test_support)
 endif()
+
+# The largest texts in the preview: stalls, time to show, peak memory and what a closed view
+# leaves behind.
+if(TARGET vanto_test_support)
+  vanto_benchmark(preview_text_memory_bench
+    SOURCES bench/core/Preview/PreviewTextMemoryBench.cpp
+    DEPS vanto_preview_text_view vanto_test_support)
+endif()

@@ -1,6 +1,8 @@
 #include "core/Preview/PreviewTextSegments.h"
 
 #include "core/Preview/DisplaySegments.h"
+#include "core/RichText/RichText.h"
+#include "core/RichText/RichTextDocument.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,6 +21,21 @@ bool isContinuation(const QTextBlock &block)
     return block.blockFormat().boolProperty(continuationProperty);
 }
 
+QTextBlockFormat continuationOf(QTextBlockFormat format)
+{
+    format.setProperty(continuationProperty, true);
+    format.setTopMargin(0);
+    format.setTextIndent(0);
+    return format;
+}
+
+// Where the filled document starts a block: a paragraph's end, and inside a paragraph what the
+// text cursor takes for one.
+bool startsBlock(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
 } // namespace
 
 qsizetype segmentLongBlocks(QTextDocument &document)
@@ -32,10 +49,7 @@ qsizetype segmentLongBlocks(QTextDocument &document)
         const QList<qsizetype> cuts = DisplaySegments::breaks(text, 0, text.size());
         if (cuts.isEmpty())
             continue;
-        QTextBlockFormat format = block.blockFormat();
-        format.setProperty(continuationProperty, true);
-        format.setTopMargin(0);
-        format.setTextIndent(0);
+        const QTextBlockFormat format = continuationOf(block.blockFormat());
         const int start = block.position();
         // From the last cut back, so that the earlier ones keep their positions; the block
         // handle stays on the first piece, and the loop goes on over the new, short ones.
@@ -48,6 +62,52 @@ qsizetype segmentLongBlocks(QTextDocument &document)
         made += cuts.size();
     }
     return made;
+}
+
+bool fillSegmented(QTextDocument &document, const RichText &text)
+{
+    const QStringView whole(text.text);
+    const bool plainParagraphs = std::all_of(text.paragraphRuns.cbegin(), text.paragraphRuns.cend(),
+                                             [](const RichTextParagraphRun &run) { return run.format == RichTextParagraphFormat(); });
+    // The first character goes in through the rich-text filler, which gives the document its
+    // formats; the rest is added in their pieces with the same ones.
+    if (whole.isEmpty() || startsBlock(whole.front()) || text.charFormats.size() != 1 || !text.images.isEmpty()
+        || !plainParagraphs)
+        return false;
+    RichTextDocument::fill(&document, text.left(1));
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    const QTextCharFormat characters = cursor.charFormat();
+    const QTextBlockFormat paragraph = cursor.blockFormat();
+    const QTextBlockFormat continuation = continuationOf(paragraph);
+
+    const QList<qsizetype> cuts = DisplaySegments::breaks(whole, 0, whole.size());
+    qsizetype nextCut = 0;
+    // A paragraph's last line feed is the paragraph's own end, which the document leaves out.
+    const qsizetype end = whole.endsWith(u'\n') ? whole.size() - 1 : whole.size();
+    const auto insertPiece = [&](qsizetype from, qsizetype to) {
+        if (to > from)
+            cursor.insertText(QString::fromRawData(whole.data() + from, to - from), characters);
+    };
+    cursor.beginEditBlock();
+    qsizetype pieceStart = 1;
+    for (qsizetype at = 1; at < end; ++at) {
+        const bool cut = nextCut < cuts.size() && cuts.at(nextCut) == at;
+        if (!cut && !startsBlock(whole.at(at)))
+            continue;
+        insertPiece(pieceStart, at);
+        if (cut) {
+            ++nextCut;
+            cursor.insertBlock(continuation, characters);
+            pieceStart = at;
+        } else {
+            cursor.insertBlock(paragraph, characters);
+            pieceStart = at + 1;
+        }
+    }
+    insertPiece(pieceStart, end);
+    cursor.endEditBlock();
+    return true;
 }
 
 std::optional<QString> joinedSelection(const QTextCursor &cursor)

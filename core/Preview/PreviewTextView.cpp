@@ -40,7 +40,8 @@ Q_LOGGING_CATEGORY(lcPreviewText, "vanto.preview", QtInfoMsg)
 namespace {
 
 constexpr qsizetype synchronousRichBytes = 65536;
-constexpr qsizetype synchronousHtmlBytes = 131072;
+// Qt's HTML import takes about 50 ms for 128 KB of plain paragraphs on a busy machine.
+constexpr qsizetype synchronousHtmlBytes = 32768;
 constexpr qsizetype synchronousPlainBytes = 262144;
 
 // The UTF-8 length without building the bytes: this runs on the GUI thread for every request.
@@ -75,6 +76,25 @@ bool nearBlackOrWhite(QRgb colour)
 int halfPointsOf(double points)
 {
     return std::max(1, int(std::lround(points * 2)));
+}
+
+// The text as one run in default paragraphs, as RichText::append makes it, sharing the string:
+// the history's text is not copied for its preview.
+RichText sharingPlainText(const QString &text, const RichTextCharFormat &format)
+{
+    RichText rich;
+    if (text.isEmpty())
+        return rich;
+    rich.text = text;
+    rich.charFormats.append(format);
+    rich.charRuns.append({0, text.size(), 0});
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = newline < 0 ? text.size() : newline + 1;
+        rich.paragraphRuns.append({start, end - start, {}});
+        start = end;
+    }
+    return rich;
 }
 
 // The label colour: text without a colour of its own reads in it.
@@ -239,11 +259,13 @@ std::unique_ptr<QTextDocument> PreviewTextView::buildDocument(const PreviewRende
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(baseFont);
     document->setDocumentMargin(8);
-    if (rendered.kind == PreviewRenderedDocument::Kind::html)
+    if (rendered.kind == PreviewRenderedDocument::Kind::html) {
         document->showHtml(rendered.html);
-    else
+        PreviewTextSegments::segmentLongBlocks(*document);
+    } else if (!PreviewTextSegments::fillSegmented(*document, rendered.text)) {
         RichTextDocument::fill(document.get(), rendered.text);
-    PreviewTextSegments::segmentLongBlocks(*document);
+        PreviewTextSegments::segmentLongBlocks(*document);
+    }
     return document;
 }
 
@@ -267,12 +289,12 @@ PreviewRenderedDocument PreviewRenderRequest::resolve() const
     switch (document.kind) {
     case PreviewTextContent::Document::Kind::html:
         result.kind = PreviewRenderedDocument::Kind::html;
-        result.html = OfflinePreviewHtml::withBaseFontSize(document.text, fontSize);
+        result.html = OfflinePreviewHtml::withBaseFontSize(std::move(document.text), fontSize);
         break;
     case PreviewTextContent::Document::Kind::plain: {
         RichTextCharFormat format;
         format.halfPoints = halfPointsOf(fontSize);
-        result.text.append(document.text, format);
+        result.text = sharingPlainText(document.text, format);
         break;
     }
     case PreviewTextContent::Document::Kind::attributed:
@@ -320,6 +342,7 @@ PreviewTextView::PreviewTextView(PreviewTextContent content, std::optional<int> 
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_browser = new ReadOnlyTextBrowser(this);
     m_pages->addWidget(m_browser);
+    m_placeholder = new QTextDocument(this);
 
     m_progressPage = new QWidget(this);
     auto *progressLayout = new QVBoxLayout(m_progressPage);
@@ -409,8 +432,21 @@ void PreviewTextView::refresh()
         return;
     }
     showProgress();
+    releaseDocuments();
     if (m_converting != request)
         convertInBackground(request);
+}
+
+void PreviewTextView::releaseDocuments()
+{
+    // Hidden behind the progress page, the last document would only double what the conversion
+    // builds.
+    if (!m_shown.document && !m_cache.document)
+        return;
+    delete m_slicedLayout;
+    m_browser->setDocument(m_placeholder);
+    m_shown = {};
+    m_cache = {};
 }
 
 void PreviewTextView::convertInBackground(const PreviewRenderRequest &request)

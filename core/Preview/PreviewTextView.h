@@ -113,6 +113,7 @@ private:
                   std::shared_ptr<QTextDocument> document);
     void showEntry(const Entry &entry);
     void showProgress();
+    void releaseDocuments();
 
     PreviewTextContent m_content;
     std::optional<int> m_characterLimit;
@@ -127,6 +128,8 @@ private:
 
     QStackedLayout *m_pages = nullptr;
     QTextBrowser *m_browser = nullptr;
+    // Shown while no document is: the browser never points at a deleted one.
+    QTextDocument *m_placeholder = nullptr;
     QWidget *m_progressPage = nullptr;
     QProgressBar *m_progress = nullptr;
     QTimer *m_progressDelay = nullptr;

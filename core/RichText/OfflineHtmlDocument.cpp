@@ -1,6 +1,7 @@
 #include "core/RichText/OfflineHtmlDocument.h"
 
 #include "core/RichText/BoundedImageDecoder.h"
+#include "core/RichText/OfflineHtmlNesting.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -115,7 +116,7 @@ OfflineHtmlDocument::OfflineHtmlDocument(QObject *parent)
 void OfflineHtmlDocument::showHtml(const QString &html)
 {
     m_pixelBudget = BoundedImageDecoder::maxPixelCount;
-    setHtml(html);
+    setHtml(OfflineHtmlNesting::flattened(html));
 }
 
 QVariant OfflineHtmlDocument::loadResource(int type, const QUrl &name)

@@ -36,7 +36,8 @@ class OfflineHtmlDocument : public QTextDocument {
 public:
     explicit OfflineHtmlDocument(QObject *parent = nullptr);
 
-    // Shows a new document; its images together decode no more pixels than one may.
+    // Shows a new document; its images together decode no more pixels than one may, and elements
+    // nested too deep are flattened (OfflineHtmlNesting).
     void showHtml(const QString &html);
 
 protected:

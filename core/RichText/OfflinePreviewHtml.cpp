@@ -3,6 +3,9 @@
 #include "core/Preview/GraphemeClusters.h"
 
 #include <QLocale>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -88,21 +91,67 @@ QString truncatedMarkup(const QString &html, qint64 limit, qsizetype markupLimit
     return output;
 }
 
+// The UTF-8 length without building the bytes, which may be megabytes.
+qsizetype utf8LengthOfMarkup(QStringView text)
+{
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+QString documentHead()
+{
+    return QLatin1String("<!doctype html><html><head><meta charset=\"utf-8\">"
+                         "<meta http-equiv=\"Content-Security-Policy\" content=\"")
+        + QLatin1String(policy) + QLatin1String("\"><style>") + QLatin1String(styleSheet)
+        + QLatin1String("</style></head><body>");
+}
+
+constexpr char documentTail[] = "</body></html>";
+
 } // namespace
 
 QString document(const QString &html, std::optional<qint64> characterLimit, const QString &notice)
 {
     QString body = html;
     // A UTF-16 unit takes at most 3 bytes of UTF-8: a shorter text cannot pass the limit.
-    if (characterLimit && html.size() * 3 > *characterLimit && html.toUtf8().size() > *characterLimit)
+    if (characterLimit && html.size() * 3 > *characterLimit && utf8LengthOfMarkup(html) > *characterLimit)
         body = truncatedMarkup(html, *characterLimit, markupLimitFor(*characterLimit), notice);
-    return QLatin1String("<!doctype html><html><head><meta charset=\"utf-8\">"
-                         "<meta http-equiv=\"Content-Security-Policy\" content=\"")
-        + QLatin1String(policy) + QLatin1String("\"><style>") + QLatin1String(styleSheet)
-        + QLatin1String("</style></head><body>") + body + QLatin1String("</body></html>");
+    return documentHead() + body + QLatin1String(documentTail);
 }
 
-QString withBaseFontSize(const QString &document, double size)
+std::optional<QString> documentOfUtf8(const QByteArray &utf8)
+{
+    if (!utf8.contains('<') || !utf8.contains('>'))
+        return std::nullopt;
+    const QString head = documentHead();
+    const QLatin1StringView tail(documentTail);
+    // A byte of UTF-8 never decodes to more than one UTF-16 unit.
+    QString result(head.size() + utf8.size() + tail.size(), Qt::Uninitialized);
+    QChar *end = std::copy(head.cbegin(), head.cend(), result.data());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    end = decoder.appendToBuffer(end, utf8);
+    if (decoder.hasError())
+        return std::nullopt;
+    end = std::transform(tail.cbegin(), tail.cend(), end, [](char c) { return QChar(QLatin1Char(c)); });
+    result.truncate(end - result.constData());
+    result.squeeze();
+    return result;
+}
+
+QString withBaseFontSize(QString document, double size)
 {
     const QString head = QLatin1String("<style>") + QLatin1String(styleSheet) + QLatin1String("</style>");
     const qsizetype at = document.indexOf(head);
@@ -112,9 +161,9 @@ QString withBaseFontSize(const QString &document, double size)
     style.replace(QLatin1String(fontRule),
                   QLatin1String("font:") + QString::number(size, 'f', size == std::floor(size) ? 1 : QLocale::FloatingPointShortest)
                       + QLatin1String("px -apple-system"));
-    QString result = document;
-    result.replace(at, head.size(), style);
-    return result;
+    // In place: a document of megabytes is not copied for a few characters.
+    document.replace(at, head.size(), style);
+    return document;
 }
 
 } // namespace vanto::OfflinePreviewHtml

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <algorithm>
@@ -31,9 +32,13 @@ constexpr qsizetype markupLimitFor(qint64 characterLimit)
 // markupLimitFor(characterLimit), with `notice` appended when that cuts anything.
 QString document(const QString &html, std::optional<qint64> characterLimit, const QString &notice);
 
+// The whole document around markup given as UTF-8, decoded straight into it; none when the bytes
+// are not UTF-8 or hold no "<" and ">". Equal to document(decoded, std::nullopt, {}).
+std::optional<QString> documentOfUtf8(const QByteArray &utf8);
+
 // The document with its base font size set, rewritten inside the template's own style
 // element only: the item's markup keeps whatever it says.
-QString withBaseFontSize(const QString &document, double size);
+QString withBaseFontSize(QString document, double size);
 
 } // namespace OfflinePreviewHtml
 } // namespace vanto

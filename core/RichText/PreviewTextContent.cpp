@@ -144,7 +144,14 @@ PreviewTextContent::Document PreviewTextContent::document(std::optional<qint64> 
         }
     }
 
-    if (html) {
+    if (html && !limit) {
+        // The whole markup: decoded once, into the document itself.
+        if (std::optional<QString> whole = OfflinePreviewHtml::documentOfUtf8(*html)) {
+            result.kind = Document::Kind::html;
+            result.text = std::move(*whole);
+            return result;
+        }
+    } else if (html) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = decoder(*html);
         if (!decoder.hasError() && decoded.contains(QLatin1Char('<')) && decoded.contains(QLatin1Char('>'))) {

@@ -92,11 +92,8 @@ private:
 
 // Stalls found by this replay and not mended yet: the case is skipped with its reason, never the
 // watchdog loosened.
-const char *knownStall(const QString &name)
+const char *knownStall(const QString &)
 {
-    if (name.startsWith(QStringLiteral("nested div HTML")))
-        return "the inspector lays out the converted document of 9,100 nested <div> on the GUI thread: "
-               "seconds alone, past the watchdog's 20 s in a loaded sanitizer run";
     return nullptr;
 }
 

@@ -2,12 +2,15 @@
 
 #include "core/Preview/DisplaySegments.h"
 #include "core/Preview/PreviewFocus.h"
+#include "core/Preview/PreviewTextSegments.h"
+#include "core/RichText/RichTextDocument.h"
 #include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -79,8 +82,10 @@ TEST(PreviewTextViewTest, SmallContentShowsAtOnceAndLargeContentConvertsInTheBac
         {"empty rtf and large html",
          {QStringLiteral("p"), std::nullopt, QByteArray(), wordsOfBytes(200000).toUtf8().replace('\n', "<br>")},
          std::nullopt, false},
-        {"html at the bound", {QStringLiteral("p"), std::nullopt, std::nullopt, "<p>" + wordsOfBytes(131072 - 3).toUtf8()},
+        {"html at the bound", {QStringLiteral("p"), std::nullopt, std::nullopt, "<p>" + wordsOfBytes(32768 - 3).toUtf8()},
          std::nullopt, true},
+        {"html over the bound", {QStringLiteral("p"), std::nullopt, std::nullopt, "<p>" + wordsOfBytes(32769 - 3).toUtf8()},
+         4000, false},
         {"large plain text with a limit", plainOfBytes(300000), 1000, true},
         {"large plain text without a limit", plainOfBytes(300000), std::nullopt, false},
         {"plain text at the bound", plainOfBytes(262144), std::nullopt, true},
@@ -390,6 +395,75 @@ TEST(PreviewTextViewLongLineTest, ALongParagraphShowsAsBoundedBlocksAndCopiesWho
         EXPECT_EQ(copied.size(), whole.size() - 4) << copied.left(40).toStdString();
         EXPECT_EQ(copied, whole.mid(2, whole.size() - 4));
     }
+}
+
+// Plain text goes into its document in pieces; the document is the one the rich-text filler and
+// the segmenter make together.
+TEST(PreviewTextViewLongLineTest, PlainTextFilledInPiecesEqualsTheFilledAndSegmentedDocument)
+{
+    QString line;
+    for (int i = 0; line.size() < 9000; ++i)
+        line += QStringLiteral("w%1 ").arg(i % 100);
+    QString marked = line;
+    for (qsizetype at = 1990; at < 2010; ++at)
+        marked[at] = QChar(0x0301);
+    const QString texts[] = {
+        QStringLiteral("a"),
+        QStringLiteral("a\nb"),
+        QStringLiteral("a\r\nb\rc"),
+        QStringLiteral("a\n"),
+        QStringLiteral("a\n\n"),
+        QStringLiteral("a\u2029b\u2028c"),
+        QStringLiteral("head\n") + line + QStringLiteral("\ntail\n"),
+        line + QStringLiteral("\r") + line,
+        marked,
+        line + QChar(0x2028) + line,
+    };
+    RichTextCharFormat format;
+    format.halfPoints = 26;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        RichText rich;
+        rich.append(text, format);
+        QTextDocument filled;
+        filled.setUndoRedoEnabled(false);
+        RichTextDocument::fill(&filled, rich);
+        PreviewTextSegments::segmentLongBlocks(filled);
+        QTextDocument pieces;
+        pieces.setUndoRedoEnabled(false);
+        ASSERT_TRUE(PreviewTextSegments::fillSegmented(pieces, rich));
+        ASSERT_EQ(pieces.blockCount(), filled.blockCount());
+        for (QTextBlock a = filled.begin(), b = pieces.begin(); a.isValid(); a = a.next(), b = b.next()) {
+            EXPECT_EQ(b.text(), a.text());
+            EXPECT_EQ(b.blockFormat(), a.blockFormat());
+            EXPECT_EQ(b.charFormat(), a.charFormat());
+            EXPECT_EQ(b.begin().fragment().charFormat(), a.begin().fragment().charFormat());
+        }
+    }
+    // Anything richer goes through the filler.
+    RichText bold;
+    bold.append(QStringLiteral("a"), format);
+    format.bold = true;
+    bold.append(QStringLiteral("b"), format);
+    QTextDocument unused;
+    EXPECT_FALSE(PreviewTextSegments::fillSegmented(unused, bold));
+}
+
+// The preview shares the history's text rather than copying it, and a conversion in the
+// background first lets go of the document it replaces.
+TEST(PreviewTextViewLongLineTest, ThePreviewKeepsNoCopiesOfTheText)
+{
+    const PreviewTextContent content = plainOfBytes(1 << 20);
+    PreviewTextView view(content, std::nullopt, QString(), 13);
+    ASSERT_TRUE(test::waitUntil([&] { return view.shownDocument() != nullptr; }, conversionTimeoutMs));
+    EXPECT_TRUE(view.shownDocument()->text.text.isSharedWith(content.plain));
+
+    QPointer<QTextDocument> shown = view.textBrowser()->document();
+    view.setFontSize(20);
+    ASSERT_TRUE(view.isConverting());
+    EXPECT_FALSE(shown);
+    ASSERT_TRUE(test::waitUntil([&] { return view.shownDocument() != nullptr; }, conversionTimeoutMs));
+    EXPECT_EQ(view.textBrowser()->document()->characterCount(), content.plain.size() + 1);
 }
 
 } // namespace

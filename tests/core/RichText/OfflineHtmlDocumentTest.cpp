@@ -1,6 +1,7 @@
 #include "core/RichText/OfflineHtmlDocument.h"
 
 #include "core/RichText/BoundedImageDecoder.h"
+#include "core/RichText/OfflineHtmlNesting.h"
 #include "core/Preview/PreviewTextView.h"
 #include "core/RichText/RichTextDocument.h"
 #include "core/RichText/RtfReader.h"
@@ -200,6 +201,19 @@ TEST_F(OfflineHtmlViewTest, LinksOpenNothing)
     EXPECT_TRUE(opened.urls.isEmpty());
     for (const char *scheme : {"file", "http", "https"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+TEST(OfflineHtmlDocumentTest, DeepNestingIsShownFlattenedWithItsTextWhole)
+{
+    // Each level's margin adds up: the shown margin tells how many levels the import saw.
+    const int levels = 1000;
+    const QString nested = QStringLiteral("<div style=\"margin-left:1px\">").repeated(levels) + QStringLiteral("deep")
+        + QStringLiteral("</div>").repeated(levels) + QStringLiteral("<p>after</p>");
+    OfflineHtmlDocument document;
+    document.showHtml(nested);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("deep\nafter"));
+    EXPECT_EQ(document.firstBlock().blockFormat().leftMargin(), OfflineHtmlNesting::maxDepth);
+    EXPECT_EQ(document.lastBlock().blockFormat().leftMargin(), 0);
 }
 
 TEST(RichTextDocumentTest, ShowsRunsParagraphsAndPictures)

@@ -80,6 +80,25 @@ TEST(OfflinePreviewHtmlTest, MarkupWithoutTextIsCutNearTheLimitToo)
     EXPECT_EQ(body(OfflinePreviewHtml::document(unclosed, 2, QStringLiteral("Cut"))), QStringLiteral("ab<p>Cut</p>"));
 }
 
+TEST(OfflinePreviewHtmlTest, MarkupGivenAsUtf8IsDecodedIntoTheSameDocument)
+{
+    const QByteArray wellFormed[] = {
+        "<p>x</p>",
+        "<b>caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x91\x8d</b>",
+        "a > b < c",
+    };
+    for (const QByteArray &utf8 : wellFormed) {
+        SCOPED_TRACE(utf8.toStdString());
+        const std::optional<QString> decoded = OfflinePreviewHtml::documentOfUtf8(utf8);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, OfflinePreviewHtml::document(QString::fromUtf8(utf8), std::nullopt, QString()));
+    }
+    for (const QByteArray &refused : {QByteArray("<p>\xff</p>"), QByteArray("no markup"), QByteArray("<p only")}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_FALSE(OfflinePreviewHtml::documentOfUtf8(refused));
+    }
+}
+
 TEST(OfflinePreviewHtmlTest, BaseFontSizeIsSetInTheTemplateOnly)
 {
     const QString markup = QStringLiteral("<p style=\"font:13px -apple-system\">x</p>");
