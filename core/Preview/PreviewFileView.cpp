@@ -209,9 +209,15 @@ void FilePreviewContentView::setUrl(const QUrl &url)
 
     QPointer<FilePreviewContentView> self(this);
     // A file on a slow or stuck disk must not hold quitting: nothing waits for these workers.
+    const CancellationFlag cancelled = m_loadCancel;
     AbandonableWorkers::shared().start(
-        [self, generation, path, pixels] {
-            FilePreviewContent content = FilePreviewLoader::load(path, pixels);
+        [self, generation, path, pixels, cancelled] {
+            // Once the view goes or the program ends, the load leaves off at its next step.
+            FilePreviewContent content = FilePreviewLoader::load(path, pixels, [cancelled] {
+                return cancelled.isCancelled() || AbandonableWorkers::shared().isStopped();
+            });
+            if (cancelled.isCancelled())
+                return;
             MainQueue::async([self, generation, content = std::move(content)] {
                 if (self && self->m_generation.isCurrent(generation))
                     self->present(content);
