@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -30,6 +31,8 @@
 namespace vanto {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPreviewFile, "vanto.preview", QtInfoMsg)
 
 // Texts that embed values use this fixed locale.
 const QLocale &english()
@@ -208,6 +211,7 @@ void FilePreviewContentView::setUrl(const QUrl &url)
     setShown(Shown::loading, m_blank);
 
     QPointer<FilePreviewContentView> self(this);
+    qCDebug(lcPreviewFile) << "loading a file preview in the background";
     // A file on a slow or stuck disk must not hold quitting: nothing waits for these workers.
     const CancellationFlag cancelled = m_loadCancel;
     AbandonableWorkers::shared().start(
@@ -228,6 +232,7 @@ void FilePreviewContentView::setUrl(const QUrl &url)
 
 void FilePreviewContentView::present(const FilePreviewContent &content)
 {
+    qCDebug(lcPreviewFile) << "showing a file preview";
     switch (content.kind) {
     case FilePreviewContent::Kind::unavailable:
         setShown(Shown::unavailable, m_unavailable);
