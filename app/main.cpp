@@ -56,6 +56,9 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // A worker still reading a file when something calls exit() (Qt does when the X server goes
+    // away) must not meet Qt's static objects being torn down.
+    vanto::AbandonableWorkers::shared().guardExit();
     // Before any decoder runs: Qt's default limit refuses ordinary photos.
     vanto::ImageDecodeLimits::install();
     QApplication::setApplicationName(QStringLiteral("Nimbra Vanto"));

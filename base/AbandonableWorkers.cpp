@@ -1,8 +1,39 @@
 #include "base/AbandonableWorkers.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 namespace vanto {
+
+namespace {
+
+// Told exit()'s status first among the exit handlers: registered while exit() begins, after all
+// the others.
+void endAtOnceIfWorkersBusy(int status, void *workers)
+{
+    auto *guarded = static_cast<AbandonableWorkers *>(workers);
+    guarded->stop();
+    if (guarded->isBusy()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+}
+
+struct WorkersExitSentinel {
+    AbandonableWorkers *workers = nullptr;
+    ~WorkersExitSentinel()
+    {
+        // Run by exit() before its handlers and the static destructors: exit()'s status is
+        // only handed to a handler, so one is registered now, to run before all the others.
+        if (workers)
+            ::on_exit(&endAtOnceIfWorkersBusy, workers);
+    }
+};
+
+} // namespace
 
 AbandonableWorkers::AbandonableWorkers(int threads)
     : m_threadLimit(std::max(1, threads))
@@ -47,6 +78,17 @@ void AbandonableWorkers::stop()
     m_stopped = true;
     m_jobs.clear();
     m_wake.notify_all();
+}
+
+bool AbandonableWorkers::isStopped() const
+{
+    return m_stopped.load();
+}
+
+void AbandonableWorkers::guardExit()
+{
+    thread_local WorkersExitSentinel sentinel;
+    sentinel.workers = this;
 }
 
 bool AbandonableWorkers::isBusy() const

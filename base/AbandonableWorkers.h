@@ -2,6 +2,7 @@
 
 #include "base/CancellationFlag.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,6 +32,15 @@ public:
     void stop();
     // Whether a job is running now (it may go on for as long as it likes).
     bool isBusy() const;
+    // Whether stop() was called: a running job asks it between its steps and leaves off.
+    bool isStopped() const;
+
+    // Call on the main thread. From then on, when that thread calls exit() (main returning, or a
+    // library giving up, as Qt does when the X server goes away) while one of these workers runs
+    // a job, the process ends at once with exit's status, before any static object is destroyed
+    // under the job: exit() runs the calling thread's thread_local destructors before everything
+    // else. With no job running, the ending goes on as usual, and no job starts any more.
+    void guardExit();
 
 private:
     struct Job {
@@ -46,7 +56,7 @@ private:
     int m_threads = 0;
     int m_idle = 0;
     int m_running = 0;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
 };
 
 } // namespace vanto

@@ -209,6 +209,7 @@ std::optional<QString> ClipboardItem::filePath() const
 void ClipboardItem::setFilePath(std::optional<QString> value)
 {
     m_filePathUtf8 = encodeText(value);
+    m_decodedFiles = {};
 }
 
 void ClipboardItem::setTextContent(std::optional<QString> textContent)
@@ -291,6 +292,13 @@ QString ClipboardItem::formattedSize() const
 }
 
 QList<QUrl> ClipboardItem::fileURLs() const
+{
+    DecodedFileList &decoded = *m_decodedFiles.list;
+    std::call_once(decoded.once, [&] { decoded.urls = decodeFileURLs(); });
+    return decoded.urls;
+}
+
+QList<QUrl> ClipboardItem::decodeFileURLs() const
 {
     switch (m_type) {
     case ClipboardItemType::file:

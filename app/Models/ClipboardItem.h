@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vanto {
@@ -83,6 +85,7 @@ public:
     qint64 characterCount() const;
     QString formattedDate(const Clock &clock = Clock::system()) const;
     QString formattedSize() const;
+    // Decoded once per stored file list and shared by the copies of the item.
     QList<QUrl> fileURLs() const;
     bool isFileBatch() const;
     QString fileBatchSummary() const;
@@ -116,6 +119,18 @@ private:
     QString fileSubtitle(const QList<QUrl> &urls) const;
     static QString batchSummary(const QList<QUrl> &urls);
 
+    // The decoded file list, filled on first use (from any thread) and shared by every copy made
+    // after the list was set; it is derived data, so two items compare equal whatever it holds.
+    struct DecodedFileList {
+        std::once_flag once;
+        QList<QUrl> urls;
+    };
+    struct DecodedFileListHandle {
+        std::shared_ptr<DecodedFileList> list = std::make_shared<DecodedFileList>();
+        friend bool operator==(const DecodedFileListHandle &, const DecodedFileListHandle &) { return true; }
+    };
+    QList<QUrl> decodeFileURLs() const;
+
     QUuid m_id;
     ClipboardItemType m_type;
     std::optional<QByteArray> m_textUtf8;
@@ -129,6 +144,7 @@ private:
     std::optional<QString> m_sourceAppName;
     std::optional<QString> m_urlDomain;
     std::optional<QByteArray> m_filePathUtf8;
+    DecodedFileListHandle m_decodedFiles;
     std::optional<QString> m_colorHex;
     std::optional<QString> m_userNotes;
     bool m_isHidden;

@@ -76,6 +76,22 @@ if(TARGET vanto_test_coordinator)
   vanto_benchmark(hostile_content_views_bench
     SOURCES bench/app/HostileContentViewsBenchmark.cpp
     DEPS vanto_test_hostile_content vanto_test_gui)
+
+  # A file list of 100,000 paths in the inspector, the actions menu and the preview window.
+  vanto_benchmark(file_list_views_bench
+    SOURCES bench/app/FileListViewsBenchmark.cpp
+    DEPS vanto_preview_window vanto_inspector_views vanto_test_coordinator vanto_test_gui)
+endif()
+
+# A file preview against the program as its own process: the session ends while a worker loads.
+vanto_test(file_preview_road_tests
+  SOURCES tests/app/FilePreviewRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Widgets Qt6::Gui)
+if(TARGET file_preview_road_tests)
+  add_dependencies(file_preview_road_tests vanto)
 endif()
 
 # The window's keys against the program as its own process: a FIFO's file card closes with Ctrl+W.

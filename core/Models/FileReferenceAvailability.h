@@ -20,6 +20,9 @@ public:
 
     // A file or folder exists at the URL's path and the current user may read it.
     static bool isReadable(const QUrl &url);
+    // How many times isReadable() has asked the file system in this process: each question may
+    // wait on a slow disk, so views ask it of the files they need, and tests check that they do.
+    static quint64 readableChecks();
 
     friend bool operator==(const FileReferenceAvailability &, const FileReferenceAvailability &) = default;
 

@@ -57,7 +57,12 @@ QSize fitted(const QSize &size, const QSize &bounds)
     return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-FilePreviewContent folderCard(FilePreviewContent content, const QString &path)
+bool leftOff(const Abandoned &abandoned)
+{
+    return abandoned && abandoned();
+}
+
+FilePreviewContent folderCard(FilePreviewContent content, const QString &path, const Abandoned &abandoned)
 {
     static const QMimeDatabase types;
     content.kind = FilePreviewContent::Kind::card;
@@ -65,7 +70,7 @@ FilePreviewContent folderCard(FilePreviewContent content, const QString &path)
     describe(content, types.mimeTypeForName(QStringLiteral("inode/directory")));
     int count = 0;
     QDirIterator entries(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
+    while (!leftOff(abandoned) && entries.hasNext()) {
         entries.next();
         if (count == folderEntryLimit) {
             content.moreEntries = true;
@@ -79,10 +84,12 @@ FilePreviewContent folderCard(FilePreviewContent content, const QString &path)
 
 } // namespace
 
-FilePreviewContent load(const QString &path, const QSize &pixelSize)
+FilePreviewContent load(const QString &path, const QSize &pixelSize, const Abandoned &abandoned)
 {
-    static const QMimeDatabase types;
     FilePreviewContent content;
+    if (leftOff(abandoned))
+        return content;
+    static const QMimeDatabase types;
     const QFileInfo info(path);
     content.name = info.fileName();
 
@@ -91,8 +98,10 @@ FilePreviewContent load(const QString &path, const QSize &pixelSize)
     if (path.isEmpty() || ::stat(native.constData(), &status) != 0)
         return content;
     content.modified = info.lastModified();
+    if (leftOff(abandoned))
+        return content;
     if (S_ISDIR(status.st_mode))
-        return folderCard(content, path);
+        return folderCard(content, path, abandoned);
     if (!S_ISREG(status.st_mode)) {
         // Opening a FIFO or a device could block or change it.
         content.kind = FilePreviewContent::Kind::card;
@@ -118,14 +127,14 @@ FilePreviewContent load(const QString &path, const QSize &pixelSize)
     content.size = qint64(status.st_size);
 
     const QByteArray head = file.read(textByteLimit + 1);
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError || leftOff(abandoned))
         return content;
     const QMimeType type = types.mimeTypeForFileNameAndData(content.name, head);
     describe(content, type);
     content.kind = FilePreviewContent::Kind::card;
 
     if (isDecodableImage(type)) {
-        if (!file.seek(0))
+        if (leftOff(abandoned) || !file.seek(0))
             return content;
         ImageDecodeLimits::install();
         QImageReader reader(&file);
@@ -141,7 +150,7 @@ FilePreviewContent load(const QString &path, const QSize &pixelSize)
         }
         // An animated image gives its first frame.
         QImage image = reader.read();
-        if (image.isNull())
+        if (image.isNull() || leftOff(abandoned))
             return content;
         const QSize target = fitted(image.size(), pixelSize);
         if (target != image.size())

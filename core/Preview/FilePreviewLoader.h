@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace vanto {
 
 // What the file preview shows for one file, read off the GUI thread.
@@ -36,9 +38,14 @@ inline constexpr qint64 textByteLimit = 256 * 1024;
 // A folder's entries are counted up to this many.
 inline constexpr int folderEntryLimit = 1000;
 
+// Answers true once nobody waits for the load any more (its view went, or the program ends).
+using Abandoned = std::function<bool()>;
+
 // Reads what to show for the file at the path. Only regular files are opened (FIFOs, devices and
 // sockets never are); images are scaled to fit `pixelSize`. Blocking: call it off the GUI thread.
-FilePreviewContent load(const QString &path, const QSize &pixelSize);
+// `abandoned` is asked before each step that reads or uses the process's shared type and image
+// tables; once it answers true the load leaves off and gives what it has.
+FilePreviewContent load(const QString &path, const QSize &pixelSize, const Abandoned &abandoned = {});
 
 } // namespace FilePreviewLoader
 } // namespace vanto

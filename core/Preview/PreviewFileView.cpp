@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -30,6 +31,8 @@
 namespace vanto {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPreviewFile, "vanto.preview", QtInfoMsg)
 
 // Texts that embed values use this fixed locale.
 const QLocale &english()
@@ -208,10 +211,17 @@ void FilePreviewContentView::setUrl(const QUrl &url)
     setShown(Shown::loading, m_blank);
 
     QPointer<FilePreviewContentView> self(this);
+    qCDebug(lcPreviewFile) << "loading a file preview in the background";
     // A file on a slow or stuck disk must not hold quitting: nothing waits for these workers.
+    const CancellationFlag cancelled = m_loadCancel;
     AbandonableWorkers::shared().start(
-        [self, generation, path, pixels] {
-            FilePreviewContent content = FilePreviewLoader::load(path, pixels);
+        [self, generation, path, pixels, cancelled] {
+            // Once the view goes or the program ends, the load leaves off at its next step.
+            FilePreviewContent content = FilePreviewLoader::load(path, pixels, [cancelled] {
+                return cancelled.isCancelled() || AbandonableWorkers::shared().isStopped();
+            });
+            if (cancelled.isCancelled())
+                return;
             MainQueue::async([self, generation, content = std::move(content)] {
                 if (self && self->m_generation.isCurrent(generation))
                     self->present(content);
@@ -222,6 +232,7 @@ void FilePreviewContentView::setUrl(const QUrl &url)
 
 void FilePreviewContentView::present(const FilePreviewContent &content)
 {
+    qCDebug(lcPreviewFile) << "showing a file preview";
     switch (content.kind) {
     case FilePreviewContent::Kind::unavailable:
         setShown(Shown::unavailable, m_unavailable);

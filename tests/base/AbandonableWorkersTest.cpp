@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <future>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vanto;
 
@@ -24,6 +30,19 @@ struct HeldJob {
             released.wait();
             ended = true;
         };
+    }
+};
+
+// Written to by the canary's destructor in a child process.
+int workersExitCanaryFd = -1;
+
+// A static object made after the guard: exit() destroys it before any handler registered
+// earlier, the way Qt's own statics made by a worker's first use of them go.
+struct WorkersExitCanary {
+    ~WorkersExitCanary()
+    {
+        [[maybe_unused]] const ssize_t written = ::write(workersExitCanaryFd, "D", 1);
+        ::_exit(9);
     }
 };
 
@@ -65,4 +84,55 @@ TEST(AbandonableWorkers, RunsJobsBesideOneThatHoldsItsThread)
     EXPECT_TRUE(test::waitUntil([&] { return ran.load() == 10; }));
     held.release.set_value();
     EXPECT_TRUE(test::waitUntil([&] { return held.ended.load(); }));
+}
+
+// exit() on the guarded thread while a job runs ends the process at once with exit's status,
+// before a static object is destroyed under the job; with no job running, the ending goes on.
+TEST(AbandonableWorkers, AnExitWhileAJobRunsEndsBeforeTheStaticsGo)
+{
+    struct Case {
+        bool jobRuns;
+        int status;
+        bool canaryDestroyed;
+    };
+    for (const Case c : {Case{true, 7, false}, Case{false, 9, true}}) {
+        SCOPED_TRACE(c.jobRuns);
+        int canary[2];
+        ASSERT_EQ(::pipe2(canary, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(canary[0]);
+            workersExitCanaryFd = canary[1];
+            auto *workers = new AbandonableWorkers(1); // outlives the ending, like the shared ones
+            workers->guardExit();
+            static WorkersExitCanary made;
+            if (c.jobRuns) {
+                auto started = std::make_shared<std::promise<void>>();
+                std::future<void> running = started->get_future();
+                workers->start([started] {
+                    started->set_value();
+                    for (;;)
+                        ::pause();
+                });
+                if (running.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+                    ::_exit(3);
+            }
+            std::exit(7);
+        }
+        ::close(canary[1]);
+        int status = 0;
+        const bool ended = test::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        char said = 0;
+        const bool destroyed = ::read(canary[0], &said, 1) == 1 && said == 'D';
+        ::close(canary[0]);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(destroyed, c.canaryDestroyed);
+    }
 }

@@ -17,6 +17,8 @@
 #include <QMetaObject>
 #include <QDialog>
 
+#include <algorithm>
+
 namespace vanto {
 
 namespace {
@@ -24,6 +26,17 @@ namespace {
 QString filesUnavailable()
 {
     return L10n(QStringLiteral("files.unavailable"), QStringLiteral("Missing or inaccessible"));
+}
+
+// The first readable file among the first few of the list.
+std::optional<QUrl> firstReadableFile(const QList<QUrl> &urls)
+{
+    const qsizetype checked = std::min<qsizetype>(urls.size(), ClipboardPreviewActions::fileCheckLimit);
+    for (qsizetype i = 0; i < checked; ++i) {
+        if (FileReferenceAvailability::isReadable(urls.at(i)))
+            return urls.at(i);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -56,6 +69,13 @@ QList<PreviewAction> ClipboardPreviewActions::offeredActions(ClipboardItemType t
     return {};
 }
 
+std::optional<QUrl> ClipboardPreviewActions::firstAvailableFile(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return std::nullopt;
+    return firstReadableFile(urls).value_or(urls.constFirst());
+}
+
 QList<PreviewActionDescriptor> ClipboardPreviewActions::descriptors(const ClipboardItem &item,
                                                                     const std::optional<QUrl> &selectedFile,
                                                                     bool menu) const
@@ -64,26 +84,19 @@ QList<PreviewActionDescriptor> ClipboardPreviewActions::descriptors(const Clipbo
     const bool unlocked = item.isHidden() && m_manager
         && m_manager->hiddenItemSecurityManager().isItemUnlockedInSession(item.id());
 
-    // File checks are made once per call, and only for visible file items.
+    // File checks are made once per call, only for visible file items, and only of the first
+    // files of a long list.
     const QList<QUrl> files = item.type() == ClipboardItemType::file && !item.isHidden() ? item.fileURLs()
                                                                                         : QList<QUrl>();
-    auto anyFileReadable = [&files] {
-        for (const QUrl &url : files) {
-            if (FileReferenceAvailability::isReadable(url))
-                return true;
-        }
-        return false;
+    std::optional<bool> anyReadable;
+    auto anyFileReadable = [&] {
+        if (!anyReadable)
+            anyReadable = firstReadableFile(files).has_value();
+        return *anyReadable;
     };
-    auto candidateReadable = [&files, &selectedFile] {
-        std::optional<QUrl> candidate = selectedFile;
-        if (!candidate) {
-            const FileReferenceAvailability availability(files);
-            if (!availability.available().isEmpty())
-                candidate = availability.available().constFirst();
-            else if (!files.isEmpty())
-                candidate = files.constFirst();
-        }
-        return candidate && FileReferenceAvailability::isReadable(*candidate);
+    // The selected file, else the first readable one.
+    auto candidateReadable = [&] {
+        return selectedFile ? FileReferenceAvailability::isReadable(*selectedFile) : anyFileReadable();
     };
 
     QList<PreviewActionDescriptor> result;
@@ -250,12 +263,7 @@ void ClipboardPreviewActions::startExternal(PreviewAction action, const Clipboar
     auto openTarget = [this, alive, files, selectedFile, permitted](const std::optional<QUrl> &application) {
         if (alive.expired() || !permitted())
             return;
-        std::optional<QUrl> candidate = selectedFile;
-        if (!candidate) {
-            const FileReferenceAvailability availability(files);
-            if (!availability.available().isEmpty())
-                candidate = availability.available().constFirst();
-        }
+        const std::optional<QUrl> candidate = selectedFile ? selectedFile : firstAvailableFile(files);
         if (!candidate || !files.contains(*candidate) || !FileReferenceAvailability::isReadable(*candidate)) {
             toast(filesUnavailable());
             return;

@@ -59,9 +59,15 @@ public:
     // The actions an item of this type offers, in order: in the inspector (`menu` false) or in a
     // row's actions menu (`menu` true).
     static QList<PreviewAction> offeredActions(ClipboardItemType type, bool menu);
+    // How many files of a list are asked whether they can be read, at most, on the way to the
+    // first readable one: each question may wait on a slow disk, and a list can be long.
+    static constexpr int fileCheckLimit = 16;
+    // The first readable file among the first fileCheckLimit of `urls`, else the first file.
+    static std::optional<QUrl> firstAvailableFile(const QList<QUrl> &urls);
+
     // The offered actions with their titles and, for disabled ones, the reason. `selectedFile`
-    // is the file selected in a file item's list, if any. Reads the file system and the
-    // hidden-item session.
+    // is the file selected in a file item's list, if any. Reads the file system (a bounded number
+    // of files, see fileCheckLimit) and the hidden-item session.
     QList<PreviewActionDescriptor> descriptors(const ClipboardItem &item, const std::optional<QUrl> &selectedFile,
                                                bool menu) const;
 

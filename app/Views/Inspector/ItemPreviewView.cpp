@@ -10,7 +10,6 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/Components/HiddenLockIcon.h"
 #include "app/Views/DesignTokens.h"
-#include "core/Models/FileReferenceAvailability.h"
 #include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewFileView.h"
 #include "core/Preview/PreviewImageView.h"
@@ -174,13 +173,7 @@ QString ClipboardItemPreviewView::truncatedNotice()
 
 std::optional<QUrl> ClipboardItemPreviewView::firstFile() const
 {
-    const QList<QUrl> urls = m_item.fileURLs();
-    const FileReferenceAvailability availability(urls);
-    if (!availability.available().isEmpty())
-        return availability.available().first();
-    if (!urls.isEmpty())
-        return urls.first();
-    return std::nullopt;
+    return ClipboardPreviewActions::firstAvailableFile(m_item.fileURLs());
 }
 
 void ClipboardItemPreviewView::clearImage()

@@ -381,9 +381,10 @@ TEST_F(HistoryListViewTest, DrawingRowsNeverDecodesAFileList)
              harness.manager->setItems(items);
              harness.manager->setTotalItemCount(items.size());
          },
-         3},
+         0},
+        // The texts are made again, from the list the item decoded once (the subtitle below).
         {"a refreshed copy of another size",
-         republish([](QList<ClipboardItem> &list) { list[0].setByteSize(4096); }), 1},
+         republish([](QList<ClipboardItem> &list) { list[0].setByteSize(4096); }), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);

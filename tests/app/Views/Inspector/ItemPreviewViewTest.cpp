@@ -1,17 +1,23 @@
 #include "app/Views/Inspector/ItemPreviewView.h"
 
 #include "app/Models/MemoryImagePreview.h"
+#include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Services/history/ClipboardViewModel.h"
+#include "core/Models/FileReferenceAvailability.h"
+#include "core/Models/FileReferenceCodec.h"
 #include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewTextView.h"
 #include "core/Preview/PreviewToolbar.h"
 #include "tests/app/Views/Inspector/InspectorTestSupport.h"
 
 #include <QAbstractButton>
+#include <QToolButton>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -315,4 +321,40 @@ TEST(ItemPreviewViewTest, ThePaletteCopiesTheColourItShows)
         EXPECT_TRUE(waitUntil([&] { return world.h.manager->items().front().colorHex() == hex; }));
         delete view;
     }
+}
+
+// A list of a hundred thousand files, shown in both forms with their toolbars and its actions
+// menu asked for: the list is decoded once for the item, and only its first files are asked
+// whether they can be read, on the way to the first readable one.
+TEST(ItemPreviewViewTest, ALongFileListIsDecodedOnceAndAskedAboutOnlyAtItsHead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile present(dir.filePath(QStringLiteral("present.txt")));
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.close();
+    QList<QUrl> urls;
+    for (int i = 0; i < 100000; ++i)
+        urls << QUrl::fromLocalFile(i == 3 ? present.fileName() : dir.filePath(QStringLiteral("missing-%1.txt").arg(i)));
+
+    InspectorWorld world;
+    Probe probe;
+    const ClipboardItem item = world.capture(Payload::File{FileReferenceCodec::encode(urls), QStringLiteral("files"), 0});
+    const quint64 decodes = FileReferenceCodec::decodeCount();
+    const quint64 checks = FileReferenceAvailability::readableChecks();
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact);
+        ClipboardItemPreviewView view(item, *world.h.store, compact, *world.h.manager, *world.h.settings,
+                                      probe.services());
+        EXPECT_EQ(view.selectedFile(), urls.at(3));
+        for (const PreviewAction action : {PreviewAction::open, PreviewAction::revealInFinder}) {
+            const QAbstractButton *control = view.toolbar()->control(action);
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->isEnabled());
+        }
+    }
+    for (const PreviewActionDescriptor &descriptor : world.h.manager->previewActions().descriptors(item, std::nullopt, true))
+        EXPECT_TRUE(descriptor.enabled) << int(descriptor.id);
+    EXPECT_LE(FileReferenceCodec::decodeCount() - decodes, 1u);
+    EXPECT_LE(FileReferenceAvailability::readableChecks() - checks, 100u);
 }

@@ -1,0 +1,153 @@
+// A file list of 100,000 paths (none of them there, so that no file is readable) through the views
+// that show it, offscreen over the facade: the inspector's compact preview, the row's actions menu
+// (its descriptors) and the preview window. Each iteration copies a new list, so the first decoding
+// of the list is measured too.
+// Reported per view: the GUI thread's longest stall (test::StallMeter; best and worst of the
+// iterations), the peak resident memory above the start (VmHWM after resetting it) and the
+// number of file-system questions the view asked and of decodings of the list. Targets: stalls under 100 ms (aim 50).
+// Run: file_list_views_bench [--benchmark_filter=...] [--files=100000]
+
+#include "app/PreviewWindow/PreviewWindowController.h"
+#include "app/Services/history/ClipboardPreviewActions.h"
+#include "app/Views/Inspector/ItemPreviewView.h"
+#include "core/Models/FileReferenceAvailability.h"
+#include "core/Models/FileReferenceCodec.h"
+#include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/StallMeter.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace vanto {
+namespace {
+
+int fileCount = 100000;
+
+double fileListResidentMB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+void fileListResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+QString fileList(int round)
+{
+    QList<QUrl> urls;
+    urls.reserve(fileCount);
+    for (int i = 0; i < fileCount; ++i)
+        urls << QUrl::fromLocalFile(QStringLiteral("/nonexistent/round %1/folder %2/file-%3.txt").arg(round).arg(i % 97).arg(i));
+    return FileReferenceCodec::encode(urls);
+}
+
+enum class FileListView { inspector, actionsMenu, previewWindow };
+
+void BM_FileListViews(benchmark::State &state)
+{
+    const auto view = FileListView(state.range(0));
+    test::CoordinatorHarness h;
+    h.manager->previewAccess = [] { return true; };
+    PreviewWindowController window(*h.manager);
+    window.discardDecision = [](PreviewWindowController::DecisionHandler decide) { decide(1); };
+    std::vector<qint64> stalls;
+    double peak = 0;
+    quint64 checks = 0;
+    quint64 decodes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!h.capture(CapturedClipboardPayload::File{fileList(++round), QStringLiteral("files"), 0})) {
+            state.SkipWithError("the list was not kept");
+            return;
+        }
+        const ClipboardItem item = h.manager->items().front();
+        h.settle();
+        const double start = fileListResidentMB("VmRSS:");
+        fileListResetPeak();
+        const quint64 checksBefore = FileReferenceAvailability::readableChecks();
+        const quint64 decodesBefore = FileReferenceCodec::decodeCount();
+        state.ResumeTiming();
+
+        test::StallMeter meter;
+        std::unique_ptr<ClipboardItemPreviewView> inspector;
+        switch (view) {
+        case FileListView::inspector:
+            inspector = std::make_unique<ClipboardItemPreviewView>(item, *h.store, true, *h.manager, *h.settings);
+            inspector->resize(420, 560);
+            inspector->show();
+            break;
+        case FileListView::actionsMenu:
+            benchmark::DoNotOptimize(h.manager->previewActions().descriptors(item, std::nullopt, true));
+            break;
+        case FileListView::previewWindow:
+            window.present(item.id());
+            break;
+        }
+        // Whatever the view left to the event loop runs under the meter too.
+        QElapsedTimer settle;
+        settle.start();
+        test::waitUntil([&] { return settle.elapsed() > 300; }, 1000);
+        inspector.reset();
+        window.forceClose(std::nullopt);
+
+        state.PauseTiming();
+        stalls.push_back(meter.longestGapMs());
+        peak = std::max(peak, fileListResidentMB("VmHWM:") - start);
+        checks = std::max(checks, FileReferenceAvailability::readableChecks() - checksBefore);
+        decodes = std::max(decodes, FileReferenceCodec::decodeCount() - decodesBefore);
+        h.manager->clearAll();
+        h.settle();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = double(*std::min_element(stalls.begin(), stalls.end()));
+    state.counters["worst_stall_ms"] = double(*std::max_element(stalls.begin(), stalls.end()));
+    state.counters["peak_over_start_mb"] = peak;
+    state.counters["file_checks"] = double(checks);
+    state.counters["decodes"] = double(decodes);
+}
+// 0: the inspector, 1: the actions menu, 2: the preview window.
+BENCHMARK(BM_FileListViews)->DenseRange(0, 2)->ArgName("view")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    vanto::test::TestEnvironment environment;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--files=", 8) == 0) {
+            vanto::fileCount = std::max(1, std::atoi(argv[i] + 8));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
