@@ -184,7 +184,7 @@ private:
             if (m_state.destination == Destination::text)
                 m_bytes.append(char(byte));
             else if (m_state.destination == Destination::fontTable)
-                m_fontName.append(char(byte));
+                appendFontName(char(byte));
             return;
         }
         case '{':
@@ -246,7 +246,7 @@ private:
             if (c == ';')
                 commitFont();
             else
-                m_fontName.append(c);
+                appendFontName(c);
             return;
         case Destination::colorTable:
             if (c == ';')
@@ -530,15 +530,39 @@ private:
             return;
         }
         m_runFormat = m_state.chars;
-        m_text.charRuns.append({start, units.size(), formatIndex(m_state.chars)});
+        const qsizetype format = formatIndex(m_state.chars);
+        // Formats past the cap share their fallbacks: their runs join.
+        if (!m_text.charRuns.isEmpty() && m_text.charRuns.last().format == format) {
+            m_text.charRuns.last().length += units.size();
+            return;
+        }
+        m_text.charRuns.append({start, units.size(), format});
     }
 
     qsizetype formatIndex(const RawFormat &raw)
     {
-        const auto [found, added] = m_formatIndices.try_emplace(raw, m_text.charFormats.size());
-        if (added)
-            m_text.charFormats.append(resolve(raw));
-        return found->second;
+        const auto found = m_formatIndices.find(raw);
+        if (found != m_formatIndices.end())
+            return found->second;
+        if (m_text.charFormats.size() >= m_limits.maxCharFormats) {
+            // Every format costs the document that shows it; a text that changes font and colour
+            // at each character would cost it hundreds of bytes per character.
+            RawFormat fallback;
+            fallback.bold = raw.bold;
+            fallback.italic = raw.italic;
+            fallback.underline = raw.underline;
+            fallback.strikeOut = raw.strikeOut;
+            fallback.vertical = raw.vertical;
+            if (const auto listed = m_formatIndices.find(fallback); listed != m_formatIndices.end())
+                return listed->second;
+            const auto [kept, added] = m_fallbackIndices.try_emplace(fallback, m_text.charFormats.size());
+            if (added)
+                m_text.charFormats.append(resolve(fallback));
+            return kept->second;
+        }
+        m_formatIndices.emplace(raw, m_text.charFormats.size());
+        m_text.charFormats.append(resolve(raw));
+        return m_text.charFormats.size() - 1;
     }
 
     RichTextCharFormat resolve(const RawFormat &raw) const
@@ -585,6 +609,12 @@ private:
         m_fontIndex = -1;
         m_fontCodepage = 0;
         m_fontName.clear();
+    }
+
+    void appendFontName(char c)
+    {
+        if (m_fontName.size() < m_limits.maxFontNameBytes)
+            m_fontName.append(c);
     }
 
     void commitColor()
@@ -707,6 +737,7 @@ private:
     RichText m_text;
     RawFormat m_runFormat;
     std::unordered_map<RawFormat, qsizetype, RawFormatHash> m_formatIndices;
+    std::unordered_map<RawFormat, qsizetype, RawFormatHash> m_fallbackIndices;
     qsizetype m_paragraphStart = 0;
     RichTextParagraphFormat m_lastParagraph;
     bool m_pendingCell = false;

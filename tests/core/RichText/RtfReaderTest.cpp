@@ -202,6 +202,49 @@ TEST(RtfReaderTest, CapsBoundTheResult)
     EXPECT_EQ(huge.text, QStringLiteral("xy"));
 }
 
+TEST(RtfReaderTest, FormatsPastTheCapKeepOnlyTheirStyle)
+{
+    RtfReader::Limits limits;
+    limits.maxCharFormats = 2;
+    const RichText read = RtfReader::read("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f2 C;}}{\\colortbl;\\red1;\\red2;\\red3;}"
+                                          "\\f0\\cf1 a\\f1\\cf2 b\\f2\\cf3\\b\\fs40 c\\i d\\f0 e\\f1\\cf2\\b0\\i0\\fs24 b}",
+                                          limits)
+                              .value_or(RichText());
+    EXPECT_EQ(read.text, QStringLiteral("abcdeb"));
+    expectCovered(read);
+    const RichTextCharFormat first = formatOf(read, QStringLiteral("a"));
+    EXPECT_EQ(first.fontFamily, QStringLiteral("A"));
+    EXPECT_EQ(first.foreground, qRgb(1, 0, 0));
+    // Past the cap: the style stays, the font, size and colours are the defaults.
+    RichTextCharFormat bold;
+    bold.bold = true;
+    bold.halfPoints = 24;
+    EXPECT_EQ(formatOf(read, QStringLiteral("c")), bold);
+    RichTextCharFormat boldItalic = bold;
+    boldItalic.italic = true;
+    EXPECT_EQ(formatOf(read, QStringLiteral("d")), boldItalic);
+    EXPECT_EQ(read.charRuns.size(), 5); // "de" share their fallback
+    EXPECT_EQ(read.text.mid(read.charRuns.at(4).start), QStringLiteral("b"));
+    EXPECT_EQ(read.formatOf(read.charRuns.at(4)), formatOf(read, QStringLiteral("b")));
+    EXPECT_EQ(read.charFormats.size(), 4);
+
+    // A format at every character costs no more formats than the cap and its fallbacks.
+    QByteArray changing = "{\\rtf1{\\colortbl;" + QByteArray("\\red9;").repeated(4000) + "}";
+    for (int i = 0; i < 10000; ++i)
+        changing += "\\cf" + QByteArray::number(i % 4000) + "\\fs" + QByteArray::number(2 + i / 4000) + (i % 2 ? "\\b" : "\\b0") + " x";
+    const RichText flood = RtfReader::read(changing + "}").value_or(RichText());
+    EXPECT_EQ(flood.text, QString(10000, QLatin1Char('x')));
+    EXPECT_LE(flood.charFormats.size(), RtfReader::Limits().maxCharFormats + 2);
+    expectCovered(flood);
+}
+
+TEST(RtfReaderTest, FontNamesKeepTheirStart)
+{
+    const RichText read =
+        RtfReader::read("{\\rtf1{\\fonttbl{\\f0 " + QByteArray(1 << 20, 'n') + "\\'41;}}\\f0 a}").value_or(RichText());
+    EXPECT_EQ(formatOf(read, QStringLiteral("a")).fontFamily, QString(RtfReader::Limits().maxFontNameBytes, QLatin1Char('n')));
+}
+
 TEST(RtfReaderTest, ResultsCompareAsValues)
 {
     EXPECT_EQ(readFixture("styles.rtf"), readFixture("styles.rtf"));
