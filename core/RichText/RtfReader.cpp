@@ -74,7 +74,8 @@ public:
         if (m_end - m_p < qsizetype(header.size()) || std::string_view(m_p, header.size()) != header)
             return std::nullopt;
         // Reserve for the most the data can hold, so that a large document is never copied
-        // while it grows; pages that stay unused are never touched, and finish() trims.
+        // while it grows; pages that stay unused are never touched. finish() trims the text in
+        // place; the runs keep their room, as trimming a list copies it, doubling its cost.
         m_text.text.reserve(std::min<qsizetype>(m_end - m_p, m_limits.maxTextLength));
         m_text.charRuns.reserve(std::min<qsizetype>(m_end - m_p, m_limits.maxTextLength) / 8);
         while (m_p < m_end && !m_full) {
@@ -690,9 +691,8 @@ private:
         dropLoneSurrogate();
         if (m_paragraphStart < m_text.text.size())
             m_text.paragraphRuns.append({m_paragraphStart, m_text.text.size() - m_paragraphStart, m_lastParagraph});
-        // Give back what the generous first guesses did not use.
+        // Give back what the generous first guess did not use.
         m_text.text.squeeze();
-        m_text.charRuns.squeeze();
         return std::move(m_text);
     }
 
