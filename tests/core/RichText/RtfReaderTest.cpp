@@ -1,5 +1,7 @@
 #include "core/RichText/RtfReader.h"
 
+#include "core/RichText/RtfCodepages.h"
+
 #include <QFile>
 #include <QString>
 
@@ -243,6 +245,17 @@ TEST(RtfReaderTest, FontNamesKeepTheirStart)
     const RichText read =
         RtfReader::read("{\\rtf1{\\fonttbl{\\f0 " + QByteArray(1 << 20, 'n') + "\\'41;}}\\f0 a}").value_or(RichText());
     EXPECT_EQ(formatOf(read, QStringLiteral("a")).fontFamily, QString(RtfReader::Limits().maxFontNameBytes, QLatin1Char('n')));
+}
+
+TEST(RtfReaderTest, CodePagesPastTheCapReadAsWindows1252)
+{
+    // U+0439 in Windows-1251, U+00E9 in Windows-1252.
+    EXPECT_EQ(RtfReader::read("{\\rtf1\\ansicpg1251 \\'e9}").value_or(RichText()).text, QStringLiteral("\u0439"));
+    QByteArray many = "{\\rtf1";
+    for (size_t i = 0; i < RtfCodepages::maxCodepages; ++i)
+        many += "\\ansicpg" + QByteArray::number(qulonglong(70000 + i)) + " \\'e9";
+    const RichText read = RtfReader::read(many + "\\ansicpg1251 \\'e9}").value_or(RichText());
+    EXPECT_EQ(read.text, QString(int(RtfCodepages::maxCodepages) + 1, QChar(0x00e9)));
 }
 
 TEST(RtfReaderTest, ResultsCompareAsValues)
