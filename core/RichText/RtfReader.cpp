@@ -665,14 +665,13 @@ private:
             || (picture.format != "png" && picture.format != "jpeg"))
             return;
         m_pictureBytes += picture.bytes.size();
-        BoundedImageDecoder::Result decoded = BoundedImageDecoder::decode(picture.bytes, picture.format);
+        // All the pictures of one document share one pixel budget, checked before decoding: a
+        // picture of a few hundred kilobytes can claim a gigabyte of pixels.
+        BoundedImageDecoder::Result decoded =
+            BoundedImageDecoder::decode(picture.bytes, picture.format, m_limits.maxPicturePixels - m_picturePixels);
         if (decoded.status != BoundedImageDecoder::Status::decoded)
             return;
-        // All the pictures of one document together stay under one picture's pixel cap.
-        const qint64 pixels = qint64(decoded.image.width()) * decoded.image.height();
-        if (m_picturePixels + pixels > BoundedImageDecoder::maxPixelCount)
-            return;
-        m_picturePixels += pixels;
+        m_picturePixels += qint64(decoded.image.width()) * decoded.image.height();
         QSizeF display;
         if (picture.widthGoal > 0 && picture.heightGoal > 0)
             display = QSizeF(picture.widthGoal / 20.0 * picture.scaleX / 100.0,

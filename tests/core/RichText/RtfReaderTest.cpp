@@ -191,6 +191,15 @@ TEST(RtfReaderTest, CapsBoundTheResult)
     EXPECT_EQ(withoutPicture.text, QStringLiteral("before after\n"));
     EXPECT_TRUE(withoutPicture.images.isEmpty());
 
+    // Pixels are counted from the picture's header, before it is decoded.
+    for (const qint64 pixels : {3, 4}) {
+        limits = {};
+        limits.maxPicturePixels = pixels;
+        const RichText read = RtfReader::read(fixture("picture.rtf"), limits).value_or(RichText());
+        EXPECT_EQ(read.images.size(), pixels < 4 ? 0 : 1) << pixels; // the picture is 2 x 2
+        EXPECT_EQ(read.text.size(), pixels < 4 ? 13 : 14) << pixels;
+    }
+
     limits = {};
     limits.maxTableEntries = 2;
     const RichText colours =
