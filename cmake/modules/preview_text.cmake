@@ -48,3 +48,7 @@ vanto_benchmark(rtf_reader_bench
 vanto_benchmark(hostile_text_work_bench
   SOURCES bench/core/Preview/HostileTextWorkBench.cpp
   DEPS vanto_preview_text vanto_text_editor_core)
+
+vanto_benchmark(rtf_document_bench
+  SOURCES bench/core/RichText/RtfDocumentBench.cpp
+  DEPS vanto_preview_text Qt6::Gui)

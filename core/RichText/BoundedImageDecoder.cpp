@@ -3,9 +3,11 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace vanto::BoundedImageDecoder {
 
-Result decode(const QByteArray &data, const QByteArray &format)
+Result decode(const QByteArray &data, const QByteArray &format, qint64 maxPixels)
 {
     Result result;
     if (data.isEmpty())
@@ -23,7 +25,7 @@ Result decode(const QByteArray &data, const QByteArray &format)
     // A reader that cannot tell the size first is not trusted with the pixels either.
     if (!size.isValid())
         return result;
-    if (static_cast<qint64>(size.width()) * size.height() > maxPixelCount) {
+    if (static_cast<qint64>(size.width()) * size.height() > std::min(maxPixels, maxPixelCount)) {
         result.status = Status::tooManyPixels;
         return result;
     }

@@ -21,8 +21,9 @@ struct Result {
     QImage image;
 };
 
-// `format` names the expected format ("png", "jpeg"); empty lets the reader guess.
-Result decode(const QByteArray &data, const QByteArray &format = {});
+// `format` names the expected format ("png", "jpeg"); empty lets the reader guess. `maxPixels`
+// lowers the cap for callers with a budget of their own.
+Result decode(const QByteArray &data, const QByteArray &format = {}, qint64 maxPixels = maxPixelCount);
 
 } // namespace BoundedImageDecoder
 } // namespace vanto

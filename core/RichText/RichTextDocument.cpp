@@ -7,6 +7,9 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <optional>
+#include <vector>
+
 namespace vanto::RichTextDocument {
 
 namespace {
@@ -66,6 +69,9 @@ void fill(QTextDocument *document, const RichText &richText)
     QTextCursor cursor(document);
     // One edit: otherwise every insertion lays its block out again to place the cursor.
     cursor.beginEditBlock();
+    // Each distinct format is converted once: runs share a handful of formats, and converting
+    // one for every run took a tenth of the filling of a large document.
+    std::vector<std::optional<QTextCharFormat>> converted(richText.charFormats.size());
     qsizetype runIndex = 0;
     qsizetype imageIndex = 0;
     bool firstBlock = true;
@@ -87,7 +93,10 @@ void fill(QTextDocument *document, const RichText &richText)
                 continue;
             }
             const qsizetype pieceEnd = std::min(runEnd, end);
-            const QTextCharFormat format = charFormat(richText.formatOf(run));
+            std::optional<QTextCharFormat> &cached = converted[size_t(run.format)];
+            if (!cached)
+                cached = charFormat(richText.formatOf(run));
+            const QTextCharFormat &format = *cached;
             qsizetype textStart = position;
             while (imageIndex < richText.images.size() && richText.images.at(imageIndex).position < pieceEnd) {
                 const RichTextImage &image = richText.images.at(imageIndex++);

@@ -62,6 +62,8 @@ UConverter *RtfCodepages::converterFor(int codepage)
     const auto found = m_converters.find(codepage);
     if (found != m_converters.end())
         return found->second;
+    if (m_converters.size() >= maxCodepages && codepage != 1252)
+        return nullptr;
     QByteArray name;
     switch (codepage) {
     case 437: name = "ibm-437"; break;

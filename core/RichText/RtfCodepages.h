@@ -10,9 +10,13 @@ struct UConverter;
 namespace vanto {
 
 // The code pages of RTF text (\ansicpg, a font's \fcharset, \cpg): bytes to text through ICU's
-// converters, opened once per code page and reader. Unknown code pages read as Windows-1252.
+// converters, opened once per code page and reader. Unknown code pages read as Windows-1252, and
+// so do those named after the first `maxCodepages`.
 class RtfCodepages {
 public:
+    // Documents name a few; one naming thousands would have ICU look each of them up.
+    static constexpr size_t maxCodepages = 32;
+
     RtfCodepages() = default;
     RtfCodepages(const RtfCodepages &) = delete;
     RtfCodepages &operator=(const RtfCodepages &) = delete;

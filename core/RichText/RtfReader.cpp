@@ -74,7 +74,8 @@ public:
         if (m_end - m_p < qsizetype(header.size()) || std::string_view(m_p, header.size()) != header)
             return std::nullopt;
         // Reserve for the most the data can hold, so that a large document is never copied
-        // while it grows; pages that stay unused are never touched, and finish() trims.
+        // while it grows; pages that stay unused are never touched. finish() trims the text in
+        // place; the runs keep their room, as trimming a list copies it, doubling its cost.
         m_text.text.reserve(std::min<qsizetype>(m_end - m_p, m_limits.maxTextLength));
         m_text.charRuns.reserve(std::min<qsizetype>(m_end - m_p, m_limits.maxTextLength) / 8);
         while (m_p < m_end && !m_full) {
@@ -184,7 +185,7 @@ private:
             if (m_state.destination == Destination::text)
                 m_bytes.append(char(byte));
             else if (m_state.destination == Destination::fontTable)
-                m_fontName.append(char(byte));
+                appendFontName(char(byte));
             return;
         }
         case '{':
@@ -246,7 +247,7 @@ private:
             if (c == ';')
                 commitFont();
             else
-                m_fontName.append(c);
+                appendFontName(c);
             return;
         case Destination::colorTable:
             if (c == ';')
@@ -530,15 +531,39 @@ private:
             return;
         }
         m_runFormat = m_state.chars;
-        m_text.charRuns.append({start, units.size(), formatIndex(m_state.chars)});
+        const qsizetype format = formatIndex(m_state.chars);
+        // Formats past the cap share their fallbacks: their runs join.
+        if (!m_text.charRuns.isEmpty() && m_text.charRuns.last().format == format) {
+            m_text.charRuns.last().length += units.size();
+            return;
+        }
+        m_text.charRuns.append({start, units.size(), format});
     }
 
     qsizetype formatIndex(const RawFormat &raw)
     {
-        const auto [found, added] = m_formatIndices.try_emplace(raw, m_text.charFormats.size());
-        if (added)
-            m_text.charFormats.append(resolve(raw));
-        return found->second;
+        const auto found = m_formatIndices.find(raw);
+        if (found != m_formatIndices.end())
+            return found->second;
+        if (m_text.charFormats.size() >= m_limits.maxCharFormats) {
+            // Every format costs the document that shows it; a text that changes font and colour
+            // at each character would cost it hundreds of bytes per character.
+            RawFormat fallback;
+            fallback.bold = raw.bold;
+            fallback.italic = raw.italic;
+            fallback.underline = raw.underline;
+            fallback.strikeOut = raw.strikeOut;
+            fallback.vertical = raw.vertical;
+            if (const auto listed = m_formatIndices.find(fallback); listed != m_formatIndices.end())
+                return listed->second;
+            const auto [kept, added] = m_fallbackIndices.try_emplace(fallback, m_text.charFormats.size());
+            if (added)
+                m_text.charFormats.append(resolve(fallback));
+            return kept->second;
+        }
+        m_formatIndices.emplace(raw, m_text.charFormats.size());
+        m_text.charFormats.append(resolve(raw));
+        return m_text.charFormats.size() - 1;
     }
 
     RichTextCharFormat resolve(const RawFormat &raw) const
@@ -585,6 +610,12 @@ private:
         m_fontIndex = -1;
         m_fontCodepage = 0;
         m_fontName.clear();
+    }
+
+    void appendFontName(char c)
+    {
+        if (m_fontName.size() < m_limits.maxFontNameBytes)
+            m_fontName.append(c);
     }
 
     void commitColor()
@@ -634,14 +665,13 @@ private:
             || (picture.format != "png" && picture.format != "jpeg"))
             return;
         m_pictureBytes += picture.bytes.size();
-        BoundedImageDecoder::Result decoded = BoundedImageDecoder::decode(picture.bytes, picture.format);
+        // All the pictures of one document share one pixel budget, checked before decoding: a
+        // picture of a few hundred kilobytes can claim a gigabyte of pixels.
+        BoundedImageDecoder::Result decoded =
+            BoundedImageDecoder::decode(picture.bytes, picture.format, m_limits.maxPicturePixels - m_picturePixels);
         if (decoded.status != BoundedImageDecoder::Status::decoded)
             return;
-        // All the pictures of one document together stay under one picture's pixel cap.
-        const qint64 pixels = qint64(decoded.image.width()) * decoded.image.height();
-        if (m_picturePixels + pixels > BoundedImageDecoder::maxPixelCount)
-            return;
-        m_picturePixels += pixels;
+        m_picturePixels += qint64(decoded.image.width()) * decoded.image.height();
         QSizeF display;
         if (picture.widthGoal > 0 && picture.heightGoal > 0)
             display = QSizeF(picture.widthGoal / 20.0 * picture.scaleX / 100.0,
@@ -660,9 +690,8 @@ private:
         dropLoneSurrogate();
         if (m_paragraphStart < m_text.text.size())
             m_text.paragraphRuns.append({m_paragraphStart, m_text.text.size() - m_paragraphStart, m_lastParagraph});
-        // Give back what the generous first guesses did not use.
+        // Give back what the generous first guess did not use.
         m_text.text.squeeze();
-        m_text.charRuns.squeeze();
         return std::move(m_text);
     }
 
@@ -707,6 +736,7 @@ private:
     RichText m_text;
     RawFormat m_runFormat;
     std::unordered_map<RawFormat, qsizetype, RawFormatHash> m_formatIndices;
+    std::unordered_map<RawFormat, qsizetype, RawFormatHash> m_fallbackIndices;
     qsizetype m_paragraphStart = 0;
     RichTextParagraphFormat m_lastParagraph;
     bool m_pendingCell = false;

@@ -1,5 +1,7 @@
 #include "core/RichText/RtfReader.h"
 
+#include "core/RichText/RtfCodepages.h"
+
 #include <QFile>
 #include <QString>
 
@@ -189,6 +191,15 @@ TEST(RtfReaderTest, CapsBoundTheResult)
     EXPECT_EQ(withoutPicture.text, QStringLiteral("before after\n"));
     EXPECT_TRUE(withoutPicture.images.isEmpty());
 
+    // Pixels are counted from the picture's header, before it is decoded.
+    for (const qint64 pixels : {3, 4}) {
+        limits = {};
+        limits.maxPicturePixels = pixels;
+        const RichText read = RtfReader::read(fixture("picture.rtf"), limits).value_or(RichText());
+        EXPECT_EQ(read.images.size(), pixels < 4 ? 0 : 1) << pixels; // the picture is 2 x 2
+        EXPECT_EQ(read.text.size(), pixels < 4 ? 13 : 14) << pixels;
+    }
+
     limits = {};
     limits.maxTableEntries = 2;
     const RichText colours =
@@ -200,6 +211,60 @@ TEST(RtfReaderTest, CapsBoundTheResult)
     const RichText huge = RtfReader::read("{\\rtf1\\fs99999999999999999999 x\\li-99999999999 y}").value_or(RichText());
     EXPECT_EQ(formatOf(huge, QStringLiteral("x")).halfPoints, 3276);
     EXPECT_EQ(huge.text, QStringLiteral("xy"));
+}
+
+TEST(RtfReaderTest, FormatsPastTheCapKeepOnlyTheirStyle)
+{
+    RtfReader::Limits limits;
+    limits.maxCharFormats = 2;
+    const RichText read = RtfReader::read("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f2 C;}}{\\colortbl;\\red1;\\red2;\\red3;}"
+                                          "\\f0\\cf1 a\\f1\\cf2 b\\f2\\cf3\\b\\fs40 c\\i d\\f0 e\\f1\\cf2\\b0\\i0\\fs24 b}",
+                                          limits)
+                              .value_or(RichText());
+    EXPECT_EQ(read.text, QStringLiteral("abcdeb"));
+    expectCovered(read);
+    const RichTextCharFormat first = formatOf(read, QStringLiteral("a"));
+    EXPECT_EQ(first.fontFamily, QStringLiteral("A"));
+    EXPECT_EQ(first.foreground, qRgb(1, 0, 0));
+    // Past the cap: the style stays, the font, size and colours are the defaults.
+    RichTextCharFormat bold;
+    bold.bold = true;
+    bold.halfPoints = 24;
+    EXPECT_EQ(formatOf(read, QStringLiteral("c")), bold);
+    RichTextCharFormat boldItalic = bold;
+    boldItalic.italic = true;
+    EXPECT_EQ(formatOf(read, QStringLiteral("d")), boldItalic);
+    EXPECT_EQ(read.charRuns.size(), 5); // "de" share their fallback
+    EXPECT_EQ(read.text.mid(read.charRuns.at(4).start), QStringLiteral("b"));
+    EXPECT_EQ(read.formatOf(read.charRuns.at(4)), formatOf(read, QStringLiteral("b")));
+    EXPECT_EQ(read.charFormats.size(), 4);
+
+    // A format at every character costs no more formats than the cap and its fallbacks.
+    QByteArray changing = "{\\rtf1{\\colortbl;" + QByteArray("\\red9;").repeated(4000) + "}";
+    for (int i = 0; i < 10000; ++i)
+        changing += "\\cf" + QByteArray::number(i % 4000) + "\\fs" + QByteArray::number(2 + i / 4000) + (i % 2 ? "\\b" : "\\b0") + " x";
+    const RichText flood = RtfReader::read(changing + "}").value_or(RichText());
+    EXPECT_EQ(flood.text, QString(10000, QLatin1Char('x')));
+    EXPECT_LE(flood.charFormats.size(), RtfReader::Limits().maxCharFormats + 2);
+    expectCovered(flood);
+}
+
+TEST(RtfReaderTest, FontNamesKeepTheirStart)
+{
+    const RichText read =
+        RtfReader::read("{\\rtf1{\\fonttbl{\\f0 " + QByteArray(1 << 20, 'n') + "\\'41;}}\\f0 a}").value_or(RichText());
+    EXPECT_EQ(formatOf(read, QStringLiteral("a")).fontFamily, QString(RtfReader::Limits().maxFontNameBytes, QLatin1Char('n')));
+}
+
+TEST(RtfReaderTest, CodePagesPastTheCapReadAsWindows1252)
+{
+    // U+0439 in Windows-1251, U+00E9 in Windows-1252.
+    EXPECT_EQ(RtfReader::read("{\\rtf1\\ansicpg1251 \\'e9}").value_or(RichText()).text, QStringLiteral("\u0439"));
+    QByteArray many = "{\\rtf1";
+    for (size_t i = 0; i < RtfCodepages::maxCodepages; ++i)
+        many += "\\ansicpg" + QByteArray::number(qulonglong(70000 + i)) + " \\'e9";
+    const RichText read = RtfReader::read(many + "\\ansicpg1251 \\'e9}").value_or(RichText());
+    EXPECT_EQ(read.text, QString(int(RtfCodepages::maxCodepages) + 1, QChar(0x00e9)));
 }
 
 TEST(RtfReaderTest, ResultsCompareAsValues)
