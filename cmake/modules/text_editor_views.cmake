@@ -7,6 +7,7 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeLineRuler.cpp
     core/TextEditor/CodeSegmentKeys.cpp
     core/TextEditor/CodeTextView.cpp
+    core/TextEditor/CodeTextViewLoader.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
@@ -17,6 +18,7 @@ vanto_test(text_editor_views_tests
     tests/core/TextEditor/CodeTextViewTest.cpp
     tests/core/TextEditor/CodeTextMirrorTest.cpp
     tests/core/TextEditor/CodeTextSegmentsTest.cpp
+    tests/core/TextEditor/CodeTextViewLoaderTest.cpp
     tests/core/TextEditor/CodeEditorViewTest.cpp
     tests/core/TextEditor/CodeHighlightedTextTest.cpp
   LABELS widgets

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
@@ -71,7 +72,10 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeTextView::reportSelection);
 
     if (m_session) {
-        resetText(m_session->text(), m_session->selection());
+        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
+            loadText(m_session->text(), m_session->selection());
+        else
+            resetText(m_session->text(), m_session->selection());
         m_session->attachView(this);
         connect(m_session, &TextEditorSession::changed, this, [this] {
             if (m_syncPending)
@@ -88,6 +92,7 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
 
 CodeTextView::~CodeTextView()
 {
+    m_loader.cancel();
     if (m_work)
         m_work->cancel();
     if (m_session && m_session->nativeView() == this)
@@ -97,14 +102,14 @@ CodeTextView::~CodeTextView()
 void CodeTextView::setEditable(bool editable)
 {
     m_editable = editable;
-    setReadOnly(!editable);
+    setReadOnly(!editable || isLoading());
     if (!editable)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 bool CodeTextView::isEditable() const
 {
-    return m_session && (m_editable || m_forceEditable);
+    return m_session && !isLoading() && (m_editable || m_forceEditable);
 }
 
 void CodeTextView::setPreviewStyle(const PreviewStyle &style)
@@ -174,14 +179,7 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
     range.length = std::clamp<qsizetype>(range.length, 0, m_mirror.text().size() - range.location);
     // A whole-text replacement (undo, reset) touches only what differs, so caret and scroll stay.
     if (!m_reporting && range.location == 0 && range.length == m_mirror.text().size()) {
-        qsizetype prefix = 0;
-        const qsizetype shorter = std::min(m_mirror.text().size(), replacement.size());
-        while (prefix < shorter && m_mirror.text()[prefix] == replacement[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < shorter - prefix
-               && m_mirror.text()[m_mirror.text().size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
-            ++suffix;
+        const auto [prefix, suffix] = CodeTextDocumentSync::commonEnds(m_mirror.text(), replacement);
         const TextRange differing{prefix, m_mirror.text().size() - prefix - suffix};
         const QString middle = replacement.mid(prefix, replacement.size() - prefix - suffix);
         if (differing.length == 0 && middle.isEmpty()) {
@@ -228,15 +226,8 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     // document with the text it showed and keep only the difference.
     const int oldLength = int(m_mirror.documentLength());
     const int newLength = document()->characterCount() - 1;
-    int oldEnd = std::min(position + removed, oldLength);
-    int newEnd = std::min(position + added, newLength);
-    int start = std::min(position, std::min(oldEnd, newEnd));
-    while (start < oldEnd && start < newEnd && m_mirror.documentChar(start) == document()->characterAt(start))
-        ++start;
-    while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
-        --oldEnd;
-        --newEnd;
-    }
+    auto [start, oldEnd, newEnd] = CodeTextDocumentSync::changedSpan(
+        *document(), m_mirror, std::min(position + removed, oldLength), std::min(position + added, newLength), position);
     if (start == oldEnd && start == newEnd)
         return;
     QString inserted;
@@ -327,6 +318,11 @@ void CodeTextView::keyPressEvent(QKeyEvent *event)
 
 void CodeTextView::resetText(const QString &text, TextRange selection)
 {
+    if (isLoading()) {
+        m_loader.cancel();
+        setEditable(m_editable);
+        emit loadingChanged();
+    }
     const bool applying = m_applying;
     m_applying = true;
     m_mirror.reset(text);
@@ -341,10 +337,46 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     refreshRuler();
 }
 
+void CodeTextView::loadText(const QString &text, TextRange selection)
+{
+    resetText(QString(), {});
+    m_loader.start(text, selection, editorFont(), this, [this](CodeTextViewLoader::Result loaded) {
+        finishLoading(std::move(loaded));
+    });
+    setReadOnly(true);
+    emit loadingChanged();
+}
+
+void CodeTextView::finishLoading(CodeTextViewLoader::Result loaded)
+{
+    const bool applying = m_applying;
+    m_applying = true;
+    QTextDocument *shown = loaded.document.release();
+    shown->setParent(this);
+    shown->setDocumentLayout(new QPlainTextDocumentLayout(shown));
+    if (shown->defaultFont() != font())
+        shown->setDefaultFont(font());
+    // The view's first document goes with the swap; a loaded one before is the view's child.
+    std::unique_ptr<QTextDocument> before(document()->parent() == this ? document() : nullptr);
+    m_mirror = std::move(loaded.mirror);
+    setDocument(shown);
+    connect(shown, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
+    setSelectedRange(m_loader.selection());
+    m_applying = applying;
+    setEditable(m_editable);
+    syncWithSession();
+    emit loadingChanged();
+    // Keys that came meanwhile act on the text now.
+    for (const auto &key : m_loader.takeKeys())
+        QCoreApplication::sendEvent(this, key.get());
+}
+
 // ---- Selection ----------------------------------------------------------------------------
 
 TextRange CodeTextView::selectedRange() const
 {
+    if (isLoading())
+        return m_loader.selection();
     const QTextCursor cursor = textCursor();
     const qsizetype a = sessionOffset(cursor.selectionStart());
     const qsizetype b = sessionOffset(cursor.selectionEnd());
@@ -353,6 +385,8 @@ TextRange CodeTextView::selectedRange() const
 
 void CodeTextView::setSelectedRange(TextRange range)
 {
+    if (isLoading())
+        return m_loader.setSelection(range);
     QTextCursor cursor(document());
     cursor.setPosition(documentPosition(range.location));
     cursor.setPosition(documentPosition(range.end()), QTextCursor::KeepAnchor);
@@ -366,7 +400,7 @@ void CodeTextView::scrollRangeToVisible(TextRange)
 
 void CodeTextView::reportSelection()
 {
-    if (m_applying || m_reporting || m_resyncPending || !m_session)
+    if (m_applying || m_reporting || m_resyncPending || !m_session || isLoading())
         return;
     m_session->nativeSelectionChanged(selectedRange());
 }
@@ -434,7 +468,7 @@ void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Copy"), this, [this] { output(false); })->setEnabled(selected);
     menu.addAction(tr("Paste"), this, [this] { pasteFromOwner(); })->setEnabled(isEditable() && bool(m_pasteInput));
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, m_mirror.text().size()}); });
+    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, text().size()}); });
     menu.exec(event->globalPos());
 }
 
@@ -462,7 +496,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
         case Qt::Key_V:
             return act([this] { pasteFromOwner(); });
         case Qt::Key_A:
-            return act([this] { setSelectedRange({0, m_mirror.text().size()}); });
+            return act([this] { setSelectedRange({0, text().size()}); });
         case Qt::Key_F:
             return act([this] {
                 if (m_session)
@@ -517,8 +551,12 @@ bool CodeTextView::handleSegmentKey(QKeyEvent *event)
 bool CodeTextView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this) {
-        if (event->type() == QEvent::KeyPress)
-            return handleKey(static_cast<QKeyEvent *>(event), false);
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (isLoading() && !handleKey(key, true))
+                return m_loader.keep(*key);
+            return handleKey(key, false);
+        }
         if (event->type() == QEvent::ShortcutOverride)
             handleKey(static_cast<QKeyEvent *>(event), true);
         return false;
@@ -549,8 +587,12 @@ void CodeTextView::syncWithSession()
 {
     if (!m_session)
         return;
-    if (m_session->text() != m_mirror.text())
-        resetText(m_session->text(), m_session->selection());
+    if (m_session->text() != text()) {
+        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
+            loadText(m_session->text(), m_session->selection());
+        else
+            resetText(m_session->text(), m_session->selection());
+    }
 
     const double zoom = clampedZoom(m_session->zoom());
     if (zoom != m_appliedZoom || m_style.scale != m_appliedScale) {
@@ -586,7 +628,7 @@ void CodeTextView::syncWithSession()
 
 void CodeTextView::scheduleColouring()
 {
-    if (!m_session)
+    if (!m_session || isLoading())
         return;
     // The window's appearance (the settings' choice), not the desktop palette, picks the colours.
     const bool dark = ViewAppearance::isDark(this);
@@ -631,39 +673,9 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 {
     const bool dark = m_colouredDark;
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    std::vector<QList<QTextLayout::FormatRange>> perBlock(document()->blockCount());
-    for (const CodeSyntaxToken &token : tokens) {
-        if (token.location < 0 || token.length <= 0 || token.location + token.length > m_mirror.text().size())
-            continue;
-        QTextCharFormat format;
-        const auto rgb = codeTokenRoleColor(token.role, dark);
-        format.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : secondary);
-        const int start = documentPosition(token.location);
-        const int end = documentPosition(token.location + token.length);
-        for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
-             block = block.next()) {
-            const int from = std::max(start, block.position()) - block.position();
-            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
-            if (to > from)
-                perBlock[block.blockNumber()].append({from, to - from, format});
-        }
-    }
     const bool applying = m_applying;
     m_applying = true;
-    int dirtyFrom = -1;
-    int dirtyTo = -1;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout *layout = block.layout();
-        auto &formats = perBlock[block.blockNumber()];
-        if (formats.isEmpty() && layout->formats().isEmpty())
-            continue;
-        layout->setFormats(formats);
-        if (dirtyFrom < 0)
-            dirtyFrom = block.position();
-        dirtyTo = block.position() + block.length();
-    }
-    if (dirtyFrom >= 0)
-        document()->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary);
     m_applying = applying;
     m_appliedTokens = tokens;
     m_hasColours = !tokens.isEmpty();
@@ -675,7 +687,7 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 
 void CodeTextView::paintFind()
 {
-    if (!m_session)
+    if (!m_session || isLoading())
         return;
     const bool showing = m_session->showsFind() && !m_session->matches().isEmpty();
     if (!m_hasFindHighlight && !showing)

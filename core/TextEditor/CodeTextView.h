@@ -2,6 +2,7 @@
 
 #include "core/TextEditor/CodeSyntaxHighlighter.h"
 #include "core/TextEditor/CodeTextMirror.h"
+#include "core/TextEditor/CodeTextViewLoader.h"
 #include "core/Preview/PreviewStyle.h"
 #include "core/TextEditor/TextEditorSession.h"
 
@@ -55,8 +56,11 @@ public:
     void syncWithSession();
 
     TextEditorSession *session() const { return m_session; }
-    // The exact text shown (the session's form, not the document's).
-    const QString &text() const { return m_mirror.text(); }
+    // The exact text shown (the session's form, not the document's), or being loaded.
+    const QString &text() const { return m_loader.isLoading() ? m_loader.text() : m_mirror.text(); }
+    // A long text is put into the document on a worker: meanwhile the view shows nothing, takes
+    // no edits, and keeps the selection and the keys that come for when the text is in.
+    bool isLoading() const { return m_loader.isLoading(); }
     const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
     int documentPosition(qsizetype offset) const;
     qsizetype sessionOffset(int position) const;
@@ -84,12 +88,14 @@ public:
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollRangeToVisible(TextRange range) override;
-    QList<qsizetype> lineStarts() const override { return m_mirror.lines().starts; }
+    // None while loading: the session counts them itself.
+    QList<qsizetype> lineStarts() const override { return isLoading() ? QList<qsizetype>() : m_mirror.lines().starts; }
     void detachSession() override;
     bool reportsEveryReplacement() const override { return true; }
 
 signals:
     void coloured();
+    void loadingChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,6 +111,9 @@ private:
     void documentChanged(int position, int removed, int added);
     void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
     void resetText(const QString &text, TextRange selection);
+    // resetText() for a long text, on a worker.
+    void loadText(const QString &text, TextRange selection);
+    void finishLoading(CodeTextViewLoader::Result loaded);
     void resyncDocument();
     // Writes what differs between the document and the text within `window` back into the
     // document; false when they still differ after it.
@@ -143,6 +152,7 @@ private:
     bool m_colouredDark = false; // the appearance of the latest colouring
     bool m_hasFindHighlight = false;
     CodeLineRuler *m_ruler = nullptr;
+    CodeTextViewLoader m_loader;
 };
 
 } // namespace vanto

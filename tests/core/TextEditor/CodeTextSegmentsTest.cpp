@@ -6,6 +6,7 @@
 #include "base/SerialQueue.h"
 #include "core/Preview/DisplaySegments.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ protected:
             done(true);
         });
         host.show();
+        // A long text goes into the document on a worker.
+        ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
         settle();
     }
 
