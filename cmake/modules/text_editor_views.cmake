@@ -51,3 +51,14 @@ if(TARGET vanto_test_support)
     SOURCES bench/core/Preview/LongLineBench.cpp
     DEPS vanto_text_editor_views vanto_test_support)
 endif()
+
+# The program as its own process: a one-line copy of 20 MB opened in the preview window's editor.
+vanto_test(editor_long_line_road_tests
+  SOURCES tests/app/EditorLongLineRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Widgets)
+if(TARGET editor_long_line_road_tests)
+  add_dependencies(editor_long_line_road_tests vanto)
+endif()

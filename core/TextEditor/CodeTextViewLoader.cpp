@@ -3,10 +3,13 @@
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 
+#include <QLoggingCategory>
 #include <QTextCursor>
 #include <QThread>
 
 namespace vanto {
+
+Q_LOGGING_CATEGORY(lcCodeTextLoad, "vanto.editor", QtInfoMsg)
 
 void CodeTextViewLoader::start(const QString &text, TextRange selection, const QFont &font, QObject *context, Done done)
 {
@@ -31,7 +34,9 @@ void CodeTextViewLoader::start(const QString &text, TextRange selection, const Q
                     return;
                 m_loading = false;
                 m_text = QString();
+                const qsizetype size = result->mirror.text().size();
                 done(std::move(*result));
+                qCDebug(lcCodeTextLoad) << "took in a text of" << size << "code units";
             });
         },
         cancelled);
