@@ -74,6 +74,31 @@ std::tuple<int, int, int> changedSpan(const QTextDocument &document, const CodeT
     return {start, oldEnd, newEnd};
 }
 
+QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
+                         const std::function<QPointF(const QTextBlock &)> &origin)
+{
+    QList<QRectF> rects;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const int start = std::max(from, block.position()) - block.position();
+        const int end = std::min(to, block.position() + block.length() - 1) - block.position();
+        const QPointF at = origin(block) + layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int a = std::max(start, line.textStart());
+            const int b = std::min(end, line.textStart() + line.textLength());
+            if (a >= b)
+                continue;
+            const qreal left = line.cursorToX(a);
+            const qreal right = line.cursorToX(b);
+            rects.append(QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height()).translated(at));
+        }
+    }
+    return rects;
+}
+
 void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, const QList<CodeSyntaxToken> &tokens,
                        bool dark, const QColor &secondary)
 {

@@ -4,12 +4,15 @@
 
 #include <QColor>
 #include <QList>
+#include <QRectF>
 
 #include <QStringView>
 
+#include <functional>
 #include <tuple>
 #include <utility>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace vanto {
@@ -32,6 +35,11 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
 // mirror's form and `newEnd` in the document's) to what really differs: {start, oldEnd, newEnd}.
 std::tuple<int, int, int> changedSpan(const QTextDocument &document, const CodeTextMirror &mirror, int oldEnd,
                                       int newEnd, int position);
+
+// The rectangles the document's range [from, to) covers in the blocks laid out so far, each
+// block's layout placed at `origin(block)`.
+QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
+                         const std::function<QPointF(const QTextBlock &)> &origin);
 
 // Puts the tokens' colours into the layouts of the blocks they cover (the text's offsets mapped
 // through the mirror), as layout formats that never enter the text; `secondary` colours a role

@@ -62,7 +62,7 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
             m_ruler->update();
         else
             m_ruler->update(0, rect.y(), m_ruler->width(), rect.height());
-        if (m_hasFindHighlight || (m_session && m_session->showsFind() && !m_session->matches().isEmpty()))
+        if (!m_findRanges.isEmpty() || (m_session && m_session->showsFind() && !m_session->matches().isEmpty()))
             if (dy)
                 paintFind();
     });
@@ -690,9 +690,10 @@ void CodeTextView::paintFind()
     if (!m_session || isLoading())
         return;
     const bool showing = m_session->showsFind() && !m_session->matches().isEmpty();
-    if (!m_hasFindHighlight && !showing)
+    if (m_findRanges.isEmpty() && !showing)
         return;
-    QList<QTextEdit::ExtraSelection> selections;
+    // Painted over the text: Qt draws a clipped pass of the line for each extra selection.
+    QList<std::pair<int, int>> ranges;
     if (showing) {
         const int firstPosition = cursorForPosition(QPoint(0, 0)).position();
         const int lastPosition = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
@@ -703,21 +704,14 @@ void CodeTextView::paintFind()
                                    [](const TextRange &m, qsizetype offset) { return m.location < offset; });
         if (it != matches.cbegin())
             --it;
-        QColor yellow(Qt::yellow);
-        yellow.setAlphaF(0.3f);
-        for (; it != matches.cend() && it->location <= visibleEnd; ++it) {
-            if (it->end() > m_mirror.text().size() || it->end() <= visibleStart)
-                continue;
-            QTextEdit::ExtraSelection selection;
-            selection.cursor = QTextCursor(document());
-            selection.cursor.setPosition(documentPosition(it->location));
-            selection.cursor.setPosition(documentPosition(it->end()), QTextCursor::KeepAnchor);
-            selection.format.setBackground(yellow);
-            selections.append(selection);
-        }
+        for (; it != matches.cend() && it->location <= visibleEnd; ++it)
+            if (it->end() <= m_mirror.text().size() && it->end() > visibleStart)
+                ranges.append({documentPosition(it->location), documentPosition(it->end())});
     }
-    m_hasFindHighlight = !selections.isEmpty();
-    setExtraSelections(selections);
+    if (ranges != m_findRanges) {
+        m_findRanges = ranges;
+        viewport()->update();
+    }
 }
 
 // ---- Ruler --------------------------------------------------------------------------------
@@ -785,6 +779,15 @@ void CodeTextView::paintEvent(QPaintEvent *event)
     if (m_session && ViewAppearance::isDark(this) != m_colouredDark)
         QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
     QPlainTextEdit::paintEvent(event);
+    if (m_findRanges.isEmpty())
+        return;
+    QPainter painter(viewport());
+    const QColor yellow = QColor::fromRgbF(1, 1, 0, 0.3f);
+    const QPointF offset = contentOffset();
+    const auto origin = [&](const QTextBlock &block) { return blockBoundingGeometry(block).translated(offset).topLeft(); };
+    for (const auto &[from, to] : m_findRanges)
+        for (const QRectF &rect : CodeTextDocumentSync::rangeRects(*document(), from, to, origin))
+            painter.fillRect(rect, yellow);
 }
 
 void CodeTextView::resizeEvent(QResizeEvent *event)

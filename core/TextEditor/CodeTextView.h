@@ -80,7 +80,9 @@ public:
 
     // Tokens applied by the last finished colouring (empty when uncoloured).
     const QList<CodeSyntaxToken> &appliedTokens() const { return m_appliedTokens; }
-    int findHighlightCount() const { return extraSelections().size(); }
+    int findHighlightCount() const { return int(m_findRanges.size()); }
+    // The document ranges of the find matches painted in the visible part.
+    const QList<std::pair<int, int>> &findHighlights() const { return m_findRanges; }
 
     // TextEditorNativeView
     bool isEditable() const override;
@@ -150,7 +152,7 @@ private:
     QList<CodeSyntaxToken> m_appliedTokens;
     bool m_hasColours = false;
     bool m_colouredDark = false; // the appearance of the latest colouring
-    bool m_hasFindHighlight = false;
+    QList<std::pair<int, int>> m_findRanges; // painted find matches, document positions
     CodeLineRuler *m_ruler = nullptr;
     CodeTextViewLoader m_loader;
 };

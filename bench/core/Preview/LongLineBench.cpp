@@ -2,7 +2,8 @@
 // X server, beside 1 MB of ordinary lines from the same run; and the editor over the hostile
 // corpus's minified JSON, hex-colour-like text and unterminated quotes at full size. For each step (open until shown,
 // End, Home, find, zoom, close) the GUI thread's longest stall (test::StallMeter) and how long
-// the step took; and the peak resident memory above the start while the view lived. Target:
+// the step took; the peak resident memory above the start while the view lived, and what stays
+// after the editor closed. Target:
 // every stall under 100 ms (aim 50), peak at most three times the text. Run a release build.
 
 #include "base/Scheduler.h"
@@ -130,6 +131,8 @@ void editor(benchmark::State &state, const QString &text, const QString &needle 
             window.reset();
             session.reset();
         }, [] { return true; });
+        // What the closed editor built and still holds (glibc keeps some freed heap).
+        state.counters["left_MB_after_close"] = double(statusBytes("VmRSS:") - before) / (1 << 20);
         state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
     }
 }
