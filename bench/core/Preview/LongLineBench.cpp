@@ -1,10 +1,10 @@
 // One line of 20 MB in the code editor's text view and in the text preview, on the benchmark's own
 // X server, beside 1 MB of ordinary lines from the same run; and the editor over the hostile
-// corpus's minified JSON, hex-colour-like text and unterminated quotes at full size. For each step (open until shown,
-// End, Home, find, zoom, close) the GUI thread's longest stall (test::StallMeter) and how long
-// the step took; the peak resident memory above the start while the view lived, and what stays
-// after the editor closed. Target:
-// every stall under 100 ms (aim 50), peak at most three times the text. Run a release build.
+// corpus's minified JSON, hex-colour-like text and unterminated quotes at full size. For each
+// step (open until usable, End, Home, find, zoom, close) the GUI thread's longest stall
+// (test::StallMeter) and how long the step took; the peak resident memory above the start while
+// the view lived, and what stays after the editor closed. Target: every stall under 100 ms (aim
+// 50), peak at most three times the text. Run a release build.
 
 #include "base/Scheduler.h"
 #include "base/SerialQueue.h"
