@@ -4,6 +4,8 @@
 
 #include "core/TextEditor/CodeTextView.h"
 
+#include "core/TextEditor/CodeEditorView.h"
+
 #include "base/AbandonableWorkers.h"
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextGeometry.h"
@@ -14,8 +16,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -150,6 +154,24 @@ TEST_F(CodeTextViewLoaderTest, ALongTextLoadsOnAWorkerAndWhatCameMeanwhileApplie
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(documentText(), shown + u'\n');
     EXPECT_EQ(view->logicalLines().starts, CodeTextGeometry::lineStarts(session->text()));
+}
+
+TEST_F(CodeTextViewLoaderTest, TheEditorShowsItsProgressWhileTheTextLoads)
+{
+    HeldWorkers workers;
+    session = std::make_unique<TextEditorSession>(manyLines(), 250000, 2097152, time);
+    CodeEditorView editor(session.get(), time, PreviewStyle{}, [](const QString &key) { return key; }, std::nullopt,
+                          false, {});
+    settle();
+    const auto progressShown = [&] {
+        const QList<QProgressBar *> bars = editor.findChildren<QProgressBar *>();
+        return std::any_of(bars.cbegin(), bars.cend(), [&](QProgressBar *bar) { return bar->isVisibleTo(&editor); });
+    };
+    EXPECT_TRUE(progressShown());
+    workers.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !editor.textArea()->isLoading(); }, 60000));
+    settle();
+    EXPECT_FALSE(progressShown());
 }
 
 TEST_F(CodeTextViewLoaderTest, AViewClosedWhileLoadingDropsTheResult)
