@@ -1,6 +1,7 @@
 #include "core/TextEditor/CodeTextView.h"
 
 #include "base/DelayedWorkItem.h"
+#include "base/MainQueue.h"
 #include "base/Scheduler.h"
 #include "core/TextEditor/CodeLineRuler.h"
 #include "core/TextEditor/CodeSegmentKeys.h"
@@ -653,18 +654,14 @@ void CodeTextView::scheduleColouring()
         const QString text = self->m_session->text();
         QThreadPool::globalInstance()->start([self, text, revision, language, limit, token] {
             QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
-            if (!self)
-                return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, tokens = std::move(tokens), revision, language, token] {
-                    if (!self || self->m_token != token || !self->m_session)
-                        return;
-                    if (self->m_session->revision() != revision || self->m_session->languageID() != language)
-                        return;
-                    self->applyTokens(tokens);
-                },
-                Qt::QueuedConnection);
+            // The view is looked at on the GUI thread only: here it may be half destroyed.
+            MainQueue::async([self, tokens = std::move(tokens), revision, language, token] {
+                if (!self || self->m_token != token || !self->m_session)
+                    return;
+                if (self->m_session->revision() != revision || self->m_session->languageID() != language)
+                    return;
+                self->applyTokens(tokens);
+            });
         });
     });
 }

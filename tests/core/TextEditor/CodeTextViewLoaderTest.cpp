@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -201,6 +202,34 @@ TEST_F(CodeTextViewLoaderTest, ADisposedSessionWhileLoadingEmptiesTheViewAndDrop
     QCoreApplication::processEvents();
     EXPECT_EQ(view->document()->characterCount(), 1);
     EXPECT_TRUE(view->text().isEmpty());
+}
+
+} // namespace
+} // namespace vanto
+
+namespace vanto {
+namespace {
+
+// A view closed just as its colouring ends on a pool thread: the worker must not look at the view
+// (the sanitizer build reports a look at one half destroyed).
+TEST(CodeTextViewColouringTest, AViewClosedAsItsColouringEndsIsNotTouchedFromTheWorker)
+{
+    test::FakeTime time;
+    const QString code = QStringLiteral("int twice(int a) { return a * 2; } // \"note\"\n").repeated(40);
+    int coloured = 0;
+    for (int i = 0; i < 300; ++i) {
+        TextEditorSession session(code, 250000, 2097152, time);
+        auto *view = new CodeTextView(&session, time);
+        QObject::connect(view, &CodeTextView::coloured, [&coloured] { ++coloured; });
+        // The colouring starts on a pool thread and the view goes while it runs.
+        time.advance(CodeTextView::colouringDelay);
+        delete view;
+        session.dispose();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    // Every colouring ended after its view: none was applied.
+    EXPECT_EQ(coloured, 0);
 }
 
 } // namespace
