@@ -69,7 +69,12 @@ TEST(EditorLongLineRoad, ALineOfTwentyMegabytesOpensTakesEndAndHomeAndClosesWith
     ASSERT_TRUE(test::waitUntil([&] { return vanto.said("vanto.app: started") > 0; }, 30000)) << vanto.errors().constData();
 
     const qsizetype size = 20 * 1000 * 1000;
-    auto copy = display->copyWithXclip(oneLine(size));
+    // xclip serves one long transfer at a time: reading the copy back while the program takes it
+    // in can leave the program's transfer unanswered, so only the program reads it.
+    auto copy = display->startClient(QStringLiteral("xclip"),
+                                     {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-i")},
+                                     oneLine(size));
     ASSERT_TRUE(copy);
     ASSERT_TRUE(test::waitUntil([&] { return vanto.said("stored a copy") == 1; }, longTextBoundMs))
         << vanto.errors().constData();
