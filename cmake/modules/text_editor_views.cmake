@@ -7,6 +7,7 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeLineRuler.cpp
     core/TextEditor/CodeSegmentKeys.cpp
     core/TextEditor/CodeTextView.cpp
+    core/TextEditor/CodeTextViewLoader.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
@@ -17,6 +18,7 @@ vanto_test(text_editor_views_tests
     tests/core/TextEditor/CodeTextViewTest.cpp
     tests/core/TextEditor/CodeTextMirrorTest.cpp
     tests/core/TextEditor/CodeTextSegmentsTest.cpp
+    tests/core/TextEditor/CodeTextViewLoaderTest.cpp
     tests/core/TextEditor/CodeEditorViewTest.cpp
     tests/core/TextEditor/CodeHighlightedTextTest.cpp
   LABELS widgets
@@ -48,4 +50,15 @@ if(TARGET vanto_test_support)
   vanto_benchmark(long_line_bench
     SOURCES bench/core/Preview/LongLineBench.cpp
     DEPS vanto_text_editor_views vanto_test_support)
+endif()
+
+# The program as its own process: a one-line copy of 20 MB opened in the preview window's editor.
+vanto_test(editor_long_line_road_tests
+  SOURCES tests/app/EditorLongLineRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Widgets)
+if(TARGET editor_long_line_road_tests)
+  add_dependencies(editor_long_line_road_tests vanto)
 endif()

@@ -276,6 +276,7 @@ CodeEditorView::CodeEditorView(TextEditorSession *session, Scheduler &scheduler,
     m_editingArea->setStackingMode(QStackedLayout::StackAll);
     m_textArea = new CodeTextView(session, scheduler, area);
     m_textArea->setAccessibleName(m_label(QStringLiteral("canvas")));
+    connect(m_textArea, &CodeTextView::loadingChanged, this, &CodeEditorView::refresh);
     m_textArea->setPasteInput(m_actions.paste);
     m_textArea->setCopyOutput([this](const TextEditorSnapshot &snapshot, Completion completion) {
         copyResult(snapshot, std::move(completion));
@@ -598,7 +599,7 @@ void CodeEditorView::refresh()
     m_undo->setEnabled(s.canUndo());
     m_redo->setEnabled(s.canRedo());
     m_reset->setEnabled(s.canReset());
-    m_progress->setVisible(s.isProcessing());
+    m_progress->setVisible(s.isProcessing() || m_textArea->isLoading());
 
     const bool showsFind = working && s.showsFind();
     m_findBar->setVisible(showsFind);

@@ -2,6 +2,9 @@
 
 #include "core/TextEditor/CodeTextMirror.h"
 
+#include <QTextBlock>
+#include <QTextLayout>
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -44,6 +47,92 @@ bool writeDifference(QTextDocument &document, const CodeTextMirror &mirror, std:
     }
     // A window that missed part of the difference leaves the lengths apart.
     return mirror.documentLength() == document.characterCount() - 1;
+}
+
+std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b)
+{
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(a.size(), b.size());
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    return {prefix, suffix};
+}
+
+std::tuple<int, int, int> changedSpan(const QTextDocument &document, const CodeTextMirror &mirror, int oldEnd,
+                                      int newEnd, int position)
+{
+    int start = std::min(position, std::min(oldEnd, newEnd));
+    while (start < oldEnd && start < newEnd && mirror.documentChar(start) == document.characterAt(start))
+        ++start;
+    while (oldEnd > start && newEnd > start && mirror.documentChar(oldEnd - 1) == document.characterAt(newEnd - 1)) {
+        --oldEnd;
+        --newEnd;
+    }
+    return {start, oldEnd, newEnd};
+}
+
+QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
+                         const std::function<QPointF(const QTextBlock &)> &origin)
+{
+    QList<QRectF> rects;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const int start = std::max(from, block.position()) - block.position();
+        const int end = std::min(to, block.position() + block.length() - 1) - block.position();
+        const QPointF at = origin(block) + layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int a = std::max(start, line.textStart());
+            const int b = std::min(end, line.textStart() + line.textLength());
+            if (a >= b)
+                continue;
+            const qreal left = line.cursorToX(a);
+            const qreal right = line.cursorToX(b);
+            rects.append(QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height()).translated(at));
+        }
+    }
+    return rects;
+}
+
+void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, const QList<CodeSyntaxToken> &tokens,
+                       bool dark, const QColor &secondary)
+{
+    std::vector<QList<QTextLayout::FormatRange>> perBlock(document.blockCount());
+    for (const CodeSyntaxToken &token : tokens) {
+        if (token.location < 0 || token.length <= 0 || token.location + token.length > mirror.text().size())
+            continue;
+        QTextCharFormat format;
+        const auto rgb = codeTokenRoleColor(token.role, dark);
+        format.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : secondary);
+        const int start = mirror.documentPosition(token.location);
+        const int end = mirror.documentPosition(token.location + token.length);
+        for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            const int from = std::max(start, block.position()) - block.position();
+            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+            if (to > from)
+                perBlock[block.blockNumber()].append({from, to - from, format});
+        }
+    }
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        auto &formats = perBlock[block.blockNumber()];
+        if (formats.isEmpty() && layout->formats().isEmpty())
+            continue;
+        layout->setFormats(formats);
+        if (dirtyFrom < 0)
+            dirtyFrom = block.position();
+        dirtyTo = block.position() + block.length();
+    }
+    if (dirtyFrom >= 0)
+        document.markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
 } // namespace vanto::CodeTextDocumentSync

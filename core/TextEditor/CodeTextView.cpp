@@ -1,6 +1,7 @@
 #include "core/TextEditor/CodeTextView.h"
 
 #include "base/DelayedWorkItem.h"
+#include "base/MainQueue.h"
 #include "base/Scheduler.h"
 #include "core/TextEditor/CodeLineRuler.h"
 #include "core/TextEditor/CodeSegmentKeys.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
@@ -61,7 +63,7 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
             m_ruler->update();
         else
             m_ruler->update(0, rect.y(), m_ruler->width(), rect.height());
-        if (m_hasFindHighlight || (m_session && m_session->showsFind() && !m_session->matches().isEmpty()))
+        if (!m_findRanges.isEmpty() || (m_session && m_session->showsFind() && !m_session->matches().isEmpty()))
             if (dy)
                 paintFind();
     });
@@ -71,7 +73,10 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeTextView::reportSelection);
 
     if (m_session) {
-        resetText(m_session->text(), m_session->selection());
+        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
+            loadText(m_session->text(), m_session->selection());
+        else
+            resetText(m_session->text(), m_session->selection());
         m_session->attachView(this);
         connect(m_session, &TextEditorSession::changed, this, [this] {
             if (m_syncPending)
@@ -88,6 +93,7 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
 
 CodeTextView::~CodeTextView()
 {
+    m_loader.cancel();
     if (m_work)
         m_work->cancel();
     if (m_session && m_session->nativeView() == this)
@@ -97,14 +103,14 @@ CodeTextView::~CodeTextView()
 void CodeTextView::setEditable(bool editable)
 {
     m_editable = editable;
-    setReadOnly(!editable);
+    setReadOnly(!editable || isLoading());
     if (!editable)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 bool CodeTextView::isEditable() const
 {
-    return m_session && (m_editable || m_forceEditable);
+    return m_session && !isLoading() && (m_editable || m_forceEditable);
 }
 
 void CodeTextView::setPreviewStyle(const PreviewStyle &style)
@@ -174,14 +180,7 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
     range.length = std::clamp<qsizetype>(range.length, 0, m_mirror.text().size() - range.location);
     // A whole-text replacement (undo, reset) touches only what differs, so caret and scroll stay.
     if (!m_reporting && range.location == 0 && range.length == m_mirror.text().size()) {
-        qsizetype prefix = 0;
-        const qsizetype shorter = std::min(m_mirror.text().size(), replacement.size());
-        while (prefix < shorter && m_mirror.text()[prefix] == replacement[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < shorter - prefix
-               && m_mirror.text()[m_mirror.text().size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
-            ++suffix;
+        const auto [prefix, suffix] = CodeTextDocumentSync::commonEnds(m_mirror.text(), replacement);
         const TextRange differing{prefix, m_mirror.text().size() - prefix - suffix};
         const QString middle = replacement.mid(prefix, replacement.size() - prefix - suffix);
         if (differing.length == 0 && middle.isEmpty()) {
@@ -228,15 +227,8 @@ void CodeTextView::documentChanged(int position, int removed, int added)
     // document with the text it showed and keep only the difference.
     const int oldLength = int(m_mirror.documentLength());
     const int newLength = document()->characterCount() - 1;
-    int oldEnd = std::min(position + removed, oldLength);
-    int newEnd = std::min(position + added, newLength);
-    int start = std::min(position, std::min(oldEnd, newEnd));
-    while (start < oldEnd && start < newEnd && m_mirror.documentChar(start) == document()->characterAt(start))
-        ++start;
-    while (oldEnd > start && newEnd > start && m_mirror.documentChar(oldEnd - 1) == document()->characterAt(newEnd - 1)) {
-        --oldEnd;
-        --newEnd;
-    }
+    auto [start, oldEnd, newEnd] = CodeTextDocumentSync::changedSpan(
+        *document(), m_mirror, std::min(position + removed, oldLength), std::min(position + added, newLength), position);
     if (start == oldEnd && start == newEnd)
         return;
     QString inserted;
@@ -327,6 +319,11 @@ void CodeTextView::keyPressEvent(QKeyEvent *event)
 
 void CodeTextView::resetText(const QString &text, TextRange selection)
 {
+    if (isLoading()) {
+        m_loader.cancel();
+        setEditable(m_editable);
+        emit loadingChanged();
+    }
     const bool applying = m_applying;
     m_applying = true;
     m_mirror.reset(text);
@@ -341,10 +338,46 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     refreshRuler();
 }
 
+void CodeTextView::loadText(const QString &text, TextRange selection)
+{
+    resetText(QString(), {});
+    m_loader.start(text, selection, editorFont(), this, [this](CodeTextViewLoader::Result loaded) {
+        finishLoading(std::move(loaded));
+    });
+    setReadOnly(true);
+    emit loadingChanged();
+}
+
+void CodeTextView::finishLoading(CodeTextViewLoader::Result loaded)
+{
+    const bool applying = m_applying;
+    m_applying = true;
+    QTextDocument *shown = loaded.document.release();
+    shown->setParent(this);
+    shown->setDocumentLayout(new QPlainTextDocumentLayout(shown));
+    if (shown->defaultFont() != font())
+        shown->setDefaultFont(font());
+    // The view's first document goes with the swap; a loaded one before is the view's child.
+    std::unique_ptr<QTextDocument> before(document()->parent() == this ? document() : nullptr);
+    m_mirror = std::move(loaded.mirror);
+    setDocument(shown);
+    connect(shown, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
+    setSelectedRange(m_loader.selection());
+    m_applying = applying;
+    setEditable(m_editable);
+    syncWithSession();
+    emit loadingChanged();
+    // Keys that came meanwhile act on the text now.
+    for (const auto &key : m_loader.takeKeys())
+        QCoreApplication::sendEvent(this, key.get());
+}
+
 // ---- Selection ----------------------------------------------------------------------------
 
 TextRange CodeTextView::selectedRange() const
 {
+    if (isLoading())
+        return m_loader.selection();
     const QTextCursor cursor = textCursor();
     const qsizetype a = sessionOffset(cursor.selectionStart());
     const qsizetype b = sessionOffset(cursor.selectionEnd());
@@ -353,6 +386,8 @@ TextRange CodeTextView::selectedRange() const
 
 void CodeTextView::setSelectedRange(TextRange range)
 {
+    if (isLoading())
+        return m_loader.setSelection(range);
     QTextCursor cursor(document());
     cursor.setPosition(documentPosition(range.location));
     cursor.setPosition(documentPosition(range.end()), QTextCursor::KeepAnchor);
@@ -366,7 +401,7 @@ void CodeTextView::scrollRangeToVisible(TextRange)
 
 void CodeTextView::reportSelection()
 {
-    if (m_applying || m_reporting || m_resyncPending || !m_session)
+    if (m_applying || m_reporting || m_resyncPending || !m_session || isLoading())
         return;
     m_session->nativeSelectionChanged(selectedRange());
 }
@@ -434,7 +469,7 @@ void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Copy"), this, [this] { output(false); })->setEnabled(selected);
     menu.addAction(tr("Paste"), this, [this] { pasteFromOwner(); })->setEnabled(isEditable() && bool(m_pasteInput));
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, m_mirror.text().size()}); });
+    menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, text().size()}); });
     menu.exec(event->globalPos());
 }
 
@@ -462,7 +497,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
         case Qt::Key_V:
             return act([this] { pasteFromOwner(); });
         case Qt::Key_A:
-            return act([this] { setSelectedRange({0, m_mirror.text().size()}); });
+            return act([this] { setSelectedRange({0, text().size()}); });
         case Qt::Key_F:
             return act([this] {
                 if (m_session)
@@ -517,8 +552,12 @@ bool CodeTextView::handleSegmentKey(QKeyEvent *event)
 bool CodeTextView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this) {
-        if (event->type() == QEvent::KeyPress)
-            return handleKey(static_cast<QKeyEvent *>(event), false);
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (isLoading() && !handleKey(key, true))
+                return m_loader.keep(*key);
+            return handleKey(key, false);
+        }
         if (event->type() == QEvent::ShortcutOverride)
             handleKey(static_cast<QKeyEvent *>(event), true);
         return false;
@@ -549,8 +588,12 @@ void CodeTextView::syncWithSession()
 {
     if (!m_session)
         return;
-    if (m_session->text() != m_mirror.text())
-        resetText(m_session->text(), m_session->selection());
+    if (m_session->text() != text()) {
+        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
+            loadText(m_session->text(), m_session->selection());
+        else
+            resetText(m_session->text(), m_session->selection());
+    }
 
     const double zoom = clampedZoom(m_session->zoom());
     if (zoom != m_appliedZoom || m_style.scale != m_appliedScale) {
@@ -586,7 +629,7 @@ void CodeTextView::syncWithSession()
 
 void CodeTextView::scheduleColouring()
 {
-    if (!m_session)
+    if (!m_session || isLoading())
         return;
     // The window's appearance (the settings' choice), not the desktop palette, picks the colours.
     const bool dark = ViewAppearance::isDark(this);
@@ -611,18 +654,14 @@ void CodeTextView::scheduleColouring()
         const QString text = self->m_session->text();
         QThreadPool::globalInstance()->start([self, text, revision, language, limit, token] {
             QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
-            if (!self)
-                return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, tokens = std::move(tokens), revision, language, token] {
-                    if (!self || self->m_token != token || !self->m_session)
-                        return;
-                    if (self->m_session->revision() != revision || self->m_session->languageID() != language)
-                        return;
-                    self->applyTokens(tokens);
-                },
-                Qt::QueuedConnection);
+            // The view is looked at on the GUI thread only: here it may be half destroyed.
+            MainQueue::async([self, tokens = std::move(tokens), revision, language, token] {
+                if (!self || self->m_token != token || !self->m_session)
+                    return;
+                if (self->m_session->revision() != revision || self->m_session->languageID() != language)
+                    return;
+                self->applyTokens(tokens);
+            });
         });
     });
 }
@@ -631,39 +670,9 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 {
     const bool dark = m_colouredDark;
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    std::vector<QList<QTextLayout::FormatRange>> perBlock(document()->blockCount());
-    for (const CodeSyntaxToken &token : tokens) {
-        if (token.location < 0 || token.length <= 0 || token.location + token.length > m_mirror.text().size())
-            continue;
-        QTextCharFormat format;
-        const auto rgb = codeTokenRoleColor(token.role, dark);
-        format.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : secondary);
-        const int start = documentPosition(token.location);
-        const int end = documentPosition(token.location + token.length);
-        for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
-             block = block.next()) {
-            const int from = std::max(start, block.position()) - block.position();
-            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
-            if (to > from)
-                perBlock[block.blockNumber()].append({from, to - from, format});
-        }
-    }
     const bool applying = m_applying;
     m_applying = true;
-    int dirtyFrom = -1;
-    int dirtyTo = -1;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout *layout = block.layout();
-        auto &formats = perBlock[block.blockNumber()];
-        if (formats.isEmpty() && layout->formats().isEmpty())
-            continue;
-        layout->setFormats(formats);
-        if (dirtyFrom < 0)
-            dirtyFrom = block.position();
-        dirtyTo = block.position() + block.length();
-    }
-    if (dirtyFrom >= 0)
-        document()->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary);
     m_applying = applying;
     m_appliedTokens = tokens;
     m_hasColours = !tokens.isEmpty();
@@ -675,12 +684,13 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 
 void CodeTextView::paintFind()
 {
-    if (!m_session)
+    if (!m_session || isLoading())
         return;
     const bool showing = m_session->showsFind() && !m_session->matches().isEmpty();
-    if (!m_hasFindHighlight && !showing)
+    if (m_findRanges.isEmpty() && !showing)
         return;
-    QList<QTextEdit::ExtraSelection> selections;
+    // Painted over the text: Qt draws a clipped pass of the line for each extra selection.
+    QList<std::pair<int, int>> ranges;
     if (showing) {
         const int firstPosition = cursorForPosition(QPoint(0, 0)).position();
         const int lastPosition = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
@@ -691,21 +701,14 @@ void CodeTextView::paintFind()
                                    [](const TextRange &m, qsizetype offset) { return m.location < offset; });
         if (it != matches.cbegin())
             --it;
-        QColor yellow(Qt::yellow);
-        yellow.setAlphaF(0.3f);
-        for (; it != matches.cend() && it->location <= visibleEnd; ++it) {
-            if (it->end() > m_mirror.text().size() || it->end() <= visibleStart)
-                continue;
-            QTextEdit::ExtraSelection selection;
-            selection.cursor = QTextCursor(document());
-            selection.cursor.setPosition(documentPosition(it->location));
-            selection.cursor.setPosition(documentPosition(it->end()), QTextCursor::KeepAnchor);
-            selection.format.setBackground(yellow);
-            selections.append(selection);
-        }
+        for (; it != matches.cend() && it->location <= visibleEnd; ++it)
+            if (it->end() <= m_mirror.text().size() && it->end() > visibleStart)
+                ranges.append({documentPosition(it->location), documentPosition(it->end())});
     }
-    m_hasFindHighlight = !selections.isEmpty();
-    setExtraSelections(selections);
+    if (ranges != m_findRanges) {
+        m_findRanges = ranges;
+        viewport()->update();
+    }
 }
 
 // ---- Ruler --------------------------------------------------------------------------------
@@ -773,6 +776,15 @@ void CodeTextView::paintEvent(QPaintEvent *event)
     if (m_session && ViewAppearance::isDark(this) != m_colouredDark)
         QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
     QPlainTextEdit::paintEvent(event);
+    if (m_findRanges.isEmpty())
+        return;
+    QPainter painter(viewport());
+    const QColor yellow = QColor::fromRgbF(1, 1, 0, 0.3f);
+    const QPointF offset = contentOffset();
+    const auto origin = [&](const QTextBlock &block) { return blockBoundingGeometry(block).translated(offset).topLeft(); };
+    for (const auto &[from, to] : m_findRanges)
+        for (const QRectF &rect : CodeTextDocumentSync::rangeRects(*document(), from, to, origin))
+            painter.fillRect(rect, yellow);
 }
 
 void CodeTextView::resizeEvent(QResizeEvent *event)

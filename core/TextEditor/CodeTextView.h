@@ -2,6 +2,7 @@
 
 #include "core/TextEditor/CodeSyntaxHighlighter.h"
 #include "core/TextEditor/CodeTextMirror.h"
+#include "core/TextEditor/CodeTextViewLoader.h"
 #include "core/Preview/PreviewStyle.h"
 #include "core/TextEditor/TextEditorSession.h"
 
@@ -55,8 +56,11 @@ public:
     void syncWithSession();
 
     TextEditorSession *session() const { return m_session; }
-    // The exact text shown (the session's form, not the document's).
-    const QString &text() const { return m_mirror.text(); }
+    // The exact text shown (the session's form, not the document's), or being loaded.
+    const QString &text() const { return m_loader.isLoading() ? m_loader.text() : m_mirror.text(); }
+    // A long text is put into the document on a worker: meanwhile the view shows nothing, takes
+    // no edits, and keeps the selection and the keys that come for when the text is in.
+    bool isLoading() const { return m_loader.isLoading(); }
     const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
     int documentPosition(qsizetype offset) const;
     qsizetype sessionOffset(int position) const;
@@ -76,7 +80,9 @@ public:
 
     // Tokens applied by the last finished colouring (empty when uncoloured).
     const QList<CodeSyntaxToken> &appliedTokens() const { return m_appliedTokens; }
-    int findHighlightCount() const { return extraSelections().size(); }
+    int findHighlightCount() const { return int(m_findRanges.size()); }
+    // The document ranges of the find matches painted in the visible part.
+    const QList<std::pair<int, int>> &findHighlights() const { return m_findRanges; }
 
     // TextEditorNativeView
     bool isEditable() const override;
@@ -84,12 +90,14 @@ public:
     TextRange selectedRange() const override;
     void setSelectedRange(TextRange range) override;
     void scrollRangeToVisible(TextRange range) override;
-    QList<qsizetype> lineStarts() const override { return m_mirror.lines().starts; }
+    // None while loading: the session counts them itself.
+    QList<qsizetype> lineStarts() const override { return isLoading() ? QList<qsizetype>() : m_mirror.lines().starts; }
     void detachSession() override;
     bool reportsEveryReplacement() const override { return true; }
 
 signals:
     void coloured();
+    void loadingChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,6 +113,9 @@ private:
     void documentChanged(int position, int removed, int added);
     void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
     void resetText(const QString &text, TextRange selection);
+    // resetText() for a long text, on a worker.
+    void loadText(const QString &text, TextRange selection);
+    void finishLoading(CodeTextViewLoader::Result loaded);
     void resyncDocument();
     // Writes what differs between the document and the text within `window` back into the
     // document; false when they still differ after it.
@@ -141,8 +152,9 @@ private:
     QList<CodeSyntaxToken> m_appliedTokens;
     bool m_hasColours = false;
     bool m_colouredDark = false; // the appearance of the latest colouring
-    bool m_hasFindHighlight = false;
+    QList<std::pair<int, int>> m_findRanges; // painted find matches, document positions
     CodeLineRuler *m_ruler = nullptr;
+    CodeTextViewLoader m_loader;
 };
 
 } // namespace vanto

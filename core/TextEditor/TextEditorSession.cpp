@@ -557,7 +557,8 @@ void TextEditorSession::refreshMatches()
         const QString needle = self->m_findText;
         const bool caseSensitive = self->m_caseSensitive;
         std::optional<QList<qsizetype>> viewStarts;
-        if (self->m_nativeView)
+        // A view still loading its text knows none yet.
+        if (self->m_nativeView && !self->m_nativeView->lineStarts().isEmpty())
             viewStarts = self->m_nativeView->lineStarts();
         worker->async([self, text, needle, caseSensitive, token, viewStarts] {
             const qint64 count = GraphemeClusters::count(text);

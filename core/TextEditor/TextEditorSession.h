@@ -62,7 +62,7 @@ public:
     virtual TextRange selectedRange() const = 0;
     virtual void setSelectedRange(TextRange range) = 0;
     virtual void scrollRangeToVisible(TextRange range) = 0;
-    // The view's own, incrementally kept line starts.
+    // The view's own, incrementally kept line starts; none while it has not taken in its text.
     virtual QList<qsizetype> lineStarts() const = 0;
     // The session is disposed: empty the text without reporting it and forget the session.
     virtual void detachSession() = 0;

@@ -1,14 +1,17 @@
 // One line of 20 MB in the code editor's text view and in the text preview, on the benchmark's own
-// X server, beside 1 MB of ordinary lines from the same run. For each step (open until shown,
-// End, Home, find, zoom, close) the GUI thread's longest stall (test::StallMeter) and how long
-// the step took; and the peak resident memory above the start while the view lived. Target:
-// every stall under 100 ms (aim 50), peak at most three times the text. Run a release build.
+// X server, beside 1 MB of ordinary lines from the same run; and the editor over the hostile
+// corpus's minified JSON, hex-colour-like text and unterminated quotes at full size. For each
+// step (open until usable, End, Home, find, zoom, close) the GUI thread's longest stall
+// (test::StallMeter) and how long the step took; the peak resident memory above the start while
+// the view lived, and what stays after the editor closed. Target: every stall under 100 ms (aim
+// 50), peak at most three times the text. Run a release build.
 
 #include "base/Scheduler.h"
 #include "base/SerialQueue.h"
 #include "bench/BenchmarkDisplay.h"
 #include "core/TextEditor/CodeTextView.h"
 #include "core/Preview/PreviewTextView.h"
+#include "tests/support/HostileContentCorpus.h"
 #include "tests/support/StallMeter.h"
 #include "tests/support/Wait.h"
 
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <functional>
@@ -94,7 +98,7 @@ void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoM
     QApplication::sendEvent(to, &press);
 }
 
-void editor(benchmark::State &state, const QString &text)
+void editor(benchmark::State &state, const QString &text, const QString &needle = QStringLiteral("needle"))
 {
     MainQueueScheduler scheduler;
     for (auto _ : state) {
@@ -110,7 +114,7 @@ void editor(benchmark::State &state, const QString &text)
             view->resize(window->size());
             view->show();
             view->viewport()->repaint();
-        }, [&] { return view->isVisible(); });
+        }, [&] { return view->isVisible() && !view->isLoading(); });
         view->setFocus();
         step(state, "end", [&] { sendKey(view, Qt::Key_End, Qt::ControlModifier); },
              [&] { return view->selectedRange().location == text.size(); });
@@ -118,7 +122,7 @@ void editor(benchmark::State &state, const QString &text)
              [&] { return view->selectedRange().location == 0; });
         step(state, "find", [&] {
             session->setShowsFind(true);
-            session->setFindText(QStringLiteral("needle"));
+            session->setFindText(needle);
         }, [&] { return !session->matches().isEmpty(); });
         step(state, "zoom", [&] { session->setZoom(2); view->viewport()->repaint(); }, [] { return true; });
         state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
@@ -127,6 +131,8 @@ void editor(benchmark::State &state, const QString &text)
             window.reset();
             session.reset();
         }, [] { return true; });
+        // What the closed editor built and still holds (glibc keeps some freed heap).
+        state.counters["left_MB_after_close"] = double(statusBytes("VmRSS:") - before) / (1 << 20);
         state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
     }
 }
@@ -170,8 +176,25 @@ void BM_EditorReference1MB(benchmark::State &state) { editor(state, ordinaryLine
 void BM_PreviewOneLineOf20MB(benchmark::State &state) { preview(state, oneLine(20'000'000)); }
 void BM_PreviewReference1MB(benchmark::State &state) { preview(state, ordinaryLines(1'000'000)); }
 
+// A text of the hostile corpus at full size, by name, in the editor.
+void corpusEditor(benchmark::State &state, const char *name)
+{
+    QTemporaryDir folder;
+    for (const test::HostileContent &content : test::hostileContentCorpus(1.0, folder.path()))
+        if (content.name == QLatin1String(name))
+            return editor(state, content.text, content.needle);
+    state.SkipWithError("not in the corpus");
+}
+
+void BM_EditorMinifiedJson5MB(benchmark::State &state) { corpusEditor(state, "minified JSON 5 MB"); }
+void BM_EditorHexColours1MB(benchmark::State &state) { corpusEditor(state, "1 MB of hex-colour-like text"); }
+void BM_EditorUnterminatedQuotes200KB(benchmark::State &state) { corpusEditor(state, "200 KB of unterminated quotes"); }
+
 BENCHMARK(BM_EditorReference1MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOneLineOf20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorMinifiedJson5MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorHexColours1MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorUnterminatedQuotes200KB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewReference1MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewOneLineOf20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "base/SerialQueue.h"
 #include "core/Preview/DisplaySegments.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ protected:
             done(true);
         });
         host.show();
+        // A long text goes into the document on a worker.
+        ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
         settle();
     }
 
@@ -139,9 +142,41 @@ TEST_F(CodeTextSegmentsTest, CopyAndFindAcrossABreakSeeTheWholeText)
     settle();
     ASSERT_EQ(session->matches(), (QList<TextRange>{{segmentLength - 3, 6}}));
     ASSERT_EQ(view->findHighlightCount(), 1);
-    QString painted = view->extraSelections().first().cursor.selectedText();
+    QTextCursor highlight(view->document());
+    highlight.setPosition(view->findHighlights().first().first);
+    highlight.setPosition(view->findHighlights().first().second, QTextCursor::KeepAnchor);
+    QString painted = highlight.selectedText();
     painted.remove(QChar::ParagraphSeparator);
     EXPECT_EQ(painted, QStringLiteral("needle"));
+}
+
+TEST_F(CodeTextSegmentsTest, DenseFindMatchesArePaintedOverTheirWordsOnly)
+{
+    open(QStringLiteral("Needle needle ").repeated(300));
+    session->setShowsFind(true);
+    session->setCaseSensitive(true);
+    session->setFindText(QStringLiteral("Needle"));
+    settle();
+    ASSERT_EQ(session->matches().size(), 300);
+    ASSERT_GT(view->findHighlightCount(), 1);
+    const QImage shown = view->viewport()->grab().toImage();
+    // How much yellower than blue the word at `position` looks, over its cursor rectangles.
+    const auto tint = [&](int position) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        const QRect start = view->cursorRect(cursor);
+        cursor.setPosition(position + 6);
+        const QRect word(start.topLeft(), QPoint(view->cursorRect(cursor).left() - 1, start.bottom()));
+        qint64 sum = 0;
+        for (int y = word.top(); y <= word.bottom(); ++y)
+            for (int x = word.left(); x <= word.right(); ++x) {
+                const QColor c = shown.pixelColor(QPoint(x, y) * shown.devicePixelRatio());
+                sum += c.red() - c.blue();
+            }
+        return double(sum) / std::max(1, word.width() * word.height());
+    };
+    // The first match and the word after it, same letters but one.
+    EXPECT_GT(tint(0), tint(7) + 20);
 }
 
 TEST_F(CodeTextSegmentsTest, KeysAtABreakEditTheTextOnce)

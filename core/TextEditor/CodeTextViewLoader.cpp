@@ -1,0 +1,116 @@
+#include "core/TextEditor/CodeTextViewLoader.h"
+
+#include "base/AbandonableWorkers.h"
+#include "base/MainQueue.h"
+
+#include <QLoggingCategory>
+#include <QTextCursor>
+#include <QThread>
+
+namespace vanto {
+
+Q_LOGGING_CATEGORY(lcCodeTextLoad, "vanto.editor", QtInfoMsg)
+
+void CodeTextViewLoader::start(const QString &text, TextRange selection, const QFont &font, QObject *context, Done done)
+{
+    cancel();
+    m_loading = true;
+    m_text = text;
+    m_selection = selection;
+    const quint64 generation = ++m_generation;
+    QPointer<QObject> receiver(context);
+    QThread *guiThread = context->thread();
+    CancellationFlag cancelled = m_cancelled;
+    AbandonableWorkers::shared().start(
+        [text, font, receiver, guiThread, cancelled, generation, this, done = std::move(done)] {
+            auto result = std::make_shared<Result>(build(text, font, cancelled));
+            if (!result->document || cancelled.isCancelled())
+                return;
+            result->document->moveToThread(guiThread);
+            MainQueue::async([receiver, cancelled, generation, this, done, result] {
+                // The loader lives as long as its view: a view that went, or a later load,
+                // drops the result.
+                if (!receiver || cancelled.isCancelled() || generation != m_generation)
+                    return;
+                m_loading = false;
+                m_text = QString();
+                const qsizetype size = result->mirror.text().size();
+                done(std::move(*result));
+                qCDebug(lcCodeTextLoad) << "took in a text of" << size << "code units";
+            });
+        },
+        cancelled);
+}
+
+void CodeTextViewLoader::cancel()
+{
+    m_cancelled.cancel();
+    m_cancelled = CancellationFlag();
+    ++m_generation;
+    m_loading = false;
+    m_text = QString();
+    m_keys.clear();
+}
+
+bool CodeTextViewLoader::keep(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Escape:
+        return false;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        break;
+    default:
+        // Typed text; a key with Ctrl or Alt belongs to a shortcut.
+        if (event.text().isEmpty() || !event.text().front().isPrint()
+            || (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        break;
+    }
+    if (m_keys.size() < keptKeys)
+        m_keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event.clone())));
+    return true;
+}
+
+CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const QFont &font,
+                                                     const CancellationFlag &cancelled)
+{
+    Result result;
+    result.mirror.reset(text);
+    if (cancelled.isCancelled())
+        return result;
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    // Filled a display segment at a time rather than from one copy of the whole shown text.
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    qsizetype from = 0;
+    int count = 0;
+    auto insert = [&](qsizetype to) { cursor.insertText(QStringView(text).sliced(from, to - from).toString()); };
+    for (const qsizetype at : result.mirror.displayBreaks()) {
+        insert(at);
+        cursor.insertBlock();
+        from = at;
+        if (++count % 256 == 0 && cancelled.isCancelled())
+            return result;
+    }
+    insert(text.size());
+    cursor.endEditBlock();
+    result.document = std::move(document);
+    return result;
+}
+
+} // namespace vanto
