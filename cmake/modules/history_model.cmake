@@ -11,6 +11,7 @@ vanto_library(vanto_history_model
   SOURCES
     app/Models/ClipboardItemType.cpp
     app/Models/ClipboardTextFormats.cpp
+    app/Models/ClipboardText.cpp
     app/Models/ClipboardTextPresentation.cpp
     app/Models/ClipboardItem.cpp
     app/Models/FileExportResult.cpp
@@ -34,6 +35,7 @@ vanto_test(core_model_tests
 vanto_test(history_model_tests
   SOURCES
     tests/app/Models/ContentHashTest.cpp
+    tests/app/Models/ClipboardTextTest.cpp
     tests/app/Models/ClipboardTextPresentationTest.cpp
     tests/app/Models/ClipboardItemTest.cpp
     tests/app/Models/FileExportResultTest.cpp

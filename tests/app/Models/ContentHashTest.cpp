@@ -67,3 +67,16 @@ TEST(ContentHash, DistinguishesWhatAPlainConcatenationWouldNot)
     EXPECT_NE(ClipboardItem::computeTextHash(QString::fromUtf8("\u00e9")),
               ClipboardItem::computeTextHash(QString::fromUtf8("e\u0301")));
 }
+
+TEST(ContentHash, TextFromClipboardBytesHashesAsTheSameTextAssigned)
+{
+    const QByteArray cases[] = {"plain", "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x91\x8b", "bad \xff byte", "\xef\xbb\xbf" "bom"};
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString string = QString::fromUtf8(bytes);
+        const ClipboardText captured = ClipboardText::fromUtf8(bytes);
+        EXPECT_EQ(ClipboardItem::computeTextHash(captured), ClipboardItem::computeTextHash(string));
+        EXPECT_EQ(ClipboardItem::computeFormattedTextHash(captured, {std::nullopt, QByteArray("<i>"), std::nullopt}),
+                  ClipboardItem::computeFormattedTextHash(string, {std::nullopt, QByteArray("<i>"), std::nullopt}));
+    }
+}
