@@ -4,9 +4,12 @@
 #include "app/Models/MemorySizeFormatter.h"
 #include "core/Models/FileReferenceCodec.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <openssl/evp.h>
+
+#include <memory>
 
 namespace vanto {
 
@@ -28,16 +31,42 @@ QString lastPathComponent(const QUrl &url)
     return path.section(QLatin1Char('/'), -1);
 }
 
-void feedFramed(QCryptographicHash &hash, QByteArrayView component)
+// SHA-256 by libcrypto, which uses the processor's SHA instructions where it has them: several
+// times faster than QCryptographicHash, and a large copy is hashed once per capture.
+class ContentDigest {
+public:
+    ContentDigest() { EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr); }
+    void add(QByteArrayView bytes) { EVP_DigestUpdate(m_context.get(), bytes.data(), size_t(bytes.size())); }
+    QByteArray result()
+    {
+        QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char *>(digest.data()), &length);
+        digest.truncate(length);
+        return digest;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+};
+
+QString hexDigest(QByteArrayView bytes)
 {
-    hash.addData(QByteArray::number(component.size()) + ':');
-    hash.addData(component);
+    ContentDigest digest;
+    digest.add(bytes);
+    return QString::fromLatin1(digest.result().toHex());
 }
 
-void feedFramed(QCryptographicHash &hash, const std::optional<QByteArray> &component)
+void feedFramed(ContentDigest &hash, QByteArrayView component)
+{
+    hash.add(QByteArray::number(component.size()) + ':');
+    hash.add(component);
+}
+
+void feedFramed(ContentDigest &hash, const std::optional<QByteArray> &component)
 {
     if (!component) {
-        hash.addData(QByteArrayView("-1:"));
+        hash.add("-1:");
         return;
     }
     feedFramed(hash, QByteArrayView(*component));
@@ -312,17 +341,17 @@ QString ClipboardItem::computeTextHash(const ClipboardText &text)
 {
     // Over the bytes the item keeps: QString::toUtf8() writes every lone surrogate as '?', which
     // would give two different texts one hash. Valid text encodes exactly as toUtf8() does.
-    return QString::fromLatin1(QCryptographicHash::hash(text.utf8(), QCryptographicHash::Sha256).toHex());
+    return hexDigest(text.utf8());
 }
 
 QString ClipboardItem::computeImageHash(const QByteArray &data)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    return hexDigest(data);
 }
 
 QString ClipboardItem::computeFormattedTextHash(const ClipboardText &text, const ClipboardTextFormats &formats)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    ContentDigest hash;
     feedFramed(hash, QByteArrayView(text.utf8()));
     feedFramed(hash, formats.rtf);
     feedFramed(hash, formats.html);

@@ -22,7 +22,7 @@ vanto_library(vanto_history_model
     app/Models/HistoryNotice.cpp
   RESOURCES
     app/Resources/localization.qrc
-  DEPS vanto_core_model vanto_preview_core vanto_preview_media vanto_base Qt6::Core Qt6::Gui)
+  DEPS vanto_core_model vanto_preview_core vanto_preview_media vanto_base OpenSSL::Crypto Qt6::Core Qt6::Gui)
 
 vanto_test(core_model_tests
   SOURCES

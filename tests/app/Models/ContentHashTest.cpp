@@ -25,6 +25,10 @@ TEST(ContentHash, TextHashIsLowerCaseSha256OfUtf8)
     EXPECT_EQ(hash.size(), 64);
     EXPECT_EQ(hash, hash.toLower());
     EXPECT_EQ(ClipboardItem::computeImageHash(QByteArray("\x89PNG", 4)), sha256(QByteArray("\x89PNG", 4)));
+    // Many blocks, and a length that fills none.
+    const QByteArray large = QByteArray("0123456789abcdef\xc3\xa9").repeated(60000) + "tail";
+    EXPECT_EQ(ClipboardItem::computeTextHash(QString::fromUtf8(large)), sha256(large));
+    EXPECT_EQ(ClipboardItem::computeImageHash(large), sha256(large));
 }
 
 // Texts that differ only in lone surrogates: toUtf8() turns each into '?', and the two became
