@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-image-formats-plugins qt6-qpa-plugins qt6-svg-dev
-  libicu-dev
+  libicu-dev libssl-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-keysyms1-dev libxtst-dev
   libpam0g-dev
   libcanberra-dev sound-theme-freedesktop

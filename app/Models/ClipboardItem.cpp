@@ -4,12 +4,12 @@
 #include "app/Models/MemorySizeFormatter.h"
 #include "core/Models/FileReferenceCodec.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStringDecoder>
 
-#include <cstring>
+#include <openssl/evp.h>
+
+#include <memory>
 
 namespace vanto {
 
@@ -31,136 +31,57 @@ QString lastPathComponent(const QUrl &url)
     return path.section(QLatin1Char('/'), -1);
 }
 
-void feedFramed(QCryptographicHash &hash, const std::optional<QByteArray> &component)
+// SHA-256 by libcrypto, which uses the processor's SHA instructions where it has them: several
+// times faster than QCryptographicHash, and a large copy is hashed once per capture.
+class ContentDigest {
+public:
+    ContentDigest() { EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr); }
+    void add(QByteArrayView bytes) { EVP_DigestUpdate(m_context.get(), bytes.data(), size_t(bytes.size())); }
+    QByteArray result()
+    {
+        QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char *>(digest.data()), &length);
+        digest.truncate(length);
+        return digest;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+};
+
+QString hexDigest(QByteArrayView bytes)
+{
+    ContentDigest digest;
+    digest.add(bytes);
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+void feedFramed(ContentDigest &hash, QByteArrayView component)
+{
+    hash.add(QByteArray::number(component.size()) + ':');
+    hash.add(component);
+}
+
+void feedFramed(ContentDigest &hash, const std::optional<QByteArray> &component)
 {
     if (!component) {
-        hash.addData(QByteArrayView("-1:"));
+        hash.add("-1:");
         return;
     }
-    hash.addData(QByteArray::number(component->size()) + ':');
-    hash.addData(*component);
-}
-
-// A lone surrogate takes three bytes, like any unit from U+0800.
-qsizetype encodedLength(QStringView text)
-{
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype length = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        // ASCII four units at a time: most copied text is ASCII.
-        if (i + 4 <= size) {
-            quint64 word;
-            std::memcpy(&word, units + i, sizeof word);
-            if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-                length += 4;
-                i += 4;
-                continue;
-            }
-        }
-        const char16_t unit = units[i++];
-        if (unit < 0x80)
-            length += 1;
-        else if (unit < 0x800)
-            length += 2;
-        else if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
-            length += 4;
-            ++i;
-        } else {
-            length += 3;
-        }
-    }
-    return length;
-}
-
-// UTF-8 with lone surrogates kept (see textContentUtf8()), in a buffer of exactly its size:
-// QString::toUtf8 would reserve three bytes per unit for good and turn a lone surrogate
-// into '?'.
-QByteArray encodeText(QStringView text)
-{
-    const qsizetype length = encodedLength(text);
-    if (length == text.size())
-        return text.toLatin1();
-    QByteArray bytes(length, Qt::Uninitialized);
-    auto *out = reinterpret_cast<uchar *>(bytes.data());
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        char32_t scalar = units[i];
-        if (scalar < 0x80) {
-            *out++ = static_cast<uchar>(scalar);
-            continue;
-        }
-        if (scalar < 0x800) {
-            *out++ = static_cast<uchar>(0xC0 | (scalar >> 6));
-            *out++ = static_cast<uchar>(0x80 | (scalar & 0x3F));
-            continue;
-        }
-        if (QChar::isHighSurrogate(scalar) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
-            scalar = QChar::surrogateToUcs4(units[i], units[i + 1]);
-            ++i;
-            *out++ = static_cast<uchar>(0xF0 | (scalar >> 18));
-            *out++ = static_cast<uchar>(0x80 | ((scalar >> 12) & 0x3F));
-        } else {
-            *out++ = static_cast<uchar>(0xE0 | (scalar >> 12));
-        }
-        *out++ = static_cast<uchar>(0x80 | ((scalar >> 6) & 0x3F));
-        *out++ = static_cast<uchar>(0x80 | (scalar & 0x3F));
-    }
-    return bytes;
-}
-
-// A lone surrogate as stored: 0xED and a second byte of 0xA0 to 0xBF, which valid UTF-8
-// never holds (0xED leads only U+D000 to U+D7FF there, with second bytes up to 0x9F).
-bool isStoredSurrogate(const char *bytes, qsizetype remaining)
-{
-    return remaining >= 3 && static_cast<uchar>(bytes[0]) == 0xED && (static_cast<uchar>(bytes[1]) & 0xE0) == 0xA0;
-}
-
-// QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark.
-QString fromUtf8KeepingBom(const char *data, qsizetype size)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(data, size));
+    feedFramed(hash, QByteArrayView(*component));
 }
 
 QString decodeText(const QByteArray &bytes)
 {
-    const char *const end = bytes.constData() + bytes.size();
-    const auto nextSurrogate = [end](const char *from) -> const char * {
-        while ((from = static_cast<const char *>(std::memchr(from, 0xED, static_cast<size_t>(end - from))))) {
-            if (isStoredSurrogate(from, end - from))
-                return from;
-            ++from;
-        }
-        return nullptr;
-    };
-    const char *surrogate = nextSurrogate(bytes.constData());
-    if (!surrogate)
-        return fromUtf8KeepingBom(bytes.constData(), bytes.size());
-
-    // Rare: the valid runs decoded by Qt, the surrogates between them by hand.
-    QString text;
-    text.reserve(bytes.size());
-    const char *run = bytes.constData();
-    for (; surrogate; surrogate = nextSurrogate(run)) {
-        text += fromUtf8KeepingBom(run, surrogate - run);
-        const auto second = static_cast<uchar>(surrogate[1]);
-        const auto third = static_cast<uchar>(surrogate[2]);
-        text += QChar(static_cast<char16_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F)));
-        run = surrogate + 3;
-    }
-    text += fromUtf8KeepingBom(run, end - run);
-    return text;
+    return ClipboardText::decode(bytes);
 }
 
 std::optional<QByteArray> encodeText(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    return encodeText(QStringView(*text));
+    return ClipboardText::encode(*text);
 }
 
 } // namespace
@@ -175,7 +96,8 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QSt
     : m_id(id)
     , m_type(type)
     , m_textUtf8(encodeText(textContent))
-    , m_textPresentation(textContent)
+    , m_textPresentation(m_textUtf8 ? ClipboardTextPresentation(ClipboardText::fromStored(*m_textUtf8))
+                                    : ClipboardTextPresentation())
     , m_imageID(std::move(imageID))
     , m_contentHash(std::move(contentHash))
     , m_createdAt(std::move(createdAt))
@@ -214,8 +136,27 @@ void ClipboardItem::setFilePath(std::optional<QString> value)
 
 void ClipboardItem::setTextContent(std::optional<QString> textContent)
 {
-    m_textUtf8 = encodeText(textContent);
-    m_textPresentation = ClipboardTextPresentation(textContent);
+    if (textContent)
+        setText(ClipboardText(*textContent));
+    else
+        clearText();
+}
+
+void ClipboardItem::setText(const ClipboardText &text)
+{
+    setText(text, ClipboardTextPresentation(text));
+}
+
+void ClipboardItem::setText(const ClipboardText &text, ClipboardTextPresentation presentation)
+{
+    m_textUtf8 = text.utf8();
+    m_textPresentation = std::move(presentation);
+}
+
+void ClipboardItem::clearText()
+{
+    m_textUtf8.reset();
+    m_textPresentation = ClipboardTextPresentation();
 }
 
 QString ClipboardItem::typeDisplayName() const
@@ -404,22 +345,22 @@ bool ClipboardItem::supportsPlainTextPaste() const
     }
 }
 
-QString ClipboardItem::computeTextHash(const QString &text)
+QString ClipboardItem::computeTextHash(const ClipboardText &text)
 {
     // Over the bytes the item keeps: QString::toUtf8() writes every lone surrogate as '?', which
     // would give two different texts one hash. Valid text encodes exactly as toUtf8() does.
-    return QString::fromLatin1(QCryptographicHash::hash(encodeText(QStringView(text)), QCryptographicHash::Sha256).toHex());
+    return hexDigest(text.utf8());
 }
 
 QString ClipboardItem::computeImageHash(const QByteArray &data)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    return hexDigest(data);
 }
 
-QString ClipboardItem::computeFormattedTextHash(const QString &text, const ClipboardTextFormats &formats)
+QString ClipboardItem::computeFormattedTextHash(const ClipboardText &text, const ClipboardTextFormats &formats)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    feedFramed(hash, encodeText(QStringView(text)));
+    ContentDigest hash;
+    feedFramed(hash, QByteArrayView(text.utf8()));
     feedFramed(hash, formats.rtf);
     feedFramed(hash, formats.html);
     feedFramed(hash, formats.rtfd);
@@ -428,7 +369,7 @@ QString ClipboardItem::computeFormattedTextHash(const QString &text, const Clipb
 
 qsizetype ClipboardItem::storedTextLength(QStringView text)
 {
-    return encodedLength(text);
+    return ClipboardText::encodedLength(text);
 }
 
 } // namespace vanto

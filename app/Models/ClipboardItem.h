@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/Models/ClipboardItemType.h"
+#include "app/Models/ClipboardText.h"
 #include "app/Models/ClipboardTextFormats.h"
 #include "app/Models/ClipboardTextPresentation.h"
 #include "base/Clock.h"
@@ -45,6 +46,10 @@ public:
     // kept as the three-byte form of its code unit, so that textContent() gives back
     // exactly the text assigned.
     const std::optional<QByteArray> &textContentUtf8() const { return m_textUtf8; }
+    std::optional<ClipboardText> text() const
+    {
+        return m_textUtf8 ? std::optional(ClipboardText::fromStored(*m_textUtf8)) : std::nullopt;
+    }
     const ClipboardTextPresentation &textPresentation() const { return m_textPresentation; }
     const std::optional<QString> &imageID() const { return m_imageID; }
     const QString &contentHash() const { return m_contentHash; }
@@ -64,6 +69,11 @@ public:
 
     // Changeable fields. Assigning the text recomputes its presentation.
     void setTextContent(std::optional<QString> textContent);
+    // Keeps the bytes as they are (shared): no copy of the text is made.
+    void setText(const ClipboardText &text);
+    // With its presentation computed elsewhere (off the main thread, for a large text).
+    void setText(const ClipboardText &text, ClipboardTextPresentation presentation);
+    void clearText();
     void setImageID(std::optional<QString> imageID) { m_imageID = std::move(imageID); }
     void setContentHash(QString contentHash) { m_contentHash = std::move(contentHash); }
     void setCreatedAt(QDateTime createdAt) { m_createdAt = std::move(createdAt); }
@@ -105,12 +115,12 @@ public:
     FileTexts fileTexts() const;
 
     // Content hashes: SHA-256 as 64 lower-case hex digits.
-    static QString computeTextHash(const QString &text);
+    static QString computeTextHash(const ClipboardText &text);
     // Bytes a text takes as the item stores it: UTF-8, a lone surrogate taking three.
     static qsizetype storedTextLength(QStringView text);
     static QString computeImageHash(const QByteArray &data);
     // Text and formats framed by their lengths ("3:abc-1:-1:-1:" for abc without formats).
-    static QString computeFormattedTextHash(const QString &text, const ClipboardTextFormats &formats);
+    static QString computeFormattedTextHash(const ClipboardText &text, const ClipboardTextFormats &formats);
 
     friend bool operator==(const ClipboardItem &, const ClipboardItem &) = default;
 

@@ -3,9 +3,8 @@
 #include "core/Preview/GraphemeClusters.h"
 
 #include <QChar>
-#include <QList>
 
-#include <limits>
+#include <cstring>
 
 namespace vanto {
 
@@ -16,48 +15,71 @@ constexpr qsizetype previewLimit = 140;
 // also stops at this many code units, far more than 140 characters of any real text take.
 constexpr qsizetype previewUnitLimit = 4096;
 
-bool isTrimmed(char32_t scalar)
+void appendScalar(QString &text, char32_t scalar)
 {
-    if ((scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85)
-        return true;
-    switch (QChar::category(scalar)) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
+    if (scalar > 0xFFFF) {
+        text.append(QChar(QChar::highSurrogate(scalar)));
+        text.append(QChar(QChar::lowSurrogate(scalar)));
+    } else {
+        text.append(QChar(static_cast<char16_t>(scalar)));
     }
 }
 
-// Reads the scalar at `index` (a lone surrogate is its own scalar) and its length.
-char32_t scalarAt(const QString &text, qsizetype index, qsizetype *length)
+bool isAscii(char byte)
 {
-    const QChar first = text.at(index);
-    if (first.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
-        *length = 2;
-        return QChar::surrogateToUcs4(first, text.at(index + 1));
-    }
-    *length = 1;
-    return first.unicode();
+    return static_cast<uchar>(byte) < 0x80;
 }
 
-// Length of the scalar that ends just before `end`.
-qsizetype lengthBefore(const QString &text, qsizetype end)
+// Position of the first byte from `from` that is not ASCII, eight at a time.
+qsizetype nextNonAscii(const char *bytes, qsizetype from, qsizetype size)
 {
-    if (end >= 2 && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate())
-        return 2;
-    return 1;
+    while (from + 8 <= size) {
+        quint64 word;
+        std::memcpy(&word, bytes + from, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+        from += 8;
+    }
+    while (from < size && isAscii(bytes[from]))
+        ++from;
+    return from;
+}
+
+// Characters of an ASCII run: one per byte, CR LF together one.
+qint64 asciiCharacters(const char *bytes, qsizetype begin, qsizetype end)
+{
+    qint64 count = end - begin;
+    for (const char *cr = bytes + begin;
+         (cr = static_cast<const char *>(std::memchr(cr, '\r', static_cast<size_t>(bytes + end - cr))));) {
+        if (cr + 1 < bytes + end && cr[1] == '\n')
+            --count;
+        ++cr;
+        if (cr >= bytes + end)
+            break;
+    }
+    return count;
+}
+
+// True where a character boundary certainly lies between bytes[at - 1] and bytes[at] without
+// looking further: between two ASCII characters other than CR LF. No rule that joins
+// characters applies to such a pair, and none looks back past an ASCII character.
+bool isPlainBoundary(const char *bytes, qsizetype at)
+{
+    return isAscii(bytes[at - 1]) && isAscii(bytes[at]) && !(bytes[at - 1] == '\r' && bytes[at] == '\n');
 }
 
 } // namespace
 
 ClipboardTextPresentation::ClipboardTextPresentation(const std::optional<QString> &text)
 {
-    if (!text)
-        return;
-    m_preview = makePreview(*text);
-    m_characterCount = countCharacters(*text);
+    if (text)
+        *this = ClipboardTextPresentation(ClipboardText(*text));
+}
+
+ClipboardTextPresentation::ClipboardTextPresentation(const ClipboardText &text)
+    : m_preview(makePreview(text.utf8()))
+    , m_characterCount(countCharacters(text))
+{
 }
 
 qint64 ClipboardTextPresentation::countCharacters(const QString &text)
@@ -65,24 +87,39 @@ qint64 ClipboardTextPresentation::countCharacters(const QString &text)
     return GraphemeClusters::count(text);
 }
 
-QString ClipboardTextPresentation::makePreview(const QString &text)
+// ASCII runs are counted by their bytes; only the stretches around other characters, from
+// the last plain boundary before them to the first after, go through the full rules.
+qint64 ClipboardTextPresentation::countCharacters(const ClipboardText &text)
+{
+    const QByteArray &utf8 = text.utf8();
+    const char *bytes = utf8.constData();
+    const qsizetype size = utf8.size();
+    qint64 count = 0;
+    qsizetype position = 0;
+    while (position < size) {
+        const qsizetype other = nextNonAscii(bytes, position, size);
+        if (other == size) {
+            count += asciiCharacters(bytes, position, size);
+            break;
+        }
+        qsizetype begin = other;
+        while (begin > position && !isPlainBoundary(bytes, begin))
+            --begin;
+        count += asciiCharacters(bytes, position, begin);
+        qsizetype end = other + 1;
+        while (end < size && !isPlainBoundary(bytes, end))
+            ++end;
+        count += GraphemeClusters::count(ClipboardText::decode(QByteArrayView(bytes + begin, end - begin)));
+        position = end;
+    }
+    return count;
+}
+
+QString ClipboardTextPresentation::makePreview(QByteArrayView text)
 {
     // Trim the white-space-and-newline set at both ends.
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end) {
-        qsizetype length = 0;
-        if (!isTrimmed(scalarAt(text, begin, &length)))
-            break;
-        begin += length;
-    }
-    while (end > begin) {
-        const qsizetype length = lengthBefore(text, end);
-        qsizetype ignored = 0;
-        if (!isTrimmed(scalarAt(text, end - length, &ignored)))
-            break;
-        end -= length;
-    }
+    const ClipboardText::Range trimmed = ClipboardText::trimmedRange(text);
+    const qsizetype end = trimmed.end;
 
     // A line break never joins a following mark into one cluster, so every CR is dropped
     // and every LF becomes a space. Appending never moves an earlier cluster boundary,
@@ -90,17 +127,17 @@ QString ClipboardTextPresentation::makePreview(const QString &text)
     // first append that passes 140. The text is read in growing chunks so that the work
     // stays bounded by the preview, not by the whole text.
     QString built;
-    qsizetype position = begin;
+    qsizetype position = trimmed.begin;
     qsizetype chunk = 512;
     while (true) {
         const qsizetype chunkEnd = std::min(end, position + chunk);
         while (position < chunkEnd && built.size() <= previewUnitLimit) {
             qsizetype length = 0;
-            const char32_t scalar = scalarAt(text, position, &length);
+            const char32_t scalar = ClipboardText::scalarAt(text, position, &length);
             if (scalar == U'\n')
                 built.append(QLatin1Char(' '));
             else if (scalar != U'\r')
-                built.append(QStringView(text).mid(position, length));
+                appendScalar(built, scalar);
             position += length;
         }
         const GraphemeClusters::Scan scan = GraphemeClusters::scan(built, previewLimit);

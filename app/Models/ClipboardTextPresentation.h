@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Models/ClipboardText.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -13,17 +15,23 @@ class ClipboardTextPresentation {
 public:
     ClipboardTextPresentation() = default;
     explicit ClipboardTextPresentation(const std::optional<QString> &text);
+    explicit ClipboardTextPresentation(const QString &text)
+        : ClipboardTextPresentation(ClipboardText(text))
+    {
+    }
+    explicit ClipboardTextPresentation(const ClipboardText &text);
 
     const QString &preview() const { return m_preview; }
     qint64 characterCount() const { return m_characterCount; }
 
     // Number of user-perceived characters (extended grapheme clusters).
     static qint64 countCharacters(const QString &text);
+    static qint64 countCharacters(const ClipboardText &text);
 
     friend bool operator==(const ClipboardTextPresentation &, const ClipboardTextPresentation &) = default;
 
 private:
-    static QString makePreview(const QString &text);
+    static QString makePreview(QByteArrayView text);
 
     QString m_preview;
     qint64 m_characterCount = 0;

@@ -11,6 +11,7 @@ vanto_library(vanto_history_model
   SOURCES
     app/Models/ClipboardItemType.cpp
     app/Models/ClipboardTextFormats.cpp
+    app/Models/ClipboardText.cpp
     app/Models/ClipboardTextPresentation.cpp
     app/Models/ClipboardItem.cpp
     app/Models/FileExportResult.cpp
@@ -21,7 +22,7 @@ vanto_library(vanto_history_model
     app/Models/HistoryNotice.cpp
   RESOURCES
     app/Resources/localization.qrc
-  DEPS vanto_core_model vanto_preview_core vanto_preview_media vanto_base Qt6::Core Qt6::Gui)
+  DEPS vanto_core_model vanto_preview_core vanto_preview_media vanto_base OpenSSL::Crypto Qt6::Core Qt6::Gui)
 
 vanto_test(core_model_tests
   SOURCES
@@ -34,6 +35,7 @@ vanto_test(core_model_tests
 vanto_test(history_model_tests
   SOURCES
     tests/app/Models/ContentHashTest.cpp
+    tests/app/Models/ClipboardTextTest.cpp
     tests/app/Models/ClipboardTextPresentationTest.cpp
     tests/app/Models/ClipboardItemTest.cpp
     tests/app/Models/FileExportResultTest.cpp

@@ -311,6 +311,10 @@ bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 by
             return false;
         *type = reply->type;
         const int length = xcb_get_property_value_length(reply.get());
+        // The first answer tells the whole size: one buffer of exactly that size is kept as it is
+        // by the history, so it must not carry the spare room of a buffer grown piece by piece.
+        if (offset == 0 && start == 0)
+            data->reserve(qsizetype(std::min<qint64>(qint64(length) + reply->bytes_after, byteLimit)));
         const qint64 room = byteLimit - (data->size() - start);
         const qint64 taken = std::min<qint64>(length, room);
         if (taken > 0)
@@ -424,6 +428,9 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
         }
     }
     result.outcome = Outcome::Ok;
+    // The announcement is only a lower bound and may be passed by far.
+    if (data.capacity() > data.size())
+        data.squeeze();
     result.data = data;
     result.truncated = truncated;
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Models/ClipboardText.h"
 #include "app/Models/ClipboardTextFormats.h"
 
 #include <QByteArray>
@@ -14,12 +15,12 @@ namespace vanto {
 struct CapturedClipboardPayload {
     // Plain text, exactly as read (surrounding white space included).
     struct Text {
-        QString text;
+        ClipboardText text;
         bool operator==(const Text &) const = default;
     };
     // Text offered with at least one rich representation; the text as read.
     struct RichText {
-        QString text;
+        ClipboardText text;
         ClipboardTextFormats formats;
         bool operator==(const RichText &) const = default;
     };

@@ -20,6 +20,9 @@ namespace vanto {
 
 namespace {
 
+// "#" and eight hex digits: the longest text colour detection accepts.
+constexpr qsizetype maxHexColorTextBytes = 9;
+
 // The system's screenshot tool, to which images copied while this program is in front are
 // attributed when the clipboard's owner names no other application.
 const QString screenshotBundleID = QStringLiteral("com.apple.screencapture");
@@ -534,9 +537,8 @@ void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, cons
         tooLarge();
         return;
     }
-    const QString string = QString::fromUtf8(*raw);
-    const QString trimmed = string.trimmed();
-    if (trimmed.isEmpty())
+    const ClipboardText string = ClipboardText::fromUtf8(*raw);
+    if (string.isBlank())
         return; // a blank copy is not captured
 
     ClipboardTextFormats formats;
@@ -568,11 +570,18 @@ void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, cons
         deliver(CapturedClipboardPayload::RichText{string, formats}, attribution, readCount);
         return;
     }
-    if (const auto hex = ColorDetectionHelper::detectHexColor(trimmed)) {
-        deliver(CapturedClipboardPayload::Color{*hex}, attribution, readCount);
-        return;
+    // Only a short text can be a colour, and only one that starts so a link: a long text is
+    // never decoded here.
+    const ClipboardText::Range range = string.trimmedRange();
+    const QByteArrayView trimmedBytes = QByteArrayView(string.utf8()).sliced(range.begin, range.end - range.begin);
+    if (trimmedBytes.startsWith('#') && trimmedBytes.size() <= maxHexColorTextBytes) {
+        if (const auto hex = ColorDetectionHelper::detectHexColor(ClipboardText::decode(trimmedBytes))) {
+            deliver(CapturedClipboardPayload::Color{*hex}, attribution, readCount);
+            return;
+        }
     }
-    if (trimmed.startsWith(QLatin1String("http://")) || trimmed.startsWith(QLatin1String("https://"))) {
+    if (trimmedBytes.startsWith("http://") || trimmedBytes.startsWith("https://")) {
+        const QString trimmed = ClipboardText::decode(trimmedBytes);
         const QUrl url(trimmed, QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty()) {
             deliver(CapturedClipboardPayload::Link{trimmed, url.host()}, attribution, readCount);

@@ -20,9 +20,19 @@ namespace vanto {
 
 namespace {
 
+// Hashing a text and counting its characters take about 5 ms a megabyte: from this size on
+// they run on the capture worker.
+constexpr qsizetype textPreparedAsideBytes = 256 * 1024;
+
+// "#" and eight hex digits: the longest text colour detection accepts.
+constexpr qsizetype longestHexColorBytes = 9;
+
 struct ItemFields {
     ClipboardItemType type = ClipboardItemType::text;
     std::optional<QString> textContent;
+    // Kept as captured instead of textContent, with its presentation.
+    std::optional<ClipboardText> capturedText;
+    std::optional<ClipboardTextPresentation> capturedPresentation;
     std::optional<QString> imageID;
     QString contentHash;
     qint64 byteSize = 0;
@@ -40,8 +50,6 @@ qint64 utf8Length(const QString &text)
 // An address the rich-text rule may turn into a link: http or https with a host.
 std::optional<QUrl> webAddress(const QString &trimmed)
 {
-    if (!trimmed.startsWith(QLatin1String("http://")) && !trimmed.startsWith(QLatin1String("https://")))
-        return std::nullopt;
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
@@ -146,7 +154,19 @@ void ClipboardCoordinator::handleCapturedPayload(const CapturedClipboardPayload 
     capture.payload = payload;
     capture.capturedAt = (m_services.clock ? *m_services.clock : Clock::system()).now();
     capture.ready = true;
-    if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
+    const ClipboardText *text = nullptr;
+    qint64 textBytes = 0;
+    if (const auto *plain = payload.as<CapturedClipboardPayload::Text>()) {
+        text = &plain->text;
+        textBytes = text->byteSize();
+    } else if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>()) {
+        text = &rich->text;
+        textBytes = text->byteSize() + rich->formats.byteCount();
+    }
+    if (text && textBytes >= textPreparedAsideBytes && !text->isBlank()) {
+        capture.ready = false;
+        prepareText(capture.sequence, payload, capture.cancelled);
+    } else if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
         if (image->data.isEmpty())
             return;
         // Checked before hashing or decoding anything of a large image.
@@ -179,6 +199,42 @@ void ClipboardCoordinator::prepareImage(std::uint64_t sequence, const QByteArray
                 imagePrepared(sequence, std::move(image));
         });
     });
+}
+
+void ClipboardCoordinator::prepareText(std::uint64_t sequence, const CapturedClipboardPayload &payload,
+                                       const CancellationFlag &cancelled)
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_captureImageQueue.async([alive, this, sequence, payload, cancelled] {
+        if (cancelled.isCancelled())
+            return;
+        PreparedText text = preparedText(payload);
+        MainQueue::async([alive, this, sequence, text = std::move(text)]() mutable {
+            if (!alive.expired())
+                textPrepared(sequence, std::move(text));
+        });
+    });
+}
+
+void ClipboardCoordinator::textPrepared(std::uint64_t sequence, PreparedText text)
+{
+    for (PendingCapture &capture : m_pendingCaptures) {
+        if (capture.sequence == sequence) {
+            capture.text = std::move(text);
+            capture.ready = true;
+            finishReadyCaptures();
+            return;
+        }
+    }
+    // Dropped meanwhile.
+}
+
+ClipboardCoordinator::PreparedText ClipboardCoordinator::preparedText(const CapturedClipboardPayload &payload)
+{
+    if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>())
+        return {ClipboardItem::computeFormattedTextHash(rich->text, rich->formats), ClipboardTextPresentation(rich->text)};
+    const ClipboardText &text = payload.as<CapturedClipboardPayload::Text>()->text;
+    return {ClipboardItem::computeTextHash(text), ClipboardTextPresentation(text)};
 }
 
 void ClipboardCoordinator::imagePrepared(std::uint64_t sequence, PreparedImage image)
@@ -227,7 +283,7 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
     std::optional<QByteArray> imageData;
     std::optional<QByteArray> thumbnail;
     const std::optional<ClipboardItem> item =
-        itemForPayload(capture.payload, capture.capturedAt, capture.image, imageData, thumbnail);
+        itemForPayload(capture.payload, capture.capturedAt, capture.image, capture.text, imageData, thumbnail);
     if (!item) {
         // An image that does not decode (cut short, or lying in its header) is refused visibly;
         // blank text is no copy at all.
@@ -269,36 +325,54 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
 std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const CapturedClipboardPayload &payload,
                                                                   const QDateTime &capturedAt,
                                                                   const std::optional<PreparedImage> &prepared,
+                                                                  const std::optional<PreparedText> &preparedTextPart,
                                                                   std::optional<QByteArray> &imageData,
                                                                   std::optional<QByteArray> &thumbnail)
 {
     ItemFields fields;
 
     if (const auto *text = payload.as<CapturedClipboardPayload::Text>()) {
-        if (text->text.trimmed().isEmpty())
+        if (text->text.isBlank())
             return std::nullopt;
+        PreparedText prepared = preparedTextPart ? *preparedTextPart : preparedText(payload);
         fields.type = ClipboardItemType::text;
-        fields.textContent = text->text;
-        fields.contentHash = ClipboardItem::computeTextHash(text->text);
-        fields.byteSize = utf8Length(text->text);
+        fields.capturedText = text->text;
+        fields.capturedPresentation = std::move(prepared.presentation);
+        fields.contentHash = std::move(prepared.hash);
+        fields.byteSize = text->text.byteSize();
     } else if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>()) {
-        const QString trimmed = rich->text.trimmed();
-        if (trimmed.isEmpty())
+        const ClipboardText::Range range = rich->text.trimmedRange();
+        if (range.begin == range.end)
             return std::nullopt;
+        PreparedText prepared = preparedTextPart ? *preparedTextPart : preparedText(payload);
         fields.textFormats = rich->formats;
-        fields.contentHash = ClipboardItem::computeFormattedTextHash(rich->text, rich->formats);
-        fields.byteSize = utf8Length(rich->text) + rich->formats.byteCount();
-        if (const std::optional<QString> hex = ColorDetectionHelper::detectHexColor(trimmed)) {
+        fields.contentHash = std::move(prepared.hash);
+        fields.byteSize = rich->text.byteSize() + rich->formats.byteCount();
+        // Only a short text can be a colour, and only one that starts so a link: a long text is
+        // not decoded for them.
+        const QByteArrayView trimmedBytes =
+            QByteArrayView(rich->text.utf8()).sliced(range.begin, range.end - range.begin);
+        std::optional<QString> hex;
+        if (trimmedBytes.startsWith('#') && trimmedBytes.size() <= longestHexColorBytes)
+            hex = ColorDetectionHelper::detectHexColor(ClipboardText::decode(trimmedBytes));
+        std::optional<QUrl> url;
+        QString trimmed;
+        if (!hex && (trimmedBytes.startsWith("http://") || trimmedBytes.startsWith("https://"))) {
+            trimmed = ClipboardText::decode(trimmedBytes);
+            url = webAddress(trimmed);
+        }
+        if (hex) {
             fields.type = ClipboardItemType::color;
             fields.textContent = *hex;
             fields.colorHex = *hex;
-        } else if (const std::optional<QUrl> url = webAddress(trimmed)) {
+        } else if (url) {
             fields.type = ClipboardItemType::link;
             fields.textContent = trimmed;
             fields.urlDomain = url->host();
         } else {
             fields.type = ClipboardItemType::text;
-            fields.textContent = rich->text;
+            fields.capturedText = rich->text;
+            fields.capturedPresentation = std::move(prepared.presentation);
         }
     } else if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
         // Sized, hashed and thumbnailed before it gets here.
@@ -333,9 +407,12 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
         return std::nullopt;
     }
 
-    return ClipboardItem(QUuid::createUuid(), fields.type, fields.textContent, fields.imageID, fields.contentHash,
-                         capturedAt, fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
-                         fields.urlDomain, fields.filePath, fields.colorHex, std::nullopt, false, fields.textFormats);
+    ClipboardItem item(QUuid::createUuid(), fields.type, fields.textContent, fields.imageID, fields.contentHash,
+                       capturedAt, fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
+                       fields.urlDomain, fields.filePath, fields.colorHex, std::nullopt, false, fields.textFormats);
+    if (fields.capturedText)
+        item.setText(*fields.capturedText, std::move(*fields.capturedPresentation));
+    return item;
 }
 
 HiddenItemSecurityManager &ClipboardCoordinator::hiddenItems() const

@@ -217,24 +217,36 @@ private:
         QString hash;
         std::optional<QByteArray> thumbnail; // none: no image after all
     };
+    // The hash and presentation of a copied text.
+    struct PreparedText {
+        QString hash;
+        ClipboardTextPresentation presentation;
+    };
     struct PendingCapture {
         std::uint64_t sequence = 0;
         CapturedClipboardPayload payload;
         QDateTime capturedAt;
         // Set for an image once the worker is done with it.
         std::optional<PreparedImage> image;
+        // Set for a large text once the worker is done with it; a small one is prepared in place.
+        std::optional<PreparedText> text;
         bool ready = false;
         // Tells the worker that nobody waits for its result any more.
         CancellationFlag cancelled;
     };
     void prepareImage(std::uint64_t sequence, const QByteArray &data, const CancellationFlag &cancelled);
     void imagePrepared(std::uint64_t sequence, PreparedImage image);
+    void prepareText(std::uint64_t sequence, const CapturedClipboardPayload &payload, const CancellationFlag &cancelled);
+    void textPrepared(std::uint64_t sequence, PreparedText text);
+    // Of a Text or RichText payload.
+    static PreparedText preparedText(const CapturedClipboardPayload &payload);
     // Stores the ready captures at the head of the queue, in order.
     void finishReadyCaptures();
     void finishCapture(const PendingCapture &capture);
     void dropPendingCaptures();
     std::optional<ClipboardItem> itemForPayload(const CapturedClipboardPayload &payload, const QDateTime &capturedAt,
                                                 const std::optional<PreparedImage> &image,
+                                                const std::optional<PreparedText> &text,
                                                 std::optional<QByteArray> &imageData,
                                                 std::optional<QByteArray> &thumbnail);
     void payloadTooLarge();

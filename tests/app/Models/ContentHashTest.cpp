@@ -25,6 +25,10 @@ TEST(ContentHash, TextHashIsLowerCaseSha256OfUtf8)
     EXPECT_EQ(hash.size(), 64);
     EXPECT_EQ(hash, hash.toLower());
     EXPECT_EQ(ClipboardItem::computeImageHash(QByteArray("\x89PNG", 4)), sha256(QByteArray("\x89PNG", 4)));
+    // Many blocks, and a length that fills none.
+    const QByteArray large = QByteArray("0123456789abcdef\xc3\xa9").repeated(60000) + "tail";
+    EXPECT_EQ(ClipboardItem::computeTextHash(QString::fromUtf8(large)), sha256(large));
+    EXPECT_EQ(ClipboardItem::computeImageHash(large), sha256(large));
 }
 
 // Texts that differ only in lone surrogates: toUtf8() turns each into '?', and the two became
@@ -66,4 +70,17 @@ TEST(ContentHash, DistinguishesWhatAPlainConcatenationWouldNot)
     // Precomposed é against e with a combining acute: no normalization.
     EXPECT_NE(ClipboardItem::computeTextHash(QString::fromUtf8("\u00e9")),
               ClipboardItem::computeTextHash(QString::fromUtf8("e\u0301")));
+}
+
+TEST(ContentHash, TextFromClipboardBytesHashesAsTheSameTextAssigned)
+{
+    const QByteArray cases[] = {"plain", "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x91\x8b", "bad \xff byte", "\xef\xbb\xbf" "bom"};
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString string = QString::fromUtf8(bytes);
+        const ClipboardText captured = ClipboardText::fromUtf8(bytes);
+        EXPECT_EQ(ClipboardItem::computeTextHash(captured), ClipboardItem::computeTextHash(string));
+        EXPECT_EQ(ClipboardItem::computeFormattedTextHash(captured, {std::nullopt, QByteArray("<i>"), std::nullopt}),
+                  ClipboardItem::computeFormattedTextHash(string, {std::nullopt, QByteArray("<i>"), std::nullopt}));
+    }
 }

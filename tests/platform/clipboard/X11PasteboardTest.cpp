@@ -204,6 +204,28 @@ TEST_F(X11PasteboardTest, LargeTransfersArriveWhole)
     EXPECT_TRUE(pasteboard->data(PasteboardType::string) == big);
 }
 
+// What is read is kept as it is by the history: no spare room of a buffer grown piece by piece.
+TEST_F(X11PasteboardTest, ATransferArrivesInABufferOfExactlyItsSize)
+{
+    const struct {
+        const char *name;
+        QStringList owner;
+        qsizetype size;
+    } cases[] = {
+        {"one property read in two pieces", {"UTF8_STRING=#5000000"}, 5000000},
+        {"INCR pieces", {"--chunk", "65536", "UTF8_STRING=#300000"}, 300000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(startOwner(c.owner), nullptr);
+        ASSERT_TRUE(waitContents());
+        const std::optional<QByteArray> text = pasteboard->data(PasteboardType::string);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->size(), c.size);
+        EXPECT_EQ(text->capacity(), c.size);
+    }
+}
+
 TEST_F(X11PasteboardTest, OwnWriteIsServedToOthersWithTheMarkerAndDoesNotMoveTheCount)
 {
     // Written right after another client's copy, before Qt has seen that copy's events.

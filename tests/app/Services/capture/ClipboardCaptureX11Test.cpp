@@ -389,7 +389,7 @@ TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)
     copyLargeText(QByteArray(99999, 'b'));
     auto payload = waitForPayload();
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->as<Payload::Text>()->text.size(), 99999);
+    EXPECT_EQ(payload->as<Payload::Text>()->text.byteSize(), 99999);
 }
 
 TEST_F(ClipboardCaptureX11Test, MarkedCopiesAreKeptWhenTheUserAllowsThem)

@@ -276,7 +276,13 @@ TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
          {{PasteboardType::string, "12345"}, {PasteboardType::html, "<b>12345</b>"}},
          captured(Payload::RichText{"12345", {std::nullopt, QByteArray("<b>12345</b>"), std::nullopt}}), true, {},
          false, 18},
+        {"malformed UTF-8 reads as replacement characters", {{PasteboardType::string, "a\xff" "b\xed\xa0\x80" "c"}},
+         captured(Payload::Text{QString::fromUtf8("a\xff" "b\xed\xa0\x80" "c")})},
+        {"leading byte-order mark dropped", {{PasteboardType::string, "\xef\xbb\xbfhi"}}, captured(Payload::Text{"hi"})},
         {"colour", {{PasteboardType::string, " #ff8800\n"}}, captured(Payload::Color{"#FF8800"})},
+        {"colour between wide blanks", {{PasteboardType::string, "\xc2\xa0#ff8800\xe3\x80\x80"}},
+         captured(Payload::Color{"#FF8800"})},
+        {"colour followed by words is text", {{PasteboardType::string, "#ff8800 ok"}}, captured(Payload::Text{"#ff8800 ok"})},
         {"link", {{PasteboardType::string, "  https://example.com/a?b=1 \n"}},
          captured(Payload::Link{"https://example.com/a?b=1", "example.com"})},
         {"scheme in capitals is text", {{PasteboardType::string, "HTTPS://example.com"}},
@@ -734,7 +740,7 @@ TEST_F(ClipboardMonitorTest, APollDuringAReadDoesNothing)
 {
     std::vector<QString> seen;
     monitor->onPayloadCaptured = [&](const Payload &p) {
-        seen.push_back(p.as<Payload::Text>()->text);
+        seen.push_back(p.as<Payload::Text>()->text.toString());
         if (seen.size() == 1) {
             // A nested event loop would poll again here.
             pasteboard.simulateCopy("nested");

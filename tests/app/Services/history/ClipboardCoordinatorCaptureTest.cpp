@@ -45,7 +45,15 @@ std::vector<CaptureCase> captureCases()
     const QString link = QStringLiteral("  https://example.org/a?b=1 ");
     const QString noHost = QStringLiteral(" https:// ");
     const ClipboardTextFormats formats(QByteArray("{\\rtf1 x}"), QByteArray("<b>x</b>"), std::nullopt);
+    // Large enough to be hashed and measured on the worker.
+    const QString large = QStringLiteral(" Grüße\r\n").repeated(64 * 1024);
     return {
+        {"large text keeps its spaces", Payload::Text{large},
+         ExpectedItem{ClipboardItemType::text, large, ClipboardItem::computeTextHash(large), large.toUtf8().size(),
+                      {}, {}, {}, {}}},
+        {"large rich text", Payload::RichText{large, formats},
+         ExpectedItem{ClipboardItemType::text, large, ClipboardItem::computeFormattedTextHash(large, formats),
+                      large.toUtf8().size() + formats.byteCount(), {}, {}, {}, formats}},
         {"plain text keeps its spaces", Payload::Text{spaced},
          ExpectedItem{ClipboardItemType::text, spaced, ClipboardItem::computeTextHash(spaced), spaced.toUtf8().size(),
                       {}, {}, {}, {}}},
@@ -110,6 +118,7 @@ TEST(ClipboardCoordinatorCaptureTest, EachPayloadBecomesTheItemOfItsKind)
         const ExpectedItem &e = *c.expected;
         EXPECT_EQ(item.type(), e.type);
         EXPECT_EQ(item.textContent(), e.textContent);
+        EXPECT_EQ(item.textPresentation(), ClipboardTextPresentation(e.textContent));
         EXPECT_EQ(item.contentHash(), e.contentHash);
         EXPECT_EQ(item.byteSize(), e.byteSize);
         EXPECT_EQ(item.urlDomain(), e.urlDomain);
@@ -370,4 +379,55 @@ TEST(ClipboardCoordinatorCaptureTest, ThePublishedListSharesTheStoredTextBytes)
         // Held at its UTF-8 size, not in a larger buffer kept from encoding.
         EXPECT_EQ(stored->textContentUtf8()->capacity(), stored->textContentUtf8()->size());
     }
+}
+
+// A text read from the clipboard is kept in the very bytes it arrived in, small or large (then
+// hashed and measured on the worker), plain or rich.
+TEST(ClipboardCoordinatorCaptureTest, ATextKeepsTheBytesItArrivedIn)
+{
+    const QByteArray small = "small copy";
+    const QByteArray large = QByteArray("a copy \xc3\xa9\r\n").repeated(40 * 1024);
+    const ClipboardTextFormats formats(QByteArray("{\\rtf1 x}"), std::nullopt, std::nullopt);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool rich;
+    } cases[] = {{"small", small, false}, {"large", large, false}, {"large rich", large, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        const ClipboardText text = ClipboardText::fromUtf8(c.bytes);
+        ASSERT_TRUE(h.capture(c.rich ? Payload::Content(Payload::RichText{text, formats}) : Payload::Text{text}));
+        const ClipboardItem stored = h.stored().front();
+        ASSERT_TRUE(stored.textContentUtf8());
+        EXPECT_EQ(stored.textContentUtf8()->constData(), c.bytes.constData());
+        const QString string = QString::fromUtf8(c.bytes);
+        EXPECT_EQ(stored.textPresentation(), ClipboardTextPresentation(string));
+        EXPECT_EQ(stored.contentHash(), c.rich ? ClipboardItem::computeFormattedTextHash(string, formats)
+                                               : ClipboardItem::computeTextHash(string));
+    }
+}
+
+// A large copy waits for the worker; a copy after it waits behind it, and the same large text
+// copied again still moves its entry to the top.
+TEST(ClipboardCoordinatorCaptureTest, AnEqualLargeCopyStillMovesItsEntryToTheTop)
+{
+    CoordinatorHarness h;
+    const QByteArray large = QByteArray("0123456789abcdef").repeated(32 * 1024);
+    h.manager->handleCapturedPayload(Payload{Payload::Text{ClipboardText::fromUtf8(large)}, {}, {}});
+    h.time.advance(std::chrono::seconds(1));
+    h.manager->handleCapturedPayload(Payload{Payload::Text{QStringLiteral("after it")}, {}, {}});
+    ASSERT_TRUE(waitUntil([&h] { return !h.coordinator().hasPendingCaptures(); }));
+    std::vector<ClipboardItem> stored = h.stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].textContent(), QStringLiteral("after it"));
+    const QUuid largeID = stored[1].id();
+    h.settle();
+
+    // Equal text, other bytes.
+    ASSERT_TRUE(h.capture(Payload::Text{ClipboardText::fromUtf8(QByteArray(large.constData(), large.size()))}));
+    stored = h.stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id(), largeID);
+    EXPECT_EQ(h.manager->items().front().id(), largeID);
 }
