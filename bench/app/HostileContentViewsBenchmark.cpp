@@ -4,9 +4,11 @@
 // Format, the original form, Ctrl+W), beside a 1 MB plain text from the same run.
 // Reported per copy: the GUI thread's longest stall (test::StallMeter, the shortest of the
 // runs' longest gaps), the peak resident memory above the start of the run (VmHWM after
-// resetting it) and the whole replay's time. Targets: stalls under 100 ms (aim 50), peak under
-// 3x the copy's size beyond the history itself.
-// Run: hostile_content_views_bench [--benchmark_filter=...] [--scale=0.1] (default full size).
+// resetting it), the views' peak above the memory once the history holds the copy (and that
+// peak per byte of the copy), the slowest step and the whole replay's time. Targets: stalls
+// under 100 ms (aim 50), the views' peak under 3x the copy's size.
+// Run: hostile_content_views_bench [--benchmark_filter=...] [--scale=0.1] (default full size)
+// [--steps] (each step's time and longest stall).
 
 #include "tests/app/AppKit/HostileContentReplay.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
@@ -19,16 +21,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace vanto {
 namespace {
 
 double corpusScale = 1.0;
+bool verboseSteps = false;
+int stepBoundMs = 600000;
 QTemporaryDir *specialFolder = nullptr;
 
 // Resident memory now and the peak since the last reset, in MB.
@@ -51,6 +59,30 @@ void resetPeakMemory()
         refs.write("5");
 }
 
+// The GUI thread's longest gap between ticks of a fast timer while one step runs, the time from
+// the last tick to the step's end included: a step whose action blocks and whose wait then
+// returns at once never lets a tick through.
+class StepStallMeter {
+public:
+    StepStallMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+            m_last = m_clock.elapsed();
+        });
+        m_timer.start();
+    }
+    qint64 finish() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 void BM_HostileContentViews(benchmark::State &state)
 {
     const QList<test::HostileContent> corpus = test::hostileContentCorpus(corpusScale, specialFolder->path());
@@ -62,42 +94,82 @@ void BM_HostileContentViews(benchmark::State &state)
     test::CoordinatorHarness h;
     h.settings->setHistoryMemoryLimitMB(std::max(64, int(content.byteSize() * 4 / 1048576)));
     test::HostileContentReplay replay(h);
-    std::string slowest;
-    qint64 longestStep = 0;
+    // Per step: its time and the GUI thread's longest gap while it ran (a meter of its own).
+    struct StepFigures {
+        std::string name;
+        qint64 ms = 0;
+        qint64 stallMs = 0;
+    };
+    std::vector<StepFigures> steps;
+    std::unique_ptr<StepStallMeter> stepMeter;
     QElapsedTimer stepClock;
-    QString stepName;
-    replay.onStep = [&](const QString &step) {
-        if (stepClock.isValid() && stepClock.elapsed() > longestStep) {
-            longestStep = stepClock.elapsed();
-            slowest = stepName.toStdString();
+    const auto closeStep = [&] {
+        if (!steps.empty() && stepMeter) {
+            steps.back().ms = stepClock.elapsed();
+            steps.back().stallMs = stepMeter->finish();
         }
-        stepName = step;
+    };
+    // The views' peak is measured from the moment the history holds the copy.
+    double keptResident = 0;
+    replay.onStep = [&](const QString &step) {
+        closeStep();
+        if (steps.size() == 1) {
+            keptResident = residentMB("VmRSS:");
+            resetPeakMemory();
+        }
+        steps.push_back({step.toStdString()});
+        stepMeter = std::make_unique<StepStallMeter>();
         stepClock.restart();
     };
     std::vector<qint64> stalls;
     std::vector<double> peaks;
+    std::vector<double> viewPeaks;
+    StepFigures slowest;
+    StepFigures stalling;
     for (auto _ : state) {
         h.settle();
+        // Freed memory goes back to the system first, so that growth above the start is use.
+        ::malloc_trim(0);
         const double start = residentMB("VmRSS:");
         resetPeakMemory();
+        steps.clear();
         test::StallMeter meter;
         QElapsedTimer timer;
         timer.start();
-        const QString failed = replay.run(content, 600000);
+        const QString failed = replay.run(content, stepBoundMs);
+        closeStep();
+        stepMeter.reset();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!failed.isEmpty()) {
             state.SkipWithError(failed.toStdString().c_str());
             return;
         }
         stalls.push_back(meter.longestGapMs());
-        peaks.push_back(residentMB("VmHWM:") - start);
+        const double peak = residentMB("VmHWM:");
+        peaks.push_back(peak - start);
+        viewPeaks.push_back(std::max(0.0, peak - keptResident));
+        for (const StepFigures &s : steps) {
+            if (s.ms > slowest.ms)
+                slowest = s;
+            if (s.stallMs > stalling.stallMs)
+                stalling = s;
+        }
+        if (verboseSteps) {
+            for (const StepFigures &s : steps)
+                std::fprintf(stderr, "  %s / %s: %lld ms, longest stall %lld ms\n", qPrintable(content.name), s.name.c_str(),
+                             qlonglong(s.ms), qlonglong(s.stallMs));
+        }
     }
     state.counters["longest_stall_ms"] = double(*std::min_element(stalls.begin(), stalls.end()));
     state.counters["worst_stall_ms"] = double(*std::max_element(stalls.begin(), stalls.end()));
     state.counters["peak_over_start_mb"] = *std::min_element(peaks.begin(), peaks.end());
     state.counters["content_mb"] = double(content.byteSize()) / 1048576;
-    state.counters["slowest_step_ms"] = double(longestStep);
-    std::fprintf(stderr, "%s: slowest step \"%s\"\n", qPrintable(content.name), slowest.c_str());
+    state.counters["views_peak_mb"] = *std::min_element(viewPeaks.begin(), viewPeaks.end());
+    state.counters["views_peak_per_content"] =
+        state.counters["views_peak_mb"] / std::max(1e-6, double(state.counters["content_mb"]));
+    state.counters["slowest_step_ms"] = double(slowest.ms);
+    std::fprintf(stderr, "%s: slowest step \"%s\" (%lld ms), longest stall in \"%s\" (%lld ms)\n", qPrintable(content.name),
+                 slowest.name.c_str(), qlonglong(slowest.ms), stalling.name.c_str(), qlonglong(stalling.stallMs));
 }
 // 0..12: the corpus in its order; 13: the plain-text reference.
 BENCHMARK(BM_HostileContentViews)
@@ -118,6 +190,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--scale=", 8) == 0) {
             vanto::corpusScale = std::max(0.001, std::atof(argv[i] + 8));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        } else if (std::strcmp(argv[i], "--steps") == 0) {
+            vanto::verboseSteps = true;
             std::copy(argv + i + 1, argv + argc, argv + i);
             --argc;
             --i;

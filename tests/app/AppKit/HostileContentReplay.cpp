@@ -5,6 +5,7 @@
 #include "base/AbandonableWorkers.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Preview/PreviewTextView.h"
+#include "core/TextEditor/CodeTextView.h"
 #include "core/TextEditor/TextEditorSession.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/Wait.h"
@@ -122,7 +123,35 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
         TextEditorSession *session = window.textEditor();
         return (!session || !session->isProcessing()) && replayConverted(window.window());
     };
-    step(QStringLiteral("preview window"), [&] { window.present(item.id()); }, settled);
+    // The language guess and the colouring come after delays of their own: the text is coloured
+    // for the language guessed for the text now shown once the view's last colouring was of them.
+    QUuid colouredRevision;
+    QString colouredLanguage;
+    QObject colourWatch; // ends the connection below with this run
+    const auto coloured = [&] {
+        TextEditorSession *session = window.textEditor();
+        if (!session)
+            return true;
+        if (session->isDetectingLanguage())
+            return false;
+        return !window.window()->findChild<CodeTextView *>()
+            || (colouredRevision == session->revision() && colouredLanguage == session->languageID());
+    };
+    step(
+        QStringLiteral("preview window"),
+        [&] {
+            window.present(item.id());
+            if (auto *view = window.window()->findChild<CodeTextView *>()) {
+                QObject::connect(view, &CodeTextView::coloured, &colourWatch, [&] {
+                    if (TextEditorSession *session = window.textEditor()) {
+                        colouredRevision = session->revision();
+                        colouredLanguage = session->languageID();
+                    }
+                });
+            }
+        },
+        settled);
+    step(QStringLiteral("preview window: language and colours"), {}, [&] { return settled() && coloured(); });
     step(
         QStringLiteral("preview window: Ctrl+End"),
         [&] {
@@ -142,7 +171,11 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             },
             settled);
         step(QStringLiteral("preview window: zoom"), [&] { session->setZoom(2.0); }, settled);
-        step(QStringLiteral("preview window: format"), [&] { session->processJSON(CodeJSONAction::Format); }, settled);
+        step(QStringLiteral("preview window: format"), [&] { session->processJSON(CodeJSONAction::Format); },
+             [&] { return settled() && coloured(); });
+        // Valid, invalid or over the limit: a Format that does not run says why.
+        if (failed.isEmpty() && !session->jsonStatus())
+            failed = QStringLiteral("preview window: format: no JSON status");
         if (content.kind == HostileContent::Kind::html || content.kind == HostileContent::Kind::rtf) {
             step(
                 QStringLiteral("preview window: original form"),
