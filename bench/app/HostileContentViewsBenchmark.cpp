@@ -85,7 +85,8 @@ private:
 
 void BM_HostileContentViews(benchmark::State &state)
 {
-    const QList<test::HostileContent> corpus = test::hostileContentCorpus(corpusScale, specialFolder->path());
+    // Generated once for all the copies: the whole corpus is some 40 MB of text.
+    static const QList<test::HostileContent> corpus = test::hostileContentCorpus(corpusScale, specialFolder->path());
     const qsizetype index = qsizetype(state.range(0));
     const test::HostileContent content =
         index < corpus.size() ? corpus[index] : test::plainTextReference(qint64(1000000 * corpusScale));
