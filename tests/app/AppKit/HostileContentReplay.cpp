@@ -80,7 +80,10 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             onStep(name);
         if (action)
             action();
-        if (!waitUntil(done, boundMs))
+        // What the action posted (a repaint, a deferred refresh) belongs to this step too.
+        const auto posted = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(qApp, [posted] { *posted = true; }, Qt::QueuedConnection);
+        if (!waitUntil([&] { return *posted && done(); }, boundMs))
             failed = name + QStringLiteral(": not finished");
     };
 
