@@ -5,6 +5,7 @@
 #include "base/AbandonableWorkers.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Preview/PreviewTextView.h"
+#include "core/TextEditor/CodeEditorView.h"
 #include "core/TextEditor/CodeTextView.h"
 #include "core/TextEditor/TextEditorSession.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
@@ -176,9 +177,13 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
         step(QStringLiteral("preview window: zoom"), [&] { session->setZoom(2.0); }, settled);
         step(QStringLiteral("preview window: format"), [&] { session->processJSON(CodeJSONAction::Format); },
              [&] { return settled() && coloured(); });
-        // Valid, invalid or over the limit: a Format that does not run says why.
+        // Valid, invalid or over the limit: a Format that does not run says why, and the editor
+        // shows it wherever it offers the JSON tools.
         if (failed.isEmpty() && !session->jsonStatus())
             failed = QStringLiteral("preview window: format: no JSON status");
+        const auto *editor = window.window()->findChild<CodeEditorView *>();
+        if (failed.isEmpty() && session->showsJSONTools() && editor && !editor->jsonStatusText())
+            failed = QStringLiteral("preview window: format: the editor shows no JSON status");
         if (content.kind == HostileContent::Kind::html || content.kind == HostileContent::Kind::rtf) {
             step(
                 QStringLiteral("preview window: original form"),
