@@ -8,7 +8,8 @@
 // peak per byte of the copy), the slowest step and the whole replay's time. Targets: stalls
 // under 100 ms (aim 50), the views' peak under 3x the copy's size.
 // Run: hostile_content_views_bench [--benchmark_filter=...] [--scale=0.1] (default full size)
-// [--steps] (each step's time and longest stall).
+// [--steps] (each step's time and longest stall) [--step-bound-s=300] (a step not finished
+// by then ends its copy's run with an error, which names the step).
 
 #include "tests/app/AppKit/HostileContentReplay.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
@@ -36,7 +37,7 @@ namespace {
 
 double corpusScale = 1.0;
 bool verboseSteps = false;
-int stepBoundMs = 600000;
+int stepBoundMs = 300000;
 QTemporaryDir *specialFolder = nullptr;
 
 // Resident memory now and the peak since the last reset, in MB.
@@ -142,6 +143,9 @@ void BM_HostileContentViews(benchmark::State &state)
         stepMeter.reset();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!failed.isEmpty()) {
+            std::fprintf(stderr, "%s: %s after %lld ms; longest stall until then %lld ms, peak %.1f MB over the start\n",
+                         qPrintable(content.name), qPrintable(failed), qlonglong(timer.elapsed()),
+                         qlonglong(meter.longestGapMs()), residentMB("VmHWM:") - start);
             state.SkipWithError(failed.toStdString().c_str());
             return;
         }
@@ -191,6 +195,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--scale=", 8) == 0) {
             vanto::corpusScale = std::max(0.001, std::atof(argv[i] + 8));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        } else if (std::strncmp(argv[i], "--step-bound-s=", 15) == 0) {
+            vanto::stepBoundMs = std::max(1, std::atoi(argv[i] + 15)) * 1000;
             std::copy(argv + i + 1, argv + argc, argv + i);
             --argc;
             --i;

@@ -198,6 +198,13 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
         QStringLiteral("preview window: Ctrl+W"),
         [&] { QTest::keyClick(window.window()->windowHandle(), Qt::Key_W, Qt::ControlModifier); },
         [&] { return !window.window()->isVisible(); });
+    if (!failed.isEmpty()) {
+        // A step that did not finish leaves nothing open behind it; its jobs are abandoned.
+        window.forceClose(std::nullopt);
+        h.manager->clearAll();
+        h.settle();
+        return failed;
+    }
     // The views' jobs on the shared workers end too: one still reading when the process ends
     // would meet Qt's statics (the MIME database) being torn down.
     step(
