@@ -73,6 +73,9 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
 {
     CoordinatorHarness &h = m_harness;
     QString failed;
+    // A job abandoned by an earlier run that did not finish may still be running: then the end
+    // of this run cannot wait for the workers to be idle.
+    const bool workersBusyBefore = AbandonableWorkers::shared().isBusy();
     const auto step = [&](const QString &name, const std::function<void()> &action,
                           const std::function<bool()> &done = [] { return true; }) {
         if (!failed.isEmpty())
@@ -214,7 +217,7 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             h.manager->clearAll();
             h.settle();
         },
-        [] { return !AbandonableWorkers::shared().isBusy(); });
+        [&] { return workersBusyBefore || !AbandonableWorkers::shared().isBusy(); });
     return failed;
 }
 
