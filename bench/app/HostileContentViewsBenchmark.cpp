@@ -11,6 +11,7 @@
 // [--steps] (each step's time and longest stall) [--step-bound-s=300] (a step not finished
 // by then ends its copy's run with an error, which names the step).
 
+#include "base/AbandonableWorkers.h"
 #include "tests/app/AppKit/HostileContentReplay.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/StallMeter.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -217,5 +219,11 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A conversion abandoned by a copy that did not finish may still be running, and would meet
+    // Qt being torn down: end at once, as the program itself does when its exit deadline passes.
+    if (vanto::AbandonableWorkers::shared().isBusy()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
