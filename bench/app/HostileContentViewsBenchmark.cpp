@@ -4,10 +4,14 @@
 // Format, the original form, Ctrl+W), beside a 1 MB plain text from the same run.
 // Reported per copy: the GUI thread's longest stall (test::StallMeter, the shortest of the
 // runs' longest gaps), the peak resident memory above the start of the run (VmHWM after
-// resetting it) and the whole replay's time. Targets: stalls under 100 ms (aim 50), peak under
-// 3x the copy's size beyond the history itself.
-// Run: hostile_content_views_bench [--benchmark_filter=...] [--scale=0.1] (default full size).
+// resetting it), the views' peak above the memory once the history holds the copy (and that
+// peak per byte of the copy), the slowest step and the whole replay's time. Targets: stalls
+// under 100 ms (aim 50), the views' peak under 3x the copy's size.
+// Run: hostile_content_views_bench [--benchmark_filter=...] [--scale=0.1] (default full size)
+// [--steps] (each step's time and longest stall) [--step-bound-s=300] (a step not finished
+// by then ends its copy's run with an error, which names the step).
 
+#include "base/AbandonableWorkers.h"
 #include "tests/app/AppKit/HostileContentReplay.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/StallMeter.h"
@@ -19,16 +23,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace vanto {
 namespace {
 
 double corpusScale = 1.0;
+bool verboseSteps = false;
+int stepBoundMs = 300000;
 QTemporaryDir *specialFolder = nullptr;
 
 // Resident memory now and the peak since the last reset, in MB.
@@ -51,9 +62,34 @@ void resetPeakMemory()
         refs.write("5");
 }
 
+// The GUI thread's longest gap between ticks of a fast timer while one step runs, the time from
+// the last tick to the step's end included: a step whose action blocks and whose wait then
+// returns at once never lets a tick through.
+class StepStallMeter {
+public:
+    StepStallMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+            m_last = m_clock.elapsed();
+        });
+        m_timer.start();
+    }
+    qint64 finish() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 void BM_HostileContentViews(benchmark::State &state)
 {
-    const QList<test::HostileContent> corpus = test::hostileContentCorpus(corpusScale, specialFolder->path());
+    // Generated once for all the copies: the whole corpus is some 40 MB of text.
+    static const QList<test::HostileContent> corpus = test::hostileContentCorpus(corpusScale, specialFolder->path());
     const qsizetype index = qsizetype(state.range(0));
     const test::HostileContent content =
         index < corpus.size() ? corpus[index] : test::plainTextReference(qint64(1000000 * corpusScale));
@@ -62,42 +98,85 @@ void BM_HostileContentViews(benchmark::State &state)
     test::CoordinatorHarness h;
     h.settings->setHistoryMemoryLimitMB(std::max(64, int(content.byteSize() * 4 / 1048576)));
     test::HostileContentReplay replay(h);
-    std::string slowest;
-    qint64 longestStep = 0;
+    // Per step: its time and the GUI thread's longest gap while it ran (a meter of its own).
+    struct StepFigures {
+        std::string name;
+        qint64 ms = 0;
+        qint64 stallMs = 0;
+    };
+    std::vector<StepFigures> steps;
+    std::unique_ptr<StepStallMeter> stepMeter;
     QElapsedTimer stepClock;
-    QString stepName;
-    replay.onStep = [&](const QString &step) {
-        if (stepClock.isValid() && stepClock.elapsed() > longestStep) {
-            longestStep = stepClock.elapsed();
-            slowest = stepName.toStdString();
+    const auto closeStep = [&] {
+        if (!steps.empty() && stepMeter) {
+            steps.back().ms = stepClock.elapsed();
+            steps.back().stallMs = stepMeter->finish();
         }
-        stepName = step;
+    };
+    // The views' peak is measured from the moment the history holds the copy.
+    double keptResident = 0;
+    replay.onStep = [&](const QString &step) {
+        closeStep();
+        if (steps.size() == 1) {
+            keptResident = residentMB("VmRSS:");
+            resetPeakMemory();
+        }
+        steps.push_back({step.toStdString()});
+        stepMeter = std::make_unique<StepStallMeter>();
         stepClock.restart();
     };
     std::vector<qint64> stalls;
     std::vector<double> peaks;
+    std::vector<double> viewPeaks;
+    StepFigures slowest;
+    StepFigures stalling;
     for (auto _ : state) {
         h.settle();
+        // Freed memory goes back to the system first, so that growth above the start is use.
+        ::malloc_trim(0);
         const double start = residentMB("VmRSS:");
         resetPeakMemory();
+        steps.clear();
         test::StallMeter meter;
         QElapsedTimer timer;
         timer.start();
-        const QString failed = replay.run(content, 600000);
+        const QString failed = replay.run(content, stepBoundMs);
+        closeStep();
+        stepMeter.reset();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!failed.isEmpty()) {
+            std::fprintf(stderr, "%s: %s after %lld ms; longest stall until then %lld ms, peak %.1f MB over the start\n",
+                         qPrintable(content.name), qPrintable(failed), qlonglong(timer.elapsed()),
+                         qlonglong(meter.longestGapMs()), residentMB("VmHWM:") - start);
             state.SkipWithError(failed.toStdString().c_str());
             return;
         }
         stalls.push_back(meter.longestGapMs());
-        peaks.push_back(residentMB("VmHWM:") - start);
+        const double peak = residentMB("VmHWM:");
+        peaks.push_back(peak - start);
+        viewPeaks.push_back(std::max(0.0, peak - keptResident));
+        for (const StepFigures &s : steps) {
+            if (s.ms > slowest.ms)
+                slowest = s;
+            if (s.stallMs > stalling.stallMs)
+                stalling = s;
+        }
+        if (verboseSteps) {
+            for (const StepFigures &s : steps)
+                std::fprintf(stderr, "  %s / %s: %lld ms, longest stall %lld ms\n", qPrintable(content.name), s.name.c_str(),
+                             qlonglong(s.ms), qlonglong(s.stallMs));
+        }
     }
     state.counters["longest_stall_ms"] = double(*std::min_element(stalls.begin(), stalls.end()));
     state.counters["worst_stall_ms"] = double(*std::max_element(stalls.begin(), stalls.end()));
     state.counters["peak_over_start_mb"] = *std::min_element(peaks.begin(), peaks.end());
     state.counters["content_mb"] = double(content.byteSize()) / 1048576;
-    state.counters["slowest_step_ms"] = double(longestStep);
-    std::fprintf(stderr, "%s: slowest step \"%s\"\n", qPrintable(content.name), slowest.c_str());
+    state.counters["views_peak_mb"] = *std::min_element(viewPeaks.begin(), viewPeaks.end());
+    state.counters["views_peak_per_content"] =
+        state.counters["views_peak_mb"] / std::max(1e-6, double(state.counters["content_mb"]));
+    state.counters["slowest_step_ms"] = double(slowest.ms);
+    std::fprintf(stderr, "%s: slowest step \"%s\" (%lld ms), longest stall in \"%s\" (%lld ms)\n", qPrintable(content.name),
+                 slowest.name.c_str(), qlonglong(slowest.ms), stalling.name.c_str(), qlonglong(stalling.stallMs));
 }
 // 0..12: the corpus in its order; 13: the plain-text reference.
 BENCHMARK(BM_HostileContentViews)
@@ -121,6 +200,16 @@ int main(int argc, char **argv)
             std::copy(argv + i + 1, argv + argc, argv + i);
             --argc;
             --i;
+        } else if (std::strncmp(argv[i], "--step-bound-s=", 15) == 0) {
+            vanto::stepBoundMs = std::max(1, std::atoi(argv[i] + 15)) * 1000;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        } else if (std::strcmp(argv[i], "--steps") == 0) {
+            vanto::verboseSteps = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
         }
     }
     QTemporaryDir folder;
@@ -130,5 +219,11 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A conversion abandoned by a copy that did not finish may still be running, and would meet
+    // Qt being torn down: end at once, as the program itself does when its exit deadline passes.
+    if (vanto::AbandonableWorkers::shared().isBusy()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -407,6 +407,7 @@ void TextEditorSession::selectLanguage(const std::optional<QString> &id)
         m_detectionWork.reset();
     }
     m_detectionToken = QUuid::createUuid();
+    m_detecting = false;
     publish(m_automaticallyDetectsLanguage, !id.has_value());
     if (!id)
         detectLanguage();
@@ -422,6 +423,7 @@ void TextEditorSession::detectLanguage()
         m_detectionWork->cancel();
     const QUuid token = QUuid::createUuid();
     m_detectionToken = token;
+    m_detecting = true;
     QPointer<TextEditorSession> self(this);
     SerialQueue *worker = m_worker.get();
     // The text is taken when the delay has passed: a pending job must not keep a copy of every
@@ -435,8 +437,10 @@ void TextEditorSession::detectLanguage()
         worker->async([self, text, revision, token] {
             const QString language = CodeLanguageDetector::detect(text, detectionSampleBytes);
             MainQueue::async([self, language, revision, token] {
-                if (!self || self->m_disposed || !self->m_automaticallyDetectsLanguage
-                    || self->m_detectionToken != token || self->m_revision != revision)
+                if (!self || self->m_disposed || self->m_detectionToken != token)
+                    return;
+                self->m_detecting = false;
+                if (!self->m_automaticallyDetectsLanguage || self->m_revision != revision)
                     return;
                 self->publish(self->m_languageID, language);
             });
@@ -627,6 +631,7 @@ void TextEditorSession::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    m_detecting = false;
     m_jsonToken = QUuid::createUuid();
     m_searchToken = QUuid::createUuid();
     if (m_searchWork) {

@@ -121,6 +121,8 @@ public:
     const QList<qsizetype> &lineOffsets() const { return m_lineOffsets; }
     bool hasUnexportedChanges() const { return m_hasUnexportedChanges; }
     bool isProcessing() const { return m_isProcessing; }
+    // A language guess is scheduled or running and has not answered yet.
+    bool isDetectingLanguage() const { return m_detecting; }
     const std::optional<TextEditorJSONStatus> &jsonStatus() const { return m_jsonStatus; }
     bool canUndo() const { return m_canUndo; }
     bool canRedo() const { return m_canRedo; }
@@ -248,6 +250,7 @@ private:
     QUuid m_jsonToken;
     QUuid m_searchToken;
     QUuid m_detectionToken;
+    bool m_detecting = false;
     std::shared_ptr<DelayedWorkItem> m_searchWork;
     std::shared_ptr<DelayedWorkItem> m_detectionWork;
     std::vector<UndoStep> m_undoSteps;

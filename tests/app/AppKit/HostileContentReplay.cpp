@@ -5,6 +5,8 @@
 #include "base/AbandonableWorkers.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Preview/PreviewTextView.h"
+#include "core/TextEditor/CodeEditorView.h"
+#include "core/TextEditor/CodeTextView.h"
 #include "core/TextEditor/TextEditorSession.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 #include "tests/support/Wait.h"
@@ -71,6 +73,9 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
 {
     CoordinatorHarness &h = m_harness;
     QString failed;
+    // A job abandoned by an earlier run that did not finish may still be running: then the end
+    // of this run cannot wait for the workers to be idle.
+    const bool workersBusyBefore = AbandonableWorkers::shared().isBusy();
     const auto step = [&](const QString &name, const std::function<void()> &action,
                           const std::function<bool()> &done = [] { return true; }) {
         if (!failed.isEmpty())
@@ -79,7 +84,10 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             onStep(name);
         if (action)
             action();
-        if (!waitUntil(done, boundMs))
+        // What the action posted (a repaint, a deferred refresh) belongs to this step too.
+        const auto posted = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(qApp, [posted] { *posted = true; }, Qt::QueuedConnection);
+        if (!waitUntil([&] { return *posted && done(); }, boundMs))
             failed = name + QStringLiteral(": not finished");
     };
 
@@ -122,7 +130,35 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
         TextEditorSession *session = window.textEditor();
         return (!session || !session->isProcessing()) && replayConverted(window.window());
     };
-    step(QStringLiteral("preview window"), [&] { window.present(item.id()); }, settled);
+    // The language guess and the colouring come after delays of their own: the text is coloured
+    // for the language guessed for the text now shown once the view's last colouring was of them.
+    QUuid colouredRevision;
+    QString colouredLanguage;
+    QObject colourWatch; // ends the connection below with this run
+    const auto coloured = [&] {
+        TextEditorSession *session = window.textEditor();
+        if (!session)
+            return true;
+        if (session->isDetectingLanguage())
+            return false;
+        return !window.window()->findChild<CodeTextView *>()
+            || (colouredRevision == session->revision() && colouredLanguage == session->languageID());
+    };
+    step(
+        QStringLiteral("preview window"),
+        [&] {
+            window.present(item.id());
+            if (auto *view = window.window()->findChild<CodeTextView *>()) {
+                QObject::connect(view, &CodeTextView::coloured, &colourWatch, [&] {
+                    if (TextEditorSession *session = window.textEditor()) {
+                        colouredRevision = session->revision();
+                        colouredLanguage = session->languageID();
+                    }
+                });
+            }
+        },
+        settled);
+    step(QStringLiteral("preview window: language and colours"), {}, [&] { return settled() && coloured(); });
     step(
         QStringLiteral("preview window: Ctrl+End"),
         [&] {
@@ -142,7 +178,15 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             },
             settled);
         step(QStringLiteral("preview window: zoom"), [&] { session->setZoom(2.0); }, settled);
-        step(QStringLiteral("preview window: format"), [&] { session->processJSON(CodeJSONAction::Format); }, settled);
+        step(QStringLiteral("preview window: format"), [&] { session->processJSON(CodeJSONAction::Format); },
+             [&] { return settled() && coloured(); });
+        // Valid, invalid or over the limit: a Format that does not run says why, and the editor
+        // shows it wherever it offers the JSON tools.
+        if (failed.isEmpty() && !session->jsonStatus())
+            failed = QStringLiteral("preview window: format: no JSON status");
+        const auto *editor = window.window()->findChild<CodeEditorView *>();
+        if (failed.isEmpty() && session->showsJSONTools() && editor && !editor->jsonStatusText())
+            failed = QStringLiteral("preview window: format: the editor shows no JSON status");
         if (content.kind == HostileContent::Kind::html || content.kind == HostileContent::Kind::rtf) {
             step(
                 QStringLiteral("preview window: original form"),
@@ -157,6 +201,13 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
         QStringLiteral("preview window: Ctrl+W"),
         [&] { QTest::keyClick(window.window()->windowHandle(), Qt::Key_W, Qt::ControlModifier); },
         [&] { return !window.window()->isVisible(); });
+    if (!failed.isEmpty()) {
+        // A step that did not finish leaves nothing open behind it; its jobs are abandoned.
+        window.forceClose(std::nullopt);
+        h.manager->clearAll();
+        h.settle();
+        return failed;
+    }
     // The views' jobs on the shared workers end too: one still reading when the process ends
     // would meet Qt's statics (the MIME database) being torn down.
     step(
@@ -166,7 +217,7 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             h.manager->clearAll();
             h.settle();
         },
-        [] { return !AbandonableWorkers::shared().isBusy(); });
+        [&] { return workersBusyBefore || !AbandonableWorkers::shared().isBusy(); });
     return failed;
 }
 

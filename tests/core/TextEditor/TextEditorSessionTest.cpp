@@ -384,12 +384,16 @@ TEST_F(TextEditorSessionTest, LanguageChoiceAndDetection)
         EXPECT_EQ(session->languageID(), canonical);
         EXPECT_FALSE(session->automaticallyDetectsLanguage());
     }
+    EXPECT_FALSE(session->isDetectingLanguage());
     session->selectLanguage(std::nullopt);
     EXPECT_TRUE(session->automaticallyDetectsLanguage());
+    EXPECT_TRUE(session->isDetectingLanguage());
     settle(*session, 99ms);
     EXPECT_EQ(session->languageID(), "plain-text");
+    EXPECT_TRUE(session->isDetectingLanguage());
     settle(*session, 1ms);
     EXPECT_EQ(session->languageID(), "bash");
+    EXPECT_FALSE(session->isDetectingLanguage());
     EXPECT_FALSE(session->showsJSONTools());
 
     // A detection overtaken by typing is dropped; the one after the last change applies.
@@ -398,12 +402,16 @@ TEST_F(TextEditorSessionTest, LanguageChoiceAndDetection)
     type(*session, "# Title");     // and overtaken before its result arrives
     settle(*session, 0ms);
     EXPECT_EQ(session->languageID(), "bash");
+    EXPECT_TRUE(session->isDetectingLanguage());
     settle(*session);
     EXPECT_EQ(session->languageID(), "markdown");
+    EXPECT_FALSE(session->isDetectingLanguage());
 
-    // A language chosen while a detection is pending wins.
+    // A language chosen while a detection is pending wins, and no guess is awaited any more.
     type(*session, "{\"a\": 1}");
+    EXPECT_TRUE(session->isDetectingLanguage());
     session->selectLanguage(QStringLiteral("sql"));
+    EXPECT_FALSE(session->isDetectingLanguage());
     settle(*session);
     EXPECT_EQ(session->languageID(), "sql");
 }
@@ -414,6 +422,7 @@ TEST_F(TextEditorSessionTest, DisposeEndsEverything)
     session->setFindText("aa");
     session->selectLanguage(std::nullopt);
     session->dispose();
+    EXPECT_FALSE(session->isDetectingLanguage());
     EXPECT_EQ(time.pendingCount(), 0);
     settle(*session);
     EXPECT_EQ(session->text(), "");
