@@ -13,4 +13,5 @@ vanto_test(preview_core_tests
   SOURCES
     tests/core/Preview/PreviewActionTest.cpp
     tests/core/Preview/DisplaySegmentsTest.cpp
+    tests/core/Preview/GraphemeClustersTest.cpp
   DEPS vanto_preview_core)

@@ -16,6 +16,7 @@ struct Scan {
 // Counts clusters up to `limit`; when more follow, `cutOffset` is where the next one starts.
 Scan scan(QStringView text, qint64 limit);
 
+// The same count as scan() without a limit, in time close to a plain pass over ASCII text.
 qint64 count(QStringView text);
 
 // The range (location, length) widened to whole clusters at both ends; an empty range moves to

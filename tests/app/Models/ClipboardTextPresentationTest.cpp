@@ -1,8 +1,12 @@
 #include "app/Models/ClipboardTextPresentation.h"
+#include "core/Preview/GraphemeClusters.h"
+#include "tests/support/GraphemeBorderTexts.h"
 
 #include <QList>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace vanto;
 
@@ -133,38 +137,10 @@ TEST(ClipboardTextPresentation, AbsentTextIsEmpty)
 // must count as the full rules count the whole text.
 TEST(ClipboardTextPresentation, CountsAsciiRunsAsTheFullRulesDo)
 {
-    const QString pieces[] = {
-        "a", " ", "\r", "\n", "\r\n", "1", "#",
-        QString::fromUtf8("\u0301"),         // combining mark
-        QString::fromUtf8("\u0600"),         // prepended mark: joins what follows
-        QString::fromUtf8("\u200d"),         // zero-width joiner
-        QString::fromUtf8("\U0001F1E9"),     // regional indicator
-        QString::fromUtf8("\U0001F468"),     // pictograph
-        QString::fromUtf8("\uFE0F\u20E3"),   // keycap sequence
-        QString::fromUtf8("\u1100\u1161"),   // hangul jamo
-        QString::fromUtf8("\u0915\u094D"),   // consonant and virama
-        QString::fromUtf8("\u00e9"),
-        QString(QChar(0xD800)),              // lone surrogate
-    };
-    const qsizetype pieceCount = std::size(pieces);
-    // Every pair and triple of pieces, then long mixes: all borders between them are covered.
-    QList<QString> texts;
-    for (qsizetype a = 0; a < pieceCount; ++a)
-        for (qsizetype b = 0; b < pieceCount; ++b)
-            for (qsizetype c = 0; c < pieceCount; ++c)
-                texts.append(pieces[a] + pieces[b] + pieces[c]);
-    quint32 seed = 7;
-    for (int mix = 0; mix < 200; ++mix) {
-        QString text;
-        for (int i = 0; i < 40; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % pieceCount];
-        }
-        texts.append(text);
-    }
-    for (const QString &text : texts) {
+    for (const QString &text : test::graphemeBorderTexts()) {
         SCOPED_TRACE(text.toStdString());
+        // scan() without a limit is ICU's walk over the whole text, with no shortcut.
         EXPECT_EQ(ClipboardTextPresentation::countCharacters(ClipboardText(text)),
-                  ClipboardTextPresentation::countCharacters(text));
+                  GraphemeClusters::scan(text, std::numeric_limits<qint64>::max()).count);
     }
 }
