@@ -149,7 +149,7 @@ void BM_NestedDivsOf10MB(benchmark::State &state)
 }
 
 // Floods of empty paragraphs and line breaks, whole as the preview window shows them: 0: a million
-// line feeds as plain text; 1: 1 MB and 2: 8 MB of RTF \\par; 3: 1 MB of RTF \\line; 4: 1 MB
+// line feeds as plain text; 1: 1 MB and 2: 8 MB of RTF \par; 3: 1 MB of RTF \line; 4: 1 MB
 // of HTML <p></p>; 5: 1 MB of HTML <br>. Held: the text's UTF-16, or the markup's bytes.
 void BM_ParagraphFloods(benchmark::State &state)
 {
