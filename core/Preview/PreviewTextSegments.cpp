@@ -85,17 +85,44 @@ bool fillSegmented(QTextDocument &document, const RichText &text)
     qsizetype nextCut = 0;
     // A paragraph's last line feed is the paragraph's own end, which the document leaves out.
     const qsizetype end = whole.endsWith(u'\n') ? whole.size() - 1 : whole.size();
+    // A piece holding joined paragraphs is copied with their ends made line separators; any
+    // other is the text's own.
+    bool pieceJoins = false;
     const auto insertPiece = [&](qsizetype from, qsizetype to) {
-        if (to > from)
+        if (to <= from)
+            return;
+        if (!pieceJoins) {
             cursor.insertText(QString::fromRawData(whole.data() + from, to - from), characters);
+            return;
+        }
+        QString piece = whole.sliced(from, to - from).toString();
+        for (QChar &c : piece) {
+            if (startsBlock(c))
+                c = QChar::LineSeparator;
+        }
+        cursor.insertText(piece, characters);
+        pieceJoins = false;
     };
     cursor.beginEditBlock();
     qsizetype pieceStart = 1;
+    qsizetype blocks = 1;
+    qsizetype blockStart = 0;
     for (qsizetype at = 1; at < end; ++at) {
         const bool cut = nextCut < cuts.size() && cuts.at(nextCut) == at;
         if (!cut && !startsBlock(whole.at(at)))
             continue;
+        if (!cut) {
+            qsizetype next = at + 1;
+            while (next < end && !startsBlock(whole.at(next)) && next - at <= RichTextDocument::joinedParagraphUnits)
+                ++next;
+            if (RichTextDocument::joinsParagraph(blocks, at - blockStart, next - at - 1)
+                && (nextCut >= cuts.size() || cuts.at(nextCut) > next)) {
+                pieceJoins = true;
+                continue;
+            }
+        }
         insertPiece(pieceStart, at);
+        ++blocks;
         if (cut) {
             ++nextCut;
             cursor.insertBlock(continuation, characters);
@@ -104,6 +131,7 @@ bool fillSegmented(QTextDocument &document, const RichText &text)
             cursor.insertBlock(paragraph, characters);
             pieceStart = at + 1;
         }
+        blockStart = pieceStart;
     }
     insertPiece(pieceStart, end);
     cursor.endEditBlock();

@@ -74,16 +74,34 @@ void fill(QTextDocument *document, const RichText &richText)
     std::vector<std::optional<QTextCharFormat>> converted(richText.charFormats.size());
     qsizetype runIndex = 0;
     qsizetype imageIndex = 0;
-    bool firstBlock = true;
+    qsizetype blocks = 0;
+    qsizetype blockUnits = 0;
+    // Joined empty paragraphs go in together: one insertion each cost more than their layout.
+    qsizetype pendingSeparators = 0;
+    const auto insertSeparators = [&] {
+        if (pendingSeparators > 0)
+            cursor.insertText(QString(pendingSeparators, QChar::LineSeparator));
+        pendingSeparators = 0;
+    };
     for (const RichTextParagraphRun &paragraph : richText.paragraphRuns) {
-        if (firstBlock)
-            cursor.setBlockFormat(blockFormat(paragraph.format));
-        else
-            cursor.insertBlock(blockFormat(paragraph.format));
-        firstBlock = false;
         qsizetype end = paragraph.start + paragraph.length;
         if (end > paragraph.start && richText.text.at(end - 1) == QLatin1Char('\n'))
             --end; // the block itself stands for the paragraph's end
+        if (blocks == 0) {
+            cursor.setBlockFormat(blockFormat(paragraph.format));
+            ++blocks;
+        } else if (joinsParagraph(blocks, blockUnits, end - paragraph.start)) {
+            ++pendingSeparators;
+            ++blockUnits;
+        } else {
+            insertSeparators();
+            cursor.insertBlock(blockFormat(paragraph.format));
+            ++blocks;
+            blockUnits = 0;
+        }
+        blockUnits += end - paragraph.start;
+        if (end > paragraph.start)
+            insertSeparators();
         qsizetype position = paragraph.start;
         while (position < end && runIndex < richText.charRuns.size()) {
             const RichTextCharRun &run = richText.charRuns.at(runIndex);
@@ -121,6 +139,7 @@ void fill(QTextDocument *document, const RichText &richText)
             position = pieceEnd;
         }
     }
+    insertSeparators();
     cursor.endEditBlock();
 }
 

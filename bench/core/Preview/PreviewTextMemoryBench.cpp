@@ -1,6 +1,6 @@
 // The text preview over the largest texts it is given, on the benchmark's own X server: one line of
 // 20 MB, and 10 MB of <div> nested 910,000 deep, whole (as the preview window shows it) and cut
-// at 4,000 characters (as the inspector does). For each: how long until the document is shown
+// at 4,000 characters (as the inspector does), and floods of empty paragraphs and line breaks. For each: how long until the document is shown
 // and until it is laid out whole, the GUI thread's longest stall meanwhile (test::StallMeter),
 // the peak resident memory above the start while the view lived over the size the history holds
 // (UTF-16 for a text, the bytes for HTML), and what a second and a third open and close of the
@@ -148,9 +148,36 @@ void BM_NestedDivsOf10MB(benchmark::State &state)
     measure(state, content, state.range(0) ? std::optional<int>(4000) : std::nullopt, html.size());
 }
 
+// Floods of empty paragraphs and line breaks, whole as the preview window shows them: 0: a million
+// line feeds as plain text; 1: 1 MB and 2: 8 MB of RTF \par; 3: 1 MB of RTF \line; 4: 1 MB
+// of HTML <p></p>; 5: 1 MB of HTML <br>. Held: the text's UTF-16, or the markup's bytes.
+void BM_ParagraphFloods(benchmark::State &state)
+{
+    const auto rtf = [](qsizetype size, const QByteArray &word) {
+        return "{\\rtf1\\ansi " + word.repeated(size / word.size()) + '}';
+    };
+    const auto html = [](qsizetype size, const QByteArray &element) {
+        return "<html><body>" + element.repeated(size / element.size()) + "</body></html>";
+    };
+    PreviewTextContent content{QStringLiteral("flood"), std::nullopt, std::nullopt, std::nullopt};
+    qint64 held = 0;
+    switch (state.range(0)) {
+    case 0: content.plain = QStringLiteral("x") + QString(1'000'000, u'\n'); held = content.plain.size() * 2; break;
+    case 1: content.rtf = rtf(1 << 20, "\\par "); break;
+    case 2: content.rtf = rtf(8 << 20, "\\par "); break;
+    case 3: content.rtf = rtf(1 << 20, "\\line "); break;
+    case 4: content.html = html(1 << 20, "<p></p>"); break;
+    case 5: content.html = html(1 << 20, "<br>"); break;
+    }
+    if (held == 0)
+        held = content.rtf ? content.rtf->size() : content.html->size();
+    measure(state, content, std::nullopt, held);
+}
+
 BENCHMARK(BM_OneLineOf20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 // 0: whole, as in the preview window; 1: cut at 4,000 characters, as in the inspector.
 BENCHMARK(BM_NestedDivsOf10MB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphFloods)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vanto

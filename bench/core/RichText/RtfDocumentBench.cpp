@@ -2,7 +2,7 @@
 // reading (4,000 characters), the whole reading, the document filled from it, and that document
 // laid out at a page width. Inputs: an ordinary 8 MB document as word processors write it, one
 // whose font and colour tables hold a million entries, both at once, and 8 MB that change font,
-// colour and size at every character.
+// colour and size at every character; floods of empty paragraphs and of line breaks.
 // Run a release build:  rtf_document_bench --benchmark_counters_tabular=true
 // Reported: time per step and peak_over_start_mb, the resident peak during the step above the
 // resident size before it (VmHWM after resetting it); rtf_mb is the input's size; text_units,
@@ -70,6 +70,16 @@ QByteArray distinctFormatsRtf(qsizetype size)
     return data;
 }
 
+// A flood of empty paragraphs or line breaks, `size` bytes of one control word repeated.
+QByteArray floodRtf(qsizetype size, const QByteArray &word)
+{
+    QByteArray data = "{\\rtf1\\ansi ";
+    while (data.size() < size)
+        data += word;
+    data += '}';
+    return data;
+}
+
 const QByteArray &input(int which)
 {
     static const QByteArray inputs[] = {
@@ -77,13 +87,17 @@ const QByteArray &input(int which)
         ordinaryRtf(0, 1000000),
         ordinaryRtf(qsizetype(8) << 20, 1000000),
         distinctFormatsRtf(qsizetype(8) << 20),
+        floodRtf(qsizetype(1) << 20, "\\par "),
+        floodRtf(qsizetype(8) << 20, "\\par "),
+        floodRtf(qsizetype(1) << 20, "\\line "),
     };
     return inputs[which];
 }
 
 const char *inputName(int which)
 {
-    static const char *names[] = {"ordinary_8MB", "tables_1M_entries", "ordinary_8MB_tables_1M_entries", "distinct_formats_8MB"};
+    static const char *names[] = {"ordinary_8MB", "tables_1M_entries", "ordinary_8MB_tables_1M_entries", "distinct_formats_8MB",
+                                  "par_flood_1MB",  "par_flood_8MB", "line_flood_1MB"};
     return names[which];
 }
 
@@ -163,7 +177,7 @@ void BM_RtfDocument(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RtfDocument)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}})
     ->ArgNames({"input", "step"})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PreviewTextSegments.h"
 #include "core/RichText/RichTextDocument.h"
+#include "core/RichText/RtfReader.h"
 #include "core/Views/ViewAppearance.h"
 #include "tests/support/Wait.h"
 
@@ -418,6 +419,8 @@ TEST(PreviewTextViewLongLineTest, PlainTextFilledInPiecesEqualsTheFilledAndSegme
         line + QStringLiteral("\r") + line,
         marked,
         line + QChar(0x2028) + line,
+        QStringLiteral("x") + QString(6000, u'\n') + QStringLiteral("tail\n"),
+        QStringLiteral("ab\n").repeated(5000) + line + QStringLiteral("\n") + QStringLiteral("cd\n").repeated(300),
     };
     RichTextCharFormat format;
     format.halfPoints = 26;
@@ -447,6 +450,60 @@ TEST(PreviewTextViewLongLineTest, PlainTextFilledInPiecesEqualsTheFilledAndSegme
     bold.append(QStringLiteral("b"), format);
     QTextDocument unused;
     EXPECT_FALSE(PreviewTextSegments::fillSegmented(unused, bold));
+}
+
+// Floods of empty or short paragraphs, read from RTF or given as plain text, keep the document's
+// blocks few and short, and its text whole.
+TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
+{
+    QString line;
+    while (line.size() < 300)
+        line += QStringLiteral("long paragraph ");
+    struct Flood {
+        const char *name;
+        QString plain;
+        QByteArray rtf;
+    };
+    const QByteArray rtfHead = "{\\rtf1\\ansi ";
+    const Flood floods[] = {
+        {"line feeds", QStringLiteral("x") + QString(200000, u'\n'), {}},
+        {"short lines", QStringLiteral("ab\n").repeated(100000), {}},
+        {"mixed breaks", QStringLiteral("x") + QStringLiteral("\r\n\u2029").repeated(60000) + u'y', {}},
+        {"short lines between long ones", (QStringLiteral("a\n").repeated(20) + line + u'\n').repeated(5000), {}},
+        {"rtf empty paragraphs", {}, rtfHead + QByteArray("\\par ").repeated(200000) + '}'},
+        {"rtf short paragraphs", {}, rtfHead + QByteArray("\\pard\\qc ab\\par ").repeated(60000) + '}'},
+        {"rtf rows", {}, rtfHead + QByteArray("\\row ").repeated(100000) + '}'},
+    };
+    for (const Flood &flood : floods) {
+        SCOPED_TRACE(flood.name);
+        RichText rich;
+        QString expected;
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        if (flood.rtf.isEmpty()) {
+            rich.append(flood.plain);
+            ASSERT_TRUE(PreviewTextSegments::fillSegmented(document, rich));
+            expected = flood.plain;
+            expected.replace(u'\r', u'\n').replace(QChar::ParagraphSeparator, u'\n');
+        } else {
+            std::optional<RichText> read = RtfReader::read(flood.rtf);
+            ASSERT_TRUE(read);
+            rich = *read;
+            RichTextDocument::fill(&document, rich);
+            expected = rich.text;
+        }
+        if (expected.endsWith(u'\n'))
+            expected.chop(1);
+        const qsizetype units = expected.size();
+        EXPECT_LE(document.blockCount(), RichTextDocument::separateBlocks + 2 * units / RichTextDocument::joinedParagraphUnits + 1);
+        int longest = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length() - 1);
+        EXPECT_LE(longest, std::max<qsizetype>(line.size(), RichTextDocument::joinedBlockUnits + RichTextDocument::joinedParagraphUnits));
+        const QString shown = document.toPlainText();
+        EXPECT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected);
+    }
 }
 
 // The preview shares the history's text rather than copying it, and a conversion in the
