@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vanto;
 
 static void PrintTo(const QString &text, std::ostream *os)
@@ -214,6 +216,56 @@ TEST(ClipboardItem, EqualityComparesEveryField)
     copy = item;
     copy.setCreatedAt(item.createdAt().addMSecs(1));
     EXPECT_NE(copy, item);
+}
+
+TEST(ClipboardItem, CopiesShareOneBodyUntilOneIsChanged)
+{
+    const QUuid id = QUuid::createUuid();
+    const auto build = [&id] {
+        return ClipboardItem(id, ClipboardItemType::file, QString("text"), QString("image"), QString("hash"),
+                             creationDate, 7, false, QString("bundle"), QString("app"), QString("domain"),
+                             QString("/a b/ü%20.txt"), QString("#fff"), QString("notes"), false, std::nullopt);
+    };
+    const ClipboardItem item = build();
+    // Built apart, so equal by their fields alone.
+    const ClipboardItem twin = build();
+    EXPECT_EQ(twin, item);
+    EXPECT_NE(&twin.contentHash(), &item.contentHash());
+
+    const ClipboardItem shared = item;
+    EXPECT_EQ(&shared.id(), &item.id());
+    EXPECT_EQ(&shared.contentHash(), &item.contentHash());
+
+    const struct {
+        const char *name;
+        std::function<void(ClipboardItem &)> change;
+    } setters[] = {
+        {"text", [](ClipboardItem &i) { i.setTextContent(QString("other")); }},
+        {"no text", [](ClipboardItem &i) { i.clearText(); }},
+        {"image", [](ClipboardItem &i) { i.setImageID(std::nullopt); }},
+        {"hash", [](ClipboardItem &i) { i.setContentHash(QString("other")); }},
+        {"date", [](ClipboardItem &i) { i.setCreatedAt(creationDate.addDays(1)); }},
+        {"size", [](ClipboardItem &i) { i.setByteSize(8); }},
+        {"pinned", [](ClipboardItem &i) { i.setIsPinned(true); }},
+        {"bundle", [](ClipboardItem &i) { i.setSourceAppBundleId(QString("other")); }},
+        {"app", [](ClipboardItem &i) { i.setSourceAppName(QString("other")); }},
+        {"domain", [](ClipboardItem &i) { i.setUrlDomain(QString("other")); }},
+        {"files", [](ClipboardItem &i) { i.setFilePath(QString("/other")); }},
+        {"colour", [](ClipboardItem &i) { i.setColorHex(QString("#000")); }},
+        {"notes", [](ClipboardItem &i) { i.setUserNotes(QString("other")); }},
+        {"hidden", [](ClipboardItem &i) { i.setIsHidden(true); }},
+        {"formats", [](ClipboardItem &i) { i.setTextFormats(ClipboardTextFormats()); }},
+    };
+    for (const auto &s : setters) {
+        SCOPED_TRACE(s.name);
+        ClipboardItem copy = item;
+        s.change(copy);
+        EXPECT_NE(copy, item);
+        EXPECT_NE(&copy.id(), &item.id());
+        EXPECT_EQ(item, twin);
+        EXPECT_EQ(item.fileURLs(), QList<QUrl>{QUrl::fromLocalFile("/a b/ü%20.txt")});
+        EXPECT_EQ(&shared.id(), &item.id());
+    }
 }
 
 TEST(ClipboardTextFormats, CountsPresentBuffers)
