@@ -1,4 +1,5 @@
 #include "app/Models/ClipboardItem.h"
+#include "core/Models/FileReferenceCodec.h"
 #include "tests/support/FakeTime.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,37 @@ TEST(ClipboardItem, FileUrlsAndPlainTextPasteByType)
         EXPECT_EQ(item.supportsPlainTextPaste(), c.plainText);
         EXPECT_FALSE(c.fields.type == ClipboardItemType::image && item.isFileBatch());
     }
+}
+
+TEST(ClipboardItem, FileListsAnswerTheUrlsOfTheirPaths)
+{
+    const struct {
+        const char *name;
+        QStringList paths;
+    } cases[] = {
+        {"one file", {"/a.txt"}},
+        {"spaces", {"/my files/a b.txt", "/ leading"}},
+        {"non-ASCII", {"/ü/日本語.txt", "/emoji \U0001F600"}},
+        {"percent signs", {"/100%/a%20b", "/%41%"}},
+        {"hash and query marks", {"/a#b?c", "/;x=1"}},
+        {"a line feed, kept in the other form", {"/a\nb", "/c"}},
+        {"extra leading slashes", {"//net/share", "///x"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUrl> expected;
+        for (const QString &path : c.paths)
+            expected.append(FileReferenceCodec::fileURL(path));
+        const ClipboardItem item =
+            make({.type = ClipboardItemType::file, .filePath = FileReferenceCodec::encode(expected)});
+        EXPECT_EQ(item.fileURLs(), expected);
+        EXPECT_EQ(item.fileURLs(), FileReferenceCodec::decode(item.filePath()));
+        EXPECT_EQ(item.fileCount(), expected.size());
+    }
+    // A list with one path that is not absolute is no list.
+    const ClipboardItem invalid = make({.type = ClipboardItemType::file, .filePath = QString("/a\nb")});
+    EXPECT_EQ(invalid.fileCount(), 0);
+    EXPECT_EQ(invalid.fileURLs(), QList<QUrl>());
 }
 
 TEST(ClipboardItem, FormattedDateAtItsThresholds)
