@@ -93,45 +93,47 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardItemType type, std::optional<QSt
                              std::optional<QString> filePath, std::optional<QString> colorHex,
                              std::optional<QString> userNotes, bool isHidden,
                              std::optional<ClipboardTextFormats> textFormats)
-    : m_id(id)
-    , m_type(type)
-    , m_textUtf8(encodeText(textContent))
-    , m_textPresentation(m_textUtf8 ? ClipboardTextPresentation(ClipboardText::fromStored(*m_textUtf8))
-                                    : ClipboardTextPresentation())
-    , m_imageID(std::move(imageID))
-    , m_contentHash(std::move(contentHash))
-    , m_createdAt(std::move(createdAt))
-    , m_byteSize(byteSize)
-    , m_isPinned(isPinned)
-    , m_sourceAppBundleId(std::move(sourceAppBundleId))
-    , m_sourceAppName(std::move(sourceAppName))
-    , m_urlDomain(std::move(urlDomain))
-    , m_filePathUtf8(encodeText(filePath))
-    , m_colorHex(std::move(colorHex))
-    , m_userNotes(std::move(userNotes))
-    , m_isHidden(isHidden)
-    , m_textFormats(std::move(textFormats))
 {
+    Fields fields{};
+    fields.m_id = id;
+    fields.m_type = type;
+    fields.m_contentHash = std::move(contentHash);
+    fields.m_byteSize = byteSize;
+    fields.m_isPinned = isPinned;
+    fields.m_isHidden = isHidden;
+    fields.m_createdAt = std::move(createdAt);
+    fields.m_textUtf8 = encodeText(textContent);
+    if (fields.m_textUtf8)
+        fields.m_textPresentation = ClipboardTextPresentation(ClipboardText::fromStored(*fields.m_textUtf8));
+    fields.m_imageID = std::move(imageID);
+    fields.m_sourceAppBundleId = std::move(sourceAppBundleId);
+    fields.m_sourceAppName = std::move(sourceAppName);
+    fields.m_urlDomain = std::move(urlDomain);
+    fields.m_filePathUtf8 = encodeText(filePath);
+    fields.m_colorHex = std::move(colorHex);
+    fields.m_userNotes = std::move(userNotes);
+    fields.m_textFormats = std::move(textFormats);
+    d = new Data(std::move(fields));
 }
 
 std::optional<QString> ClipboardItem::textContent() const
 {
-    if (!m_textUtf8)
+    if (!d->m_textUtf8)
         return std::nullopt;
-    return decodeText(*m_textUtf8);
+    return decodeText(*d->m_textUtf8);
 }
 
 std::optional<QString> ClipboardItem::filePath() const
 {
-    if (!m_filePathUtf8)
+    if (!d->m_filePathUtf8)
         return std::nullopt;
-    return decodeText(*m_filePathUtf8);
+    return decodeText(*d->m_filePathUtf8);
 }
 
 void ClipboardItem::setFilePath(std::optional<QString> value)
 {
-    m_filePathUtf8 = encodeText(value);
-    m_decodedFiles = {};
+    d->m_filePathUtf8 = encodeText(value);
+    d->m_decodedFiles = {};
 }
 
 void ClipboardItem::setTextContent(std::optional<QString> textContent)
@@ -149,51 +151,51 @@ void ClipboardItem::setText(const ClipboardText &text)
 
 void ClipboardItem::setText(const ClipboardText &text, ClipboardTextPresentation presentation)
 {
-    m_textUtf8 = text.utf8();
-    m_textPresentation = std::move(presentation);
+    d->m_textUtf8 = text.utf8();
+    d->m_textPresentation = std::move(presentation);
 }
 
 void ClipboardItem::clearText()
 {
-    m_textUtf8.reset();
-    m_textPresentation = ClipboardTextPresentation();
+    d->m_textUtf8.reset();
+    d->m_textPresentation = ClipboardTextPresentation();
 }
 
 QString ClipboardItem::typeDisplayName() const
 {
-    return displayName(m_type);
+    return displayName(d->m_type);
 }
 
 QString ClipboardItem::displayTitle() const
 {
-    if (m_isHidden) {
-        const QString note = trimmed(m_userNotes.value_or(QString()));
+    if (d->m_isHidden) {
+        const QString note = trimmed(d->m_userNotes.value_or(QString()));
         if (!note.isEmpty())
             return note;
         return L10n(QStringLiteral("hidden.item"), QStringLiteral("Hidden Item"));
     }
-    switch (m_type) {
+    switch (d->m_type) {
     case ClipboardItemType::text:
-        if (!m_textPresentation.preview().isEmpty())
-            return m_textPresentation.preview();
+        if (!d->m_textPresentation.preview().isEmpty())
+            return d->m_textPresentation.preview();
         return typeDisplayName();
     case ClipboardItemType::image:
-        if (m_textUtf8) {
+        if (d->m_textUtf8) {
             const QString text = trimmed(*textContent());
             if (!text.isEmpty())
                 return text;
         }
         return typeDisplayName();
     case ClipboardItemType::link:
-        if (m_textUtf8)
+        if (d->m_textUtf8)
             return trimmed(*textContent());
         return typeDisplayName();
     case ClipboardItemType::file:
         return fileTitle(fileURLs());
     case ClipboardItemType::color:
-        if (m_colorHex)
-            return *m_colorHex;
-        if (m_textUtf8)
+        if (d->m_colorHex)
+            return *d->m_colorHex;
+        if (d->m_textUtf8)
             return *textContent();
         return typeDisplayName();
     }
@@ -202,19 +204,19 @@ QString ClipboardItem::displayTitle() const
 
 QString ClipboardItem::previewText() const
 {
-    if (m_isHidden)
+    if (d->m_isHidden)
         return QString(12, QChar(0x2022));
-    return m_textPresentation.preview();
+    return d->m_textPresentation.preview();
 }
 
 qint64 ClipboardItem::characterCount() const
 {
-    return m_isHidden ? 0 : m_textPresentation.characterCount();
+    return d->m_isHidden ? 0 : d->m_textPresentation.characterCount();
 }
 
 QString ClipboardItem::formattedDate(const Clock &clock) const
 {
-    const double elapsed = static_cast<double>(m_createdAt.msecsTo(clock.now())) / 1000.0;
+    const double elapsed = static_cast<double>(d->m_createdAt.msecsTo(clock.now())) / 1000.0;
     if (elapsed < 30.0)
         return L10n(QStringLiteral("time.just_now"), QStringLiteral("Just now"));
     if (elapsed < 60.0)
@@ -224,29 +226,29 @@ QString ClipboardItem::formattedDate(const Clock &clock) const
     if (elapsed < 86400.0)
         return QString::number(static_cast<qint64>(elapsed / 3600.0)) + QStringLiteral("h ago");
     static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale.toString(m_createdAt.toLocalTime().date(), QStringLiteral("M/d/yy"));
+    return locale.toString(d->m_createdAt.toLocalTime().date(), QStringLiteral("M/d/yy"));
 }
 
 QString ClipboardItem::formattedSize() const
 {
-    return MemorySizeFormatter::string(m_byteSize);
+    return MemorySizeFormatter::string(d->m_byteSize);
 }
 
 QList<QUrl> ClipboardItem::fileURLs() const
 {
-    DecodedFileList &decoded = *m_decodedFiles.list;
+    DecodedFileList &decoded = *d->m_decodedFiles.list;
     std::call_once(decoded.once, [&] { decoded.urls = decodeFileURLs(); });
     return decoded.urls;
 }
 
 QList<QUrl> ClipboardItem::decodeFileURLs() const
 {
-    switch (m_type) {
+    switch (d->m_type) {
     case ClipboardItemType::file:
         return FileReferenceCodec::decode(filePath());
     case ClipboardItemType::image:
         // The stored bytes hold a zero byte exactly where the path holds U+0000.
-        if (m_filePathUtf8 && m_filePathUtf8->startsWith('/') && !m_filePathUtf8->contains('\0'))
+        if (d->m_filePathUtf8 && d->m_filePathUtf8->startsWith('/') && !d->m_filePathUtf8->contains('\0'))
             return {FileReferenceCodec::fileURL(*filePath())};
         return {};
     default:
@@ -256,7 +258,7 @@ QList<QUrl> ClipboardItem::decodeFileURLs() const
 
 bool ClipboardItem::isFileBatch() const
 {
-    return m_type == ClipboardItemType::file && fileURLs().size() > 1;
+    return d->m_type == ClipboardItemType::file && fileURLs().size() > 1;
 }
 
 QString ClipboardItem::fileBatchSummary() const
@@ -267,7 +269,7 @@ QString ClipboardItem::fileBatchSummary() const
 std::optional<QString> ClipboardItem::fileName() const
 {
     const QList<QUrl> urls = fileURLs();
-    if (m_type == ClipboardItemType::file && urls.size() > 1)
+    if (d->m_type == ClipboardItemType::file && urls.size() > 1)
         return batchSummary(urls);
     if (urls.isEmpty())
         return std::nullopt;
@@ -286,7 +288,7 @@ QString ClipboardItem::fileSubtitle() const
 
 QString ClipboardItem::fileSubtitle(const QList<QUrl> &urls) const
 {
-    const bool isBatch = m_type == ClipboardItemType::file && urls.size() > 1;
+    const bool isBatch = d->m_type == ClipboardItemType::file && urls.size() > 1;
     if (isBatch) {
         return L10nFormat(QStringLiteral("files.batch_size"), QStringLiteral("%d files · %@"), int(urls.size()),
                           formattedSize());
@@ -310,7 +312,7 @@ QString ClipboardItem::fileTitle(const QList<QUrl> &urls) const
         return batchSummary(urls);
     if (!urls.isEmpty())
         return lastPathComponent(urls.constFirst());
-    if (m_textUtf8)
+    if (d->m_textUtf8)
         return *textContent();
     return typeDisplayName();
 }
@@ -335,11 +337,11 @@ ClipboardItem::FileTexts ClipboardItem::fileTexts() const
 
 bool ClipboardItem::supportsPlainTextPaste() const
 {
-    switch (m_type) {
+    switch (d->m_type) {
     case ClipboardItemType::file:
         return false;
     case ClipboardItemType::image:
-        return m_filePathUtf8 && !m_filePathUtf8->isEmpty();
+        return d->m_filePathUtf8 && !d->m_filePathUtf8->isEmpty();
     default:
         return true;
     }

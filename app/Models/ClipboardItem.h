@@ -14,6 +14,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -38,34 +40,34 @@ public:
                   std::optional<ClipboardTextFormats> textFormats);
 
     // Stored fields.
-    const QUuid &id() const { return m_id; }
-    ClipboardItemType type() const { return m_type; }
+    const QUuid &id() const { return d->m_id; }
+    ClipboardItemType type() const { return d->m_type; }
     // Decoded from the stored bytes on every call: read it once per use, not per character.
     std::optional<QString> textContent() const;
     // The stored text: UTF-8, except that a lone surrogate, which UTF-8 cannot express, is
     // kept as the three-byte form of its code unit, so that textContent() gives back
     // exactly the text assigned.
-    const std::optional<QByteArray> &textContentUtf8() const { return m_textUtf8; }
+    const std::optional<QByteArray> &textContentUtf8() const { return d->m_textUtf8; }
     std::optional<ClipboardText> text() const
     {
-        return m_textUtf8 ? std::optional(ClipboardText::fromStored(*m_textUtf8)) : std::nullopt;
+        return d->m_textUtf8 ? std::optional(ClipboardText::fromStored(*d->m_textUtf8)) : std::nullopt;
     }
-    const ClipboardTextPresentation &textPresentation() const { return m_textPresentation; }
-    const std::optional<QString> &imageID() const { return m_imageID; }
-    const QString &contentHash() const { return m_contentHash; }
-    const QDateTime &createdAt() const { return m_createdAt; }
-    qint64 byteSize() const { return m_byteSize; }
-    bool isPinned() const { return m_isPinned; }
-    const std::optional<QString> &sourceAppBundleId() const { return m_sourceAppBundleId; }
-    const std::optional<QString> &sourceAppName() const { return m_sourceAppName; }
-    const std::optional<QString> &urlDomain() const { return m_urlDomain; }
+    const ClipboardTextPresentation &textPresentation() const { return d->m_textPresentation; }
+    const std::optional<QString> &imageID() const { return d->m_imageID; }
+    const QString &contentHash() const { return d->m_contentHash; }
+    const QDateTime &createdAt() const { return d->m_createdAt; }
+    qint64 byteSize() const { return d->m_byteSize; }
+    bool isPinned() const { return d->m_isPinned; }
+    const std::optional<QString> &sourceAppBundleId() const { return d->m_sourceAppBundleId; }
+    const std::optional<QString> &sourceAppName() const { return d->m_sourceAppName; }
+    const std::optional<QString> &urlDomain() const { return d->m_urlDomain; }
     // The file-reference text: kept as UTF-8 like the text, decoded on every call.
     std::optional<QString> filePath() const;
-    const std::optional<QByteArray> &filePathUtf8() const { return m_filePathUtf8; }
-    const std::optional<QString> &colorHex() const { return m_colorHex; }
-    const std::optional<QString> &userNotes() const { return m_userNotes; }
-    bool isHidden() const { return m_isHidden; }
-    const std::optional<ClipboardTextFormats> &textFormats() const { return m_textFormats; }
+    const std::optional<QByteArray> &filePathUtf8() const { return d->m_filePathUtf8; }
+    const std::optional<QString> &colorHex() const { return d->m_colorHex; }
+    const std::optional<QString> &userNotes() const { return d->m_userNotes; }
+    bool isHidden() const { return d->m_isHidden; }
+    const std::optional<ClipboardTextFormats> &textFormats() const { return d->m_textFormats; }
 
     // Changeable fields. Assigning the text recomputes its presentation.
     void setTextContent(std::optional<QString> textContent);
@@ -74,19 +76,19 @@ public:
     // With its presentation computed elsewhere (off the main thread, for a large text).
     void setText(const ClipboardText &text, ClipboardTextPresentation presentation);
     void clearText();
-    void setImageID(std::optional<QString> imageID) { m_imageID = std::move(imageID); }
-    void setContentHash(QString contentHash) { m_contentHash = std::move(contentHash); }
-    void setCreatedAt(QDateTime createdAt) { m_createdAt = std::move(createdAt); }
-    void setByteSize(qint64 byteSize) { m_byteSize = byteSize; }
-    void setIsPinned(bool isPinned) { m_isPinned = isPinned; }
-    void setSourceAppBundleId(std::optional<QString> value) { m_sourceAppBundleId = std::move(value); }
-    void setSourceAppName(std::optional<QString> value) { m_sourceAppName = std::move(value); }
-    void setUrlDomain(std::optional<QString> value) { m_urlDomain = std::move(value); }
+    void setImageID(std::optional<QString> imageID) { d->m_imageID = std::move(imageID); }
+    void setContentHash(QString contentHash) { d->m_contentHash = std::move(contentHash); }
+    void setCreatedAt(QDateTime createdAt) { d->m_createdAt = std::move(createdAt); }
+    void setByteSize(qint64 byteSize) { d->m_byteSize = byteSize; }
+    void setIsPinned(bool isPinned) { d->m_isPinned = isPinned; }
+    void setSourceAppBundleId(std::optional<QString> value) { d->m_sourceAppBundleId = std::move(value); }
+    void setSourceAppName(std::optional<QString> value) { d->m_sourceAppName = std::move(value); }
+    void setUrlDomain(std::optional<QString> value) { d->m_urlDomain = std::move(value); }
     void setFilePath(std::optional<QString> value);
-    void setColorHex(std::optional<QString> value) { m_colorHex = std::move(value); }
-    void setUserNotes(std::optional<QString> value) { m_userNotes = std::move(value); }
-    void setIsHidden(bool isHidden) { m_isHidden = isHidden; }
-    void setTextFormats(std::optional<ClipboardTextFormats> value) { m_textFormats = std::move(value); }
+    void setColorHex(std::optional<QString> value) { d->m_colorHex = std::move(value); }
+    void setUserNotes(std::optional<QString> value) { d->m_userNotes = std::move(value); }
+    void setIsHidden(bool isHidden) { d->m_isHidden = isHidden; }
+    void setTextFormats(std::optional<ClipboardTextFormats> value) { d->m_textFormats = std::move(value); }
 
     // Derived texts, computed on each read.
     QString typeDisplayName() const;
@@ -122,7 +124,11 @@ public:
     // Text and formats framed by their lengths ("3:abc-1:-1:-1:" for abc without formats).
     static QString computeFormattedTextHash(const ClipboardText &text, const ClipboardTextFormats &formats);
 
-    friend bool operator==(const ClipboardItem &, const ClipboardItem &) = default;
+    // Items compare by their fields; copies of one item share a body and compare at once.
+    friend bool operator==(const ClipboardItem &a, const ClipboardItem &b)
+    {
+        return a.d == b.d || static_cast<const Fields &>(*a.d) == static_cast<const Fields &>(*b.d);
+    }
 
 private:
     QString fileTitle(const QList<QUrl> &urls) const;
@@ -141,24 +147,38 @@ private:
     };
     QList<QUrl> decodeFileURLs() const;
 
-    QUuid m_id;
-    ClipboardItemType m_type;
-    std::optional<QByteArray> m_textUtf8;
-    ClipboardTextPresentation m_textPresentation;
-    std::optional<QString> m_imageID;
-    QString m_contentHash;
-    QDateTime m_createdAt;
-    qint64 m_byteSize;
-    bool m_isPinned;
-    std::optional<QString> m_sourceAppBundleId;
-    std::optional<QString> m_sourceAppName;
-    std::optional<QString> m_urlDomain;
-    std::optional<QByteArray> m_filePathUtf8;
-    DecodedFileListHandle m_decodedFiles;
-    std::optional<QString> m_colorHex;
-    std::optional<QString> m_userNotes;
-    bool m_isHidden;
-    std::optional<ClipboardTextFormats> m_textFormats;
+    // Every copy of an item (the store's, the published list's, a view's) shares one body; a
+    // setter detaches the copy it is called on. The cheap, usually differing fields come first,
+    // so that two different items rarely reach the text when compared.
+    struct Fields {
+        QUuid m_id;
+        ClipboardItemType m_type;
+        QString m_contentHash;
+        qint64 m_byteSize;
+        bool m_isPinned;
+        bool m_isHidden;
+        QDateTime m_createdAt;
+        std::optional<QByteArray> m_textUtf8;
+        ClipboardTextPresentation m_textPresentation;
+        std::optional<QString> m_imageID;
+        std::optional<QString> m_sourceAppBundleId;
+        std::optional<QString> m_sourceAppName;
+        std::optional<QString> m_urlDomain;
+        std::optional<QByteArray> m_filePathUtf8;
+        DecodedFileListHandle m_decodedFiles;
+        std::optional<QString> m_colorHex;
+        std::optional<QString> m_userNotes;
+        std::optional<ClipboardTextFormats> m_textFormats;
+
+        friend bool operator==(const Fields &, const Fields &) = default;
+    };
+    struct Data : QSharedData, Fields {
+        explicit Data(Fields fields)
+            : Fields(std::move(fields))
+        {
+        }
+    };
+    QSharedDataPointer<Data> d;
 };
 
 } // namespace vanto

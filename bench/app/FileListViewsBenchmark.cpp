@@ -4,6 +4,7 @@
 // of the list is measured too.
 // Reported per view: the GUI thread's longest stall (test::StallMeter; best and worst of the
 // iterations), the peak resident memory above the start (VmHWM after resetting it) and the
+// resident memory the kept list costs before any view opens (after its capture, less before it), the
 // number of file-system questions the view asked and of decodings of the list. Targets: stalls under 100 ms (aim 50).
 // Run: file_list_views_bench [--benchmark_filter=...] [--files=100000]
 
@@ -71,18 +72,23 @@ void BM_FileListViews(benchmark::State &state)
     window.discardDecision = [](PreviewWindowController::DecisionHandler decide) { decide(1); };
     std::vector<qint64> stalls;
     double peak = 0;
+    double kept = 0;
     quint64 checks = 0;
     quint64 decodes = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!h.capture(CapturedClipboardPayload::File{fileList(++round), QStringLiteral("files"), 0})) {
+        const QString list = fileList(++round);
+        h.settle();
+        const double beforeCapture = fileListResidentMB("VmRSS:");
+        if (!h.capture(CapturedClipboardPayload::File{list, QStringLiteral("files"), 0})) {
             state.SkipWithError("the list was not kept");
             return;
         }
         const ClipboardItem item = h.manager->items().front();
         h.settle();
         const double start = fileListResidentMB("VmRSS:");
+        kept = std::max(kept, start - beforeCapture);
         fileListResetPeak();
         const quint64 checksBefore = FileReferenceAvailability::readableChecks();
         const quint64 decodesBefore = FileReferenceCodec::decodeCount();
@@ -122,6 +128,7 @@ void BM_FileListViews(benchmark::State &state)
     state.counters["longest_stall_ms"] = double(*std::min_element(stalls.begin(), stalls.end()));
     state.counters["worst_stall_ms"] = double(*std::max_element(stalls.begin(), stalls.end()));
     state.counters["peak_over_start_mb"] = peak;
+    state.counters["kept_by_history_mb"] = kept;
     state.counters["file_checks"] = double(checks);
     state.counters["decodes"] = double(decodes);
 }

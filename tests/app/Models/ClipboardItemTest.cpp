@@ -1,7 +1,10 @@
 #include "app/Models/ClipboardItem.h"
+#include "core/Models/FileReferenceCodec.h"
 #include "tests/support/FakeTime.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vanto;
 
@@ -171,6 +174,37 @@ TEST(ClipboardItem, FileUrlsAndPlainTextPasteByType)
     }
 }
 
+TEST(ClipboardItem, FileListsAnswerTheUrlsOfTheirPaths)
+{
+    const struct {
+        const char *name;
+        QStringList paths;
+    } cases[] = {
+        {"one file", {"/a.txt"}},
+        {"spaces", {"/my files/a b.txt", "/ leading"}},
+        {"non-ASCII", {"/ü/日本語.txt", "/emoji \U0001F600"}},
+        {"percent signs", {"/100%/a%20b", "/%41%"}},
+        {"hash and query marks", {"/a#b?c", "/;x=1"}},
+        {"a line feed, kept in the other form", {"/a\nb", "/c"}},
+        {"extra leading slashes", {"//net/share", "///x"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUrl> expected;
+        for (const QString &path : c.paths)
+            expected.append(FileReferenceCodec::fileURL(path));
+        const ClipboardItem item =
+            make({.type = ClipboardItemType::file, .filePath = FileReferenceCodec::encode(expected)});
+        EXPECT_EQ(item.fileURLs(), expected);
+        EXPECT_EQ(item.fileURLs(), FileReferenceCodec::decode(item.filePath()));
+        EXPECT_EQ(item.fileCount(), expected.size());
+    }
+    // A list with one path that is not absolute is no list.
+    const ClipboardItem invalid = make({.type = ClipboardItemType::file, .filePath = QString("/a\nb")});
+    EXPECT_EQ(invalid.fileCount(), 0);
+    EXPECT_EQ(invalid.fileURLs(), QList<QUrl>());
+}
+
 TEST(ClipboardItem, FormattedDateAtItsThresholds)
 {
     test::FakeTime time(creationDate);
@@ -214,6 +248,56 @@ TEST(ClipboardItem, EqualityComparesEveryField)
     copy = item;
     copy.setCreatedAt(item.createdAt().addMSecs(1));
     EXPECT_NE(copy, item);
+}
+
+TEST(ClipboardItem, CopiesShareOneBodyUntilOneIsChanged)
+{
+    const QUuid id = QUuid::createUuid();
+    const auto build = [&id] {
+        return ClipboardItem(id, ClipboardItemType::file, QString("text"), QString("image"), QString("hash"),
+                             creationDate, 7, false, QString("bundle"), QString("app"), QString("domain"),
+                             QString("/a b/ü%20.txt"), QString("#fff"), QString("notes"), false, std::nullopt);
+    };
+    const ClipboardItem item = build();
+    // Built apart, so equal by their fields alone.
+    const ClipboardItem twin = build();
+    EXPECT_EQ(twin, item);
+    EXPECT_NE(&twin.contentHash(), &item.contentHash());
+
+    const ClipboardItem shared = item;
+    EXPECT_EQ(&shared.id(), &item.id());
+    EXPECT_EQ(&shared.contentHash(), &item.contentHash());
+
+    const struct {
+        const char *name;
+        std::function<void(ClipboardItem &)> change;
+    } setters[] = {
+        {"text", [](ClipboardItem &i) { i.setTextContent(QString("other")); }},
+        {"no text", [](ClipboardItem &i) { i.clearText(); }},
+        {"image", [](ClipboardItem &i) { i.setImageID(std::nullopt); }},
+        {"hash", [](ClipboardItem &i) { i.setContentHash(QString("other")); }},
+        {"date", [](ClipboardItem &i) { i.setCreatedAt(creationDate.addDays(1)); }},
+        {"size", [](ClipboardItem &i) { i.setByteSize(8); }},
+        {"pinned", [](ClipboardItem &i) { i.setIsPinned(true); }},
+        {"bundle", [](ClipboardItem &i) { i.setSourceAppBundleId(QString("other")); }},
+        {"app", [](ClipboardItem &i) { i.setSourceAppName(QString("other")); }},
+        {"domain", [](ClipboardItem &i) { i.setUrlDomain(QString("other")); }},
+        {"files", [](ClipboardItem &i) { i.setFilePath(QString("/other")); }},
+        {"colour", [](ClipboardItem &i) { i.setColorHex(QString("#000")); }},
+        {"notes", [](ClipboardItem &i) { i.setUserNotes(QString("other")); }},
+        {"hidden", [](ClipboardItem &i) { i.setIsHidden(true); }},
+        {"formats", [](ClipboardItem &i) { i.setTextFormats(ClipboardTextFormats()); }},
+    };
+    for (const auto &s : setters) {
+        SCOPED_TRACE(s.name);
+        ClipboardItem copy = item;
+        s.change(copy);
+        EXPECT_NE(copy, item);
+        EXPECT_NE(&copy.id(), &item.id());
+        EXPECT_EQ(item, twin);
+        EXPECT_EQ(item.fileURLs(), QList<QUrl>{QUrl::fromLocalFile("/a b/ü%20.txt")});
+        EXPECT_EQ(&shared.id(), &item.id());
+    }
 }
 
 TEST(ClipboardTextFormats, CountsPresentBuffers)
