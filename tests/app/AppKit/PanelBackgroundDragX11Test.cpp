@@ -79,7 +79,10 @@ private:
 
 // Presses at `from`, drags towards `to` with the pointer held until `arrived` holds (the window
 // manager may take a moment to take the pointer over) or three seconds passed, and lets go at `to`.
-void dragWithXdotool(const test::XvfbServer &display, QPoint from, QPoint to, const std::function<bool()> &arrived)
+// A drag that should move the window keeps moving until it has arrived, however slow the
+// press takes to reach the window manager under load; one that should not gives it 3 s.
+void dragWithXdotool(const test::XvfbServer &display, QPoint from, QPoint to, const std::function<bool()> &arrived,
+                     int keepMovingMs = 3000)
 {
     ASSERT_EQ(xdotool(display, moveTo(from)), 0);
     ASSERT_EQ(xdotool(display, {QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
@@ -91,7 +94,7 @@ void dragWithXdotool(const test::XvfbServer &display, QPoint from, QPoint to, co
             xdotool(display, moveTo(point));
             return arrived();
         },
-        3000);
+        keepMovingMs);
     ASSERT_EQ(xdotool(display, moveTo(to)), 0);
     ASSERT_EQ(xdotool(display, {QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
 }
@@ -128,7 +131,8 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     // By the title: the panel follows the pointer.
     const QPoint grip = title->mapToGlobal(title->rect().center());
     const QPoint delta(-180, -120);
-    dragWithXdotool(*display, grip, grip + delta, [&] { return near(reportedPosition(*display, window), *start + delta); });
+    dragWithXdotool(
+        *display, grip, grip + delta, [&] { return near(reportedPosition(*display, window), *start + delta); }, 20000);
     EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + delta); }))
         << "the panel did not follow a drag on its title";
     // The panel stays open and has the keyboard again once the move is over.
@@ -162,7 +166,8 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     {
         const QPoint from = title->mapToGlobal(title->rect().center());
         const QPoint shift(90, 70);
-        dragWithXdotool(*display, from, from + shift, [&] { return near(reportedPosition(*display, window), *start + shift); });
+        dragWithXdotool(
+            *display, from, from + shift, [&] { return near(reportedPosition(*display, window), *start + shift); }, 20000);
         EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + shift); }));
     }
 
