@@ -4,8 +4,6 @@
 
 #include <QChar>
 
-#include <cstring>
-
 namespace vanto {
 
 namespace {
@@ -23,49 +21,6 @@ void appendScalar(QString &text, char32_t scalar)
     } else {
         text.append(QChar(static_cast<char16_t>(scalar)));
     }
-}
-
-bool isAscii(char byte)
-{
-    return static_cast<uchar>(byte) < 0x80;
-}
-
-// Position of the first byte from `from` that is not ASCII, eight at a time.
-qsizetype nextNonAscii(const char *bytes, qsizetype from, qsizetype size)
-{
-    while (from + 8 <= size) {
-        quint64 word;
-        std::memcpy(&word, bytes + from, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            break;
-        from += 8;
-    }
-    while (from < size && isAscii(bytes[from]))
-        ++from;
-    return from;
-}
-
-// Characters of an ASCII run: one per byte, CR LF together one.
-qint64 asciiCharacters(const char *bytes, qsizetype begin, qsizetype end)
-{
-    qint64 count = end - begin;
-    for (const char *cr = bytes + begin;
-         (cr = static_cast<const char *>(std::memchr(cr, '\r', static_cast<size_t>(bytes + end - cr))));) {
-        if (cr + 1 < bytes + end && cr[1] == '\n')
-            --count;
-        ++cr;
-        if (cr >= bytes + end)
-            break;
-    }
-    return count;
-}
-
-// True where a character boundary certainly lies between bytes[at - 1] and bytes[at] without
-// looking further: between two ASCII characters other than CR LF. No rule that joins
-// characters applies to such a pair, and none looks back past an ASCII character.
-bool isPlainBoundary(const char *bytes, qsizetype at)
-{
-    return isAscii(bytes[at - 1]) && isAscii(bytes[at]) && !(bytes[at - 1] == '\r' && bytes[at] == '\n');
 }
 
 } // namespace
@@ -87,32 +42,14 @@ qint64 ClipboardTextPresentation::countCharacters(const QString &text)
     return GraphemeClusters::count(text);
 }
 
-// ASCII runs are counted by their bytes; only the stretches around other characters, from
-// the last plain boundary before them to the first after, go through the full rules.
+// ASCII runs are counted by their bytes; only the stretches around other characters are decoded.
 qint64 ClipboardTextPresentation::countCharacters(const ClipboardText &text)
 {
     const QByteArray &utf8 = text.utf8();
     const char *bytes = utf8.constData();
-    const qsizetype size = utf8.size();
-    qint64 count = 0;
-    qsizetype position = 0;
-    while (position < size) {
-        const qsizetype other = nextNonAscii(bytes, position, size);
-        if (other == size) {
-            count += asciiCharacters(bytes, position, size);
-            break;
-        }
-        qsizetype begin = other;
-        while (begin > position && !isPlainBoundary(bytes, begin))
-            --begin;
-        count += asciiCharacters(bytes, position, begin);
-        qsizetype end = other + 1;
-        while (end < size && !isPlainBoundary(bytes, end))
-            ++end;
-        count += GraphemeClusters::count(ClipboardText::decode(QByteArrayView(bytes + begin, end - begin)));
-        position = end;
-    }
-    return count;
+    return GraphemeClusters::countOverAscii(bytes, utf8.size(), [bytes](qsizetype begin, qsizetype end) {
+        return GraphemeClusters::count(ClipboardText::decode(QByteArrayView(bytes + begin, end - begin)));
+    });
 }
 
 QString ClipboardTextPresentation::makePreview(QByteArrayView text)

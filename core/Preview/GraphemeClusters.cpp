@@ -98,57 +98,12 @@ Scan scan(QStringView text, qint64 limit)
     return result;
 }
 
-namespace {
-
-bool isAsciiUnit(QChar c)
-{
-    return c.unicode() < 0x80;
-}
-
-// True where a cluster border certainly lies between text[at - 1] and text[at]: two ASCII
-// characters other than CR LF. No rule joins such a pair, and none looks back past one.
-bool isPlainBorder(QStringView text, qsizetype at)
-{
-    return isAsciiUnit(text[at - 1]) && isAsciiUnit(text[at]) && !(text[at - 1] == u'\r' && text[at] == u'\n');
-}
-
-qint64 asciiClusters(QStringView text, qsizetype from, qsizetype to)
-{
-    qint64 joined = 0;
-    for (qsizetype i = from + 1; i < to; ++i)
-        joined += (text[i - 1] == u'\r' && text[i] == u'\n') ? 1 : 0;
-    return qint64(to - from) - joined;
-}
-
-} // namespace
-
-// ASCII runs are counted by their code units; only the stretches around other characters,
-// from the last certain border before them to the first after, go through ICU. A caret at the
-// end of a line of megabytes is counted in milliseconds this way.
+// A caret at the end of a line of megabytes is counted in milliseconds this way.
 qint64 count(QStringView text)
 {
-    const qsizetype size = text.size();
-    qint64 total = 0;
-    qsizetype position = 0;
-    while (position < size) {
-        qsizetype other = position;
-        while (other < size && isAsciiUnit(text[other]))
-            ++other;
-        if (other == size) {
-            total += asciiClusters(text, position, size);
-            break;
-        }
-        qsizetype begin = other;
-        while (begin > position && !isPlainBorder(text, begin))
-            --begin;
-        total += asciiClusters(text, position, begin);
-        qsizetype end = other + 1;
-        while (end < size && !isPlainBorder(text, end))
-            ++end;
-        total += scan(text.sliced(begin, end - begin), std::numeric_limits<qint64>::max()).count;
-        position = end;
-    }
-    return total;
+    return countOverAscii(text.utf16(), text.size(), [text](qsizetype begin, qsizetype end) {
+        return scan(text.sliced(begin, end - begin), std::numeric_limits<qint64>::max()).count;
+    });
 }
 
 Range composedRange(QStringView text, Range range)
