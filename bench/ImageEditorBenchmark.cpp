@@ -5,6 +5,7 @@
 //  - a full PNG export beside QImageWriter writing the same pixels, with peak memory;
 //  - the refusal of an 8192 x 8193 export, with the bytes allocated meanwhile.
 
+#include "bench/ProcessMemory.h"
 #include "base/SerialQueue.h"
 #include "core/ImageEditor/ImageEditorPixels.h"
 #include "core/ImageEditor/ImageEditorSession.h"
@@ -70,27 +71,6 @@ std::pair<QRect, double> visibleRegion(QSize size, int zoom)
     const QSize shown(std::min(size.width(), viewportWidth / zoom), std::min(size.height(), viewportHeight / zoom));
     const QPoint corner((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2);
     return {QRect(corner, shown), double(zoom)};
-}
-
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-// Resets the peak to the present resident size and returns that size.
-qint64 startPeakMeasurement()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    return statusBytes("VmRSS:");
 }
 
 void settle(ImageEditorSession &session)
@@ -177,17 +157,17 @@ void BM_ExportWhole(benchmark::State &state)
 {
     const QImage &original = image(8000);
     const ImageEditPlan plan = planFor(8000, state.range(0) != 0);
-    const qint64 before = startPeakMeasurement();
+    const qint64 before = bench::startPeak();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImageEditorPixels::encode(original, plan, QRect(QPoint(0, 0), plan.size())));
-    state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+    state.counters["peak_MB_above_start"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
 }
 BENCHMARK(BM_ExportWhole)->ArgName("edited")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_QImageWriterSamePixels(benchmark::State &state)
 {
     const QImage &original = image(8000);
-    const qint64 before = startPeakMeasurement();
+    const qint64 before = bench::startPeak();
     for (auto _ : state) {
         for (const char *format : {"png", "tiff"}) {
             QByteArray bytes;
@@ -197,7 +177,7 @@ void BM_QImageWriterSamePixels(benchmark::State &state)
             benchmark::DoNotOptimize(bytes);
         }
     }
-    state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+    state.counters["peak_MB_above_start"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
 }
 BENCHMARK(BM_QImageWriterSamePixels)->Iterations(2)->Unit(benchmark::kMillisecond);
 

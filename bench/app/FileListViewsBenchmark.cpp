@@ -8,6 +8,7 @@
 // number of file-system questions the view asked and of decodings of the list. Targets: stalls under 100 ms (aim 50).
 // Run: file_list_views_bench [--benchmark_filter=...] [--files=100000]
 
+#include "bench/ProcessMemory.h"
 #include "app/PreviewWindow/PreviewWindowController.h"
 #include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Views/Inspector/ItemPreviewView.h"
@@ -32,25 +33,6 @@ namespace vanto {
 namespace {
 
 int fileCount = 100000;
-
-double fileListResidentMB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-void fileListResetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 QString fileList(int round)
 {
@@ -80,16 +62,16 @@ void BM_FileListViews(benchmark::State &state)
         state.PauseTiming();
         const QString list = fileList(++round);
         h.settle();
-        const double beforeCapture = fileListResidentMB("VmRSS:");
+        const double beforeCapture = bench::statusMB("VmRSS:");
         if (!h.capture(CapturedClipboardPayload::File{list, QStringLiteral("files"), 0})) {
             state.SkipWithError("the list was not kept");
             return;
         }
         const ClipboardItem item = h.manager->items().front();
         h.settle();
-        const double start = fileListResidentMB("VmRSS:");
+        const double start = bench::statusMB("VmRSS:");
         kept = std::max(kept, start - beforeCapture);
-        fileListResetPeak();
+        bench::startPeak();
         const quint64 checksBefore = FileReferenceAvailability::readableChecks();
         const quint64 decodesBefore = FileReferenceCodec::decodeCount();
         state.ResumeTiming();
@@ -118,7 +100,7 @@ void BM_FileListViews(benchmark::State &state)
 
         state.PauseTiming();
         stalls.push_back(meter.longestGapMs());
-        peak = std::max(peak, fileListResidentMB("VmHWM:") - start);
+        peak = std::max(peak, bench::statusMB("VmHWM:") - start);
         checks = std::max(checks, FileReferenceAvailability::readableChecks() - checksBefore);
         decodes = std::max(decodes, FileReferenceCodec::decodeCount() - decodesBefore);
         h.manager->clearAll();

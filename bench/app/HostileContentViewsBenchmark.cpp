@@ -11,6 +11,7 @@
 // [--steps] (each step's time and longest stall) [--step-bound-s=300] (a step not finished
 // by then ends its copy's run with an error, which names the step).
 
+#include "bench/ProcessMemory.h"
 #include "base/AbandonableWorkers.h"
 #include "tests/app/AppKit/HostileContentReplay.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
@@ -41,26 +42,6 @@ double corpusScale = 1.0;
 bool verboseSteps = false;
 int stepBoundMs = 300000;
 QTemporaryDir *specialFolder = nullptr;
-
-// Resident memory now and the peak since the last reset, in MB.
-double residentMB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // The GUI thread's longest gap between ticks of a fast timer while one step runs, the time from
 // the last tick to the step's end included: a step whose action blocks and whose wait then
@@ -118,8 +99,8 @@ void BM_HostileContentViews(benchmark::State &state)
     replay.onStep = [&](const QString &step) {
         closeStep();
         if (steps.size() == 1) {
-            keptResident = residentMB("VmRSS:");
-            resetPeakMemory();
+            keptResident = bench::statusMB("VmRSS:");
+            bench::startPeak();
         }
         steps.push_back({step.toStdString()});
         stepMeter = std::make_unique<StepStallMeter>();
@@ -134,8 +115,8 @@ void BM_HostileContentViews(benchmark::State &state)
         h.settle();
         // Freed memory goes back to the system first, so that growth above the start is use.
         ::malloc_trim(0);
-        const double start = residentMB("VmRSS:");
-        resetPeakMemory();
+        const double start = bench::statusMB("VmRSS:");
+        bench::startPeak();
         steps.clear();
         test::StallMeter meter;
         QElapsedTimer timer;
@@ -147,12 +128,12 @@ void BM_HostileContentViews(benchmark::State &state)
         if (!failed.isEmpty()) {
             std::fprintf(stderr, "%s: %s after %lld ms; longest stall until then %lld ms, peak %.1f MB over the start\n",
                          qPrintable(content.name), qPrintable(failed), qlonglong(timer.elapsed()),
-                         qlonglong(meter.longestGapMs()), residentMB("VmHWM:") - start);
+                         qlonglong(meter.longestGapMs()), bench::statusMB("VmHWM:") - start);
             state.SkipWithError(failed.toStdString().c_str());
             return;
         }
         stalls.push_back(meter.longestGapMs());
-        const double peak = residentMB("VmHWM:");
+        const double peak = bench::statusMB("VmHWM:");
         peaks.push_back(peak - start);
         viewPeaks.push_back(std::max(0.0, peak - keptResident));
         for (const StepFigures &s : steps) {

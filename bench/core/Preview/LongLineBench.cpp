@@ -6,6 +6,7 @@
 // the view lived, and what stays after the editor closed. Target: every stall under 100 ms (aim
 // 50), peak at most three times the text. Run a release build.
 
+#include "bench/ProcessMemory.h"
 #include "base/Scheduler.h"
 #include "base/SerialQueue.h"
 #include "bench/BenchmarkDisplay.h"
@@ -30,27 +31,6 @@
 
 namespace vanto {
 namespace {
-
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-// Resets the peak to the present resident size and returns that size.
-qint64 startPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    return statusBytes("VmRSS:");
-}
 
 QString oneLine(qsizetype size)
 {
@@ -102,7 +82,7 @@ void editor(benchmark::State &state, const QString &text, const QString &needle 
 {
     MainQueueScheduler scheduler;
     for (auto _ : state) {
-        const qint64 before = startPeak();
+        const qint64 before = bench::startPeak();
         auto window = std::make_unique<QWidget>();
         window->resize(700, 600);
         window->show();
@@ -125,14 +105,14 @@ void editor(benchmark::State &state, const QString &text, const QString &needle 
             session->setFindText(needle);
         }, [&] { return !session->matches().isEmpty(); });
         step(state, "zoom", [&] { session->setZoom(2); view->viewport()->repaint(); }, [] { return true; });
-        state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+        state.counters["peak_MB_above_start"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
         step(state, "close", [&] {
             session->dispose();
             window.reset();
             session.reset();
         }, [] { return true; });
         // What the closed editor built and still holds (glibc keeps some freed heap).
-        state.counters["left_MB_after_close"] = double(statusBytes("VmRSS:") - before) / (1 << 20);
+        state.counters["left_MB_after_close"] = double(bench::statusBytes("VmRSS:") - before) / (1 << 20);
         state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
     }
 }
@@ -140,7 +120,7 @@ void editor(benchmark::State &state, const QString &text, const QString &needle 
 void preview(benchmark::State &state, const QString &text)
 {
     for (auto _ : state) {
-        const qint64 before = startPeak();
+        const qint64 before = bench::startPeak();
         auto window = std::make_unique<QWidget>();
         window->resize(700, 600);
         window->show();
@@ -165,7 +145,7 @@ void preview(benchmark::State &state, const QString &text)
             view->textBrowser()->viewport()->repaint();
         }, [] { return true; });
         step(state, "zoom", [&] { view->setFontSize(26); }, [&] { return !view->isConverting(); });
-        state.counters["peak_MB_above_start"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+        state.counters["peak_MB_above_start"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
         step(state, "close", [&] { window.reset(); }, [] { return true; });
         state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
     }

@@ -9,6 +9,7 @@
 // copy for reuse, not one per opening).
 // Run a release build.
 
+#include "bench/ProcessMemory.h"
 #include "bench/BenchmarkDisplay.h"
 #include "core/Preview/PreviewTextView.h"
 #include "tests/support/StallMeter.h"
@@ -29,32 +30,11 @@ namespace {
 
 constexpr int givingUpMs = 180000;
 
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
 // What is resident once freed memory went back to the system.
 qint64 settledResident()
 {
     malloc_trim(0);
-    return statusBytes("VmRSS:");
-}
-
-// Resets the peak to the present resident size and returns that size.
-qint64 startPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    return statusBytes("VmRSS:");
+    return bench::statusBytes("VmRSS:");
 }
 
 double megabytes(qint64 bytes)
@@ -73,7 +53,7 @@ struct Showing {
 Showing showOnce(const PreviewTextContent &content, std::optional<int> limit)
 {
     Showing result;
-    const qint64 before = startPeak();
+    const qint64 before = bench::startPeak();
     auto window = std::make_unique<QWidget>();
     window->resize(700, 600);
     window->show();
@@ -92,7 +72,7 @@ Showing showOnce(const PreviewTextContent &content, std::optional<int> limit)
             result.laidOutMs = clock.elapsed();
     }
     result.stallMs = meter.longestGapMs();
-    result.peakAboveStart = statusBytes("VmHWM:") - before;
+    result.peakAboveStart = bench::statusBytes("VmHWM:") - before;
     window.reset();
     return result;
 }

@@ -8,6 +8,7 @@
 // resident size before it (VmHWM after resetting it); rtf_mb is the input's size; text_units,
 // runs and formats describe the reading. The target is a peak of at most three times the
 // input's size for the whole chain (read, fill, layout).
+#include "bench/ProcessMemory.h"
 #include "core/RichText/PreviewTextContent.h"
 #include "core/RichText/RichTextDocument.h"
 #include "core/RichText/RtfReader.h"
@@ -101,30 +102,16 @@ const char *inputName(int which)
     return names[which];
 }
 
-double statusMB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
 // Measures the resident peak of what runs between its start and peakOverStart().
 class PeakMeter {
 public:
     PeakMeter()
     {
         malloc_trim(0); // what earlier steps freed must not hide this one's peak
-        QFile refs(QStringLiteral("/proc/self/clear_refs"));
-        if (refs.open(QIODevice::WriteOnly))
-            refs.write("5");
-        m_start = statusMB("VmRSS:");
+        vanto::bench::startPeak();
+        m_start = vanto::bench::statusMB("VmRSS:");
     }
-    double peakOverStart() const { return statusMB("VmHWM:") - m_start; }
+    double peakOverStart() const { return vanto::bench::statusMB("VmHWM:") - m_start; }
 
 private:
     double m_start = 0;
