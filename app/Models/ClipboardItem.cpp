@@ -241,6 +241,12 @@ QList<QUrl> ClipboardItem::fileURLs() const
     return decoded.urls;
 }
 
+void ClipboardItem::adoptParsedFileURLs(const QList<QUrl> &urls) const
+{
+    DecodedFileList &decoded = *d->m_decodedFiles.list;
+    std::call_once(decoded.once, [&] { decoded.urls = urls; });
+}
+
 QList<QUrl> ClipboardItem::decodeFileURLs() const
 {
     switch (d->m_type) {

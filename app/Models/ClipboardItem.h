@@ -99,6 +99,10 @@ public:
     QString formattedSize() const;
     // Decoded once per stored file list and shared by the copies of the item.
     QList<QUrl> fileURLs() const;
+    // Hands over the files as the capture worker already parsed them from this item's
+    // file-reference text, so that fileURLs() need not parse a long list on the GUI thread.
+    // Ignored when the list was parsed already.
+    void adoptParsedFileURLs(const QList<QUrl> &urls) const;
     bool isFileBatch() const;
     QString fileBatchSummary() const;
     std::optional<QString> fileName() const;

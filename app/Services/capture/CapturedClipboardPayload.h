@@ -4,7 +4,9 @@
 #include "app/Models/ClipboardTextFormats.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <variant>
@@ -42,7 +44,13 @@ struct CapturedClipboardPayload {
         QString path;
         QString name;
         qint64 byteSize = 0;
-        bool operator==(const File &) const = default;
+        // The files as the capture worker parsed them from `path` (empty when not parsed); it
+        // follows from `path`, so it takes no part in comparing.
+        QList<QUrl> urls;
+        bool operator==(const File &other) const
+        {
+            return path == other.path && name == other.name && byteSize == other.byteSize;
+        }
     };
     // A colour written as hex text, as colour detection normalised it.
     struct Color {

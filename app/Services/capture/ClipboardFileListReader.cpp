@@ -97,6 +97,7 @@ ClipboardFileList ClipboardFileListReader::summarize(const QByteArray &list, qin
     result.count = urls.size();
     result.firstURL = urls.front();
     result.referenceText = FileReferenceCodec::encode(urls);
+    result.urls = std::move(urls);
     return result;
 }
 

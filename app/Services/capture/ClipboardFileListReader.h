@@ -30,6 +30,8 @@ struct ClipboardFileList {
     // Sum of the files' sizes; 0 for a file whose size cannot be read.
     qint64 totalSize = 0;
     QUrl firstURL;
+    // Every file, as parsed here, so that no view parses the list again on the GUI thread.
+    QList<QUrl> urls;
 };
 
 class ClipboardFileListReader {

@@ -439,7 +439,7 @@ void ClipboardMonitor::fileListRead(const ClipboardFileList &files, const QStrin
             readImageFile(files.firstURL, readCount, attribution, candidates);
             return;
         }
-        deliver(CapturedClipboardPayload::File{files.referenceText, files.firstNames.value(0), files.totalSize},
+        deliver(CapturedClipboardPayload::File{files.referenceText, files.firstNames.value(0), files.totalSize, files.urls},
                 attribution, readCount);
         return;
     }
@@ -448,7 +448,8 @@ void ClipboardMonitor::fileListRead(const ClipboardFileList &files, const QStrin
         joined += QChar(0x2026);
     const QString summary =
         L10nFormat(QStringLiteral("files.batch_summary"), QStringLiteral("%d files (%@)"), files.count, joined);
-    deliver(CapturedClipboardPayload::File{files.referenceText, summary, files.totalSize}, attribution, readCount);
+    deliver(CapturedClipboardPayload::File{files.referenceText, summary, files.totalSize, files.urls}, attribution,
+            readCount);
 }
 
 void ClipboardMonitor::readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution)

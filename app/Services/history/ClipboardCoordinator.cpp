@@ -410,6 +410,8 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
     ClipboardItem item(QUuid::createUuid(), fields.type, fields.textContent, fields.imageID, fields.contentHash,
                        capturedAt, fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
                        fields.urlDomain, fields.filePath, fields.colorHex, std::nullopt, false, fields.textFormats);
+    if (const auto *file = payload.as<CapturedClipboardPayload::File>(); file && !file->urls.isEmpty())
+        item.adoptParsedFileURLs(file->urls);
     if (fields.capturedText)
         item.setText(*fields.capturedText, std::move(*fields.capturedPresentation));
     return item;

@@ -37,7 +37,8 @@ CapturedClipboardPayload::Content replayPayload(const HostileContent &content)
         QList<QUrl> urls;
         for (const QString &path : content.paths)
             urls << FileReferenceCodec::fileURL(path);
-        return CapturedClipboardPayload::File{FileReferenceCodec::encode(urls), QStringLiteral("files"), 0};
+        // As the capture worker hands it over: the parsed files travel with the list.
+        return CapturedClipboardPayload::File{FileReferenceCodec::encode(urls), QStringLiteral("files"), 0, urls};
     }
     }
     return CapturedClipboardPayload::Text{content.text};

@@ -453,7 +453,13 @@ TEST_F(ClipboardMonitorTest, SeveralFilesAreSummarised)
     };
 
     pasteboard.simulateCopy({{PasteboardType::fileURL, uriList(urls)}});
-    EXPECT_EQ(poll(), captured(Payload::File{FileReferenceCodec::encode(urls), QString::fromUtf8("5 files (a, b, c\u2026)"), total}));
+    const Outcome all = poll();
+    EXPECT_EQ(all, captured(Payload::File{FileReferenceCodec::encode(urls), QString::fromUtf8("5 files (a, b, c\u2026)"), total}));
+    // The worker's parse travels with the list, the same files its text names.
+    const auto *files = all.payload ? all.payload->as<Payload::File>() : nullptr;
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->urls, urls);
+    EXPECT_EQ(FileReferenceCodec::decode(files->path), urls);
 
     pasteboard.simulateCopy({{PasteboardType::fileURL, uriList(urls.mid(0, 3))}});
     EXPECT_EQ(poll(), captured(Payload::File{FileReferenceCodec::encode(urls.mid(0, 3)), "3 files (a, b, c)", 60}));

@@ -1,6 +1,7 @@
 #include "app/Services/history/ClipboardCoordinator.h"
 
 #include "app/Services/history/ClipboardViewModel.h"
+#include "core/Models/FileReferenceCodec.h"
 #include "core/Services/CapturePauseController.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 
@@ -379,6 +380,24 @@ TEST(ClipboardCoordinatorCaptureTest, ThePublishedListSharesTheStoredTextBytes)
         // Held at its UTF-8 size, not in a larger buffer kept from encoding.
         EXPECT_EQ(stored->textContentUtf8()->capacity(), stored->textContentUtf8()->size());
     }
+}
+
+// A list of files arrives parsed from the capture worker: no holder of the item parses its
+// reference text again on the GUI thread.
+TEST(ClipboardCoordinatorCaptureTest, AFileListKeepsTheFilesTheWorkerParsed)
+{
+    QList<QUrl> urls;
+    for (int i = 0; i < 50; ++i)
+        urls << FileReferenceCodec::fileURL(QStringLiteral("/tmp/with space %1/#%2?.txt").arg(i).arg(i));
+    CoordinatorHarness h;
+    const quint64 decodesBefore = FileReferenceCodec::decodeCount();
+    ASSERT_TRUE(h.capture(Payload::File{FileReferenceCodec::encode(urls), QStringLiteral("50 files"), 0, urls}));
+    ASSERT_EQ(h.manager->items().size(), 1);
+    const std::optional<ClipboardItem> stored = h.store->item(h.manager->items().constFirst().id());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->fileURLs(), urls);
+    EXPECT_EQ(h.manager->items().constFirst().fileURLs(), urls);
+    EXPECT_EQ(FileReferenceCodec::decodeCount(), decodesBefore);
 }
 
 // A text read from the clipboard is kept in the very bytes it arrived in, small or large (then
