@@ -52,16 +52,6 @@ void CodeTextViewLoader::cancel()
     m_keys.clear();
 }
 
-void CodeTextViewLoader::release(QTextDocument *document)
-{
-    document->setParent(nullptr);
-    // No thread of its own, so the worker may delete it.
-    document->moveToThread(nullptr);
-    std::shared_ptr<QTextDocument> handed(document);
-    // Queued behind running jobs or dropped when the workers stop: either way it is freed.
-    AbandonableWorkers::shared().start([handed]() mutable { handed.reset(); });
-}
-
 QTextDocument *CodeTextViewLoader::swapOut(QPlainTextEdit &view)
 {
     QTextDocument *shown = view.document();
@@ -75,7 +65,7 @@ QTextDocument *CodeTextViewLoader::swapOut(QPlainTextEdit &view)
     shown->moveToThread(nullptr);
     std::shared_ptr<QTextDocument> handed(shown);
     // Queued behind running jobs, or dropped when the workers stop: either way it is freed.
-    AbandonableWorkers::shared().start([handed]() mutable { handed.reset(); });
+    AbandonableWorkers::shared().start([handed = std::move(handed)]() mutable { handed.reset(); });
     return empty;
 }
 

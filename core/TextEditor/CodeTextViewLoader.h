@@ -57,10 +57,6 @@ public:
     // to that thread until moved.
     static Result build(const QString &text, const QFont &font, const CancellationFlag &cancelled);
 
-    // Frees a document no view shows any more on a worker: a document of megabytes and its
-    // layouts take a while to free. It must have no parent and be used by nothing else.
-    static void release(QTextDocument *document);
-
     // Puts an empty document (the view's child) in place of the view's document, which is freed
     // on a worker: a document of megabytes and its layouts take a while to free. The view must
     // own the document and nothing else may use it. Returns the empty document.

@@ -113,7 +113,7 @@ TextEditorSession::~TextEditorSession()
     // The worker's jobs hold copies and a guarded pointer, never the session: the one running
     // (a find over megabytes) ends and the thread is joined on a worker, not here.
     std::shared_ptr<SerialQueue> worker(std::move(m_worker));
-    AbandonableWorkers::shared().start([worker]() mutable { worker.reset(); });
+    AbandonableWorkers::shared().start([worker = std::move(worker)]() mutable { worker.reset(); });
 }
 
 void TextEditorSession::setWrapsLongLines(bool value) { publish(m_wrapsLongLines, value); }
