@@ -135,4 +135,18 @@ void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, co
         document.markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
+QList<std::pair<int, int>> visibleMatches(const QList<TextRange> &matches, const CodeTextMirror &mirror,
+                                          qsizetype visibleStart, qsizetype visibleEnd)
+{
+    QList<std::pair<int, int>> ranges;
+    auto it = std::lower_bound(matches.cbegin(), matches.cend(), visibleStart,
+                               [](const TextRange &m, qsizetype offset) { return m.location < offset; });
+    if (it != matches.cbegin())
+        --it;
+    for (; it != matches.cend() && it->location <= visibleEnd; ++it)
+        if (it->end() <= mirror.text().size() && it->end() > visibleStart)
+            ranges.append({mirror.documentPosition(it->location), mirror.documentPosition(it->end())});
+    return ranges;
+}
+
 } // namespace vanto::CodeTextDocumentSync

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TextEditor/CodeSyntaxHighlighter.h"
+#include "core/TextEditor/TextEditorSession.h"
 
 #include <QColor>
 #include <QList>
@@ -46,6 +47,10 @@ QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
 // without a colour of its own.
 void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, const QList<CodeSyntaxToken> &tokens,
                        bool dark, const QColor &secondary);
+
+// The document ranges of the matches that reach into the text's offsets [visibleStart, visibleEnd].
+QList<std::pair<int, int>> visibleMatches(const QList<TextRange> &matches, const CodeTextMirror &mirror,
+                                          qsizetype visibleStart, qsizetype visibleEnd);
 
 } // namespace CodeTextDocumentSync
 } // namespace vanto

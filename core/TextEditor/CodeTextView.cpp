@@ -98,6 +98,19 @@ CodeTextView::~CodeTextView()
         m_work->cancel();
     if (m_session && m_session->nativeView() == this)
         m_session->attachView(nullptr);
+    m_applying = true;
+    releaseLoadedDocument();
+}
+
+QTextDocument *CodeTextView::releaseLoadedDocument()
+{
+    // Only a loaded document is the view's child; the first one belongs to the edit control.
+    if (document()->parent() != this)
+        return nullptr;
+    disconnect(document(), nullptr, this, nullptr);
+    QTextDocument *empty = CodeTextViewLoader::swapOut(*this);
+    connect(empty, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
+    return empty;
 }
 
 void CodeTextView::setEditable(bool editable)
@@ -132,18 +145,6 @@ QFont CodeTextView::editorFont() const
     const double zoom = m_session ? clampedZoom(m_session->zoom()) : 1.0;
     font.setPointSizeF(std::max(1.0, (13 + m_style.scale) * zoom));
     return font;
-}
-
-// ---- Offsets ------------------------------------------------------------------------------
-
-int CodeTextView::documentPosition(qsizetype offset) const
-{
-    return m_mirror.documentPosition(offset);
-}
-
-qsizetype CodeTextView::sessionOffset(int position) const
-{
-    return m_mirror.offsetOf(position);
 }
 
 // ---- Edits --------------------------------------------------------------------------------
@@ -329,6 +330,7 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     m_mirror.reset(text);
     m_resyncPending = false;
     m_resyncSelection.reset();
+    releaseLoadedDocument();
     document()->setPlainText(m_mirror.documentText());
     m_hasColours = false;
     m_appliedTokens.clear();
@@ -357,8 +359,8 @@ void CodeTextView::finishLoading(CodeTextViewLoader::Result loaded)
     shown->setDocumentLayout(new QPlainTextDocumentLayout(shown));
     if (shown->defaultFont() != font())
         shown->setDefaultFont(font());
-    // The view's first document goes with the swap; a loaded one before is the view's child.
-    std::unique_ptr<QTextDocument> before(document()->parent() == this ? document() : nullptr);
+    // A loaded document before goes to a worker; the view's first one stays with its control.
+    const std::unique_ptr<QTextDocument> interim(releaseLoadedDocument());
     m_mirror = std::move(loaded.mirror);
     setDocument(shown);
     connect(shown, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
@@ -696,14 +698,7 @@ void CodeTextView::paintFind()
         const int lastPosition = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
         const qsizetype visibleStart = sessionOffset(firstPosition);
         const qsizetype visibleEnd = sessionOffset(std::max(lastPosition, firstPosition)) + 1;
-        const QList<TextRange> &matches = m_session->matches();
-        auto it = std::lower_bound(matches.cbegin(), matches.cend(), visibleStart,
-                                   [](const TextRange &m, qsizetype offset) { return m.location < offset; });
-        if (it != matches.cbegin())
-            --it;
-        for (; it != matches.cend() && it->location <= visibleEnd; ++it)
-            if (it->end() <= m_mirror.text().size() && it->end() > visibleStart)
-                ranges.append({documentPosition(it->location), documentPosition(it->end())});
+        ranges = CodeTextDocumentSync::visibleMatches(m_session->matches(), m_mirror, visibleStart, visibleEnd);
     }
     if (ranges != m_findRanges) {
         m_findRanges = ranges;

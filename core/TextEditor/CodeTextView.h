@@ -62,8 +62,8 @@ public:
     // no edits, and keeps the selection and the keys that come for when the text is in.
     bool isLoading() const { return m_loader.isLoading(); }
     const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
-    int documentPosition(qsizetype offset) const;
-    qsizetype sessionOffset(int position) const;
+    int documentPosition(qsizetype offset) const { return m_mirror.documentPosition(offset); }
+    qsizetype sessionOffset(int position) const { return m_mirror.offsetOf(position); }
 
     // Copy (or cut) the selection through the owner; paste the owner's text over the selection.
     void output(bool cut);
@@ -116,6 +116,9 @@ private:
     // resetText() for a long text, on a worker.
     void loadText(const QString &text, TextRange selection);
     void finishLoading(CodeTextViewLoader::Result loaded);
+    // Puts an empty document in place of a loaded one, which is freed on a worker; the empty
+    // one, or null when the document shown was not a loaded one.
+    QTextDocument *releaseLoadedDocument();
     void resyncDocument();
     // Writes what differs between the document and the text within `window` back into the
     // document; false when they still differ after it.

@@ -52,6 +52,23 @@ void CodeTextViewLoader::cancel()
     m_keys.clear();
 }
 
+QTextDocument *CodeTextViewLoader::swapOut(QPlainTextEdit &view)
+{
+    QTextDocument *shown = view.document();
+    auto *empty = new QTextDocument(&view);
+    empty->setUndoRedoEnabled(false);
+    empty->setDefaultFont(shown->defaultFont());
+    empty->setDocumentLayout(new QPlainTextDocumentLayout(empty));
+    view.setDocument(empty);
+    shown->setParent(nullptr);
+    // No thread of its own, so that the worker may delete it.
+    shown->moveToThread(nullptr);
+    std::shared_ptr<QTextDocument> handed(shown);
+    // Queued behind running jobs, or dropped when the workers stop: either way it is freed.
+    AbandonableWorkers::shared().start([handed = std::move(handed)]() mutable { handed.reset(); });
+    return empty;
+}
+
 bool CodeTextViewLoader::keep(const QKeyEvent &event)
 {
     switch (event.key()) {

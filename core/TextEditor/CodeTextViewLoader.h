@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QTextDocument>
 
 #include <functional>
@@ -55,6 +56,11 @@ public:
     // The work itself; null document when cancelled. Runs on any thread: the document belongs
     // to that thread until moved.
     static Result build(const QString &text, const QFont &font, const CancellationFlag &cancelled);
+
+    // Puts an empty document (the view's child) in place of the view's document, which is freed
+    // on a worker: a document of megabytes and its layouts take a while to free. The view must
+    // own the document and nothing else may use it. Returns the empty document.
+    static QTextDocument *swapOut(QPlainTextEdit &view);
 
 private:
     bool m_loading = false;

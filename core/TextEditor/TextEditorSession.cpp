@@ -1,5 +1,6 @@
 #include "core/TextEditor/TextEditorSession.h"
 
+#include "base/AbandonableWorkers.h"
 #include "base/DelayedWorkItem.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
@@ -109,6 +110,10 @@ TextEditorSession::~TextEditorSession()
         m_searchWork->cancel();
     if (m_detectionWork)
         m_detectionWork->cancel();
+    // The worker's jobs hold copies and a guarded pointer, never the session: the one running
+    // (a find over megabytes) ends and the thread is joined on a worker, not here.
+    std::shared_ptr<SerialQueue> worker(std::move(m_worker));
+    AbandonableWorkers::shared().start([worker = std::move(worker)]() mutable { worker.reset(); });
 }
 
 void TextEditorSession::setWrapsLongLines(bool value) { publish(m_wrapsLongLines, value); }

@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QThread>
 #include <QThreadPool>
 #include <QTextBlock>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -187,6 +189,23 @@ TEST_F(CodeTextViewLoaderTest, AViewClosedWhileLoadingDropsTheResult)
     ASSERT_TRUE(test::waitUntil([] { return !AbandonableWorkers::shared().isBusy(); }, 60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(session->text(), manyLines());
+}
+
+TEST_F(CodeTextViewLoaderTest, AClosedViewLeavesFreeingItsLoadedDocumentToAWorker)
+{
+    open(manyLines());
+    ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
+    std::atomic<bool> destroyed = false;
+    std::atomic<bool> onGuiThread = false;
+    QObject::connect(view->document(), &QObject::destroyed, [&] {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        destroyed = true;
+    });
+    // Gone at once; the document of the whole text is freed later, off the GUI thread.
+    delete view;
+    view = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return destroyed.load(); }, 60000));
+    EXPECT_FALSE(onGuiThread);
 }
 
 TEST_F(CodeTextViewLoaderTest, ADisposedSessionWhileLoadingEmptiesTheViewAndDropsTheLoad)

@@ -8,6 +8,10 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace vanto {
 namespace {
 
@@ -590,6 +594,38 @@ TEST_F(TextEditorSessionTest, ReplaceAllIsOneStep)
     session->undo();
     EXPECT_EQ(session->text(), "aaaa");
     EXPECT_FALSE(session->canUndo());
+}
+
+TEST_F(TextEditorSessionTest, ASessionGoesWithoutWaitingForItsWorkersJob)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool started = false;
+    bool released = false;
+    std::atomic<bool> finished = false;
+    auto session = open("text");
+    session->worker().async([&] {
+        std::unique_lock lock(mutex);
+        started = true;
+        wake.notify_all();
+        // Bounded, so that a session that waits for the job still ends the test (failing it).
+        wake.wait_for(lock, 20s, [&] { return released; });
+        finished = true;
+        wake.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return started; });
+    }
+    session.reset();
+    EXPECT_FALSE(finished);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return finished.load(); });
 }
 
 } // namespace
