@@ -31,11 +31,19 @@ TEST_F(TooltipFocusX11Test, TheBubbleNeverTakesTheKeyboardFocusFromItsOwner)
     ASSERT_TRUE(qApp->nativeInterface<QNativeInterface::QX11Application>()) << "needs the private X server";
     auto *field = new QLineEdit(window.get());
     window->layout()->addWidget(field);
-    ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle()->isExposed(); }));
+    // A loaded machine can take seconds to bring the window manager's frame up. Now and then the
+    // window manager takes the window in without Qt hearing of an expose; showing it again brings one.
+    constexpr int windowManagerMs = 30000;
+    if (!test::waitUntil([&] { return window->windowHandle()->isExposed(); }, 3000)) {
+        window->hide();
+        window->show();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle()->isExposed(); }, windowManagerMs));
     window->activateWindow();
     field->setFocus();
-    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.get() && field->hasFocus(); }));
-    ASSERT_TRUE(test::waitUntil([&] { return inputFocus() == xcb_window_t(window->winId()); }));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.get() && field->hasFocus(); },
+                                windowManagerMs));
+    ASSERT_TRUE(test::waitUntil([&] { return inputFocus() == xcb_window_t(window->winId()); }, windowManagerMs));
 
     TooltipAttachment attachment;
     attachment.tooltip = TooltipContent("Copy");
