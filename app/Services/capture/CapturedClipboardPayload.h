@@ -46,7 +46,7 @@ struct CapturedClipboardPayload {
         qint64 byteSize = 0;
         // The files as the capture worker parsed them from `path` (empty when not parsed); it
         // follows from `path`, so it takes no part in comparing.
-        QList<QUrl> urls;
+        QList<QUrl> urls = {};
         bool operator==(const File &other) const
         {
             return path == other.path && name == other.name && byteSize == other.byteSize;

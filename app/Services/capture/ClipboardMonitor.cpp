@@ -656,7 +656,7 @@ bool ClipboardMonitor::stillAllowed(qint64 readCount, const Attribution &attribu
 
 CapturedClipboardPayload::File ClipboardMonitor::fileContent(const QUrl &url, qint64 byteSize)
 {
-    return {FileReferenceCodec::encode({url}), url.fileName(), byteSize};
+    return {FileReferenceCodec::encode({url}), url.fileName(), byteSize, {url}};
 }
 
 // --- Outcomes ------------------------------------------------------------------------------------
