@@ -6,6 +6,7 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
+#include "tests/support/XdotoolQueries.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +15,13 @@ using namespace vanto;
 
 namespace {
 
+using test::pressKeys;
+using test::shownPreviewWindow;
+using test::visibleWindowCount;
+
 // Taking in and showing 20 MB under the sanitizer on a loaded machine takes seconds, not minutes.
 constexpr int longTextBoundMs = 180000;
 constexpr int keysAnswerBoundMs = 20000;
-
-bool pressKeys(const test::XvfbServer &display, const QString &keys)
-{
-    return display.run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys.split(u' ')) == 0;
-}
-
-int visibleWindowCount(const test::XvfbServer &display, qint64 pid)
-{
-    QByteArray visible;
-    display.run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
-                {}, &visible);
-    return visible.trimmed().isEmpty() ? 0 : int(visible.trimmed().split('\n').size());
-}
-
-QString shownPreviewWindow(const test::XvfbServer &display)
-{
-    QByteArray found;
-    display.run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(" Preview$")},
-                {}, &found);
-    return QString::fromLatin1(found.trimmed().split('\n').value(0));
-}
 
 QByteArray oneLine(qsizetype size)
 {

@@ -6,6 +6,7 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
+#include "tests/support/XdotoolQueries.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QFile>
@@ -22,32 +23,12 @@ using namespace vanto;
 
 namespace {
 
+using test::pressKeys;
+using test::shownPreviewWindow;
+using test::visibleWindowCount;
+
 // Only tells a hang from an answer on a loaded machine.
 constexpr int keysAnswerBoundMs = 10000;
-
-bool pressKeys(const test::XvfbServer &display, const QString &keys)
-{
-    return display.run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys.split(u' ')) == 0;
-}
-
-int visibleWindowCount(const test::XvfbServer &display, qint64 pid)
-{
-    QByteArray visible;
-    display.run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
-                {}, &visible);
-    return visible.trimmed().isEmpty() ? 0 : int(visible.trimmed().split('\n').size());
-}
-
-// The preview window's X window id, when it shows.
-QString shownPreviewWindow(const test::XvfbServer &display)
-{
-    QByteArray found;
-    display.run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(" Preview$")},
-                {}, &found);
-    return QString::fromLatin1(found.trimmed().split('\n').value(0));
-}
 
 // The program started in `presentation` with a file list naming a FIFO copied and kept.
 struct FifoCopied {
