@@ -35,6 +35,39 @@ bool isBoundary(QStringView text, qsizetype offset)
     return true;
 }
 
+namespace {
+
+// Below the first combining mark, a character that ends no line and follows none that binds the
+// next one is a boundary: most text is decided without the character tables.
+bool isPlainBoundary(QStringView text, qsizetype offset)
+{
+    const QChar c = text[offset];
+    const QChar before = text[offset - 1];
+    return c.unicode() < 0x300 && !isLineEnd(c) && !isLineEnd(before) && before != QChar(0x200D)
+        && !before.isHighSurrogate();
+}
+
+// Appends the cuts that keep every run without a boundary in text[start, end) (one segment)
+// within longestCluster code units.
+void cutLongClusters(QStringView text, qsizetype start, qsizetype end, QList<qsizetype> &result)
+{
+    qsizetype runStart = start;
+    for (qsizetype at = start + 1; at < end; ++at) {
+        if (isPlainBoundary(text, at) || isBoundary(text, at)) {
+            runStart = at;
+            continue;
+        }
+        if (at - runStart < longestCluster)
+            continue;
+        // Before the pair rather than inside it.
+        const qsizetype cut = text[at].isLowSurrogate() && text[at - 1].isHighSurrogate() ? at - 1 : at;
+        result.append(cut);
+        runStart = cut;
+    }
+}
+
+} // namespace
+
 QList<qsizetype> breaks(QStringView text, qsizetype from, qsizetype to)
 {
     QList<qsizetype> result;
@@ -44,23 +77,23 @@ QList<qsizetype> breaks(QStringView text, qsizetype from, qsizetype to)
         qsizetype lineEnd = lineStart;
         while (lineEnd < to && !isLineEnd(text[lineEnd]))
             ++lineEnd;
-        if (lineEnd - lineStart > longestSegment) {
-            qsizetype segmentStart = lineStart;
-            while (lineEnd - segmentStart > longestSegment) {
-                const qsizetype cut = segmentStart + segmentLength;
-                qsizetype at = cut;
-                while (at > cut - boundarySearch && !isBoundary(text, at))
-                    --at;
-                if (at <= cut - boundarySearch) {
-                    // No good place near: any place that keeps a surrogate pair whole.
-                    at = cut;
-                    if (text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
-                        ++at;
-                }
-                result.append(at);
-                segmentStart = at;
+        qsizetype segmentStart = lineStart;
+        while (lineEnd - segmentStart > longestSegment) {
+            const qsizetype cut = segmentStart + segmentLength;
+            qsizetype at = cut;
+            while (at > cut - boundarySearch && !isBoundary(text, at))
+                --at;
+            if (at <= cut - boundarySearch) {
+                // No good place near: any place that keeps a surrogate pair whole.
+                at = cut;
+                if (text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
+                    ++at;
             }
+            cutLongClusters(text, segmentStart, at, result);
+            result.append(at);
+            segmentStart = at;
         }
+        cutLongClusters(text, segmentStart, lineEnd, result);
         lineStart = lineEnd + 1;
     }
     return result;

@@ -11,6 +11,9 @@ namespace vanto {
 // code unit at its offset; it never falls inside a surrogate pair, before a combining mark or
 // after a zero-width joiner, unless a run of such code units outlasts the search for a better
 // place, and never at a line's start or end. The text itself never holds the breaks.
+// Shaping one character costs the square of its length, so a character longer than
+// longestCluster (a letter under hundreds of marks) is cut too, in any line, between its code
+// points.
 namespace DisplaySegments {
 
 // A line longer than this is segmented; an edited segment that grows past it is split again.
@@ -19,6 +22,8 @@ inline constexpr qsizetype longestSegment = 4000;
 inline constexpr qsizetype segmentLength = 2000;
 // How far back from the cut a better place is looked for.
 inline constexpr qsizetype boundarySearch = 200;
+// The most code units a segment holds without a boundary between them.
+inline constexpr qsizetype longestCluster = 256;
 
 // Ends a line, as the text views' documents see it (CR LF is one end).
 bool isLineEnd(QChar c);
@@ -27,8 +32,9 @@ bool isLineEnd(QChar c);
 bool isBoundary(QStringView text, qsizetype offset);
 
 // The breaks of text[from, to): each line (or part of one) in it longer than longestSegment is
-// cut every segmentLength code units, moved back to a boundary where one is near. `from` is taken
-// as the start of a segment.
+// cut every segmentLength code units, moved back to a boundary where one is near, and a run of
+// more than longestCluster code units without a boundary is cut every longestCluster. `from` is
+// taken as the start of a segment.
 QList<qsizetype> breaks(QStringView text, qsizetype from, qsizetype to);
 
 } // namespace DisplaySegments

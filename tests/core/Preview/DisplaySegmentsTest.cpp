@@ -7,13 +7,16 @@
 namespace vanto {
 namespace {
 
+using DisplaySegments::longestCluster;
 using DisplaySegments::longestSegment;
 using DisplaySegments::segmentLength;
 
-// Every segment of every line is bounded and every break stands at a boundary.
+// Every segment of every line is bounded, holds no longer run without a boundary than the
+// longest cluster, and every break keeps surrogate pairs whole.
 void expectSegmented(const QString &text, const QList<qsizetype> &breaks)
 {
     qsizetype segmentStart = 0;
+    qsizetype runStart = 0;
     qsizetype next = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool atBreak = next < breaks.size() && breaks[next] == i;
@@ -22,7 +25,12 @@ void expectSegmented(const QString &text, const QList<qsizetype> &breaks)
             EXPECT_GT(i, segmentStart);
             ++next;
         }
-        if (atBreak || i == text.size() || DisplaySegments::isLineEnd(text[i])) {
+        const bool lineEnds = i == text.size() || DisplaySegments::isLineEnd(text[i]);
+        if (atBreak || lineEnds || DisplaySegments::isBoundary(text, i)) {
+            ASSERT_LE(i - runStart, longestCluster) << "run without a boundary ending at " << i;
+            runStart = lineEnds ? i + 1 : i;
+        }
+        if (atBreak || lineEnds) {
             EXPECT_LE(i - segmentStart, longestSegment) << "segment ending at " << i;
             segmentStart = atBreak ? i : i + 1;
         }
@@ -63,13 +71,19 @@ TEST(DisplaySegmentsTest, BreaksOnlyLongLinesAndBetweenCharacters)
         {"2 MB in one line", QString(2'000'000, u'z'), -1},
         {"flags only", repeated(flag, 3 * longestSegment), -1},
         {"400,000 marks on one base", u'o' + QString(400'000, QChar(0x0301)), -1},
+        // Shaping a character costs the square of its length: a long one is cut in a short line too.
+        {"a short line of one letter under marks", u'o' + QString(3 * longestCluster, QChar(0x0301)), 3, longestCluster},
+        {"astral marks are cut between their pairs", u'o' + QString::fromUtf8("\xF0\x9D\x85\xA7").repeated(longestCluster), -1},
+        {"a letter with its usual marks stays whole", QStringLiteral("word ") + u'e' + QString(20, QChar(0x0301)), 0},
+        {"a chain of joined emoji is cut", QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D").repeated(longestCluster), -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QList<qsizetype> breaks = DisplaySegments::breaks(c.text, 0, c.text.size());
         expectSegmented(c.text, breaks);
-        if (c.expectedBreaks >= 0)
+        if (c.expectedBreaks >= 0) {
             EXPECT_EQ(breaks.size(), c.expectedBreaks);
+        }
         if (c.firstBreak >= 0) {
             ASSERT_FALSE(breaks.isEmpty());
             EXPECT_EQ(breaks.first(), c.firstBreak);
