@@ -136,6 +136,12 @@ void ClipboardItem::setFilePath(std::optional<QString> value)
     d->m_decodedFiles = {};
 }
 
+void ClipboardItem::setFilePathText(const ClipboardText &value)
+{
+    d->m_filePathUtf8 = value.utf8();
+    d->m_decodedFiles = {};
+}
+
 void ClipboardItem::setTextContent(std::optional<QString> textContent)
 {
     if (textContent)

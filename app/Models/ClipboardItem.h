@@ -85,6 +85,9 @@ public:
     void setSourceAppName(std::optional<QString> value) { d->m_sourceAppName = std::move(value); }
     void setUrlDomain(std::optional<QString> value) { d->m_urlDomain = std::move(value); }
     void setFilePath(std::optional<QString> value);
+    // Keeps the bytes as they are (shared), as setText() does: a long file list encoded off the
+    // GUI thread is not encoded again.
+    void setFilePathText(const ClipboardText &value);
     void setColorHex(std::optional<QString> value) { d->m_colorHex = std::move(value); }
     void setUserNotes(std::optional<QString> value) { d->m_userNotes = std::move(value); }
     void setIsHidden(bool isHidden) { d->m_isHidden = isHidden; }

@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/MainQueue.h"
 #include "core/Services/ColorDetectionHelper.h"
+#include "core/Models/FileReferenceCodec.h"
 
 #include <QUrl>
 
@@ -21,7 +22,8 @@ namespace vanto {
 namespace {
 
 // Hashing a text and counting its characters take about 5 ms a megabyte: from this size on
-// they run on the capture worker.
+// they run on the capture worker, and so do encoding and hashing a file list's reference text
+// of this many code units.
 constexpr qsizetype textPreparedAsideBytes = 256 * 1024;
 
 // "#" and eight hex digits: the longest text colour detection accepts.
@@ -38,6 +40,8 @@ struct ItemFields {
     qint64 byteSize = 0;
     std::optional<QString> urlDomain;
     std::optional<QString> filePath;
+    // Kept as prepared instead of filePath.
+    std::optional<ClipboardText> fileReference;
     std::optional<QString> colorHex;
     std::optional<ClipboardTextFormats> textFormats;
 };
@@ -176,6 +180,10 @@ void ClipboardCoordinator::handleCapturedPayload(const CapturedClipboardPayload 
         }
         capture.ready = false;
         prepareImage(capture.sequence, image->data, capture.cancelled);
+    } else if (const auto *file = payload.as<CapturedClipboardPayload::File>();
+               file && file->path.size() >= textPreparedAsideBytes) {
+        capture.ready = false;
+        prepareFiles(capture.sequence, *file, capture.cancelled);
     }
     m_pendingCaptures.push_back(std::move(capture));
     finishReadyCaptures();
@@ -196,7 +204,7 @@ void ClipboardCoordinator::prepareImage(std::uint64_t sequence, const QByteArray
             image.hash = ClipboardItem::computeImageHash(data);
         MainQueue::async([alive, this, sequence, image = std::move(image)]() mutable {
             if (!alive.expired())
-                imagePrepared(sequence, std::move(image));
+                capturePrepared(sequence, [&image](PendingCapture &capture) { capture.image = std::move(image); });
         });
     });
 }
@@ -211,16 +219,42 @@ void ClipboardCoordinator::prepareText(std::uint64_t sequence, const CapturedCli
         PreparedText text = preparedText(payload);
         MainQueue::async([alive, this, sequence, text = std::move(text)]() mutable {
             if (!alive.expired())
-                textPrepared(sequence, std::move(text));
+                capturePrepared(sequence, [&text](PendingCapture &capture) { capture.text = std::move(text); });
         });
     });
 }
 
-void ClipboardCoordinator::textPrepared(std::uint64_t sequence, PreparedText text)
+// A list of 100,000 files is some megabytes of reference text to encode and hash, and its files
+// to parse when the payload does not bring them.
+void ClipboardCoordinator::prepareFiles(std::uint64_t sequence, const CapturedClipboardPayload::File &file,
+                                        const CancellationFlag &cancelled)
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_captureImageQueue.async([alive, this, sequence, file, cancelled] {
+        if (cancelled.isCancelled())
+            return;
+        PreparedFiles files = preparedFiles(file);
+        MainQueue::async([alive, this, sequence, files = std::move(files)]() mutable {
+            if (!alive.expired())
+                capturePrepared(sequence, [&files](PendingCapture &capture) { capture.files = std::move(files); });
+        });
+    });
+}
+
+ClipboardCoordinator::PreparedFiles ClipboardCoordinator::preparedFiles(const CapturedClipboardPayload::File &file)
+{
+    PreparedFiles files;
+    files.reference = ClipboardText(file.path);
+    files.hash = ClipboardItem::computeTextHash(files.reference);
+    files.urls = file.urls.isEmpty() ? FileReferenceCodec::decode(file.path) : file.urls;
+    return files;
+}
+
+void ClipboardCoordinator::capturePrepared(std::uint64_t sequence, const std::function<void(PendingCapture &)> &fill)
 {
     for (PendingCapture &capture : m_pendingCaptures) {
         if (capture.sequence == sequence) {
-            capture.text = std::move(text);
+            fill(capture);
             capture.ready = true;
             finishReadyCaptures();
             return;
@@ -235,19 +269,6 @@ ClipboardCoordinator::PreparedText ClipboardCoordinator::preparedText(const Capt
         return {ClipboardItem::computeFormattedTextHash(rich->text, rich->formats), ClipboardTextPresentation(rich->text)};
     const ClipboardText &text = payload.as<CapturedClipboardPayload::Text>()->text;
     return {ClipboardItem::computeTextHash(text), ClipboardTextPresentation(text)};
-}
-
-void ClipboardCoordinator::imagePrepared(std::uint64_t sequence, PreparedImage image)
-{
-    for (PendingCapture &capture : m_pendingCaptures) {
-        if (capture.sequence == sequence) {
-            capture.image = std::move(image);
-            capture.ready = true;
-            finishReadyCaptures();
-            return;
-        }
-    }
-    // Dropped meanwhile.
 }
 
 void ClipboardCoordinator::finishReadyCaptures()
@@ -283,7 +304,7 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
     std::optional<QByteArray> imageData;
     std::optional<QByteArray> thumbnail;
     const std::optional<ClipboardItem> item =
-        itemForPayload(capture.payload, capture.capturedAt, capture.image, capture.text, imageData, thumbnail);
+        itemForPayload(capture.payload, capture.capturedAt, capture.image, capture.text, capture.files, imageData, thumbnail);
     if (!item) {
         // An image that does not decode (cut short, or lying in its header) is refused visibly;
         // blank text is no copy at all.
@@ -326,6 +347,7 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
                                                                   const QDateTime &capturedAt,
                                                                   const std::optional<PreparedImage> &prepared,
                                                                   const std::optional<PreparedText> &preparedTextPart,
+                                                                  const std::optional<PreparedFiles> &preparedFilesPart,
                                                                   std::optional<QByteArray> &imageData,
                                                                   std::optional<QByteArray> &thumbnail)
 {
@@ -394,9 +416,14 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
     } else if (const auto *file = payload.as<CapturedClipboardPayload::File>()) {
         fields.type = ClipboardItemType::file;
         fields.textContent = file->name;
-        fields.contentHash = ClipboardItem::computeTextHash(file->path);
         fields.byteSize = file->byteSize;
-        fields.filePath = file->path;
+        if (preparedFilesPart) {
+            fields.contentHash = preparedFilesPart->hash;
+            fields.fileReference = preparedFilesPart->reference;
+        } else {
+            fields.contentHash = ClipboardItem::computeTextHash(file->path);
+            fields.filePath = file->path;
+        }
     } else if (const auto *color = payload.as<CapturedClipboardPayload::Color>()) {
         fields.type = ClipboardItemType::color;
         fields.textContent = color->hex;
@@ -410,7 +437,11 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
     ClipboardItem item(QUuid::createUuid(), fields.type, fields.textContent, fields.imageID, fields.contentHash,
                        capturedAt, fields.byteSize, false, payload.sourceAppBundleId, payload.sourceAppName,
                        fields.urlDomain, fields.filePath, fields.colorHex, std::nullopt, false, fields.textFormats);
-    if (const auto *file = payload.as<CapturedClipboardPayload::File>(); file && !file->urls.isEmpty())
+    if (fields.fileReference)
+        item.setFilePathText(*fields.fileReference);
+    if (preparedFilesPart)
+        item.adoptParsedFileURLs(preparedFilesPart->urls);
+    else if (const auto *file = payload.as<CapturedClipboardPayload::File>(); file && !file->urls.isEmpty())
         item.adoptParsedFileURLs(file->urls);
     if (fields.capturedText)
         item.setText(*fields.capturedText, std::move(*fields.capturedPresentation));

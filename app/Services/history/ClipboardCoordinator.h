@@ -222,6 +222,12 @@ private:
         QString hash;
         ClipboardTextPresentation presentation;
     };
+    // A long file list in its stored form, its hash and its files.
+    struct PreparedFiles {
+        ClipboardText reference;
+        QString hash;
+        QList<QUrl> urls;
+    };
     struct PendingCapture {
         std::uint64_t sequence = 0;
         CapturedClipboardPayload payload;
@@ -230,16 +236,20 @@ private:
         std::optional<PreparedImage> image;
         // Set for a large text once the worker is done with it; a small one is prepared in place.
         std::optional<PreparedText> text;
+        // Set for a long file list once the worker is done with it.
+        std::optional<PreparedFiles> files;
         bool ready = false;
         // Tells the worker that nobody waits for its result any more.
         CancellationFlag cancelled;
     };
     void prepareImage(std::uint64_t sequence, const QByteArray &data, const CancellationFlag &cancelled);
-    void imagePrepared(std::uint64_t sequence, PreparedImage image);
     void prepareText(std::uint64_t sequence, const CapturedClipboardPayload &payload, const CancellationFlag &cancelled);
-    void textPrepared(std::uint64_t sequence, PreparedText text);
+    void prepareFiles(std::uint64_t sequence, const CapturedClipboardPayload::File &file, const CancellationFlag &cancelled);
+    // Fills in what a worker prepared for a pending capture and stores the ready ones.
+    void capturePrepared(std::uint64_t sequence, const std::function<void(PendingCapture &)> &fill);
     // Of a Text or RichText payload.
     static PreparedText preparedText(const CapturedClipboardPayload &payload);
+    static PreparedFiles preparedFiles(const CapturedClipboardPayload::File &file);
     // Stores the ready captures at the head of the queue, in order.
     void finishReadyCaptures();
     void finishCapture(const PendingCapture &capture);
@@ -247,6 +257,7 @@ private:
     std::optional<ClipboardItem> itemForPayload(const CapturedClipboardPayload &payload, const QDateTime &capturedAt,
                                                 const std::optional<PreparedImage> &image,
                                                 const std::optional<PreparedText> &text,
+                                                const std::optional<PreparedFiles> &files,
                                                 std::optional<QByteArray> &imageData,
                                                 std::optional<QByteArray> &thumbnail);
     void payloadTooLarge();

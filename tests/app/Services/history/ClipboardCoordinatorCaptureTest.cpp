@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <utility>
 
 using namespace vanto;
 using namespace vanto::test;
@@ -48,6 +50,7 @@ std::vector<CaptureCase> captureCases()
     const ClipboardTextFormats formats(QByteArray("{\\rtf1 x}"), QByteArray("<b>x</b>"), std::nullopt);
     // Large enough to be hashed and measured on the worker.
     const QString large = QStringLiteral(" Grüße\r\n").repeated(64 * 1024);
+    const QString longList = QStringLiteral("/tmp/a folder/with a long name/a file.txt\n").repeated(8 * 1024);
     return {
         {"large text keeps its spaces", Payload::Text{large},
          ExpectedItem{ClipboardItemType::text, large, ClipboardItem::computeTextHash(large), large.toUtf8().size(),
@@ -85,6 +88,9 @@ std::vector<CaptureCase> captureCases()
          ExpectedItem{ClipboardItemType::file, QStringLiteral("2 files"),
                       ClipboardItem::computeTextHash(QStringLiteral("/tmp/a.txt\n/tmp/b.txt")), 42, {},
                       QStringLiteral("/tmp/a.txt\n/tmp/b.txt"), {}, {}}},
+        {"a long file list", Payload::File{longList, QStringLiteral("8192 files"), 7},
+         ExpectedItem{ClipboardItemType::file, QStringLiteral("8192 files"), ClipboardItem::computeTextHash(longList), 7, {},
+                      longList, {}, {}}},
         {"colour", Payload::Color{QStringLiteral("#112233")},
          ExpectedItem{ClipboardItemType::color, QStringLiteral("#112233"),
                       ClipboardItem::computeTextHash(QStringLiteral("#112233")), 7, {}, {}, QStringLiteral("#112233"), {}}},
@@ -398,6 +404,50 @@ TEST(ClipboardCoordinatorCaptureTest, AFileListKeepsTheFilesTheWorkerParsed)
     EXPECT_EQ(stored->fileURLs(), urls);
     EXPECT_EQ(h.manager->items().constFirst().fileURLs(), urls);
     EXPECT_EQ(FileReferenceCodec::decodeCount(), decodesBefore);
+}
+
+// Encoding, hashing and (when the reader did not) parsing a long file list run on the capture
+// worker: with the worker held, the GUI thread has stored nothing of it.
+TEST(ClipboardCoordinatorCaptureTest, ALongFileListIsPreparedOnTheWorker)
+{
+    QList<QUrl> urls;
+    for (int i = 0; i < 12000; ++i)
+        urls << FileReferenceCodec::fileURL(QStringLiteral("/tmp/folder %1/file-%2.txt").arg(i % 7).arg(i));
+    const QString reference = FileReferenceCodec::encode(urls);
+    ASSERT_GE(reference.size(), 256 * 1024);
+    for (const bool parsed : {true, false}) {
+        SCOPED_TRACE(parsed ? "parsed by the reader" : "not parsed");
+        CoordinatorHarness h;
+        // Declared after the harness, so that the worker is let go before the harness goes.
+        struct Gate {
+            std::promise<void> promise;
+            std::shared_future<void> opened = promise.get_future().share();
+            bool open = false;
+            void release()
+            {
+                if (!std::exchange(open, true))
+                    promise.set_value();
+            }
+            ~Gate() { release(); }
+        } gate;
+        h.coordinator().captureImageQueue().async([opened = gate.opened] { opened.wait(); });
+        h.manager->handleCapturedPayload(
+            Payload{Payload::File{reference, QStringLiteral("12000 files"), 0, parsed ? urls : QList<QUrl>()}, {}, {}});
+        EXPECT_TRUE(h.stored().empty());
+        EXPECT_TRUE(h.coordinator().hasPendingCaptures());
+
+        gate.release();
+        ASSERT_TRUE(waitUntil([&h] { return !h.coordinator().hasPendingCaptures(); }));
+        ASSERT_EQ(h.stored().size(), 1u);
+        const ClipboardItem item = h.stored().front();
+        EXPECT_EQ(item.contentHash(), ClipboardItem::computeTextHash(reference));
+        EXPECT_EQ(item.filePath(), reference);
+        const quint64 decodes = FileReferenceCodec::decodeCount();
+        EXPECT_EQ(item.fileURLs(), urls);
+        ASSERT_TRUE(waitUntil([&h] { return h.manager->items().size() == 1; }));
+        EXPECT_EQ(h.manager->items().constFirst().fileURLs(), urls);
+        EXPECT_EQ(FileReferenceCodec::decodeCount(), decodes) << "the worker's files travel with the item";
+    }
 }
 
 // A text read from the clipboard is kept in the very bytes it arrived in, small or large (then
