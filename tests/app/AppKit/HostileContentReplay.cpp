@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace vanto::test {
@@ -92,11 +94,16 @@ QString HostileContentReplay::run(const HostileContent &content, int boundMs)
             failed = name + QStringLiteral(": not finished");
     };
 
+    // Made on a thread of its own, as the capture worker makes it: the GUI thread only takes it.
+    auto made = std::async(std::launch::async, [&content] { return replayPayload(content); });
+    if (!waitUntil([&made] { return made.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, boundMs))
+        return QStringLiteral("keep the copy: the payload was not made");
+    CapturedClipboardPayload::Content payload = made.get();
     step(QStringLiteral("keep the copy"), [&] {
         const int captured = h.capturedCount;
         const int blocked = h.blockedCount;
         // A rich copy may take longer to keep than the harness waits: then waited for here.
-        const bool kept = h.capture(replayPayload(content))
+        const bool kept = h.capture(std::move(payload))
             || (waitUntil([&] { return h.capturedCount > captured || h.blockedCount > blocked; }, boundMs)
                 && h.capturedCount > captured && h.reload());
         if (!kept)
