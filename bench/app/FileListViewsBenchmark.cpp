@@ -1,6 +1,7 @@
 // A file list of 100,000 paths (none of them there, so that no file is readable) through the views
 // that show it, offscreen over the facade: the inspector's compact preview, the row's actions menu
-// (its descriptors) and the preview window. Each iteration copies a new list, so the first decoding
+// (its descriptors), the preview window and the history list (its first screen of rows, the
+// list's row with its title of three names and its count). Each iteration copies a new list, so the first decoding
 // of the list is measured too.
 // Reported per view: the GUI thread's longest stall (test::StallMeter; best and worst of the
 // iterations), the peak resident memory above the start (VmHWM after resetting it) and the
@@ -11,6 +12,7 @@
 #include "bench/ProcessMemory.h"
 #include "app/PreviewWindow/PreviewWindowController.h"
 #include "app/Services/history/ClipboardPreviewActions.h"
+#include "app/Views/HistoryListView.h"
 #include "app/Views/Inspector/ItemPreviewView.h"
 #include "core/Models/FileReferenceAvailability.h"
 #include "core/Models/FileReferenceCodec.h"
@@ -43,7 +45,7 @@ QString fileList(int round)
     return FileReferenceCodec::encode(urls);
 }
 
-enum class FileListView { inspector, actionsMenu, previewWindow };
+enum class FileListView { inspector, actionsMenu, previewWindow, historyList };
 
 void BM_FileListViews(benchmark::State &state)
 {
@@ -78,6 +80,7 @@ void BM_FileListViews(benchmark::State &state)
 
         test::StallMeter meter;
         std::unique_ptr<ClipboardItemPreviewView> inspector;
+        std::unique_ptr<HistoryListView> historyList;
         switch (view) {
         case FileListView::inspector:
             inspector = std::make_unique<ClipboardItemPreviewView>(item, *h.store, true, *h.manager, *h.settings);
@@ -90,12 +93,19 @@ void BM_FileListViews(benchmark::State &state)
         case FileListView::previewWindow:
             window.present(item.id());
             break;
+        case FileListView::historyList:
+            historyList = std::make_unique<HistoryListView>(*h.manager);
+            historyList->resize(360, 480);
+            historyList->show();
+            historyList->repaint();
+            break;
         }
         // Whatever the view left to the event loop runs under the meter too.
         QElapsedTimer settle;
         settle.start();
         test::waitUntil([&] { return settle.elapsed() > 300; }, 1000);
         inspector.reset();
+        historyList.reset();
         window.forceClose(std::nullopt);
 
         state.PauseTiming();
@@ -114,8 +124,8 @@ void BM_FileListViews(benchmark::State &state)
     state.counters["file_checks"] = double(checks);
     state.counters["decodes"] = double(decodes);
 }
-// 0: the inspector, 1: the actions menu, 2: the preview window.
-BENCHMARK(BM_FileListViews)->DenseRange(0, 2)->ArgName("view")->Iterations(3)->Unit(benchmark::kMillisecond);
+// 0: the inspector, 1: the actions menu, 2: the preview window, 3: the history list.
+BENCHMARK(BM_FileListViews)->DenseRange(0, 3)->ArgName("view")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vanto
