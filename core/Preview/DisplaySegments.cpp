@@ -37,30 +37,26 @@ bool isBoundary(QStringView text, qsizetype offset)
 
 namespace {
 
-// Below the first combining mark, a character that ends no line and follows none that binds the
-// next one is a boundary: most text is decided without the character tables.
-bool isPlainBoundary(QStringView text, qsizetype offset)
-{
-    const QChar c = text[offset];
-    const QChar before = text[offset - 1];
-    return c.unicode() < 0x300 && !isLineEnd(c) && !isLineEnd(before) && before != QChar(0x200D)
-        && !before.isHighSurrogate();
-}
-
-// Appends the cuts that keep every run without a boundary in text[start, end) (one segment)
-// within longestCluster code units.
+// Appends the cuts that keep every run without a boundary in text[start, end) (one segment, so
+// no line end inside) within longestCluster code units.
 void cutLongClusters(QStringView text, qsizetype start, qsizetype end, QList<qsizetype> &result)
 {
+    const char16_t *units = text.utf16();
     qsizetype runStart = start;
     for (qsizetype at = start + 1; at < end; ++at) {
-        if (isPlainBoundary(text, at) || isBoundary(text, at)) {
+        // Letters below the first combining mark, ideographs and Hangul syllables are never
+        // marks: after anything but a joiner or a high surrogate they start a character.
+        const char16_t c = units[at];
+        const char16_t before = units[at - 1];
+        const bool plain = c < 0x300 || (c >= 0x3400 && c < 0xA000) || (c >= 0xAC00 && c < 0xD800);
+        if ((plain && before < 0xD800 && before != 0x200D) || isBoundary(text, at)) {
             runStart = at;
             continue;
         }
         if (at - runStart < longestCluster)
             continue;
         // Before the pair rather than inside it.
-        const qsizetype cut = text[at].isLowSurrogate() && text[at - 1].isHighSurrogate() ? at - 1 : at;
+        const qsizetype cut = QChar::isLowSurrogate(c) && QChar::isHighSurrogate(before) ? at - 1 : at;
         result.append(cut);
         runStart = cut;
     }

@@ -74,6 +74,7 @@ TEST(DisplaySegmentsTest, BreaksOnlyLongLinesAndBetweenCharacters)
         // Shaping a character costs the square of its length: a long one is cut in a short line too.
         {"a short line of one letter under marks", u'o' + QString(3 * longestCluster, QChar(0x0301)), 3, longestCluster},
         {"astral marks are cut between their pairs", u'o' + QString::fromUtf8("\xF0\x9D\x85\xA7").repeated(longestCluster), -1},
+        {"ideographs and syllables stay whole", QString::fromUtf8("\xE6\x97\xA5\xEA\xB0\x80").repeated(1500), 0},
         {"a letter with its usual marks stays whole", QStringLiteral("word ") + u'e' + QString(20, QChar(0x0301)), 0},
         {"a chain of joined emoji is cut", QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D").repeated(longestCluster), -1},
     };
