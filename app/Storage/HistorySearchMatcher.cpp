@@ -514,6 +514,15 @@ bool HistorySearchMatcher::matchesFolded(QStringView field) const
     return false;
 }
 
+namespace {
+thread_local quint64 foldsOnThread = 0;
+} // namespace
+
+quint64 HistorySearchMatcher::foldsOnThisThread()
+{
+    return foldsOnThread;
+}
+
 HistorySearchMatcher::PreparedText HistorySearchMatcher::prepare(QByteArrayView utf8,
                                                                 const std::function<QString()> &decode)
 {
@@ -521,6 +530,7 @@ HistorySearchMatcher::PreparedText HistorySearchMatcher::prepare(QByteArrayView 
     const std::string_view bytes(utf8.data(), static_cast<size_t>(utf8.size()));
     if (isAsciiOnly(bytes))
         return prepared;
+    ++foldsOnThread;
     const std::optional<QString> composed = foldAndCompose(decode());
     if (!composed) {
         prepared.m_kind = PreparedText::Kind::unfoldable;

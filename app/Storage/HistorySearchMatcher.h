@@ -50,6 +50,9 @@ public:
     };
     // `decode` gives the text of `utf8`; it is called only for text beyond ASCII.
     static PreparedText prepare(QByteArrayView utf8, const std::function<QString()> &decode);
+    // How many texts beyond ASCII prepare() folded on the calling thread: folding takes some
+    // milliseconds a megabyte, which the GUI thread leaves to workers for a long text.
+    static quint64 foldsOnThisThread();
     // The answer for a stored text with its prepared form; absent when the text has to be
     // decoded and given to matchesFolded (Turkic rules, or a text too long to fold).
     std::optional<bool> matchesPrepared(QByteArrayView utf8, const PreparedText &prepared) const;

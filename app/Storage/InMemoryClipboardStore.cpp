@@ -95,7 +95,12 @@ HistorySearchMatcher::PreparedText InMemoryClipboardStore::prepareSearchText(con
     const std::optional<QByteArray> &utf8 = item.textContentUtf8();
     if (!utf8)
         return {};
-    return HistorySearchMatcher::prepare(*utf8, [&item] { return *item.textContent(); });
+    return prepareSearchText(*utf8);
+}
+
+HistorySearchMatcher::PreparedText InMemoryClipboardStore::prepareSearchText(const QByteArray &utf8)
+{
+    return HistorySearchMatcher::prepare(utf8, [&utf8] { return ClipboardText::decode(utf8); });
 }
 
 qint64 InMemoryClipboardStore::imageSize(const StoredImage &image)
@@ -217,11 +222,13 @@ InMemoryClipboardStore::evictionPlan(qint64 limit, qint64 bytes, const Reference
 
 Result<ClipboardItem, HistoryCapacityError> InMemoryClipboardStore::saveOrUpdate(
     const ClipboardItem &item, const std::optional<QByteArray> &imageData,
-    const std::optional<QByteArray> &thumbnailData, const std::optional<ClipboardItem> &derivedFrom)
+    const std::optional<QByteArray> &thumbnailData, const std::optional<ClipboardItem> &derivedFrom,
+    std::optional<HistorySearchMatcher::PreparedText> preparedSearchText)
 {
     using Outcome = Result<ClipboardItem, HistoryCapacityError>;
     // Folding a long text takes a while: done before the lock, so that no search waits for it.
-    HistorySearchMatcher::PreparedText searchText = prepareSearchText(item);
+    HistorySearchMatcher::PreparedText searchText =
+        preparedSearchText ? std::move(*preparedSearchText) : prepareSearchText(item);
     std::lock_guard lock(m_mutex);
 
     // The entry an edited copy was made from must still be there as the caller saw it.

@@ -45,11 +45,15 @@ public:
     // Stores a new entry, or refreshes the entry that already holds the same content, and
     // evicts what no longer fits. `derivedFrom` is the entry, as the caller last saw it, that
     // an edited copy was made from: it must still be stored unchanged and is never evicted
-    // by this save. A failure leaves the store as it was.
-    Result<ClipboardItem, HistoryCapacityError> saveOrUpdate(const ClipboardItem &item,
-                                                             const std::optional<QByteArray> &imageData = std::nullopt,
-                                                             const std::optional<QByteArray> &thumbnailData = std::nullopt,
-                                                             const std::optional<ClipboardItem> &derivedFrom = std::nullopt);
+    // by this save. A failure leaves the store as it was. `searchText`, when given, is what
+    // prepareSearchText() makes of the item's text, made ahead (off the GUI thread).
+    Result<ClipboardItem, HistoryCapacityError> saveOrUpdate(
+        const ClipboardItem &item, const std::optional<QByteArray> &imageData = std::nullopt,
+        const std::optional<QByteArray> &thumbnailData = std::nullopt,
+        const std::optional<ClipboardItem> &derivedFrom = std::nullopt,
+        std::optional<HistorySearchMatcher::PreparedText> searchText = std::nullopt);
+    // What the search keeps of a stored text besides its bytes.
+    static HistorySearchMatcher::PreparedText prepareSearchText(const QByteArray &utf8);
 
     // Absent when `isCancelled` answered true at any of its checks; never a partial result.
     std::optional<HistorySnapshot> snapshot(const std::optional<QString> &query, std::optional<ClipboardItemType> type,

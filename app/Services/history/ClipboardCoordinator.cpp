@@ -21,9 +21,9 @@ namespace vanto {
 
 namespace {
 
-// Hashing a text and counting its characters take about 5 ms a megabyte: from this size on
-// they run on the capture worker, and so do encoding and hashing a file list's reference text
-// of this many code units.
+// Hashing a text, counting its characters and folding it for search take about 5 ms a
+// megabyte each: from this size on they run on the capture worker, and so do encoding and
+// hashing a file list's reference text of this many code units.
 constexpr qsizetype textPreparedAsideBytes = 256 * 1024;
 
 // "#" and eight hex digits: the longest text colour detection accepts.
@@ -265,10 +265,13 @@ void ClipboardCoordinator::capturePrepared(std::uint64_t sequence, const std::fu
 
 ClipboardCoordinator::PreparedText ClipboardCoordinator::preparedText(const CapturedClipboardPayload &payload)
 {
-    if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>())
-        return {ClipboardItem::computeFormattedTextHash(rich->text, rich->formats), ClipboardTextPresentation(rich->text)};
+    if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>()) {
+        return {ClipboardItem::computeFormattedTextHash(rich->text, rich->formats), ClipboardTextPresentation(rich->text),
+                InMemoryClipboardStore::prepareSearchText(rich->text.utf8())};
+    }
     const ClipboardText &text = payload.as<CapturedClipboardPayload::Text>()->text;
-    return {ClipboardItem::computeTextHash(text), ClipboardTextPresentation(text)};
+    return {ClipboardItem::computeTextHash(text), ClipboardTextPresentation(text),
+            InMemoryClipboardStore::prepareSearchText(text.utf8())};
 }
 
 void ClipboardCoordinator::finishReadyCaptures()
@@ -303,8 +306,9 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
 
     std::optional<QByteArray> imageData;
     std::optional<QByteArray> thumbnail;
-    const std::optional<ClipboardItem> item =
-        itemForPayload(capture.payload, capture.capturedAt, capture.image, capture.text, capture.files, imageData, thumbnail);
+    std::optional<HistorySearchMatcher::PreparedText> searchText;
+    const std::optional<ClipboardItem> item = itemForPayload(capture.payload, capture.capturedAt, capture.image, capture.text,
+                                                             capture.files, imageData, thumbnail, searchText);
     if (!item) {
         // An image that does not decode (cut short, or lying in its header) is refused visibly;
         // blank text is no copy at all.
@@ -313,7 +317,7 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
         return;
     }
 
-    const Result<ClipboardItem, HistoryCapacityError> saved = m_store->saveOrUpdate(*item, imageData, thumbnail);
+    const Result<ClipboardItem, HistoryCapacityError> saved = m_store->saveOrUpdate(*item, imageData, thumbnail, std::nullopt, std::move(searchText));
     if (!saved) {
         if (m_manager) {
             m_manager->setHistoryNotice(saved.error() == HistoryCapacityError::itemTooLarge ? HistoryNotice::itemTooLarge
@@ -349,7 +353,8 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
                                                                   const std::optional<PreparedText> &preparedTextPart,
                                                                   const std::optional<PreparedFiles> &preparedFilesPart,
                                                                   std::optional<QByteArray> &imageData,
-                                                                  std::optional<QByteArray> &thumbnail)
+                                                                  std::optional<QByteArray> &thumbnail,
+                                                                  std::optional<HistorySearchMatcher::PreparedText> &searchText)
 {
     ItemFields fields;
 
@@ -361,6 +366,7 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
         fields.capturedText = text->text;
         fields.capturedPresentation = std::move(prepared.presentation);
         fields.contentHash = std::move(prepared.hash);
+        searchText = std::move(prepared.search);
         fields.byteSize = text->text.byteSize();
     } else if (const auto *rich = payload.as<CapturedClipboardPayload::RichText>()) {
         const ClipboardText::Range range = rich->text.trimmedRange();
@@ -395,6 +401,7 @@ std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const Captured
             fields.type = ClipboardItemType::text;
             fields.capturedText = rich->text;
             fields.capturedPresentation = std::move(prepared.presentation);
+            searchText = std::move(prepared.search);
         }
     } else if (const auto *image = payload.as<CapturedClipboardPayload::Image>()) {
         // Sized, hashed and thumbnailed before it gets here.

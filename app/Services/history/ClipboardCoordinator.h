@@ -5,6 +5,7 @@
 #include "app/Models/FileExportResult.h"
 #include "app/Services/capture/CapturedClipboardPayload.h"
 #include "app/Storage/HistoryCapacityError.h"
+#include "app/Storage/HistorySearchMatcher.h"
 #include "base/CancellationFlag.h"
 #include "base/Result.h"
 #include "base/SerialQueue.h"
@@ -217,10 +218,11 @@ private:
         QString hash;
         std::optional<QByteArray> thumbnail; // none: no image after all
     };
-    // The hash and presentation of a copied text.
+    // The hash, presentation and search form of a copied text.
     struct PreparedText {
         QString hash;
         ClipboardTextPresentation presentation;
+        HistorySearchMatcher::PreparedText search;
     };
     // A long file list in its stored form, its hash and its files.
     struct PreparedFiles {
@@ -259,7 +261,8 @@ private:
                                                 const std::optional<PreparedText> &text,
                                                 const std::optional<PreparedFiles> &files,
                                                 std::optional<QByteArray> &imageData,
-                                                std::optional<QByteArray> &thumbnail);
+                                                std::optional<QByteArray> &thumbnail,
+                                                std::optional<HistorySearchMatcher::PreparedText> &searchText);
     void payloadTooLarge();
     bool isCapturePaused() const;
 

@@ -1,6 +1,7 @@
 #include "app/Services/history/ClipboardCoordinator.h"
 
 #include "app/Services/history/ClipboardViewModel.h"
+#include "app/Storage/HistorySearchMatcher.h"
 #include "core/Models/FileReferenceCodec.h"
 #include "core/Services/CapturePauseController.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
@@ -474,6 +475,23 @@ TEST(ClipboardCoordinatorCaptureTest, ATextKeepsTheBytesItArrivedIn)
         EXPECT_EQ(stored.textPresentation(), ClipboardTextPresentation(string));
         EXPECT_EQ(stored.contentHash(), c.rich ? ClipboardItem::computeFormattedTextHash(string, formats)
                                                : ClipboardItem::computeTextHash(string));
+    }
+}
+
+// Folding a long text for search runs on the capture worker with its hash and count; the store
+// keeps that form and searches it.
+TEST(ClipboardCoordinatorCaptureTest, ALongTextIsFoldedForSearchOnTheWorker)
+{
+    const ClipboardText large = ClipboardText::fromUtf8(QByteArray("Stra\xc3\x9f" "e \xc3\xa9t\xc3\xa9 ").repeated(32 * 1024));
+    const ClipboardTextFormats formats(QByteArray("{\\rtf1 x}"), std::nullopt, std::nullopt);
+    for (const bool rich : {false, true}) {
+        SCOPED_TRACE(rich ? "rich text" : "text");
+        CoordinatorHarness h;
+        const quint64 folds = HistorySearchMatcher::foldsOnThisThread();
+        ASSERT_TRUE(h.capture(rich ? Payload::Content(Payload::RichText{large, formats}) : Payload::Text{large}));
+        EXPECT_EQ(HistorySearchMatcher::foldsOnThisThread(), folds);
+        EXPECT_EQ(h.store->snapshot(QStringLiteral("STRASSE \u00c9T\u00c9")).items.size(), 1u);
+        EXPECT_EQ(h.store->snapshot(QStringLiteral("strasse eta")).items.size(), 0u);
     }
 }
 
