@@ -196,7 +196,18 @@ private:
         QHash<unsigned, Call::Answer> answers;
         // Character boxes by offset.
         QHash<int, Call::Answer> characters;
+        // An ancestor's parent and role as earlier lookups learnt them, standing in for reads.
+        std::optional<AccessibilityElement> recalledParent;
+        std::optional<uint> recalledRole;
+        bool has(Fact fact) const
+        {
+            return answers.contains(fact) || (fact == factParent && recalledParent)
+                || (fact == factRole && recalledRole);
+        }
     };
+    // Whether the focused element's ancestors are taken from memory: tried once its parent is
+    // read afresh in this lookup, refused when that parent is not the one remembered.
+    enum class Recall { untried, recalled, refused };
 
     std::optional<Call> open(const AccessibilityElement &element)
     {
@@ -246,8 +257,7 @@ private:
             const QString key = elementKey(e);
             const auto kept = m_facts.constFind(key);
             for (Fact fact : everyFact) {
-                if (!(facts & fact) || (asked.value(key) & fact)
-                    || (kept != m_facts.cend() && kept->answers.contains(fact)))
+                if (!(facts & fact) || (asked.value(key) & fact) || (kept != m_facts.cend() && kept->has(fact)))
                     continue;
                 asked[key] |= fact;
                 wants.append({e, fact});
@@ -258,9 +268,23 @@ private:
         want(element, wanted | (m_keep ? (focused ? focusFacts : ancestorFacts) : 0));
         if (m_keep)
             readAhead(want);
+        // The caret is most often where the last lookup found it: its box goes out with the rest.
+        std::optional<int> caretGuess;
+        if (focused && (asked.value(elementKey(element)) & factCaret)) {
+            caretGuess = m_table.rememberedCaret(element);
+            if (caretGuess && m_facts.value(elementKey(element)).characters.contains(*caretGuess))
+                caretGuess.reset();
+        }
         const qsizetype own = requests.size();
+        if (caretGuess)
+            requests.append(call.message(element.service, element.path, textInterface,
+                                         QStringLiteral("GetCharacterExtents"), {*caretGuess, coordTypeScreen}));
+        const qsizetype guesses = requests.size() - own;
         requests += extra;
+        const auto parentBefore = focused ? m_table.rememberedParent(element) : std::nullopt;
         auto answers = call.invokeAll(requests);
+        if (caretGuess && answers[own].status != AXError::cannotComplete)
+            m_facts[elementKey(element)].characters.insert(*caretGuess, answers[own]);
         Facts result = m_facts.value(elementKey(element));
         for (qsizetype i = 0; i < own; ++i) {
             auto &answer = answers[i];
@@ -270,11 +294,23 @@ private:
                 answer = value.isValid() ? Call::Answer{AXError::success, {value}} : Call::Answer{AXError::failure, {}};
             }
             if (fact == factParent && answer.status == AXError::success) {
-                if (const auto parent = reference(answer.args[0]))
+                if (const auto parent = reference(answer.args[0])) {
+                    if (focused && elementKey(e) == elementKey(element) && m_recall == Recall::untried)
+                        recallAncestors(element, parentBefore, *parent);
                     m_table.rememberParent(e, *parent);
+                }
             }
-            if (fact == factRole && answer.status == AXError::success && answer.args.size() == 1)
-                m_table.rememberScrollArea(e, basic<uint>(answer.args[0]) == roleScrollPane);
+            if (fact == factRole && answer.status == AXError::success && answer.args.size() == 1) {
+                if (const auto role = basic<uint>(answer.args[0]))
+                    m_table.rememberRole(e, *role);
+            }
+            if (fact == factCaret && answer.status == AXError::success) {
+                if (const auto offset = basic<int>(answer.args[0]))
+                    m_table.rememberCaret(e, *offset);
+            }
+            // An ancestor gone since: the next lookup walks up afresh.
+            if (answer.status == AXError::invalidUIElement && m_focused && elementKey(e) != elementKey(*m_focused))
+                m_table.forgetParent(*m_focused);
             if (elementKey(e) == elementKey(element))
                 result.answers.insert(fact, answer);
             // A call that ran out of time is asked again when it is needed.
@@ -282,8 +318,37 @@ private:
                 m_facts[elementKey(e)].answers.insert(fact, answer);
         }
         if (extraAnswers)
-            *extraAnswers = answers.mid(own);
+            *extraAnswers = answers.mid(own + guesses);
         return result;
+    }
+
+    // The focused element's parent, read now, is the one remembered: its ancestors above are
+    // taken as remembered, as far as both their parent and their role are.
+    void recallAncestors(const AccessibilityElement &focused, const std::optional<AccessibilityElement> &before,
+                         const AccessibilityElement &parent)
+    {
+        if (!before || !(*before == parent)) {
+            m_recall = Recall::refused;
+            return;
+        }
+        m_recall = Recall::recalled;
+        AccessibilityElement current = parent;
+        QSet<QString> seen{elementKey(focused)};
+        for (int step = 0; step < aheadAncestors; ++step) {
+            if (current.path == nullPath || current.service.isEmpty() || seen.contains(elementKey(current)))
+                return;
+            seen.insert(elementKey(current));
+            const auto role = m_table.rememberedRole(current);
+            const auto above = m_table.rememberedParent(current);
+            if (!role || !above)
+                return;
+            Facts &facts = m_facts[elementKey(current)];
+            if (!facts.answers.contains(factRole))
+                facts.recalledRole = role;
+            if (!facts.answers.contains(factParent))
+                facts.recalledParent = above;
+            current = *above;
+        }
     }
 
     // The ancestors above the focused element that the walk will visit, by the parents read in
@@ -303,13 +368,19 @@ private:
                 const auto &answer = *kept->answers.constFind(factParent);
                 if (answer.status == AXError::success)
                     parent = reference(answer.args.value(0));
+            } else if (kept != m_facts.cend() && kept->recalledParent) {
+                parent = kept->recalledParent;
             } else {
                 parent = m_table.rememberedParent(current);
             }
             if (!parent || parent->path == nullPath || parent->service.isEmpty() || seen.contains(elementKey(*parent)))
                 return;
             seen.insert(elementKey(*parent));
-            want(*parent, ancestorFacts | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
+            // Until the focused element's parent says otherwise, what is remembered of an
+            // ancestor stands; only a scroll area's extents are asked afresh.
+            const bool remembered = m_recall != Recall::refused && m_table.rememberedRole(*parent)
+                && m_table.rememberedParent(*parent);
+            want(*parent, (remembered ? 0u : ancestorFacts) | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
             current = *parent;
         }
     }
@@ -318,6 +389,8 @@ private:
     {
         auto fact = [&](Fact f) { return facts.answers.value(f, Call::Answer{AXError::failure, {}}); };
         if (name == QLatin1String("AXRole")) {
+            if (!facts.answers.contains(factRole) && facts.recalledRole)
+                return {AXError::success, roleName(*facts.recalledRole)};
             const auto answer = fact(factRole);
             if (answer.status != AXError::success)
                 return {answer.status, std::nullopt};
@@ -355,10 +428,11 @@ private:
             return {AXError::success, frame};
         }
         if (name == QLatin1String("AXParent")) {
+            const bool recalled = !facts.answers.contains(factParent) && facts.recalledParent;
             const auto answer = fact(factParent);
-            if (answer.status != AXError::success)
+            if (!recalled && answer.status != AXError::success)
                 return {answer.status, std::nullopt};
-            const auto parent = reference(answer.args.value(0));
+            const auto parent = recalled ? facts.recalledParent : reference(answer.args.value(0));
             if (!parent)
                 return {AXError::failure, std::nullopt};
             if (parent->path == nullPath || parent->service.isEmpty())
@@ -669,6 +743,7 @@ private:
     QHash<QString, Facts> m_facts;
     // The element found focused, once found.
     std::optional<AccessibilityElement> m_focused;
+    Recall m_recall = Recall::untried;
 };
 AccessibilityAPI AtSpiAccessibilityTable::api()
 {

@@ -137,10 +137,10 @@ void AtSpiFocusEvents::record(const QString &connectionName, const QDBusMessage 
         // Applications that left keep their entry; a bound keeps a busy desktop from growing it.
         if (m_focused.size() >= maxApplications && !m_focused.contains(sender))
             m_focused.clear();
-        if (args[1].toInt() != 0)
+        // A loss is kept as the last report: a key grab (the shortcut's own) takes the focus
+        // from the input for a moment, and the lookup checks the element's state anyway.
+        if (args[1].toInt() != 0 || !m_focused.contains(sender))
             m_focused.insert(sender, path);
-        else if (m_focused.value(sender) == path)
-            m_focused.remove(sender);
         ++m_reports;
     }
     m_reported.notify_all();

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -111,15 +112,15 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
 TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
 {
     // The fake's entry found by the application's search, and by its focus report: after a
-    // first lookup, which learns the application and the entry's ancestors, the entry's facts
-    // and its ancestors' come in one round trip, and the caret's box in one more.
+    // first lookup, which learns the application, the entry's ancestors and its caret, the
+    // entry's facts, the caret's box and the scroll area's extents come in one round trip.
     struct Case {
         QStringList options;
         bool followReports;
         quint64 roundTrips;
     } cases[] = {
-        {{}, false, 3},
-        {{QStringLiteral("--no-collection")}, true, 2},
+        {{}, false, 2},
+        {{QStringLiteral("--no-collection")}, true, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.options.join(QLatin1Char(' '))));
@@ -165,6 +166,86 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
             EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty());
         }
     }
+}
+
+TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
+{
+    // One lookup after another, as openings go, while the entry changes between them. What the
+    // table remembers (the focus report, the ancestors, the caret's offset) spares calls only
+    // while it still holds, and never moves the answer.
+    const Outcome caretAt5 = Outcome::located({QRectF(126, 786, 1, 18), FocusedInputSource::caret});
+    struct Step {
+        QByteArray command;
+        Outcome expected;
+        quint64 roundTrips;
+        bool ancestorsRead;
+    } steps[] = {
+        {{}, fakeCaret, 1, false},
+        // The shortcut's grab makes the entry report a loss, and its regain comes late.
+        {"report 0", fakeCaret, 1, false},
+        {"caret 5", caretAt5, 2, false},
+        {{}, caretAt5, 1, false},
+        // Out of its scroll pane, which now lies elsewhere: the pane must no longer clip.
+        {"move", caretAt5, 2, true},
+        {{}, caretAt5, 1, false},
+    };
+    // A loaded machine may let one call outlast its messaging time-out: the whole run again then.
+    bool timedOut = true;
+    for (int attempt = 0; attempt < 3 && timedOut; ++attempt) {
+        timedOut = false;
+        test::FakeAtSpiProcess fake;
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        table.startFocusTracking();
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                    FocusedInputLocator::maxBudget);
+        const auto api = table.api();
+        int marks = 0;
+        // A call the fake logs after everything asked before it; on the table's own connection,
+        // it also comes after any report the fake sent before.
+        auto mark = [&] {
+            const QString line =
+                QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
+            const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
+            api.setTimeout(element, 10);
+            api.copy(element, QStringLiteral("AXRole"));
+            EXPECT_TRUE(test::waitUntil([&] { return fake.calls().contains(line); }));
+            QCoreApplication::processEvents();
+            return fake.calls().size();
+        };
+        // The table listens once it asked the registry for the reports.
+        ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+        ASSERT_TRUE(fake.command("report 1"));
+        ASSERT_TRUE(test::waitUntil([&] {
+            mark();
+            return lookUp(locator, fake.pid()) == fakeCaret;
+        }, 20000));
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.command.isEmpty() ? "again" : step.command.constData());
+            if (!step.command.isEmpty())
+                ASSERT_TRUE(fake.command(step.command));
+            const auto before = mark();
+            const auto tripsBefore = table.busRoundTrips();
+            const auto outcome = lookUp(locator, fake.pid());
+            const auto roundTrips = table.busRoundTrips() - tripsBefore;
+            const auto after = mark();
+            if (outcome == Outcome::unavailable(Failure::timedOut)) {
+                timedOut = true;
+                break;
+            }
+            EXPECT_EQ(outcome, step.expected);
+            EXPECT_EQ(roundTrips, step.roundTrips);
+            const auto calls = fake.calls().mid(before, after - before - 1);
+            EXPECT_TRUE(onlyGeometryAsked(calls));
+            EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
+            const bool ancestorsRead = std::any_of(calls.begin(), calls.end(), [](const QString &call) {
+                return !call.endsWith(QLatin1String("/field"))
+                    && (call.contains(QLatin1String(".GetRole ")) || call.contains(QLatin1String(".Parent ")));
+            });
+            EXPECT_EQ(ancestorsRead, step.ancestorsRead) << qPrintable(calls.join(QLatin1Char('\n')));
+        }
+    }
+    EXPECT_FALSE(timedOut);
 }
 
 TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)

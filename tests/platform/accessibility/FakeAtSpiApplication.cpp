@@ -19,6 +19,11 @@
 //   --malformed        the window answers its children with a string
 //   --bus-address=A    the accessibility bus service hands out A instead of the session bus
 //   --serve-on=A       the registry and the application serve on the bus at A
+// Commands, one a line on its standard input, each answered "applied <command>":
+//   report <0|1>       the entry reports losing (0) or gaining (1) the focus; it keeps it
+//   caret <N>          the caret moves to offset N
+//   move               the entry moves out of its scroll pane into the window, and the pane
+//                      shrinks to a corner away from it
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,8 +32,11 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QSocketNotifier>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +105,8 @@ public:
     bool inactive = false;
     bool hostile = false;
     bool malformed = false;
+    int caret = 3;
+    bool moved = false;
     QString busAddress;
     QString appName;
     QString registryName;
@@ -117,10 +127,11 @@ public:
             if (hostile)
                 return list({{appName, windowPath}, {appName, rootPath}, {QStringLiteral(":1.99999"), fieldPath},
                              {appName, widePath}, {appName, chainPath + QStringLiteral("/0")}, {appName, scrollPath}});
-            return list({{appName, scrollPath}});
+            return list(moved ? QList<Reference>{{appName, scrollPath}, {appName, fieldPath}}
+                              : QList<Reference>{{appName, scrollPath}});
         }
         if (path == scrollPath)
-            return list({{appName, fieldPath}});
+            return list(moved ? QList<Reference>{} : QList<Reference>{{appName, fieldPath}});
         if (path == widePath) {
             QList<Reference> wide;
             for (int i = 0; i < 5000; ++i)
@@ -181,9 +192,9 @@ public:
         if (member == QLatin1String("org.freedesktop.DBus.Properties.Get")) {
             const QString name = message.arguments().value(1).toString();
             if (name == QLatin1String("CaretOffset") && path == fieldPath)
-                return reply({QVariant::fromValue(QDBusVariant(3))});
+                return reply({QVariant::fromValue(QDBusVariant(caret))});
             if (name == QLatin1String("Parent")) {
-                const Reference parent = path == fieldPath    ? Reference{appName, scrollPath}
+                const Reference parent = path == fieldPath    ? Reference{appName, moved ? windowPath : scrollPath}
                                        : path == scrollPath  ? Reference{appName, windowPath}
                                        : path == windowPath  ? Reference{appName, rootPath}
                                                              : Reference{registryName, QStringLiteral("/org/a11y/atspi/null")};
@@ -203,7 +214,9 @@ public:
             return reply({QVariant::fromValue(states)});
         }
         if (member == QLatin1String("org.a11y.atspi.Component.GetExtents")) {
-            const auto b = path == fieldPath ? box(100, 210, 300, 40) : box(50, 200, 1000, 500);
+            const auto b = path == fieldPath                ? box(100, 210, 300, 40)
+                         : path == scrollPath && moved ? box(900, 600, 100, 50)
+                                                       : box(50, 200, 1000, 500);
             return reply({QVariant::fromValue(b)});
         }
         if (member == QLatin1String("org.a11y.atspi.Text.GetNSelections") && path == fieldPath)
@@ -250,15 +263,42 @@ int main(int argc, char **argv)
         objects.busAddress = servedOn.isEmpty() ? sessionAddress : servedOn;
     objects.appName = application.baseService();
     objects.registryName = registry.baseService();
-    objects.onRegisterEvent = [&] {
-        if (!objects.noCollection)
-            return;
+    auto report = [&](int focused) {
         auto event = QDBusMessage::createSignal(fieldPath, QStringLiteral("org.a11y.atspi.Event.Object"),
                                                 QStringLiteral("StateChanged"));
-        event << QStringLiteral("focused") << 1 << 0 << QVariant::fromValue(QDBusVariant(0))
+        event << QStringLiteral("focused") << focused << 0 << QVariant::fromValue(QDBusVariant(0))
               << QVariant::fromValue(QVariantMap());
         application.send(event);
     };
+    objects.onRegisterEvent = [&] {
+        if (objects.noCollection)
+            report(1);
+    };
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            commands.setEnabled(false);
+            return;
+        }
+        pending.append(chunk, got);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            const QList<QByteArray> words = line.split(' ');
+            if (words.value(0) == "report")
+                report(words.value(1).toInt());
+            else if (words.value(0) == "caret")
+                objects.caret = words.value(1).toInt();
+            else if (words.value(0) == "move")
+                objects.moved = true;
+            std::printf("applied %s\n", line.constData());
+            std::fflush(stdout);
+        }
+    });
     if (!registry.registerVirtualObject(QStringLiteral("/"), &objects, QDBusConnection::SubPath)
         || !application.registerVirtualObject(QStringLiteral("/"), &objects, QDBusConnection::SubPath)
         || !session.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &objects)
