@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSet>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -574,6 +575,15 @@ private:
         // focus from the application's window until the grab ends, and a toolkit may be between the
         // two. Ask again while the call's time lasts, at once when a focus report comes in.
         quint64 reports = m_table.m_events->reports();
+        // A loss just reported is most likely that grab's: its end is awaited, briefly, rather
+        // than the element asked while it lacks the focus.
+        if (const auto report = m_table.m_events->lastReport(call.busName(), app.service);
+            report && !report->focused
+            && std::chrono::steady_clock::now() - report->at < std::chrono::milliseconds(recentLossMs)) {
+            const int left = call.remainingMs() - reaskReserveMs;
+            if (left > 0 && m_table.m_events->waitForReport(reports, std::min(left, regainWaitMs)))
+                reports = m_table.m_events->reports();
+        }
         QString none;
         for (int searches = 1;; ++searches) {
             const auto result = searchFocus(app, call, &none);

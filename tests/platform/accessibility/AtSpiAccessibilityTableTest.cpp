@@ -11,6 +11,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -246,6 +248,50 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
         }
     }
     EXPECT_FALSE(timedOut);
+}
+
+TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsItsFocusBack)
+{
+    // The shortcut's key grab takes the focus from the entry, which reports the loss, and the
+    // regain follows as the grab ends: the lookup asks once the regain is in, not before.
+    test::FakeAtSpiProcess fake;
+    ASSERT_TRUE(fake.isReady());
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+    table.startFocusTracking();
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                FocusedInputLocator::maxBudget);
+    ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+    ASSERT_TRUE(fake.command("report 1"));
+    ASSERT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+    // A machine so loaded that the regain comes later than the lookup waits: then again.
+    QStringList calls;
+    std::optional<Outcome> outcome;
+    quint64 roundTrips = 0;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || !calls.filter(QStringLiteral("GetMatches")).isEmpty()); ++attempt) {
+        // The grab, whose loss comes over the table's connection before the call's answer.
+        const AccessibilityElement grab{fake.appName(), QStringLiteral("/org/a11y/atspi/accessible/grab/10"), 0};
+        table.api().setTimeout(grab, 10);
+        ASSERT_EQ(table.api().copy(grab, QStringLiteral("AXRole")).status, AXError::success);
+        QCoreApplication::processEvents();
+        const auto before = fake.calls().size();
+        const auto tripsBefore = table.busRoundTrips();
+        // The reports reach the table through this thread's event loop, as in the program.
+        outcome.reset();
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        auto lookup = locator.locate(fake.pid(), desktop, [&](const Outcome &o) {
+            outcome = o;
+            loop.quit();
+        });
+        if (!outcome)
+            loop.exec();
+        roundTrips = table.busRoundTrips() - tripsBefore;
+        ASSERT_TRUE(test::waitUntil([&] { return fake.calls().size() > before; }));
+        calls = fake.calls().mid(before);
+    }
+    EXPECT_EQ(outcome, fakeCaret);
+    EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
+    EXPECT_EQ(roundTrips, 1u);
 }
 
 TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)

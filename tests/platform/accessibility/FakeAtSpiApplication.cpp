@@ -7,6 +7,8 @@
 //   .../error/<Name>  every call fails with org.freedesktop.DBus.Error.<Name> (Broken: another error)
 //   .../wrongtype     every call answers a string
 //   .../stall         no call is ever answered
+//   .../grab/<ms>     before it answers, the entry loses the focus, to gain it back that much
+//                     later, as under a key grab that ends; it reports each
 // Options:
 //   --stall            the root never answers its focus search
 //   --no-collection    the root has no search; the entry's focus is reported by event once
@@ -33,6 +35,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -106,11 +109,13 @@ public:
     bool hostile = false;
     bool malformed = false;
     int caret = 3;
+    bool focused = true;
     bool moved = false;
     QString busAddress;
     QString appName;
     QString registryName;
     std::function<void()> onRegisterEvent;
+    std::function<void(int)> onGrab;
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -167,6 +172,10 @@ public:
             return fail(name == QLatin1String("Broken") ? QStringLiteral("org.example.Broken")
                                                         : QStringLiteral("org.freedesktop.DBus.Error.") + name);
         }
+        if (path.contains(QLatin1String("/grab/")) && onGrab) {
+            onGrab(path.section(QLatin1Char('/'), -1).toInt());
+            return reply({75u});
+        }
         if (path.endsWith(QLatin1String("/wrongtype")))
             return reply({QStringLiteral("surprise")});
 
@@ -206,7 +215,7 @@ public:
             return reply({path == fieldPath ? 79u : path == scrollPath ? 49u : path == windowPath ? 23u : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
             // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
-            const auto states = path == fieldPath  ? stateSet(hostile ? std::initializer_list<int>{7, 8, 11, 25, 30}
+            const auto states = path == fieldPath  ? stateSet(hostile || !focused ? std::initializer_list<int>{7, 8, 11, 25, 30}
                                                                       : std::initializer_list<int>{7, 8, 11, 12, 25, 30})
                               : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
                                                                        : std::initializer_list<int>{1, 8, 25, 30})
@@ -273,6 +282,14 @@ int main(int argc, char **argv)
     objects.onRegisterEvent = [&] {
         if (objects.noCollection)
             report(1);
+    };
+    objects.onGrab = [&](int ms) {
+        objects.focused = false;
+        report(0);
+        QTimer::singleShot(ms, &app, [&] {
+            objects.focused = true;
+            report(1);
+        });
     };
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
