@@ -197,18 +197,10 @@ private:
         QHash<unsigned, Call::Answer> answers;
         // Character boxes by offset.
         QHash<int, Call::Answer> characters;
-        // An ancestor's parent and role as earlier lookups learnt them, standing in for reads.
-        std::optional<AccessibilityElement> recalledParent;
+        // An ancestor's role as an earlier lookup learnt it, standing in for a read.
         std::optional<uint> recalledRole;
-        bool has(Fact fact) const
-        {
-            return answers.contains(fact) || (fact == factParent && recalledParent)
-                || (fact == factRole && recalledRole);
-        }
+        bool has(Fact fact) const { return answers.contains(fact) || (fact == factRole && recalledRole); }
     };
-    // Whether the focused element's ancestors are taken from memory: tried once its parent is
-    // read afresh in this lookup, refused when that parent is not the one remembered.
-    enum class Recall { untried, recalled, refused };
 
     std::optional<Call> open(const AccessibilityElement &element)
     {
@@ -282,7 +274,6 @@ private:
                                          QStringLiteral("GetCharacterExtents"), {*caretGuess, coordTypeScreen}));
         const qsizetype guesses = requests.size() - own;
         requests += extra;
-        const auto parentBefore = focused ? m_table.rememberedParent(element) : std::nullopt;
         auto answers = call.invokeAll(requests);
         if (caretGuess && answers[own].status != AXError::cannotComplete)
             m_facts[elementKey(element)].characters.insert(*caretGuess, answers[own]);
@@ -295,11 +286,8 @@ private:
                 answer = value.isValid() ? Call::Answer{AXError::success, {value}} : Call::Answer{AXError::failure, {}};
             }
             if (fact == factParent && answer.status == AXError::success) {
-                if (const auto parent = reference(answer.args[0])) {
-                    if (focused && elementKey(e) == elementKey(element) && m_recall == Recall::untried)
-                        recallAncestors(element, parentBefore, *parent);
+                if (const auto parent = reference(answer.args[0]))
                     m_table.rememberParent(e, *parent);
-                }
             }
             if (fact == factRole && answer.status == AXError::success && answer.args.size() == 1) {
                 if (const auto role = basic<uint>(answer.args[0]))
@@ -320,35 +308,32 @@ private:
         }
         if (extraAnswers)
             *extraAnswers = answers.mid(own + guesses);
+        if (m_keep)
+            recallRoles();
         return result;
     }
 
-    // The focused element's parent, read now, is the one remembered: its ancestors above are
-    // taken as remembered, as far as both their parent and their role are.
-    void recallAncestors(const AccessibilityElement &focused, const std::optional<AccessibilityElement> &before,
-                         const AccessibilityElement &parent)
+    // Up from the focused element by the parents read in this lookup, the ancestors whose role
+    // an earlier lookup learnt keep it: a role does not change, a parent may.
+    void recallRoles()
     {
-        if (!before || !(*before == parent)) {
-            m_recall = Recall::refused;
+        if (!m_focused)
             return;
-        }
-        m_recall = Recall::recalled;
-        AccessibilityElement current = parent;
-        QSet<QString> seen{elementKey(focused)};
+        AccessibilityElement current = *m_focused;
+        QSet<QString> seen{elementKey(current)};
         for (int step = 0; step < aheadAncestors; ++step) {
-            if (current.path == nullPath || current.service.isEmpty() || seen.contains(elementKey(current)))
+            const auto kept = m_facts.constFind(elementKey(current));
+            if (kept == m_facts.cend() || !kept->answers.contains(factParent))
                 return;
-            seen.insert(elementKey(current));
-            const auto role = m_table.rememberedRole(current);
-            const auto above = m_table.rememberedParent(current);
-            if (!role || !above)
+            const auto &answer = *kept->answers.constFind(factParent);
+            const auto parent = answer.status == AXError::success ? reference(answer.args.value(0)) : std::nullopt;
+            if (!parent || parent->path == nullPath || parent->service.isEmpty() || seen.contains(elementKey(*parent)))
                 return;
-            Facts &facts = m_facts[elementKey(current)];
-            if (!facts.answers.contains(factRole))
-                facts.recalledRole = role;
-            if (!facts.answers.contains(factParent))
-                facts.recalledParent = above;
-            current = *above;
+            seen.insert(elementKey(*parent));
+            Facts &facts = m_facts[elementKey(*parent)];
+            if (!facts.answers.contains(factRole) && !facts.recalledRole)
+                facts.recalledRole = m_table.rememberedRole(*parent);
+            current = *parent;
         }
     }
 
@@ -369,19 +354,17 @@ private:
                 const auto &answer = *kept->answers.constFind(factParent);
                 if (answer.status == AXError::success)
                     parent = reference(answer.args.value(0));
-            } else if (kept != m_facts.cend() && kept->recalledParent) {
-                parent = kept->recalledParent;
             } else {
                 parent = m_table.rememberedParent(current);
             }
             if (!parent || parent->path == nullPath || parent->service.isEmpty() || seen.contains(elementKey(*parent)))
                 return;
             seen.insert(elementKey(*parent));
-            // Until the focused element's parent says otherwise, what is remembered of an
-            // ancestor stands; only a scroll area's extents are asked afresh.
-            const bool remembered = m_recall != Recall::refused && m_table.rememberedRole(*parent)
-                && m_table.rememberedParent(*parent);
-            want(*parent, (remembered ? 0u : ancestorFacts) | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
+            // An ancestor's remembered role stands; its parent and a scroll area's extents are
+            // asked afresh.
+            const bool roleKnown = m_table.rememberedRole(*parent).has_value();
+            want(*parent, (roleKnown ? factParent : ancestorFacts)
+                              | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
             current = *parent;
         }
     }
@@ -429,11 +412,10 @@ private:
             return {AXError::success, frame};
         }
         if (name == QLatin1String("AXParent")) {
-            const bool recalled = !facts.answers.contains(factParent) && facts.recalledParent;
             const auto answer = fact(factParent);
-            if (!recalled && answer.status != AXError::success)
+            if (answer.status != AXError::success)
                 return {answer.status, std::nullopt};
-            const auto parent = recalled ? facts.recalledParent : reference(answer.args.value(0));
+            const auto parent = reference(answer.args.value(0));
             if (!parent)
                 return {AXError::failure, std::nullopt};
             if (parent->path == nullPath || parent->service.isEmpty())
@@ -753,7 +735,6 @@ private:
     QHash<QString, Facts> m_facts;
     // The element found focused, once found.
     std::optional<AccessibilityElement> m_focused;
-    Recall m_recall = Recall::untried;
 };
 AccessibilityAPI AtSpiAccessibilityTable::api()
 {

@@ -74,9 +74,10 @@ private:
     float sharedTimeout(const AccessibilityElement &element) const;
 
     // Learnt over earlier lookups: the application of each process, asked afresh when it fails;
-    // the parent and role of each element, which stand in for the focused element's ancestors
-    // only once its own parent, read afresh, matches; and the last caret offset of each element,
-    // whose box is asked with its other facts, and counts only where the caret still stands.
+    // the parent of each element, only to choose what to read ahead; the role of each element,
+    // which stands in for a read of an ancestor reached by parents read afresh; and the last caret
+    // offset of each element, whose box is asked with its other facts, and counts only where the
+    // caret still stands.
     std::optional<AccessibilityElement> knownApplication(const QString &bus, qint64 pid) const;
     void rememberApplication(const QString &bus, qint64 pid, const AccessibilityElement &application);
     void forgetApplication(const QString &bus, qint64 pid);

@@ -173,23 +173,28 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
 TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
 {
     // One lookup after another, as openings go, while the entry changes between them. What the
-    // table remembers (the focus report, the ancestors, the caret's offset) spares calls only
-    // while it still holds, and never moves the answer.
+    // table remembers (the focus report, the ancestors' roles, the caret's offset) spares calls
+    // only while it still holds, and never moves the answer.
     const Outcome caretAt5 = Outcome::located({QRectF(126, 786, 1, 18), FocusedInputSource::caret});
+    const Outcome outOfView = Outcome::unavailable(Failure::noUsableGeometry);
     struct Step {
         QByteArray command;
         Outcome expected;
         quint64 roundTrips;
-        bool ancestorsRead;
+        bool ancestorRolesRead;
     } steps[] = {
         {{}, fakeCaret, 1, false},
         // The shortcut's grab makes the entry report a loss, and its regain comes late.
         {"report 0", fakeCaret, 1, false},
         {"caret 5", caretAt5, 2, false},
         {{}, caretAt5, 1, false},
-        // Out of its scroll pane, which now lies elsewhere: the pane must no longer clip.
-        {"move", caretAt5, 2, true},
-        {{}, caretAt5, 1, false},
+        // A new scroll pane around the entry's, showing another part: the entry is out of view.
+        // Its role and extents take a round trip each, and the refused caret sends the lookup
+        // to the character before it, which takes one more.
+        {"nest", outOfView, 4, true},
+        {{}, outOfView, 2, false},
+        // Out of both panes, straight in the window: nothing clips it any more.
+        {"move", caretAt5, 1, false},
     };
     // A loaded machine may let one call outlast its messaging time-out: the whole run again then.
     bool timedOut = true;
@@ -240,11 +245,10 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
             const auto calls = fake.calls().mid(before, after - before - 1);
             EXPECT_TRUE(onlyGeometryAsked(calls));
             EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
-            const bool ancestorsRead = std::any_of(calls.begin(), calls.end(), [](const QString &call) {
-                return !call.endsWith(QLatin1String("/field"))
-                    && (call.contains(QLatin1String(".GetRole ")) || call.contains(QLatin1String(".Parent ")));
+            const bool rolesRead = std::any_of(calls.begin(), calls.end(), [](const QString &call) {
+                return !call.endsWith(QLatin1String("/field")) && call.contains(QLatin1String(".GetRole "));
             });
-            EXPECT_EQ(ancestorsRead, step.ancestorsRead) << qPrintable(calls.join(QLatin1Char('\n')));
+            EXPECT_EQ(rolesRead, step.ancestorRolesRead) << qPrintable(calls.join(QLatin1Char('\n')));
         }
     }
     EXPECT_FALSE(timedOut);

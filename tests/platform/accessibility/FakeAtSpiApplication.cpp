@@ -24,8 +24,9 @@
 // Commands, one a line on its standard input, each answered "applied <command>":
 //   report <0|1>       the entry reports losing (0) or gaining (1) the focus; it keeps it
 //   caret <N>          the caret moves to offset N
-//   move               the entry moves out of its scroll pane into the window, and the pane
-//                      shrinks to a corner away from it
+//   nest               the scroll pane moves into a new one, which lies in a corner away from
+//                      the entry
+//   move               the entry moves out of its scroll panes into the window
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -47,6 +48,7 @@ const QString base = QStringLiteral("/org/a11y/atspi/accessible");
 const QString rootPath = base + QStringLiteral("/root");
 const QString windowPath = base + QStringLiteral("/window");
 const QString scrollPath = base + QStringLiteral("/scroll");
+const QString outerPath = base + QStringLiteral("/outer");
 const QString fieldPath = base + QStringLiteral("/field");
 const QString widePath = base + QStringLiteral("/wide");
 const QString chainPath = base + QStringLiteral("/chain");
@@ -111,6 +113,7 @@ public:
     int caret = 3;
     bool focused = true;
     bool moved = false;
+    bool nested = false;
     QString busAddress;
     QString appName;
     QString registryName;
@@ -132,11 +135,15 @@ public:
             if (hostile)
                 return list({{appName, windowPath}, {appName, rootPath}, {QStringLiteral(":1.99999"), fieldPath},
                              {appName, widePath}, {appName, chainPath + QStringLiteral("/0")}, {appName, scrollPath}});
-            return list(moved ? QList<Reference>{{appName, scrollPath}, {appName, fieldPath}}
-                              : QList<Reference>{{appName, scrollPath}});
+            QList<Reference> children{{appName, nested ? outerPath : scrollPath}};
+            if (moved)
+                children.append({appName, fieldPath});
+            return list(children);
         }
         if (path == scrollPath)
             return list(moved ? QList<Reference>{} : QList<Reference>{{appName, fieldPath}});
+        if (path == outerPath)
+            return list(nested ? QList<Reference>{{appName, scrollPath}} : QList<Reference>{});
         if (path == widePath) {
             QList<Reference> wide;
             for (int i = 0; i < 5000; ++i)
@@ -204,7 +211,8 @@ public:
                 return reply({QVariant::fromValue(QDBusVariant(caret))});
             if (name == QLatin1String("Parent")) {
                 const Reference parent = path == fieldPath    ? Reference{appName, moved ? windowPath : scrollPath}
-                                       : path == scrollPath  ? Reference{appName, windowPath}
+                                       : path == scrollPath  ? Reference{appName, nested ? outerPath : windowPath}
+                                       : path == outerPath   ? Reference{appName, windowPath}
                                        : path == windowPath  ? Reference{appName, rootPath}
                                                              : Reference{registryName, QStringLiteral("/org/a11y/atspi/null")};
                 return reply({QVariant::fromValue(QDBusVariant(QVariant::fromValue(parent)))});
@@ -212,7 +220,10 @@ public:
             return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetRole"))
-            return reply({path == fieldPath ? 79u : path == scrollPath ? 49u : path == windowPath ? 23u : 75u});
+            return reply({path == fieldPath                           ? 79u
+                          : path == scrollPath || path == outerPath ? 49u
+                          : path == windowPath                      ? 23u
+                                                                    : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
             // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
             const auto states = path == fieldPath  ? stateSet(hostile || !focused ? std::initializer_list<int>{7, 8, 11, 25, 30}
@@ -223,9 +234,9 @@ public:
             return reply({QVariant::fromValue(states)});
         }
         if (member == QLatin1String("org.a11y.atspi.Component.GetExtents")) {
-            const auto b = path == fieldPath                ? box(100, 210, 300, 40)
-                         : path == scrollPath && moved ? box(900, 600, 100, 50)
-                                                       : box(50, 200, 1000, 500);
+            const auto b = path == fieldPath ? box(100, 210, 300, 40)
+                         : path == outerPath ? box(900, 600, 100, 50)
+                                             : box(50, 200, 1000, 500);
             return reply({QVariant::fromValue(b)});
         }
         if (member == QLatin1String("org.a11y.atspi.Text.GetNSelections") && path == fieldPath)
@@ -312,6 +323,8 @@ int main(int argc, char **argv)
                 objects.caret = words.value(1).toInt();
             else if (words.value(0) == "move")
                 objects.moved = true;
+            else if (words.value(0) == "nest")
+                objects.nested = true;
             std::printf("applied %s\n", line.constData());
             std::fflush(stdout);
         }
