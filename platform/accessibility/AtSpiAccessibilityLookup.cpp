@@ -105,6 +105,9 @@ public:
                 return focusedElement(element, *call);
             return {AXError::attributeUnsupported, std::nullopt};
         }
+        // An application's root stands on the desktop, which never clips: the walk up ends there.
+        if (name == QLatin1String("AXParent") && element.path == rootPath)
+            return {AXError::noValue, std::nullopt};
         const unsigned wanted = factsOf(name);
         if (!wanted)
             return {AXError::attributeUnsupported, std::nullopt};
@@ -258,7 +261,8 @@ private:
             }
         };
         const bool focused = m_focused && elementKey(*m_focused) == elementKey(element);
-        want(element, wanted | (m_keep ? (focused ? focusFacts : ancestorFacts) : 0));
+        const unsigned around = focused ? focusFacts : element.path == rootPath ? factRole : ancestorFacts;
+        want(element, wanted | (m_keep ? around : 0));
         if (m_keep)
             readAhead(want);
         // The caret is most often where the last lookup found it: its box goes out with the rest.
@@ -363,8 +367,11 @@ private:
             // An ancestor's remembered role stands; its parent and a scroll area's extents are
             // asked afresh.
             const bool roleKnown = m_table.rememberedRole(*parent).has_value();
-            want(*parent, (roleKnown ? factParent : ancestorFacts)
+            const bool root = parent->path == rootPath;
+            want(*parent, (roleKnown ? 0u : factRole) | (root ? 0u : factParent)
                               | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
+            if (root)
+                return;
             current = *parent;
         }
     }

@@ -249,6 +249,8 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
                 return !call.endsWith(QLatin1String("/field")) && call.contains(QLatin1String(".GetRole "));
             });
             EXPECT_EQ(rolesRead, step.ancestorRolesRead) << qPrintable(calls.join(QLatin1Char('\n')));
+            // The application's root stands on the desktop, which clips nothing.
+            EXPECT_TRUE(calls.filter(QStringLiteral(".Parent /org/a11y/atspi/accessible/root")).isEmpty());
         }
     }
     EXPECT_FALSE(timedOut);
