@@ -3,8 +3,11 @@
 // accessibility bus) and the program running as its own process. In the same run, a small
 // reference client grabs the same key and maps a plain window on each press. Reported: both
 // medians and worst times, and their ratio; for the program, how many openings found the caret
-// and the median time its focused-input lookup took, from its own log.
+// and the median time its focused-input lookup took, from its own log. Then the same openings with
+// 400,000 combining marks on one letter kept in the history among ordinary copies, whose median is
+// printed beside the plain one.
 
+#include "bench/SelectionOwner.h"
 #include "platform/defaults/JsonUserDefaults.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/TestEnvironment.h"
@@ -168,7 +171,7 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::vector<double> vantoTimes, referenceTimes;
+std::vector<double> vantoTimes, floodTimes, referenceTimes;
 
 // Opens and closes with the shortcut; records press-to-map times.
 void measure(benchmark::State &state, std::vector<double> &times)
@@ -237,6 +240,35 @@ void BM_PanelOpening(benchmark::State &state)
 }
 BENCHMARK(BM_PanelOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// Copies through the clipboard, each kept before the next: ordinary texts, the mark flood, and
+// more ordinary texts above it, so that the flood's row is among the first shown.
+bool keepCopies(const QList<QByteArray> &copies)
+{
+    std::unique_ptr<bench::SelectionOwner> owner;
+    for (const QByteArray &copy : copies) {
+        const int kept = vantoProcess->said("stored a copy");
+        auto newer = std::make_unique<bench::SelectionOwner>("UTF8_STRING", copy);
+        newer->take();
+        owner = std::move(newer);
+        if (!test::waitUntil([&] { return vantoProcess->said("stored a copy") > kept; }, 60000))
+            return false;
+    }
+    // The last owner's thread ends once another client takes the clipboard.
+    bench::SelectionOwner::clearClipboard();
+    return true;
+}
+
+void BM_PanelOpeningWithMarkFlood(benchmark::State &state)
+{
+    const QByteArray flood = "a" + QString(400000, QChar(0x0301)).toUtf8();
+    if (!keepCopies({"an ordinary copy", "https://example.com/a/link", flood, "another ordinary copy", "#a1b2c3"})) {
+        state.SkipWithError("the copies were not kept");
+        return;
+    }
+    measure(state, floodTimes);
+}
+BENCHMARK(BM_PanelOpeningWithMarkFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
 void BM_ReferenceClientOpening(benchmark::State &state)
 {
     // The program lets the key go first: only one client can grab it.
@@ -254,6 +286,9 @@ void BM_ReferenceClientOpening(benchmark::State &state)
     measure(state, referenceTimes);
     reference.finish();
     state.counters["ratio"] = median(vantoTimes) / median(referenceTimes);
+    state.counters["plain_median_ms"] = median(vantoTimes) * 1000;
+    if (!floodTimes.empty())
+        state.counters["mark_flood_median_ms"] = median(floodTimes) * 1000;
 }
 BENCHMARK(BM_ReferenceClientOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

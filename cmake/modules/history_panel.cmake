@@ -63,6 +63,7 @@ if(TARGET vanto_test_support AND TARGET vanto)
   vanto_benchmark(panel_opening_bench
     SOURCES
       bench/PanelOpeningBenchmark.cpp
+      bench/SelectionOwner.cpp
     DEPS vanto_platform_defaults vanto_test_gui PkgConfig::XCB Qt6::Gui Qt6::DBus)
   if(TARGET panel_opening_bench)
     target_compile_definitions(panel_opening_bench PRIVATE "VANTO_EXECUTABLE_PATH=\"$<TARGET_FILE:vanto>\"")

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSet>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -104,6 +105,9 @@ public:
                 return focusedElement(element, *call);
             return {AXError::attributeUnsupported, std::nullopt};
         }
+        // An application's root stands on the desktop, which never clips: the walk up ends there.
+        if (name == QLatin1String("AXParent") && element.path == rootPath)
+            return {AXError::noValue, std::nullopt};
         const unsigned wanted = factsOf(name);
         if (!wanted)
             return {AXError::attributeUnsupported, std::nullopt};
@@ -196,6 +200,9 @@ private:
         QHash<unsigned, Call::Answer> answers;
         // Character boxes by offset.
         QHash<int, Call::Answer> characters;
+        // An ancestor's role as an earlier lookup learnt it, standing in for a read.
+        std::optional<uint> recalledRole;
+        bool has(Fact fact) const { return answers.contains(fact) || (fact == factRole && recalledRole); }
     };
 
     std::optional<Call> open(const AccessibilityElement &element)
@@ -246,8 +253,7 @@ private:
             const QString key = elementKey(e);
             const auto kept = m_facts.constFind(key);
             for (Fact fact : everyFact) {
-                if (!(facts & fact) || (asked.value(key) & fact)
-                    || (kept != m_facts.cend() && kept->answers.contains(fact)))
+                if (!(facts & fact) || (asked.value(key) & fact) || (kept != m_facts.cend() && kept->has(fact)))
                     continue;
                 asked[key] |= fact;
                 wants.append({e, fact});
@@ -255,12 +261,26 @@ private:
             }
         };
         const bool focused = m_focused && elementKey(*m_focused) == elementKey(element);
-        want(element, wanted | (m_keep ? (focused ? focusFacts : ancestorFacts) : 0));
+        const unsigned around = focused ? focusFacts : element.path == rootPath ? factRole : ancestorFacts;
+        want(element, wanted | (m_keep ? around : 0));
         if (m_keep)
             readAhead(want);
+        // The caret is most often where the last lookup found it: its box goes out with the rest.
+        std::optional<int> caretGuess;
+        if (focused && (asked.value(elementKey(element)) & factCaret)) {
+            caretGuess = m_table.rememberedCaret(element);
+            if (caretGuess && m_facts.value(elementKey(element)).characters.contains(*caretGuess))
+                caretGuess.reset();
+        }
         const qsizetype own = requests.size();
+        if (caretGuess)
+            requests.append(call.message(element.service, element.path, textInterface,
+                                         QStringLiteral("GetCharacterExtents"), {*caretGuess, coordTypeScreen}));
+        const qsizetype guesses = requests.size() - own;
         requests += extra;
         auto answers = call.invokeAll(requests);
+        if (caretGuess && answers[own].status != AXError::cannotComplete)
+            m_facts[elementKey(element)].characters.insert(*caretGuess, answers[own]);
         Facts result = m_facts.value(elementKey(element));
         for (qsizetype i = 0; i < own; ++i) {
             auto &answer = answers[i];
@@ -273,8 +293,17 @@ private:
                 if (const auto parent = reference(answer.args[0]))
                     m_table.rememberParent(e, *parent);
             }
-            if (fact == factRole && answer.status == AXError::success && answer.args.size() == 1)
-                m_table.rememberScrollArea(e, basic<uint>(answer.args[0]) == roleScrollPane);
+            if (fact == factRole && answer.status == AXError::success && answer.args.size() == 1) {
+                if (const auto role = basic<uint>(answer.args[0]))
+                    m_table.rememberRole(e, *role);
+            }
+            if (fact == factCaret && answer.status == AXError::success) {
+                if (const auto offset = basic<int>(answer.args[0]))
+                    m_table.rememberCaret(e, *offset);
+            }
+            // An ancestor gone since: the next lookup walks up afresh.
+            if (answer.status == AXError::invalidUIElement && m_focused && elementKey(e) != elementKey(*m_focused))
+                m_table.forgetParent(*m_focused);
             if (elementKey(e) == elementKey(element))
                 result.answers.insert(fact, answer);
             // A call that ran out of time is asked again when it is needed.
@@ -282,8 +311,34 @@ private:
                 m_facts[elementKey(e)].answers.insert(fact, answer);
         }
         if (extraAnswers)
-            *extraAnswers = answers.mid(own);
+            *extraAnswers = answers.mid(own + guesses);
+        if (m_keep)
+            recallRoles();
         return result;
+    }
+
+    // Up from the focused element by the parents read in this lookup, the ancestors whose role
+    // an earlier lookup learnt keep it: a role does not change, a parent may.
+    void recallRoles()
+    {
+        if (!m_focused)
+            return;
+        AccessibilityElement current = *m_focused;
+        QSet<QString> seen{elementKey(current)};
+        for (int step = 0; step < aheadAncestors; ++step) {
+            const auto kept = m_facts.constFind(elementKey(current));
+            if (kept == m_facts.cend() || !kept->answers.contains(factParent))
+                return;
+            const auto &answer = *kept->answers.constFind(factParent);
+            const auto parent = answer.status == AXError::success ? reference(answer.args.value(0)) : std::nullopt;
+            if (!parent || parent->path == nullPath || parent->service.isEmpty() || seen.contains(elementKey(*parent)))
+                return;
+            seen.insert(elementKey(*parent));
+            Facts &facts = m_facts[elementKey(*parent)];
+            if (!facts.answers.contains(factRole) && !facts.recalledRole)
+                facts.recalledRole = m_table.rememberedRole(*parent);
+            current = *parent;
+        }
     }
 
     // The ancestors above the focused element that the walk will visit, by the parents read in
@@ -309,7 +364,14 @@ private:
             if (!parent || parent->path == nullPath || parent->service.isEmpty() || seen.contains(elementKey(*parent)))
                 return;
             seen.insert(elementKey(*parent));
-            want(*parent, ancestorFacts | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
+            // An ancestor's remembered role stands; its parent and a scroll area's extents are
+            // asked afresh.
+            const bool roleKnown = m_table.rememberedRole(*parent).has_value();
+            const bool root = parent->path == rootPath;
+            want(*parent, (roleKnown ? 0u : factRole) | (root ? 0u : factParent)
+                              | (m_table.isRememberedScrollArea(*parent) ? factExtents : 0u));
+            if (root)
+                return;
             current = *parent;
         }
     }
@@ -318,6 +380,8 @@ private:
     {
         auto fact = [&](Fact f) { return facts.answers.value(f, Call::Answer{AXError::failure, {}}); };
         if (name == QLatin1String("AXRole")) {
+            if (!facts.answers.contains(factRole) && facts.recalledRole)
+                return {AXError::success, roleName(*facts.recalledRole)};
             const auto answer = fact(factRole);
             if (answer.status != AXError::success)
                 return {answer.status, std::nullopt};
@@ -500,6 +564,15 @@ private:
         // focus from the application's window until the grab ends, and a toolkit may be between the
         // two. Ask again while the call's time lasts, at once when a focus report comes in.
         quint64 reports = m_table.m_events->reports();
+        // A loss just reported is most likely that grab's: its end is awaited, briefly, rather
+        // than the element asked while it lacks the focus.
+        if (const auto report = m_table.m_events->lastReport(call.busName(), app.service);
+            report && !report->focused
+            && std::chrono::steady_clock::now() - report->at < std::chrono::milliseconds(recentLossMs)) {
+            const int left = call.remainingMs() - reaskReserveMs;
+            if (left > 0 && m_table.m_events->waitForReport(reports, std::min(left, regainWaitMs)))
+                reports = m_table.m_events->reports();
+        }
         QString none;
         for (int searches = 1;; ++searches) {
             const auto result = searchFocus(app, call, &none);

@@ -181,22 +181,49 @@ std::optional<AccessibilityElement> AtSpiAccessibilityTable::rememberedParent(co
     return *it;
 }
 
-bool AtSpiAccessibilityTable::isRememberedScrollArea(const AccessibilityElement &element) const
+std::optional<uint> AtSpiAccessibilityTable::rememberedRole(const AccessibilityElement &element) const
 {
     std::lock_guard lock(m_mutex);
-    return m_scrollAreas.contains(elementKey(element));
+    const auto it = m_roles.constFind(elementKey(element));
+    if (it == m_roles.cend())
+        return std::nullopt;
+    return *it;
 }
 
-void AtSpiAccessibilityTable::rememberScrollArea(const AccessibilityElement &element, bool scrollArea)
+void AtSpiAccessibilityTable::rememberRole(const AccessibilityElement &element, uint role)
 {
     std::lock_guard lock(m_mutex);
-    if (!scrollArea) {
-        m_scrollAreas.remove(elementKey(element));
-        return;
-    }
-    if (m_scrollAreas.size() >= maxRemembered)
-        m_scrollAreas.clear();
-    m_scrollAreas.insert(elementKey(element));
+    if (m_roles.size() >= maxRemembered && !m_roles.contains(elementKey(element)))
+        m_roles.clear();
+    m_roles.insert(elementKey(element), role);
+}
+
+bool AtSpiAccessibilityTable::isRememberedScrollArea(const AccessibilityElement &element) const
+{
+    return rememberedRole(element) == roleScrollPane;
+}
+
+std::optional<int> AtSpiAccessibilityTable::rememberedCaret(const AccessibilityElement &element) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_carets.constFind(elementKey(element));
+    if (it == m_carets.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void AtSpiAccessibilityTable::rememberCaret(const AccessibilityElement &element, int offset)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_carets.size() >= maxRemembered && !m_carets.contains(elementKey(element)))
+        m_carets.clear();
+    m_carets.insert(elementKey(element), offset);
+}
+
+void AtSpiAccessibilityTable::forgetParent(const AccessibilityElement &element)
+{
+    std::lock_guard lock(m_mutex);
+    m_parents.remove(elementKey(element));
 }
 
 void AtSpiAccessibilityTable::rememberParent(const AccessibilityElement &element, const AccessibilityElement &parent)

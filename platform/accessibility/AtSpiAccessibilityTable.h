@@ -73,16 +73,22 @@ private:
     std::optional<Call> open(const AccessibilityElement &element, float seconds);
     float sharedTimeout(const AccessibilityElement &element) const;
 
-    // Learnt over earlier lookups: the application of each process, asked afresh when it fails,
-    // and the parent of each element and which elements are scroll areas, only to choose what to
-    // read ahead.
+    // Learnt over earlier lookups: the application of each process, asked afresh when it fails;
+    // the parent of each element, only to choose what to read ahead; the role of each element,
+    // which stands in for a read of an ancestor reached by parents read afresh; and the last caret
+    // offset of each element, whose box is asked with its other facts, and counts only where the
+    // caret still stands.
     std::optional<AccessibilityElement> knownApplication(const QString &bus, qint64 pid) const;
     void rememberApplication(const QString &bus, qint64 pid, const AccessibilityElement &application);
     void forgetApplication(const QString &bus, qint64 pid);
     std::optional<AccessibilityElement> rememberedParent(const AccessibilityElement &element) const;
     void rememberParent(const AccessibilityElement &element, const AccessibilityElement &parent);
+    void forgetParent(const AccessibilityElement &element);
+    std::optional<uint> rememberedRole(const AccessibilityElement &element) const;
+    void rememberRole(const AccessibilityElement &element, uint role);
     bool isRememberedScrollArea(const AccessibilityElement &element) const;
-    void rememberScrollArea(const AccessibilityElement &element, bool scrollArea);
+    std::optional<int> rememberedCaret(const AccessibilityElement &element) const;
+    void rememberCaret(const AccessibilityElement &element, int offset);
 
     std::unique_ptr<AtSpiFocusEvents> m_events;
     std::unique_ptr<AtSpiBus> m_bus;
@@ -94,7 +100,8 @@ private:
     QString m_applicationsBus;
     QHash<qint64, AccessibilityElement> m_applications;
     QHash<QString, AccessibilityElement> m_parents;
-    QSet<QString> m_scrollAreas;
+    QHash<QString, uint> m_roles;
+    QHash<QString, int> m_carets;
     std::atomic<quint64> m_busCalls{0};
     std::atomic<quint64> m_roundTrips{0};
 };

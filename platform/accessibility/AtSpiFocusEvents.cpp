@@ -88,6 +88,15 @@ void AtSpiFocusEvents::registerEvent()
 
 std::optional<QString> AtSpiFocusEvents::lastFocused(const QString &connectionName, const QString &service) const
 {
+    const auto report = lastReport(connectionName, service);
+    if (!report)
+        return std::nullopt;
+    return report->path;
+}
+
+std::optional<AtSpiFocusEvents::Report> AtSpiFocusEvents::lastReport(const QString &connectionName,
+                                                                      const QString &service) const
+{
     std::lock_guard lock(m_mutex);
     if (connectionName != m_connectionName)
         return std::nullopt;
@@ -137,10 +146,13 @@ void AtSpiFocusEvents::record(const QString &connectionName, const QDBusMessage 
         // Applications that left keep their entry; a bound keeps a busy desktop from growing it.
         if (m_focused.size() >= maxApplications && !m_focused.contains(sender))
             m_focused.clear();
-        if (args[1].toInt() != 0)
-            m_focused.insert(sender, path);
-        else if (m_focused.value(sender) == path)
-            m_focused.remove(sender);
+        // A loss is kept as the last report: a key grab (the shortcut's own) takes the focus
+        // from the input for a moment, and the lookup checks the element's state anyway.
+        const bool focused = args[1].toInt() != 0;
+        if (focused || !m_focused.contains(sender))
+            m_focused.insert(sender, Report{path, focused, std::chrono::steady_clock::now()});
+        else
+            m_focused[sender] = Report{m_focused.value(sender).path, false, std::chrono::steady_clock::now()};
         ++m_reports;
     }
     m_reported.notify_all();

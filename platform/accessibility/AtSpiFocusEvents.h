@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,13 @@ public:
     static constexpr const char *eventName = "object:state-changed:focused";
     static constexpr qsizetype maxApplications = 256;
 
+    // An application's last report: the element, whether it gained or lost the focus, and when.
+    struct Report {
+        QString path;
+        bool focused = false;
+        std::chrono::steady_clock::time_point at;
+    };
+
     explicit AtSpiFocusEvents(QObject *parent = nullptr);
     ~AtSpiFocusEvents() override;
 
@@ -33,8 +41,11 @@ public:
     // asks the registry to have applications send the event, again whenever the registry
     // changes hands. Never waits for the bus.
     void attach(const QDBusConnection &accessibilityBus);
-    // The element the application last reported as focused over that connection.
+    // The element the application last reported as focused over that connection, kept when it
+    // reported losing the focus (or, with no earlier report, the one it lost it from): a
+    // candidate to check, not an answer.
     std::optional<QString> lastFocused(const QString &connectionName, const QString &service) const;
+    std::optional<Report> lastReport(const QString &connectionName, const QString &service) const;
     // The applications whose report holds over that connection.
     QStringList reportingServices(const QString &connectionName) const;
 
@@ -51,7 +62,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_reported;
     QString m_connectionName;
-    QHash<QString, QString> m_focused;
+    QHash<QString, Report> m_focused;
     quint64 m_reports = 0;
     // GUI thread only.
     std::unique_ptr<AtSpiFocusListener> m_listener;

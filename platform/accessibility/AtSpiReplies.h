@@ -48,6 +48,10 @@ constexpr qsizetype maxKeptTimeouts = 64;
 // not with less of the call's time left than a search takes.
 constexpr int reaskIntervalMs = 10;
 constexpr int reaskReserveMs = 5;
+// A loss this recent is most likely the shortcut's own key grab, whose end the application
+// reports at once: its regain is awaited this long before the element is asked.
+constexpr int recentLossMs = 250;
+constexpr int regainWaitMs = 20;
 // Bounds of the walk down from the active window.
 constexpr int maxWalkDepth = 24;
 constexpr qsizetype maxWalkNodes = 600;

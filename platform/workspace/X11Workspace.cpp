@@ -81,6 +81,13 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 win
     if (!m_connection || window == 0)
         return std::nullopt;
     m_connection->scheduleEventHandling();
+    return readApplication(window);
+}
+
+std::optional<RunningApplication> X11Workspace::readApplication(quint32 window)
+{
+    if (window == 0)
+        return std::nullopt;
     xcb_connection_t *c = m_connection->connection();
     // All requests first, then the replies: one round trip.
     auto pid = xcb_get_property(c, false, window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1);
@@ -100,8 +107,11 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 win
     const qint64 clientProcess = X11ClientProcess::reply(c, client);
     // A window manager may still name a window that is gone (openbox does once the last window
     // closed); its id may by now belong to another client.
-    if (gone)
+    if (gone) {
+        if (m_remembered && m_remembered->window == window)
+            m_remembered.reset();
         return std::nullopt;
+    }
 
     WorkspaceDesktopEntries::WindowProperties properties;
     properties.windowId = window;
@@ -120,7 +130,10 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 win
     if (properties.gtkApplicationId.isEmpty() && properties.kdeDesktopFile.isEmpty()
         && m_connection->isApplicationWindow(window))
         properties.kdeDesktopFile = QGuiApplication::desktopFileName();
-    return m_entries->application(properties);
+    std::optional<RunningApplication> application = m_entries->application(properties);
+    const std::optional<quint32> pidProperty = propertyCardinal(pidReply);
+    m_remembered = RememberedWindow{window, pidProperty, pidProperty ? 0 : clientProcess, application};
+    return application;
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication()
@@ -128,10 +141,39 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     if (!m_connection)
         return std::nullopt;
     m_connection->scheduleEventHandling();
-    const quint32 active = activeWindow();
+    xcb_connection_t *c = m_connection->connection();
+    // The active window, and with it whether the window last read still exists and names the
+    // same process: when it is still the active one, its read stands. One round trip.
+    auto activeCookie = xcb_get_property(c, false, m_connection->rootWindow(), m_connection->atom("_NET_ACTIVE_WINDOW"),
+                                         XCB_ATOM_WINDOW, 0, 1);
+    const std::optional<RememberedWindow> remembered = m_remembered;
+    std::optional<xcb_get_property_cookie_t> pidCookie;
+    X11ClientProcess::Pending client;
+    if (remembered) {
+        pidCookie = xcb_get_property(c, false, remembered->window, m_connection->atom("_NET_WM_PID"),
+                                     XCB_ATOM_CARDINAL, 0, 1);
+        if (!remembered->pidProperty)
+            client = X11ClientProcess::request(c, remembered->window);
+    }
+    const quint32 active = propertyCardinal(PropertyReply(xcb_get_property_reply(c, activeCookie, nullptr))).value_or(0);
+    bool holds = false;
+    if (remembered) {
+        xcb_generic_error_t *error = nullptr;
+        PropertyReply pidReply(xcb_get_property_reply(c, *pidCookie, &error));
+        const bool exists = !error;
+        free(error);
+        // Asked only of a window that existed when it was read: a gone one's answer is not used.
+        const qint64 clientProcess = remembered->pidProperty ? 0 : X11ClientProcess::reply(c, client);
+        holds = exists && propertyCardinal(pidReply) == remembered->pidProperty
+            && clientProcess == remembered->clientProcess;
+        if (!holds)
+            m_remembered.reset();
+    }
+    if (active != 0 && holds && active == remembered->window)
+        return remembered->application;
     if (active == 0 && !hasWindowManager())
-        return applicationForWindow(focusedTopLevelWindow());
-    return applicationForWindow(active);
+        return readApplication(focusedTopLevelWindow());
+    return readApplication(active);
 }
 
 quint32 X11Workspace::focusedTopLevelWindow()

@@ -46,8 +46,20 @@ private:
     // The windows of the process (by _NET_WM_PID, else by X client), the most recent first.
     QList<quint32> windowsOfProcess(qint64 processIdentifier);
     bool hasWindowManager();
+    // The application of a window read in full, remembered with what names its process.
+    std::optional<RunningApplication> readApplication(quint32 window);
+
+    // The window last read and what its read gave. It stands for the window while the window
+    // exists and names the same process: checked in the round trip that reads the active window.
+    struct RememberedWindow {
+        quint32 window = 0;
+        std::optional<quint32> pidProperty;
+        qint64 clientProcess = 0;
+        std::optional<RunningApplication> application;
+    };
 
     X11EventConnection *m_connection = nullptr;
+    std::optional<RememberedWindow> m_remembered;
     std::unique_ptr<WorkspaceDesktopEntries> m_entries;
     std::optional<RunningApplication> m_lastActivated;
 };

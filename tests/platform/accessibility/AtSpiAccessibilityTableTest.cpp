@@ -11,6 +11,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -111,15 +114,15 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
 TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
 {
     // The fake's entry found by the application's search, and by its focus report: after a
-    // first lookup, which learns the application and the entry's ancestors, the entry's facts
-    // and its ancestors' come in one round trip, and the caret's box in one more.
+    // first lookup, which learns the application, the entry's ancestors and its caret, the
+    // entry's facts, the caret's box and the scroll area's extents come in one round trip.
     struct Case {
         QStringList options;
         bool followReports;
         quint64 roundTrips;
     } cases[] = {
-        {{}, false, 3},
-        {{QStringLiteral("--no-collection")}, true, 2},
+        {{}, false, 2},
+        {{QStringLiteral("--no-collection")}, true, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.options.join(QLatin1Char(' '))));
@@ -165,6 +168,136 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
             EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty());
         }
     }
+}
+
+TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
+{
+    // One lookup after another, as openings go, while the entry changes between them. What the
+    // table remembers (the focus report, the ancestors' roles, the caret's offset) spares calls
+    // only while it still holds, and never moves the answer.
+    const Outcome caretAt5 = Outcome::located({QRectF(126, 786, 1, 18), FocusedInputSource::caret});
+    const Outcome outOfView = Outcome::unavailable(Failure::noUsableGeometry);
+    struct Step {
+        QByteArray command;
+        Outcome expected;
+        quint64 roundTrips;
+        bool ancestorRolesRead;
+    } steps[] = {
+        {{}, fakeCaret, 1, false},
+        // The shortcut's grab makes the entry report a loss, and its regain comes late.
+        {"report 0", fakeCaret, 1, false},
+        {"caret 5", caretAt5, 2, false},
+        {{}, caretAt5, 1, false},
+        // A new scroll pane around the entry's, showing another part: the entry is out of view.
+        // Its role and extents take a round trip each, and the refused caret sends the lookup
+        // to the character before it, which takes one more.
+        {"nest", outOfView, 4, true},
+        {{}, outOfView, 2, false},
+        // Out of both panes, straight in the window: nothing clips it any more.
+        {"move", caretAt5, 1, false},
+    };
+    // A loaded machine may let one call outlast its messaging time-out: the whole run again then.
+    bool timedOut = true;
+    for (int attempt = 0; attempt < 3 && timedOut; ++attempt) {
+        timedOut = false;
+        test::FakeAtSpiProcess fake;
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        table.startFocusTracking();
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                    FocusedInputLocator::maxBudget);
+        const auto api = table.api();
+        int marks = 0;
+        // A call the fake logs after everything asked before it; on the table's own connection,
+        // it also comes after any report the fake sent before.
+        auto mark = [&] {
+            const QString line =
+                QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
+            const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
+            api.setTimeout(element, 10);
+            api.copy(element, QStringLiteral("AXRole"));
+            EXPECT_TRUE(test::waitUntil([&] { return fake.calls().contains(line); }));
+            QCoreApplication::processEvents();
+            return fake.calls().size();
+        };
+        // The table listens once it asked the registry for the reports.
+        ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+        ASSERT_TRUE(fake.command("report 1"));
+        ASSERT_TRUE(test::waitUntil([&] {
+            mark();
+            return lookUp(locator, fake.pid()) == fakeCaret;
+        }, 20000));
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.command.isEmpty() ? "again" : step.command.constData());
+            if (!step.command.isEmpty())
+                ASSERT_TRUE(fake.command(step.command));
+            const auto before = mark();
+            const auto tripsBefore = table.busRoundTrips();
+            const auto outcome = lookUp(locator, fake.pid());
+            const auto roundTrips = table.busRoundTrips() - tripsBefore;
+            const auto after = mark();
+            if (outcome == Outcome::unavailable(Failure::timedOut)) {
+                timedOut = true;
+                break;
+            }
+            EXPECT_EQ(outcome, step.expected);
+            EXPECT_EQ(roundTrips, step.roundTrips);
+            const auto calls = fake.calls().mid(before, after - before - 1);
+            EXPECT_TRUE(onlyGeometryAsked(calls));
+            EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
+            const bool rolesRead = std::any_of(calls.begin(), calls.end(), [](const QString &call) {
+                return !call.endsWith(QLatin1String("/field")) && call.contains(QLatin1String(".GetRole "));
+            });
+            EXPECT_EQ(rolesRead, step.ancestorRolesRead) << qPrintable(calls.join(QLatin1Char('\n')));
+            // The application's root stands on the desktop, which clips nothing.
+            EXPECT_TRUE(calls.filter(QStringLiteral(".Parent /org/a11y/atspi/accessible/root")).isEmpty());
+        }
+    }
+    EXPECT_FALSE(timedOut);
+}
+
+TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsItsFocusBack)
+{
+    // The shortcut's key grab takes the focus from the entry, which reports the loss, and the
+    // regain follows as the grab ends: the lookup asks once the regain is in, not before.
+    test::FakeAtSpiProcess fake;
+    ASSERT_TRUE(fake.isReady());
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+    table.startFocusTracking();
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                FocusedInputLocator::maxBudget);
+    ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+    ASSERT_TRUE(fake.command("report 1"));
+    ASSERT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+    // A machine so loaded that the regain comes later than the lookup waits: then again.
+    QStringList calls;
+    std::optional<Outcome> outcome;
+    quint64 roundTrips = 0;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || !calls.filter(QStringLiteral("GetMatches")).isEmpty()); ++attempt) {
+        // The grab, whose loss comes over the table's connection before the call's answer.
+        const AccessibilityElement grab{fake.appName(), QStringLiteral("/org/a11y/atspi/accessible/grab/10"), 0};
+        table.api().setTimeout(grab, 10);
+        ASSERT_EQ(table.api().copy(grab, QStringLiteral("AXRole")).status, AXError::success);
+        QCoreApplication::processEvents();
+        const auto before = fake.calls().size();
+        const auto tripsBefore = table.busRoundTrips();
+        // The reports reach the table through this thread's event loop, as in the program.
+        outcome.reset();
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        auto lookup = locator.locate(fake.pid(), desktop, [&](const Outcome &o) {
+            outcome = o;
+            loop.quit();
+        });
+        if (!outcome)
+            loop.exec();
+        roundTrips = table.busRoundTrips() - tripsBefore;
+        ASSERT_TRUE(test::waitUntil([&] { return fake.calls().size() > before; }));
+        calls = fake.calls().mid(before);
+    }
+    EXPECT_EQ(outcome, fakeCaret);
+    EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
+    EXPECT_EQ(roundTrips, 1u);
 }
 
 TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)

@@ -7,6 +7,8 @@
 //   .../error/<Name>  every call fails with org.freedesktop.DBus.Error.<Name> (Broken: another error)
 //   .../wrongtype     every call answers a string
 //   .../stall         no call is ever answered
+//   .../grab/<ms>     before it answers, the entry loses the focus, to gain it back that much
+//                     later, as under a key grab that ends; it reports each
 // Options:
 //   --stall            the root never answers its focus search
 //   --no-collection    the root has no search; the entry's focus is reported by event once
@@ -19,6 +21,12 @@
 //   --malformed        the window answers its children with a string
 //   --bus-address=A    the accessibility bus service hands out A instead of the session bus
 //   --serve-on=A       the registry and the application serve on the bus at A
+// Commands, one a line on its standard input, each answered "applied <command>":
+//   report <0|1>       the entry reports losing (0) or gaining (1) the focus; it keeps it
+//   caret <N>          the caret moves to offset N
+//   nest               the scroll pane moves into a new one, which lies in a corner away from
+//                      the entry
+//   move               the entry moves out of its scroll panes into the window
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,8 +35,12 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +48,7 @@ const QString base = QStringLiteral("/org/a11y/atspi/accessible");
 const QString rootPath = base + QStringLiteral("/root");
 const QString windowPath = base + QStringLiteral("/window");
 const QString scrollPath = base + QStringLiteral("/scroll");
+const QString outerPath = base + QStringLiteral("/outer");
 const QString fieldPath = base + QStringLiteral("/field");
 const QString widePath = base + QStringLiteral("/wide");
 const QString chainPath = base + QStringLiteral("/chain");
@@ -97,10 +110,15 @@ public:
     bool inactive = false;
     bool hostile = false;
     bool malformed = false;
+    int caret = 3;
+    bool focused = true;
+    bool moved = false;
+    bool nested = false;
     QString busAddress;
     QString appName;
     QString registryName;
     std::function<void()> onRegisterEvent;
+    std::function<void(int)> onGrab;
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -117,10 +135,15 @@ public:
             if (hostile)
                 return list({{appName, windowPath}, {appName, rootPath}, {QStringLiteral(":1.99999"), fieldPath},
                              {appName, widePath}, {appName, chainPath + QStringLiteral("/0")}, {appName, scrollPath}});
-            return list({{appName, scrollPath}});
+            QList<Reference> children{{appName, nested ? outerPath : scrollPath}};
+            if (moved)
+                children.append({appName, fieldPath});
+            return list(children);
         }
         if (path == scrollPath)
-            return list({{appName, fieldPath}});
+            return list(moved ? QList<Reference>{} : QList<Reference>{{appName, fieldPath}});
+        if (path == outerPath)
+            return list(nested ? QList<Reference>{{appName, scrollPath}} : QList<Reference>{});
         if (path == widePath) {
             QList<Reference> wide;
             for (int i = 0; i < 5000; ++i)
@@ -156,6 +179,10 @@ public:
             return fail(name == QLatin1String("Broken") ? QStringLiteral("org.example.Broken")
                                                         : QStringLiteral("org.freedesktop.DBus.Error.") + name);
         }
+        if (path.contains(QLatin1String("/grab/")) && onGrab) {
+            onGrab(path.section(QLatin1Char('/'), -1).toInt());
+            return reply({75u});
+        }
         if (path.endsWith(QLatin1String("/wrongtype")))
             return reply({QStringLiteral("surprise")});
 
@@ -181,10 +208,11 @@ public:
         if (member == QLatin1String("org.freedesktop.DBus.Properties.Get")) {
             const QString name = message.arguments().value(1).toString();
             if (name == QLatin1String("CaretOffset") && path == fieldPath)
-                return reply({QVariant::fromValue(QDBusVariant(3))});
+                return reply({QVariant::fromValue(QDBusVariant(caret))});
             if (name == QLatin1String("Parent")) {
-                const Reference parent = path == fieldPath    ? Reference{appName, scrollPath}
-                                       : path == scrollPath  ? Reference{appName, windowPath}
+                const Reference parent = path == fieldPath    ? Reference{appName, moved ? windowPath : scrollPath}
+                                       : path == scrollPath  ? Reference{appName, nested ? outerPath : windowPath}
+                                       : path == outerPath   ? Reference{appName, windowPath}
                                        : path == windowPath  ? Reference{appName, rootPath}
                                                              : Reference{registryName, QStringLiteral("/org/a11y/atspi/null")};
                 return reply({QVariant::fromValue(QDBusVariant(QVariant::fromValue(parent)))});
@@ -192,10 +220,13 @@ public:
             return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetRole"))
-            return reply({path == fieldPath ? 79u : path == scrollPath ? 49u : path == windowPath ? 23u : 75u});
+            return reply({path == fieldPath                           ? 79u
+                          : path == scrollPath || path == outerPath ? 49u
+                          : path == windowPath                      ? 23u
+                                                                    : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
             // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
-            const auto states = path == fieldPath  ? stateSet(hostile ? std::initializer_list<int>{7, 8, 11, 25, 30}
+            const auto states = path == fieldPath  ? stateSet(hostile || !focused ? std::initializer_list<int>{7, 8, 11, 25, 30}
                                                                       : std::initializer_list<int>{7, 8, 11, 12, 25, 30})
                               : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
                                                                        : std::initializer_list<int>{1, 8, 25, 30})
@@ -203,7 +234,9 @@ public:
             return reply({QVariant::fromValue(states)});
         }
         if (member == QLatin1String("org.a11y.atspi.Component.GetExtents")) {
-            const auto b = path == fieldPath ? box(100, 210, 300, 40) : box(50, 200, 1000, 500);
+            const auto b = path == fieldPath ? box(100, 210, 300, 40)
+                         : path == outerPath ? box(900, 600, 100, 50)
+                                             : box(50, 200, 1000, 500);
             return reply({QVariant::fromValue(b)});
         }
         if (member == QLatin1String("org.a11y.atspi.Text.GetNSelections") && path == fieldPath)
@@ -250,15 +283,52 @@ int main(int argc, char **argv)
         objects.busAddress = servedOn.isEmpty() ? sessionAddress : servedOn;
     objects.appName = application.baseService();
     objects.registryName = registry.baseService();
-    objects.onRegisterEvent = [&] {
-        if (!objects.noCollection)
-            return;
+    auto report = [&](int focused) {
         auto event = QDBusMessage::createSignal(fieldPath, QStringLiteral("org.a11y.atspi.Event.Object"),
                                                 QStringLiteral("StateChanged"));
-        event << QStringLiteral("focused") << 1 << 0 << QVariant::fromValue(QDBusVariant(0))
+        event << QStringLiteral("focused") << focused << 0 << QVariant::fromValue(QDBusVariant(0))
               << QVariant::fromValue(QVariantMap());
         application.send(event);
     };
+    objects.onRegisterEvent = [&] {
+        if (objects.noCollection)
+            report(1);
+    };
+    objects.onGrab = [&](int ms) {
+        objects.focused = false;
+        report(0);
+        QTimer::singleShot(ms, &app, [&] {
+            objects.focused = true;
+            report(1);
+        });
+    };
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            commands.setEnabled(false);
+            return;
+        }
+        pending.append(chunk, got);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            const QList<QByteArray> words = line.split(' ');
+            if (words.value(0) == "report")
+                report(words.value(1).toInt());
+            else if (words.value(0) == "caret")
+                objects.caret = words.value(1).toInt();
+            else if (words.value(0) == "move")
+                objects.moved = true;
+            else if (words.value(0) == "nest")
+                objects.nested = true;
+            std::printf("applied %s\n", line.constData());
+            std::fflush(stdout);
+        }
+    });
     if (!registry.registerVirtualObject(QStringLiteral("/"), &objects, QDBusConnection::SubPath)
         || !application.registerVirtualObject(QStringLiteral("/"), &objects, QDBusConnection::SubPath)
         || !session.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &objects)

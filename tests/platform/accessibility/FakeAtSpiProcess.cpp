@@ -31,7 +31,19 @@ void FakeAtSpiProcess::readLines()
             m_appName = line.mid(6);
         else if (line.startsWith(QLatin1String("call ")))
             m_calls.append(line.mid(5));
+        else if (line.startsWith(QLatin1String("applied ")))
+            m_applied.append(line.mid(8));
     }
+}
+
+bool FakeAtSpiProcess::command(const QByteArray &line)
+{
+    const qsizetype before = m_applied.size();
+    m_process.write(line + '\n');
+    return waitUntil([&] {
+        readLines();
+        return m_applied.size() > before;
+    });
 }
 
 QStringList FakeAtSpiProcess::calls()

@@ -18,6 +18,8 @@ public:
     QString appName() const { return m_appName; }
     // "<interface>.<member> <path>" of every call received so far.
     QStringList calls();
+    // Sends a command (see the fake application) and waits until it is applied.
+    bool command(const QByteArray &line);
 
 private:
     void readLines();
@@ -25,6 +27,7 @@ private:
     QProcess m_process;
     QString m_appName;
     QStringList m_calls;
+    QStringList m_applied;
     QByteArray m_buffer;
 };
 

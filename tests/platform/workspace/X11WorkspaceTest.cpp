@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 using namespace vanto;
@@ -58,6 +60,19 @@ public:
         xcb_map_window(m_connection, id);
         sync();
         return id;
+    }
+
+    void setPid(xcb_window_t window, quint32 pid)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+        sync();
+    }
+
+    void destroy(xcb_window_t window)
+    {
+        xcb_destroy_window(m_connection, window);
+        sync();
     }
 
     bool exists(xcb_window_t window)
@@ -227,6 +242,52 @@ TEST_F(X11WorkspaceTest, AWindowThatIsGoneNamesNoApplicationEvenOnceItsIdIsAnoth
     // the next client that connects.
     PretendApplications next;
     EXPECT_FALSE(workspace->applicationForWindow(gone).has_value());
+}
+
+TEST_F(X11WorkspaceTest, TheFrontWindowIsReadInFullOnlyWhenItsReadMayNoLongerHold)
+{
+    // Requests the workspace sends on its connection: the sequence numbers of two of ours
+    // around it.
+    xcb_connection_t *c = connection->connection();
+    auto sequence = [c] {
+        const auto cookie = xcb_get_input_focus(c);
+        free(xcb_get_input_focus_reply(c, cookie, nullptr));
+        return cookie.sequence;
+    };
+    const xcb_window_t editor = applications.window("exedit", "ExEdit", 4242);
+    xcb_window_t other = 0;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        std::optional<qint64> pid;
+        std::optional<QString> bundle;
+        // At most this many requests: the active window, and the process the window names.
+        unsigned maxRequests;
+    } steps[] = {
+        {"first read", [&] { applications.setActive(editor); }, 4242, QStringLiteral("org.example.Editor"), 99},
+        {"still in front", [] {}, 4242, QStringLiteral("org.example.Editor"), 2},
+        {"names another process", [&] { applications.setPid(editor, 4343); }, 4343, QStringLiteral("org.example.Editor"), 99},
+        {"another window in front",
+         [&] {
+             other = applications.window("other", "Other", 5555);
+             applications.setActive(other);
+         },
+         5555, QStringLiteral("Other"), 99},
+        {"gone, still named active", [&] { applications.destroy(other); }, std::nullopt, std::nullopt, 99},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const auto before = sequence();
+        const std::optional<RunningApplication> front = workspace->frontmostApplication();
+        const unsigned requests = sequence() - before - 1;
+        ASSERT_EQ(front.has_value(), step.pid.has_value());
+        if (front) {
+            EXPECT_EQ(front->processIdentifier, *step.pid);
+            EXPECT_EQ(front->bundleIdentifier, step.bundle);
+        }
+        EXPECT_LE(requests, step.maxRequests);
+    }
 }
 
 TEST_F(X11WorkspaceTest, TheClipboardOwnerIsNamedByAWindowOfItsProcess)
