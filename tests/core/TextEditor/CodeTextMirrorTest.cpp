@@ -66,6 +66,17 @@ void expectExactMap(const CodeTextMirror &mirror)
     }
 }
 
+TEST(CodeTextMirrorTest, KeepsTheTextItIsGivenWithoutACopy)
+{
+    // Long enough for display breaks, with CR LF pairs to find.
+    const QString text = QStringLiteral("x").repeated(3 * longestSegment) + QStringLiteral("\r\nend\r\n");
+    CodeTextMirror mirror;
+    mirror.reset(text);
+    EXPECT_EQ(mirror.text().constData(), text.constData());
+    EXPECT_FALSE(mirror.displayBreaks().isEmpty());
+    EXPECT_EQ(mirror.documentLength(), text.size() - 2 + mirror.displayBreaks().size());
+}
+
 TEST(CodeTextMirrorTest, OffsetMapOverBreaksPairsAndClusters)
 {
     const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
