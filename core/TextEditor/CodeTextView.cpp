@@ -73,10 +73,7 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeTextView::reportSelection);
 
     if (m_session) {
-        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
-            loadText(m_session->text(), m_session->selection());
-        else
-            resetText(m_session->text(), m_session->selection());
+        takeSessionText();
         m_session->attachView(this);
         connect(m_session, &TextEditorSession::changed, this, [this] {
             if (m_syncPending)
@@ -340,9 +337,32 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     refreshRuler();
 }
 
+void CodeTextView::takeSessionText()
+{
+    if (m_session->isReading()) {
+        resetText(QString(), {});
+        m_loader.hold(m_session->selection());
+        setReadOnly(true);
+        emit loadingChanged();
+        return;
+    }
+    // What was asked for while the session read its text applies to the text.
+    const TextRange selection = m_loader.isHolding() ? m_loader.selection() : m_session->selection();
+    if (m_session->text().size() > CodeTextViewLoader::backgroundUnits) {
+        loadText(m_session->text(), selection);
+        return;
+    }
+    auto keys = m_loader.takeKeys();
+    resetText(m_session->text(), selection);
+    for (const auto &key : keys)
+        QCoreApplication::sendEvent(this, key.get());
+}
+
 void CodeTextView::loadText(const QString &text, TextRange selection)
 {
-    resetText(QString(), {});
+    // A view already loading (or waiting for its text) shows nothing already, and keeps its keys.
+    if (!isLoading())
+        resetText(QString(), {});
     m_loader.start(text, selection, editorFont(), this, [this](CodeTextViewLoader::Result loaded) {
         finishLoading(std::move(loaded));
     });
@@ -590,12 +610,8 @@ void CodeTextView::syncWithSession()
 {
     if (!m_session)
         return;
-    if (m_session->text() != text()) {
-        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
-            loadText(m_session->text(), m_session->selection());
-        else
-            resetText(m_session->text(), m_session->selection());
-    }
+    if (m_loader.isHolding() != m_session->isReading() || m_session->text() != text())
+        takeSessionText();
 
     const double zoom = clampedZoom(m_session->zoom());
     if (zoom != m_appliedZoom || m_style.scale != m_appliedScale) {

@@ -13,8 +13,9 @@ Q_LOGGING_CATEGORY(lcCodeTextLoad, "vanto.editor", QtInfoMsg)
 
 void CodeTextViewLoader::start(const QString &text, TextRange selection, const QFont &font, QObject *context, Done done)
 {
-    cancel();
+    dropJob();
     m_loading = true;
+    m_holding = false;
     m_text = text;
     m_selection = selection;
     const quint64 generation = ++m_generation;
@@ -42,12 +43,27 @@ void CodeTextViewLoader::start(const QString &text, TextRange selection, const Q
         cancelled);
 }
 
-void CodeTextViewLoader::cancel()
+void CodeTextViewLoader::hold(TextRange selection)
+{
+    dropJob();
+    m_loading = true;
+    m_holding = true;
+    m_text = QString();
+    m_selection = selection;
+}
+
+void CodeTextViewLoader::dropJob()
 {
     m_cancelled.cancel();
     m_cancelled = CancellationFlag();
     ++m_generation;
+}
+
+void CodeTextViewLoader::cancel()
+{
+    dropJob();
     m_loading = false;
+    m_holding = false;
     m_text = QString();
     m_keys.clear();
 }
