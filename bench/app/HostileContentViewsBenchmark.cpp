@@ -74,6 +74,7 @@ struct StepFigures {
     std::string name;
     qint64 ms = 0;
     qint64 stallMs = 0;
+    double peakMB = 0; // above the memory once the history holds the copy; from the inspector on
 };
 
 // One replay of a copy and what it cost.
@@ -90,31 +91,38 @@ ReplayFigures replayMeasured(test::CoordinatorHarness &h, const test::HostileCon
 {
     test::HostileContentReplay replay(h);
     ReplayFigures figures;
-    std::unique_ptr<StepStallMeter> stepMeter;
-    QElapsedTimer stepClock;
-    const auto closeStep = [&] {
-        if (!figures.steps.empty() && stepMeter) {
-            figures.steps.back().ms = stepClock.elapsed();
-            figures.steps.back().stallMs = stepMeter->finish();
-        }
-    };
-    // The views' peak is measured from the moment the history holds the copy.
-    double keptResident = 0;
-    replay.onStep = [&](const QString &step) {
-        closeStep();
-        if (figures.steps.size() == 1) {
-            keptResident = bench::statusMB("VmRSS:");
-            bench::startPeak();
-        }
-        figures.steps.push_back({step.toStdString()});
-        stepMeter = std::make_unique<StepStallMeter>();
-        stepClock.restart();
-    };
     h.settle();
     // Freed memory goes back to the system first, so that growth above the start is use.
     ::malloc_trim(0);
     const double start = bench::statusMB("VmRSS:");
     bench::startPeak();
+    std::unique_ptr<StepStallMeter> stepMeter;
+    QElapsedTimer stepClock;
+    // The views' peak is measured from the moment the history holds the copy, step by step.
+    double keptResident = 0;
+    const auto closeStep = [&] {
+        if (figures.steps.empty() || !stepMeter)
+            return;
+        StepFigures &last = figures.steps.back();
+        last.ms = stepClock.elapsed();
+        last.stallMs = stepMeter->finish();
+        const double peak = bench::statusMB("VmHWM:");
+        figures.peakMB = std::max(figures.peakMB, peak - start);
+        if (figures.steps.size() > 1) {
+            last.peakMB = std::max(0.0, peak - keptResident);
+            figures.viewsPeakMB = std::max(figures.viewsPeakMB, last.peakMB);
+        }
+    };
+    replay.onStep = [&](const QString &step) {
+        closeStep();
+        if (figures.steps.size() == 1)
+            keptResident = bench::statusMB("VmRSS:");
+        if (!figures.steps.empty())
+            bench::startPeak();
+        figures.steps.push_back({step.toStdString()});
+        stepMeter = std::make_unique<StepStallMeter>();
+        stepClock.restart();
+    };
     test::StallMeter meter;
     QElapsedTimer timer;
     timer.start();
@@ -123,9 +131,6 @@ ReplayFigures replayMeasured(test::CoordinatorHarness &h, const test::HostileCon
     stepMeter.reset();
     figures.ms = timer.nsecsElapsed() / 1000000;
     figures.stallMs = meter.longestGapMs();
-    const double peak = bench::statusMB("VmHWM:");
-    figures.peakMB = peak - start;
-    figures.viewsPeakMB = std::max(0.0, peak - keptResident);
     return figures;
 }
 
@@ -186,8 +191,8 @@ void BM_HostileContentViews(benchmark::State &state)
         }
         if (verboseSteps) {
             for (const StepFigures &s : figures.steps)
-                std::fprintf(stderr, "  %s / %s: %lld ms, longest stall %lld ms\n", qPrintable(content.name), s.name.c_str(),
-                             qlonglong(s.ms), qlonglong(s.stallMs));
+                std::fprintf(stderr, "  %s / %s: %lld ms, longest stall %lld ms, peak %.1f MB\n", qPrintable(content.name),
+                             s.name.c_str(), qlonglong(s.ms), qlonglong(s.stallMs), s.peakMB);
         }
     }
     const double contentMB = double(content.byteSize()) / 1048576;
