@@ -3,8 +3,55 @@
 #include "core/Preview/DisplaySegments.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vanto {
+
+namespace {
+
+// Qt shapes a run of combining marks as one cluster, in time that grows with the square of its
+// length, on every paint: in a flood of them a display segment holds at most this many.
+constexpr qsizetype mirrorMarkRun = 128;
+
+bool mirrorIsMark(QChar c)
+{
+    if (c.unicode() < 0x300)
+        return false;
+    const QChar::Category category = c.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// The display breaks of text[from, to): DisplaySegments' own, and cuts inside every run of
+// marks longer than two runs' worth.
+QList<qsizetype> mirrorBreaks(QStringView text, qsizetype from, qsizetype to)
+{
+    QList<qsizetype> cuts = DisplaySegments::breaks(text, from, to);
+    to = std::min(to, text.size());
+    QList<qsizetype> inRuns;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to;) {
+        if (!mirrorIsMark(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < to && mirrorIsMark(text[end]))
+            ++end;
+        if (end - i > 2 * mirrorMarkRun)
+            for (qsizetype at = i + mirrorMarkRun; at < end; at += mirrorMarkRun)
+                inRuns.append(at);
+        i = end;
+    }
+    if (inRuns.isEmpty())
+        return cuts;
+    QList<qsizetype> merged;
+    merged.reserve(cuts.size() + inRuns.size());
+    std::merge(cuts.cbegin(), cuts.cend(), inRuns.cbegin(), inRuns.cend(), std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
+
+} // namespace
 
 bool CodeTextMirror::isBlockBreak(QChar c)
 {
@@ -20,7 +67,7 @@ void CodeTextMirror::reset(const QString &text)
     for (qsizetype i = 0; i + 1 < units.size(); ++i)
         if (units[i] == u'\r' && units[i + 1] == u'\n')
             m_pairs.append(i);
-    m_breaks = DisplaySegments::breaks(m_text, 0, m_text.size());
+    m_breaks = mirrorBreaks(m_text, 0, m_text.size());
     m_lines = {CodeTextGeometry::lineStarts(m_text), m_text.size()};
 }
 
@@ -107,7 +154,7 @@ CodeTextMirror::Edit CodeTextMirror::replace(qsizetype location, qsizetype lengt
         spanEnd = std::min(spanEnd, *nextBreak);
     const bool bordersBreak = (breakAfter != m_breaks.cbegin() && *(breakAfter - 1) == spanStart)
         || (nextBreak != m_breaks.cend() && *nextBreak == spanEnd);
-    const QList<qsizetype> cuts = DisplaySegments::breaks(m_text, spanStart, spanEnd);
+    const QList<qsizetype> cuts = mirrorBreaks(m_text, spanStart, spanEnd);
     if (!cuts.isEmpty()) {
         const qsizetype at = std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), cuts.first()) - m_breaks.cbegin();
         m_breaks.insert(at, cuts.size(), 0);
