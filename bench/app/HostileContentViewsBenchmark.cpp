@@ -9,7 +9,7 @@
 // peak beyond it, the slowest step and the whole replay's time. Targets: stalls
 // under 100 ms (aim 50), the views' peak under 3x the copy's size.
 // Run: hostile_content_views_bench [--benchmark_filter=...] [--scale=0.1] (default full size)
-// [--steps] (each step's time and longest stall) [--step-bound-s=300] (a step not finished
+// [--steps] (each step's time, longest stall and peak) [--step-bound-s=300] (a step not finished
 // by then ends its copy's run with an error, which names the step).
 
 #include "bench/ProcessMemory.h"
