@@ -101,7 +101,7 @@ QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
 }
 
 void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, const QList<CodeSyntaxToken> &tokens,
-                       bool dark, const QColor &secondary)
+                       bool dark, const QColor &secondary, bool clearsOld)
 {
     std::vector<QList<QTextLayout::FormatRange>> perBlock(document.blockCount());
     // One format per role, shared by all its ranges: tens of thousands of tokens would otherwise
@@ -131,8 +131,10 @@ void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, co
     int dirtyFrom = -1;
     int dirtyTo = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextLayout *layout = block.layout();
         auto &formats = perBlock[block.blockNumber()];
+        if (formats.isEmpty() && !clearsOld)
+            continue;
+        QTextLayout *layout = block.layout();
         if (formats.isEmpty() && layout->formats().isEmpty())
             continue;
         layout->setFormats(formats);

@@ -690,7 +690,7 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const bool applying = m_applying;
     m_applying = true;
-    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary);
+    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary, m_hasColours);
     m_applying = applying;
     m_appliedTokens = tokens;
     m_hasColours = !tokens.isEmpty();
