@@ -53,7 +53,7 @@ QList<qsizetype> characterStarts(const QString &text)
     return starts;
 }
 
-qint64 walked(QStringView text, qsizetype from, qsizetype to)
+qint64 countedByWalk(QStringView text, qsizetype from, qsizetype to)
 {
     return GraphemeClusters::count(text.sliced(from, to - from));
 }
@@ -78,7 +78,7 @@ TEST(CodeTextColumnsTest, CountsBetweenCharacterStartsAsAWalkDoes)
             for (const qsizetype from : starts) {
                 for (const qsizetype to : starts) {
                     if (from <= to) {
-                        EXPECT_EQ(columns.charactersBetween(text, from, to), walked(text, from, to))
+                        EXPECT_EQ(columns.charactersBetween(text, from, to), countedByWalk(text, from, to))
                             << from << ".." << to;
                     }
                 }
@@ -121,7 +121,7 @@ TEST(CodeTextColumnsTest, AnEditKeepsWhatLiesBeforeIt)
             const QList<qsizetype> starts = characterStarts(after);
             const QList<qsizetype> index = CodeTextGeometry::lineStarts(after);
             for (const qsizetype to : starts) {
-                EXPECT_EQ(columns.charactersBetween(after, 0, to), walked(after, 0, to)) << to;
+                EXPECT_EQ(columns.charactersBetween(after, 0, to), countedByWalk(after, 0, to)) << to;
                 const qsizetype indexStart = *(std::upper_bound(index.cbegin(), index.cend(), to) - 1);
                 EXPECT_EQ(columns.lineStart(after, indexStart, to), walkedLineStart(after, to)) << to;
             }
@@ -135,7 +135,7 @@ TEST(CodeTextColumnsTest, ALookupWalksOnlyNearItsEnds)
     const CodeTextColumns columns = CodeTextColumns::build(line);
     const qint64 before = CodeTextColumns::walkedUnits();
     const qsizetype end = line.size();
-    EXPECT_EQ(columns.charactersBetween(line, 3, end), walked(line, 3, end));
+    EXPECT_EQ(columns.charactersBetween(line, 3, end), countedByWalk(line, 3, end));
     EXPECT_EQ(columns.lineStart(line, 0, end), walkedLineStart(line, end));
     EXPECT_LE(CodeTextColumns::walkedUnits() - before, 3 * CodeTextColumns::defaultStride);
 }
