@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cstring>
 
 namespace vanto {
@@ -23,6 +24,8 @@ QString decodeKeepingBom(const char *data, qsizetype size)
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(data, size));
 }
+
+std::atomic<qint64> clipboardTextDecoded{0};
 
 bool startsWithByteOrderMark(const QByteArray &bytes)
 {
@@ -124,8 +127,14 @@ QByteArray ClipboardText::encode(QStringView text)
     return bytes;
 }
 
+qint64 ClipboardText::decodedBytes()
+{
+    return clipboardTextDecoded.load(std::memory_order_relaxed);
+}
+
 QString ClipboardText::decode(QByteArrayView bytes)
 {
+    clipboardTextDecoded.fetch_add(bytes.size(), std::memory_order_relaxed);
     const char *const end = bytes.data() + bytes.size();
     const auto nextSurrogate = [end](const char *from) -> const char * {
         while (from != end

@@ -55,6 +55,9 @@ public:
     // The kept form of a text, in a buffer of exactly its size, and back.
     static QByteArray encode(QStringView text);
     static QString decode(QByteArrayView bytes);
+    // Bytes decode() has read in this process: a long text takes a while to decode, so views
+    // share one decoded copy, and tests check that they do.
+    static qint64 decodedBytes();
     // Bytes the kept form of a text takes (a lone surrogate three).
     static qsizetype encodedLength(QStringView text);
     static Range trimmedRange(QByteArrayView bytes);

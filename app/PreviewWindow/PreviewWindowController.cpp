@@ -3,6 +3,7 @@
 
 #include "app/Models/AppNavigationState.h"
 #include "app/Models/AppSettings.h"
+#include "app/Models/ClipboardText.h"
 #include "app/Models/EditorLocalization.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
@@ -234,8 +235,15 @@ void PreviewWindowController::load(const QUuid &itemID, const ClipboardPreviewRe
             m_editor = std::make_unique<ImageEditorSession>(std::move(*data), imageExportLimitBytes);
     } else if (item->type() == ClipboardItemType::text) {
         Scheduler &scheduler = m_services.scheduler ? *m_services.scheduler : Scheduler::mainQueue();
-        m_textEditor = std::make_unique<TextEditorSession>(item->textContent().value_or(QString()),
-                                                           textHighlightLimitBytes, textJSONLimitBytes, scheduler);
+        const ClipboardText text = item->text().value_or(ClipboardText());
+        if (text.byteSize() > textReadInBackgroundBytes) {
+            m_textEditor = std::make_unique<TextEditorSession>(
+                TextEditorSession::TextReader([text] { return text.toString(); }), textHighlightLimitBytes,
+                textJSONLimitBytes, scheduler);
+        } else {
+            m_textEditor = std::make_unique<TextEditorSession>(text.toString(), textHighlightLimitBytes,
+                                                               textJSONLimitBytes, scheduler);
+        }
         m_textEditor->selectLanguage(std::nullopt);
     }
 

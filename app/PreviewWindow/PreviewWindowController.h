@@ -86,6 +86,9 @@ public:
     static constexpr qint64 imageExportLimitBytes = 536870912;
     static constexpr qint64 textHighlightLimitBytes = 250000;
     static constexpr qint64 textJSONLimitBytes = 2097152;
+    // A longer text is decoded for the editor on a worker (a text of megabytes takes tens of
+    // milliseconds).
+    static constexpr qint64 textReadInBackgroundBytes = 262144;
 
     using Services = PreviewWindowServices;
 

@@ -270,7 +270,9 @@ std::optional<QString> PreviewWindowController::pasteText()
 
 void PreviewWindowController::saveText(bool original, std::function<void(bool)> completion)
 {
-    if (m_isBusy || !valid(true) || !m_textEditor || !m_window || !m_manager || !m_ownerID) {
+    // The working text is not there to save while the editor still reads it.
+    if (m_isBusy || !valid(true) || !m_textEditor || !m_window || !m_manager || !m_ownerID
+        || (!original && m_textEditor->isReading())) {
         answer(completion, false);
         return;
     }

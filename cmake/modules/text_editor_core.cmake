@@ -6,6 +6,7 @@ vanto_library(vanto_text_editor_core
     core/TextEditor/CodeLanguage.cpp
     core/TextEditor/CodeLanguageDetector.cpp
     core/TextEditor/CodeTextGeometry.cpp
+    core/TextEditor/CodeTextColumns.cpp
     core/TextEditor/CodeJSON.cpp
     core/TextEditor/CodeSyntaxHighlighter.cpp
     core/TextEditor/TextEditorSession.cpp
@@ -16,6 +17,7 @@ vanto_test(text_editor_core_tests
     tests/core/TextEditor/CodeLanguageTest.cpp
     tests/core/TextEditor/CodeLanguageDetectorTest.cpp
     tests/core/TextEditor/CodeTextGeometryTest.cpp
+    tests/core/TextEditor/CodeTextColumnsTest.cpp
     tests/core/TextEditor/CodeJSONTest.cpp
     tests/core/TextEditor/CodeSyntaxHighlighterTest.cpp
     tests/core/TextEditor/TextEditorSessionTest.cpp

@@ -8,6 +8,7 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeSegmentKeys.cpp
     core/TextEditor/CodeTextView.cpp
     core/TextEditor/CodeTextViewLoader.cpp
+    core/TextEditor/CodeTextViewLoading.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips

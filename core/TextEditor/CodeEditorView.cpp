@@ -617,8 +617,12 @@ void CodeEditorView::refresh()
 
     m_textArea->setEditable(!m_busy);
     const bool showsOriginal = !working && m_originalContent;
-    if (showsOriginal && m_shownFormat != s.originalFormat())
-        m_original->setContent(m_originalContent->selecting(*s.originalFormat()));
+    if (showsOriginal && m_shownFormat != s.originalFormat()) {
+        PreviewTextContent shown = m_originalContent->selecting(*s.originalFormat());
+        if (shown.plain.isEmpty())
+            shown.plain = s.original();
+        m_original->setContent(shown);
+    }
     if (m_shownFormat != s.originalFormat() && !working && focusWidget())
         focusWidget()->clearFocus();
     // Under the original form the text area is out of sight, out of the focus chain and deaf to
@@ -662,7 +666,8 @@ void CodeEditorView::refresh()
     m_copyAll->setEnabled(!s.text().isEmpty() && !m_busy);
     setTip(m_copyAll, m_label(QStringLiteral("copy_all")), m_feedback);
     m_save->setVisible(working);
-    m_save->setEnabled(m_canSave && !m_busy);
+    // Nothing to save until the text is in.
+    m_save->setEnabled(m_canSave && !m_busy && !s.isReading());
     setTip(m_save, ShortcutHint::withHint(m_label(m_canSave ? QStringLiteral("save") : QStringLiteral("unhide_save")),
                                           QKeySequence(Qt::CTRL | Qt::Key_S)));
     m_saveOriginal->setVisible(!working);

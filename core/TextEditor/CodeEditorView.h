@@ -45,6 +45,8 @@ public:
         std::function<void(Completion)> update; // empty: no Update Item button
     };
 
+    // `originalContent`: the item's forms for the original-form picker; without a plain text of
+    // its own, the session's original stands for it.
     CodeEditorView(TextEditorSession *session, Scheduler &scheduler, const PreviewStyle &style, Label label,
                    std::optional<PreviewTextContent> originalContent, bool canSave, Actions actions,
                    QWidget *parent = nullptr);

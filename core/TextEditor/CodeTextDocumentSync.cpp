@@ -2,6 +2,7 @@
 
 #include "core/TextEditor/CodeTextMirror.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -100,15 +101,23 @@ QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
 }
 
 void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, const QList<CodeSyntaxToken> &tokens,
-                       bool dark, const QColor &secondary)
+                       bool dark, const QColor &secondary, bool clearsOld)
 {
     std::vector<QList<QTextLayout::FormatRange>> perBlock(document.blockCount());
+    // One format per role, shared by all its ranges: tens of thousands of tokens would otherwise
+    // each keep a format of their own.
+    QHash<int, QTextCharFormat> roleFormats;
     for (const CodeSyntaxToken &token : tokens) {
         if (token.location < 0 || token.length <= 0 || token.location + token.length > mirror.text().size())
             continue;
-        QTextCharFormat format;
-        const auto rgb = codeTokenRoleColor(token.role, dark);
-        format.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : secondary);
+        auto known = roleFormats.find(int(token.role));
+        if (known == roleFormats.end()) {
+            QTextCharFormat made;
+            const auto rgb = codeTokenRoleColor(token.role, dark);
+            made.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : secondary);
+            known = roleFormats.insert(int(token.role), made);
+        }
+        const QTextCharFormat &format = known.value();
         const int start = mirror.documentPosition(token.location);
         const int end = mirror.documentPosition(token.location + token.length);
         for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
@@ -122,8 +131,10 @@ void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, co
     int dirtyFrom = -1;
     int dirtyTo = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextLayout *layout = block.layout();
         auto &formats = perBlock[block.blockNumber()];
+        if (formats.isEmpty() && !clearsOld)
+            continue;
+        QTextLayout *layout = block.layout();
         if (formats.isEmpty() && layout->formats().isEmpty())
             continue;
         layout->setFormats(formats);

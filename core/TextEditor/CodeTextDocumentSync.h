@@ -44,9 +44,11 @@ QList<QRectF> rangeRects(const QTextDocument &document, int from, int to,
 
 // Puts the tokens' colours into the layouts of the blocks they cover (the text's offsets mapped
 // through the mirror), as layout formats that never enter the text; `secondary` colours a role
-// without a colour of its own.
+// without a colour of its own. `clearsOld`: blocks may hold colours of an earlier colouring;
+// without it, only the blocks the tokens cover are touched (a block's layout is made when asked
+// for, and a text of ten thousand blocks would get one for each).
 void applyTokenFormats(QTextDocument &document, const CodeTextMirror &mirror, const QList<CodeSyntaxToken> &tokens,
-                       bool dark, const QColor &secondary);
+                       bool dark, const QColor &secondary, bool clearsOld = true);
 
 // The document ranges of the matches that reach into the text's offsets [visibleStart, visibleEnd].
 QList<std::pair<int, int>> visibleMatches(const QList<TextRange> &matches, const CodeTextMirror &mirror,

@@ -15,8 +15,10 @@ void CodeTextMirror::reset(const QString &text)
 {
     m_text = text;
     m_pairs.clear();
-    for (qsizetype i = 0; i + 1 < m_text.size(); ++i)
-        if (m_text[i] == u'\r' && m_text[i + 1] == u'\n')
+    // Read through a view: QString's non-const operator[] would give the mirror a copy of its own.
+    const QStringView units(m_text);
+    for (qsizetype i = 0; i + 1 < units.size(); ++i)
+        if (units[i] == u'\r' && units[i + 1] == u'\n')
             m_pairs.append(i);
     m_breaks = DisplaySegments::breaks(m_text, 0, m_text.size());
     m_lines = {CodeTextGeometry::lineStarts(m_text), m_text.size()};

@@ -73,10 +73,7 @@ CodeTextView::CodeTextView(TextEditorSession *session, Scheduler &scheduler, QWi
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeTextView::reportSelection);
 
     if (m_session) {
-        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
-            loadText(m_session->text(), m_session->selection());
-        else
-            resetText(m_session->text(), m_session->selection());
+        takeSessionText();
         m_session->attachView(this);
         connect(m_session, &TextEditorSession::changed, this, [this] {
             if (m_syncPending)
@@ -100,17 +97,6 @@ CodeTextView::~CodeTextView()
         m_session->attachView(nullptr);
     m_applying = true;
     releaseLoadedDocument();
-}
-
-QTextDocument *CodeTextView::releaseLoadedDocument()
-{
-    // Only a loaded document is the view's child; the first one belongs to the edit control.
-    if (document()->parent() != this)
-        return nullptr;
-    disconnect(document(), nullptr, this, nullptr);
-    QTextDocument *empty = CodeTextViewLoader::swapOut(*this);
-    connect(empty, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
-    return empty;
 }
 
 void CodeTextView::setEditable(bool editable)
@@ -340,40 +326,6 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     refreshRuler();
 }
 
-void CodeTextView::loadText(const QString &text, TextRange selection)
-{
-    resetText(QString(), {});
-    m_loader.start(text, selection, editorFont(), this, [this](CodeTextViewLoader::Result loaded) {
-        finishLoading(std::move(loaded));
-    });
-    setReadOnly(true);
-    emit loadingChanged();
-}
-
-void CodeTextView::finishLoading(CodeTextViewLoader::Result loaded)
-{
-    const bool applying = m_applying;
-    m_applying = true;
-    QTextDocument *shown = loaded.document.release();
-    shown->setParent(this);
-    shown->setDocumentLayout(new QPlainTextDocumentLayout(shown));
-    if (shown->defaultFont() != font())
-        shown->setDefaultFont(font());
-    // A loaded document before goes to a worker; the view's first one stays with its control.
-    const std::unique_ptr<QTextDocument> interim(releaseLoadedDocument());
-    m_mirror = std::move(loaded.mirror);
-    setDocument(shown);
-    connect(shown, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
-    setSelectedRange(m_loader.selection());
-    m_applying = applying;
-    setEditable(m_editable);
-    syncWithSession();
-    emit loadingChanged();
-    // Keys that came meanwhile act on the text now.
-    for (const auto &key : m_loader.takeKeys())
-        QCoreApplication::sendEvent(this, key.get());
-}
-
 // ---- Selection ----------------------------------------------------------------------------
 
 TextRange CodeTextView::selectedRange() const
@@ -590,12 +542,8 @@ void CodeTextView::syncWithSession()
 {
     if (!m_session)
         return;
-    if (m_session->text() != text()) {
-        if (m_session->text().size() > CodeTextViewLoader::backgroundUnits)
-            loadText(m_session->text(), m_session->selection());
-        else
-            resetText(m_session->text(), m_session->selection());
-    }
+    if (m_loader.isHolding() != m_session->isReading() || m_session->text() != text())
+        takeSessionText();
 
     const double zoom = clampedZoom(m_session->zoom());
     if (zoom != m_appliedZoom || m_style.scale != m_appliedScale) {
@@ -674,7 +622,7 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const bool applying = m_applying;
     m_applying = true;
-    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary);
+    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary, m_hasColours);
     m_applying = applying;
     m_appliedTokens = tokens;
     m_hasColours = !tokens.isEmpty();

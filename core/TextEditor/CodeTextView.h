@@ -58,8 +58,9 @@ public:
     TextEditorSession *session() const { return m_session; }
     // The exact text shown (the session's form, not the document's), or being loaded.
     const QString &text() const { return m_loader.isLoading() ? m_loader.text() : m_mirror.text(); }
-    // A long text is put into the document on a worker: meanwhile the view shows nothing, takes
-    // no edits, and keeps the selection and the keys that come for when the text is in.
+    // A long text is put into the document on a worker, and a text the session still reads is
+    // waited for: meanwhile the view shows nothing, takes no edits, and keeps the selection and
+    // the keys that come for when the text is in.
     bool isLoading() const { return m_loader.isLoading(); }
     const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
     int documentPosition(qsizetype offset) const { return m_mirror.documentPosition(offset); }
@@ -113,6 +114,8 @@ private:
     void documentChanged(int position, int removed, int added);
     void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
     void resetText(const QString &text, TextRange selection);
+    // Shows the session's text: at once, on a worker (loadText), or once the session has read it.
+    void takeSessionText();
     // resetText() for a long text, on a worker.
     void loadText(const QString &text, TextRange selection);
     void finishLoading(CodeTextViewLoader::Result loaded);

@@ -7,14 +7,17 @@
 #include <QTextCursor>
 #include <QThread>
 
+#include <malloc.h>
+
 namespace vanto {
 
 Q_LOGGING_CATEGORY(lcCodeTextLoad, "vanto.editor", QtInfoMsg)
 
 void CodeTextViewLoader::start(const QString &text, TextRange selection, const QFont &font, QObject *context, Done done)
 {
-    cancel();
+    dropJob();
     m_loading = true;
+    m_holding = false;
     m_text = text;
     m_selection = selection;
     const quint64 generation = ++m_generation;
@@ -42,12 +45,27 @@ void CodeTextViewLoader::start(const QString &text, TextRange selection, const Q
         cancelled);
 }
 
-void CodeTextViewLoader::cancel()
+void CodeTextViewLoader::hold(TextRange selection)
+{
+    dropJob();
+    m_loading = true;
+    m_holding = true;
+    m_text = QString();
+    m_selection = selection;
+}
+
+void CodeTextViewLoader::dropJob()
 {
     m_cancelled.cancel();
     m_cancelled = CancellationFlag();
     ++m_generation;
+}
+
+void CodeTextViewLoader::cancel()
+{
+    dropJob();
     m_loading = false;
+    m_holding = false;
     m_text = QString();
     m_keys.clear();
 }
@@ -65,7 +83,10 @@ QTextDocument *CodeTextViewLoader::swapOut(QPlainTextEdit &view)
     shown->moveToThread(nullptr);
     std::shared_ptr<QTextDocument> handed(shown);
     // Queued behind running jobs, or dropped when the workers stop: either way it is freed.
-    AbandonableWorkers::shared().start([handed = std::move(handed)]() mutable { handed.reset(); });
+    AbandonableWorkers::shared().start([handed = std::move(handed)]() mutable {
+        handed.reset();
+        malloc_trim(0);
+    });
     return empty;
 }
 
@@ -116,7 +137,17 @@ CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const 
     cursor.beginEditBlock();
     qsizetype from = 0;
     int count = 0;
-    auto insert = [&](qsizetype to) { cursor.insertText(QStringView(text).sliced(from, to - from).toString()); };
+    // The document's text grows by copies into buffers twice as large: what the allocator keeps
+    // of the one left behind goes back to the system before the next, or a long text would cost
+    // half as much again until the view goes.
+    qsizetype trimAt = qsizetype(1) << 20;
+    auto insert = [&](qsizetype to) {
+        cursor.insertText(QStringView(text).sliced(from, to - from).toString());
+        if (to >= trimAt) {
+            malloc_trim(0);
+            trimAt *= 2;
+        }
+    };
     for (const qsizetype at : result.mirror.displayBreaks()) {
         insert(at);
         cursor.insertBlock();
@@ -126,6 +157,8 @@ CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const 
     }
     insert(text.size());
     cursor.endEditBlock();
+    if (text.size() >= qsizetype(1) << 20)
+        malloc_trim(0);
     result.document = std::move(document);
     return result;
 }

@@ -40,10 +40,13 @@ public:
     CodeTextViewLoader &operator=(const CodeTextViewLoader &) = delete;
 
     // `done` runs on the GUI thread through `context`'s event loop, unless `context` went or a
-    // later start() or cancel() came first.
+    // later start() or cancel() came first. Keys kept so far stay for the new text.
     void start(const QString &text, TextRange selection, const QFont &font, QObject *context, Done done);
+    // Loading, with no text yet to load: the text is still being read.
+    void hold(TextRange selection);
     void cancel();
     bool isLoading() const { return m_loading; }
+    bool isHolding() const { return m_holding; }
     const QString &text() const { return m_text; }
     TextRange selection() const { return m_selection; }
     void setSelection(TextRange range) { m_selection = range; }
@@ -63,7 +66,11 @@ public:
     static QTextDocument *swapOut(QPlainTextEdit &view);
 
 private:
+    // Drops the running job's result.
+    void dropJob();
+
     bool m_loading = false;
+    bool m_holding = false;
     QString m_text;
     TextRange m_selection;
     quint64 m_generation = 0;

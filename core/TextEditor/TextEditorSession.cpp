@@ -87,11 +87,6 @@ QList<TextRange> findAll(const QString &text, const QString &needle, bool caseSe
 TextEditorSession::TextEditorSession(const QString &text, qint64 highlightByteLimit, qint64 jsonByteLimit,
                                      Scheduler &scheduler, QObject *parent)
     : QObject(parent)
-    , m_text(text)
-    , m_original(text)
-    , m_originalDecomposed(decomposed(text))
-    , m_textPlain(isPlain(text))
-    , m_originalPlain(m_textPlain)
     , m_revision(QUuid::createUuid())
     , m_highlightByteLimit(highlightByteLimit)
     , m_jsonByteLimit(jsonByteLimit)
@@ -101,11 +96,62 @@ TextEditorSession::TextEditorSession(const QString &text, qint64 highlightByteLi
     , m_scheduler(scheduler)
     , m_worker(std::make_unique<SerialQueue>("com.nimbra.core.text-editor"))
 {
+    takeIn(intake(text));
+}
+
+TextEditorSession::TextEditorSession(TextReader read, qint64 highlightByteLimit, qint64 jsonByteLimit,
+                                     Scheduler &scheduler, QObject *parent)
+    : TextEditorSession(QString(), highlightByteLimit, jsonByteLimit, scheduler, parent)
+{
+    m_reading = true;
     refreshMatches();
+    QPointer<TextEditorSession> self(this);
+    const CancellationFlag cancelled = m_readCancelled;
+    AbandonableWorkers::shared().start(
+        [self, read = std::move(read), cancelled] {
+            auto made = std::make_shared<Intake>(intake(read()));
+            MainQueue::async([self, made, cancelled] {
+                if (self && !cancelled.isCancelled())
+                    self->takeIn(std::move(*made));
+            });
+        },
+        cancelled);
+}
+
+TextEditorSession::Intake TextEditorSession::intake(const QString &text)
+{
+    const bool plain = isPlain(text);
+    return {text, plain, plain ? text : decomposed(text)};
+}
+
+void TextEditorSession::takeIn(Intake intake)
+{
+    const bool wasReading = m_reading;
+    m_reading = false;
+    m_original = intake.text;
+    m_originalDecomposed = std::move(intake.decomposed);
+    m_textPlain = m_originalPlain = intake.plain;
+    publish(m_text, std::move(intake.text));
+    publish(m_lineOffsets, QList<qsizetype>{0});
+    m_lineOffsetsCurrent = false;
+    m_columns = CodeTextColumns();
+    if (!wasReading) {
+        refreshMatches();
+        return;
+    }
+    publish(m_revision, QUuid::createUuid());
+    refreshMatches();
+    if (m_detecting)
+        detectLanguage();
+    if (const auto action = std::exchange(m_jsonAfterReading, std::nullopt)) {
+        publish(m_isProcessing, false);
+        processJSON(*action);
+    }
 }
 
 TextEditorSession::~TextEditorSession()
 {
+    m_readCancelled.cancel();
     if (m_searchWork)
         m_searchWork->cancel();
     if (m_detectionWork)
@@ -170,15 +216,17 @@ std::pair<qint64, qint64> TextEditorSession::lineColumn() const
     const qsizetype caret = std::clamp<qsizetype>(m_selection.location, 0, m_text.size());
     const auto above = std::upper_bound(m_lineOffsets.cbegin(), m_lineOffsets.cend(), caret);
     const qint64 line = std::max<qint64>(above - m_lineOffsets.cbegin(), 1);
-    const qsizetype start = lineStartBefore(m_text, caret);
-    const qint64 column = GraphemeClusters::count(QStringView(m_text).sliced(start, caret - start)) + 1;
-    return {line, column};
+    // The line index and the marks answer without walking a long line; without a current index
+    // the line is walked back to its start.
+    const qsizetype start = m_lineOffsetsCurrent ? m_columns.lineStart(m_text, m_lineOffsets[line - 1], caret)
+                                                 : lineStartBefore(m_text, caret);
+    return {line, m_columns.charactersBetween(m_text, start, caret) + 1};
 }
 
 qint64 TextEditorSession::selectionCount() const
 {
     const TextRange r = safeRange(m_selection);
-    return GraphemeClusters::count(QStringView(m_text).sliced(r.location, r.length));
+    return m_columns.charactersBetween(m_text, r.location, r.end());
 }
 
 void TextEditorSession::recomputeUnexportedChanges()
@@ -192,7 +240,7 @@ void TextEditorSession::recomputeUnexportedChanges()
 void TextEditorSession::nativeChanged(const QString &newText, const std::optional<QList<qsizetype>> &lineStarts)
 {
     // A text that differs only in code units is still taken, so the session mirrors the view.
-    if (m_disposed || (!m_textReleased && newText == m_text)) {
+    if (m_disposed || m_reading || (!m_textReleased && newText == m_text)) {
         refreshUndo();
         return;
     }
@@ -205,9 +253,11 @@ void TextEditorSession::nativeChanged(const QString &newText, const std::optiona
         m_undoSteps.clear();
         m_redoSteps.clear();
         m_coalescing = false;
+        m_columns.forgetFrom(0);
     }
     if (lineStarts && *lineStarts != m_lineOffsets)
         publish(m_lineOffsets, *lineStarts);
+    m_lineOffsetsCurrent = lineStarts.has_value();
     publish(m_text, newText);
     m_textPlain = plain;
     publish(m_revision, QUuid::createUuid());
@@ -266,8 +316,9 @@ bool TextEditorSession::joinsTyping(TextRange range) const
 
 void TextEditorSession::apply(TextRange range, const QString &replacement, bool typed)
 {
-    if (m_nativeView && !m_nativeView->isEditable())
+    if (m_reading || (m_nativeView && !m_nativeView->isEditable()))
         return;
+    m_columns.forgetFrom(range.location);
     if (typed && joinsTyping(range)) {
         // One step for the whole run: the parts of the new range outside the step's own text
         // are still as they were before the run began.
@@ -343,7 +394,7 @@ void TextEditorSession::stepBack(std::vector<UndoStep> &from, UndoMode mode)
 {
     m_coalescing = false;
     // A read-only view keeps the step for later.
-    if (from.empty() || m_disposed || (m_nativeView && !m_nativeView->isEditable()))
+    if (from.empty() || m_disposed || m_reading || (m_nativeView && !m_nativeView->isEditable()))
         return;
     UndoStep step = std::move(from.back());
     from.pop_back();
@@ -429,6 +480,8 @@ void TextEditorSession::detectLanguage()
     const QUuid token = QUuid::createUuid();
     m_detectionToken = token;
     m_detecting = true;
+    if (m_reading)
+        return; // guessed once the text is in
     QPointer<TextEditorSession> self(this);
     SerialQueue *worker = m_worker.get();
     // The text is taken when the delay has passed: a pending job must not keep a copy of every
@@ -457,6 +510,12 @@ void TextEditorSession::processJSON(CodeJSONAction action)
 {
     if (m_disposed)
         return;
+    if (m_reading) {
+        m_jsonAfterReading = action;
+        publish(m_isProcessing, true);
+        publish(m_jsonStatus, std::nullopt);
+        return;
+    }
     if (utf8LengthExceeds(m_text, m_jsonByteLimit)) {
         publish(m_jsonStatus, TextEditorJSONStatus::tooLarge());
         return;
@@ -494,6 +553,7 @@ void TextEditorSession::processJSON(CodeJSONAction action)
 void TextEditorSession::cancelProcessing()
 {
     m_jsonToken = QUuid::createUuid();
+    m_jsonAfterReading.reset();
     publish(m_isProcessing, false);
 }
 
@@ -555,6 +615,8 @@ void TextEditorSession::refreshMatches()
     publish(m_matches, QList<TextRange>());
     if (m_searchWork)
         m_searchWork->cancel();
+    if (m_reading)
+        return; // scanned once the text is in
     QPointer<TextEditorSession> self(this);
     SerialQueue *worker = m_worker.get();
     // What the scan works on is taken when the delay has passed (see detectLanguage()); every
@@ -570,13 +632,15 @@ void TextEditorSession::refreshMatches()
         if (self->m_nativeView && !self->m_nativeView->lineStarts().isEmpty())
             viewStarts = self->m_nativeView->lineStarts();
         worker->async([self, text, needle, caseSensitive, token, viewStarts] {
-            const qint64 count = GraphemeClusters::count(text);
+            auto columns = std::make_shared<CodeTextColumns>(CodeTextColumns::build(text));
             QList<qsizetype> starts = viewStarts ? *viewStarts : CodeTextGeometry::lineStarts(text);
             QList<TextRange> found = findAll(text, needle, caseSensitive);
-            MainQueue::async([self, count, starts = std::move(starts), found = std::move(found), token] {
+            MainQueue::async([self, columns, starts = std::move(starts), found = std::move(found), token] {
                 if (!self || self->m_disposed || self->m_searchToken != token)
                     return;
-                self->publish(self->m_characterCount, count);
+                self->m_columns = std::move(*columns);
+                self->m_lineOffsetsCurrent = true;
+                self->publish(self->m_characterCount, self->m_columns.total());
                 self->publish(self->m_matches, found);
                 self->publish(self->m_lineOffsets, starts);
             });
@@ -637,6 +701,10 @@ void TextEditorSession::dispose()
         return;
     m_disposed = true;
     m_detecting = false;
+    m_readCancelled.cancel();
+    m_reading = false;
+    m_jsonAfterReading.reset();
+    m_columns = CodeTextColumns();
     m_jsonToken = QUuid::createUuid();
     m_searchToken = QUuid::createUuid();
     if (m_searchWork) {

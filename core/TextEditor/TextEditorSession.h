@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/CancellationFlag.h"
 #include "core/TextEditor/CodeJSON.h"
+#include "core/TextEditor/CodeTextColumns.h"
 #include "core/RichText/PreviewTextFormat.h"
 
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -88,6 +91,12 @@ public:
     // `scheduler` delays the scan and detection; it must outlive the session.
     TextEditorSession(const QString &text, qint64 highlightByteLimit, qint64 jsonByteLimit, Scheduler &scheduler,
                       QObject *parent = nullptr);
+    // Makes the text on a worker: `read` runs there and must touch nothing of the session. Until
+    // its text is in, the session isReading(): its text is empty, it takes no edits, and its scan,
+    // its language guess and a JSON tool asked for meanwhile wait for the text.
+    using TextReader = std::function<QString()>;
+    TextEditorSession(TextReader read, qint64 highlightByteLimit, qint64 jsonByteLimit, Scheduler &scheduler,
+                      QObject *parent = nullptr);
     ~TextEditorSession() override;
 
     static constexpr std::chrono::milliseconds scanDelay{60};
@@ -96,6 +105,9 @@ public:
 
     // Published state.
     const QString &text() const { return m_text; }
+    // The text the session was opened with, or the one last written back.
+    const QString &original() const { return m_original; }
+    bool isReading() const { return m_reading; }
     const QUuid &revision() const { return m_revision; }
     TextRange selection() const { return m_selection; }
     const QString &languageID() const { return m_languageID; }
@@ -195,6 +207,15 @@ private:
     };
     enum class UndoMode { Normal, Undoing, Redoing };
 
+    // A text and what comparing it needs, made on any thread.
+    struct Intake {
+        QString text;
+        bool plain = true;
+        QString decomposed;
+    };
+    static Intake intake(const QString &text);
+    void takeIn(Intake intake);
+
     template <typename T, typename V>
     void publish(T &member, V &&value)
     {
@@ -237,6 +258,8 @@ private:
     QList<TextRange> m_matches;
     qint64 m_characterCount = 0;
     QList<qsizetype> m_lineOffsets{0};
+    bool m_lineOffsetsCurrent = false; // they are the current text's (else a scan is due)
+    CodeTextColumns m_columns;
     bool m_hasUnexportedChanges = false;
     bool m_isProcessing = false;
     std::optional<TextEditorJSONStatus> m_jsonStatus;
@@ -247,6 +270,9 @@ private:
     std::optional<QString> m_exportedText;
     QString m_exportedDecomposed;
     bool m_disposed = false;
+    bool m_reading = false;
+    CancellationFlag m_readCancelled;
+    std::optional<CodeJSONAction> m_jsonAfterReading;
     QUuid m_jsonToken;
     QUuid m_searchToken;
     QUuid m_detectionToken;

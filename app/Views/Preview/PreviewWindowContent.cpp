@@ -74,10 +74,11 @@ private:
     QImage m_image;
 };
 
-PreviewTextContent textContent(const ClipboardItem &item)
+// The item's rich forms for the editor's original-form picker. The plain text is left out: the
+// editor takes its session's text for it rather than a second decoded copy of a long text.
+PreviewTextContent richForms(const ClipboardItem &item)
 {
     PreviewTextContent content;
-    content.plain = item.textContent().value_or(QString());
     if (const std::optional<ClipboardTextFormats> &formats = item.textFormats()) {
         content.rtfd = formats->rtfd;
         content.rtf = formats->rtf;
@@ -208,7 +209,7 @@ void PreviewWindowContent::refresh()
             actions.update = [controller](CodeEditorView::Completion done) { controller->updateText(std::move(done)); };
             auto *view = new CodeEditorView(
                 session, Scheduler::mainQueue(), style(),
-                [](const QString &key) { return TextEditorLocalization::text(key); }, textContent(*item), canSave,
+                [](const QString &key) { return TextEditorLocalization::text(key); }, richForms(*item), canSave,
                 std::move(actions));
             show(Kind::text, view);
             m_shownSession = session;

@@ -1,6 +1,7 @@
 #include "app/PreviewWindow/PreviewWindowController.h"
 #include "core/TextEditor/TextEditorSession.h"
 
+#include "app/Models/ClipboardText.h"
 #include "app/Models/EditorLocalization.h"
 #include "app/Services/history/ClipboardPreviewActions.h"
 #include "app/Views/Inspector/ItemPreviewView.h"
@@ -11,7 +12,9 @@
 #include "core/Preview/PreviewLinkView.h"
 #include "core/Preview/PreviewToolbar.h"
 #include "core/RichText/PreviewTextFormat.h"
+#include "core/TextEditor/CodeTextView.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/HeldWorkers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -452,6 +455,35 @@ TEST_F(PreviewWindowFixture, SavesProposeTheirNamesAndReportOnlyRealFailures)
 
 // An item without a session shows the item preview's full form: the item's actions without
 // Quick View, and the texts the inspector shows.
+// A long text is decoded from the history's bytes once, on a worker, and the session, its
+// original and the editor's view share that one string.
+TEST_F(PreviewWindowFixture, ALongTextIsDecodedOnceOffTheGuiThreadAndShared)
+{
+    const QString text = QStringLiteral("a long line of the log, caf\u00e9 ").repeated(12000);
+    const ClipboardItem item = stored(textItem(text));
+    const qint64 bytes = item.textContentUtf8()->size();
+    ASSERT_GT(bytes, PreviewWindowController::textReadInBackgroundBytes);
+    const qint64 before = ClipboardText::decodedBytes();
+    {
+        HeldWorkers workers;
+        window->present(item.id());
+        ASSERT_NE(window->textEditor(), nullptr);
+        EXPECT_TRUE(window->textEditor()->isReading());
+        QCoreApplication::processEvents();
+        EXPECT_LT(ClipboardText::decodedBytes() - before, bytes);
+    }
+    auto *view = window->window()->findChild<CodeTextView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(eventually([&] { return !window->textEditor()->isReading() && !view->isLoading(); }));
+    const TextEditorSession &session = *window->textEditor();
+    EXPECT_EQ(session.text(), text);
+    EXPECT_EQ(session.original().constData(), session.text().constData());
+    EXPECT_EQ(view->text().constData(), session.text().constData());
+    const qint64 decoded = ClipboardText::decodedBytes() - before;
+    EXPECT_GE(decoded, bytes);
+    EXPECT_LT(decoded, 2 * bytes);
+}
+
 TEST_F(PreviewWindowFixture, ItemsWithoutASessionShowTheFullItemPreview)
 {
     QTemporaryDir folder;

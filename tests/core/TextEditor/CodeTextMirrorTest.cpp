@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace vanto {
@@ -45,8 +46,9 @@ void expectExactMap(const CodeTextMirror &mirror)
         const bool insidePair = offset > 0 && offset < text.size() && text[offset - 1] == u'\r' && text[offset] == u'\n';
         ASSERT_EQ(mirror.offsetOf(position), insidePair ? offset + 1 : offset) << "offset " << offset;
         // The character at an offset is the document's character at its position.
-        if (offset < text.size() && !CodeTextMirror::isBlockBreak(text[offset]))
+        if (offset < text.size() && !CodeTextMirror::isBlockBreak(text[offset])) {
             ASSERT_EQ(expected[position], text[offset]) << "offset " << offset;
+        }
     }
     // Every position maps into the text, and a display break's separator to the offset after it.
     for (const qsizetype at : mirror.displayBreaks()) {
@@ -64,6 +66,29 @@ void expectExactMap(const CodeTextMirror &mirror)
         run = CodeTextMirror::isBlockBreak(c) || c == QChar::LineSeparator ? 0 : run + 1;
         ASSERT_LE(run, longestSegment);
     }
+}
+
+// No display segment holds a run of more than a few hundred combining marks.
+void expectMarkRunsShort(const CodeTextMirror &mirror)
+{
+    const QString document = mirror.documentText();
+    qsizetype run = 0;
+    for (const QChar c : document) {
+        const QChar::Category category = c.category();
+        run = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ? run + 1 : 0;
+        ASSERT_LE(run, 256);
+    }
+}
+
+TEST(CodeTextMirrorTest, KeepsTheTextItIsGivenWithoutACopy)
+{
+    // Long enough for display breaks, with CR LF pairs to find.
+    const QString text = QStringLiteral("x").repeated(3 * longestSegment) + QStringLiteral("\r\nend\r\n");
+    CodeTextMirror mirror;
+    mirror.reset(text);
+    EXPECT_EQ(mirror.text().constData(), text.constData());
+    EXPECT_FALSE(mirror.displayBreaks().isEmpty());
+    EXPECT_EQ(mirror.documentLength(), text.size() - 2 + mirror.displayBreaks().size());
 }
 
 TEST(CodeTextMirrorTest, OffsetMapOverBreaksPairsAndClusters)
@@ -85,7 +110,44 @@ TEST(CodeTextMirrorTest, OffsetMapOverBreaksPairsAndClusters)
         SCOPED_TRACE(c.name);
         CodeTextMirror mirror;
         mirror.reset(c.text);
-        EXPECT_EQ(mirror.displayBreaks(), DisplaySegments::breaks(c.text, 0, c.text.size()));
+        const QList<qsizetype> segmentBreaks = DisplaySegments::breaks(c.text, 0, c.text.size());
+        if (c.text.contains(QString(300, QChar(0x0301)))) {
+            // A flood of marks is cut shorter still.
+            EXPECT_TRUE(std::includes(mirror.displayBreaks().cbegin(), mirror.displayBreaks().cend(),
+                                      segmentBreaks.cbegin(), segmentBreaks.cend()));
+            expectMarkRunsShort(mirror);
+        } else {
+            EXPECT_EQ(mirror.displayBreaks(), segmentBreaks);
+        }
+        expectExactMap(mirror);
+    }
+}
+
+// A flood of combining marks, each run of which costs Qt the square of its length to shape,
+// shows in short segments, also where edits grew one.
+TEST(CodeTextMirrorTest, FloodsOfMarksShowInShortSegments)
+{
+    CodeTextMirror mirror;
+    QString text = QStringLiteral("ab") + QString(3000, QChar(0x0301)) + QStringLiteral("c\r\n") + QString(50, QChar(0x0300));
+    mirror.reset(text);
+    expectMarkRunsShort(mirror);
+    expectExactMap(mirror);
+    struct Edit {
+        qsizetype location;
+        qsizetype length;
+        QString replacement;
+    };
+    const std::vector<Edit> edits{
+        {1000, 0, QString(400, QChar(0x0302))}, // marks typed into the flood
+        {text.size() - 10, 0, QString(600, QChar(0x0303))}, // a short run grown into a flood
+        {500, 1200, QStringLiteral("x")},                  // most of the flood goes
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.location);
+        mirror.replace(edit.location, edit.length, edit.replacement);
+        text.replace(edit.location, edit.length, edit.replacement);
+        ASSERT_EQ(mirror.text(), text);
+        expectMarkRunsShort(mirror);
         expectExactMap(mirror);
     }
 }

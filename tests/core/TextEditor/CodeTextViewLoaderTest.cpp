@@ -10,6 +10,7 @@
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextGeometry.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/HeldWorkers.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -31,45 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps the shared workers busy until released, so a load stays queued for as long as a test
-// looks at the view meanwhile.
-class HeldWorkers {
-public:
-    HeldWorkers()
-    {
-        // One at a time: jobs given together while a thread idles may all queue for that thread.
-        for (int i = 1; i <= 4; ++i) {
-            AbandonableWorkers::shared().start([this] {
-                std::unique_lock lock(m_mutex);
-                ++m_held;
-                m_wake.notify_all();
-                m_wake.wait(lock, [this] { return m_released; });
-                --m_held;
-                m_wake.notify_all();
-            });
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this, i] { return m_held == i; });
-        }
-    }
-    ~HeldWorkers()
-    {
-        release();
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_held == 0; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_wake.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    int m_held = 0;
-    bool m_released = false;
-};
+using test::HeldWorkers;
 
 QString manyLines()
 {
@@ -157,6 +120,34 @@ TEST_F(CodeTextViewLoaderTest, ALongTextLoadsOnAWorkerAndWhatCameMeanwhileApplie
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(documentText(), shown + u'\n');
     EXPECT_EQ(view->logicalLines().starts, CodeTextGeometry::lineStarts(session->text()));
+}
+
+// The session reads its text on a worker: the view waits for it as for a load, and shows the
+// session's own decoded text, not a copy of it.
+TEST_F(CodeTextViewLoaderTest, AViewWaitsForTheTextItsSessionReads)
+{
+    for (const QString &text : {manyLines(), QStringLiteral("short\r\ntext")}) {
+        SCOPED_TRACE(text.size());
+        delete view;
+        view = nullptr;
+        {
+            HeldWorkers workers;
+            session = std::make_unique<TextEditorSession>(TextEditorSession::TextReader([text] { return text; }),
+                                                          250000, 2097152, time);
+            view = new CodeTextView(session.get(), time, &host);
+            host.show();
+            settle();
+            EXPECT_TRUE(view->isLoading());
+            EXPECT_FALSE(view->isEditable());
+            key(Qt::Key_End, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
+        EXPECT_TRUE(view->isEditable());
+        EXPECT_EQ(view->text().constData(), session->text().constData());
+        EXPECT_EQ(session->text(), text);
+        EXPECT_EQ(session->selection(), (TextRange{text.size(), 0}));
+        session->dispose();
+    }
 }
 
 TEST_F(CodeTextViewLoaderTest, TheEditorShowsItsProgressWhileTheTextLoads)

@@ -1,12 +1,17 @@
 #include "core/TextEditor/TextEditorSession.h"
 
+#include "base/AbandonableWorkers.h"
+#include "base/MainQueue.h"
 #include "base/SerialQueue.h"
+#include "core/Preview/GraphemeClusters.h"
 #include "core/TextEditor/CodeTextGeometry.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -594,6 +599,125 @@ TEST_F(TextEditorSessionTest, ReplaceAllIsOneStep)
     session->undo();
     EXPECT_EQ(session->text(), "aaaa");
     EXPECT_FALSE(session->canUndo());
+}
+
+TEST_F(TextEditorSessionTest, TheColumnOfALongLineIsLookedUpNotWalked)
+{
+    const QString line = QStringLiteral("na\u0301ive caf\u00e9 ").repeated(3000);
+    const QString text = QStringLiteral("first\n") + line + QStringLiteral("\r\nlast");
+    const qsizetype lineEnd = 6 + line.size();
+    const qint64 characters = GraphemeClusters::count(line);
+    auto session = open(text);
+    settle(*session);
+    const qint64 before = CodeTextColumns::walkedUnits();
+    session->select({lineEnd, 0});
+    EXPECT_EQ(session->lineColumn(), (std::pair<qint64, qint64>{2, characters + 1}));
+    session->select({6, line.size()});
+    EXPECT_EQ(session->selectionCount(), characters);
+    const qint64 walked = CodeTextColumns::walkedUnits() - before;
+    EXPECT_GT(walked, 0);
+    EXPECT_LE(walked, 4 * CodeTextColumns::defaultStride);
+
+    // An edit near the line's start: the column stays exact before the next scan (the line
+    // number follows it), and after it.
+    session->edit({8, 0}, QStringLiteral("\u00e9e\u0301"));
+    session->select({lineEnd + 3, 0});
+    EXPECT_EQ(session->lineColumn().second, characters + 3);
+    settle(*session);
+    EXPECT_EQ(session->lineColumn(), (std::pair<qint64, qint64>{2, characters + 3}));
+}
+
+// A text read on a worker, held back until released.
+class HeldReader {
+public:
+    TextEditorSession::TextReader reader(const QString &text)
+    {
+        return [this, text] {
+            std::unique_lock lock(m_mutex);
+            ++m_reads;
+            m_readOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+            m_wake.wait(lock, [this] { return m_released; });
+            return text;
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+    int reads()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+    bool readOnMain()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_readOnMain;
+    }
+    ~HeldReader() { release(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    int m_reads = 0;
+    bool m_readOnMain = true;
+};
+
+TEST_F(TextEditorSessionTest, ATextReadOnAWorkerIsWaitedForByWhatNeedsIt)
+{
+    HeldReader held;
+    const QString text = QStringLiteral("{\"a\": [1, 2]}");
+    TextEditorSession session(held.reader(text), 250000, 2097152, time);
+    session.selectLanguage(std::nullopt);
+    session.setFindText(QStringLiteral("a"));
+    session.processJSON(CodeJSONAction::Format);
+    ASSERT_TRUE(test::waitUntil([&] { return held.reads() == 1; }));
+    settle(session);
+    EXPECT_TRUE(session.isReading());
+    EXPECT_TRUE(session.text().isEmpty());
+    EXPECT_TRUE(session.isDetectingLanguage());
+    EXPECT_TRUE(session.isProcessing());
+    EXPECT_TRUE(session.matches().isEmpty());
+    session.edit({0, 0}, QStringLiteral("typed"));
+    session.nativeChanged(QStringLiteral("typed"));
+    EXPECT_TRUE(session.text().isEmpty());
+    EXPECT_FALSE(session.canUndo());
+
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isReading(); }));
+    EXPECT_EQ(held.reads(), 1);
+    EXPECT_FALSE(held.readOnMain());
+    EXPECT_EQ(session.original(), text);
+    // The JSON tool asked for meanwhile ran over the text.
+    session.worker().sync([] {});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(session.isProcessing());
+    EXPECT_EQ(session.jsonStatus(), TextEditorJSONStatus::valid());
+    EXPECT_EQ(session.text(), QStringLiteral("{\n  \"a\": [\n    1,\n    2\n  ]\n}"));
+    settle(session);
+    EXPECT_FALSE(session.isDetectingLanguage());
+    EXPECT_EQ(session.languageID(), QStringLiteral("json"));
+    EXPECT_EQ(session.matches().size(), 1);
+    EXPECT_TRUE(session.hasUnexportedChanges());
+}
+
+TEST_F(TextEditorSessionTest, ASessionDisposedWhileReadingDropsTheText)
+{
+    HeldReader held;
+    auto session = std::make_unique<TextEditorSession>(held.reader(QStringLiteral("late")), 250000, 2097152, time);
+    ASSERT_TRUE(test::waitUntil([&] { return held.reads() == 1; }));
+    session->dispose();
+    held.release();
+    // The worker's answer comes back and finds the session disposed.
+    bool answered = false;
+    AbandonableWorkers::shared().start([&answered] { MainQueue::async([&answered] { answered = true; }); });
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }));
+    EXPECT_FALSE(session->isReading());
+    EXPECT_TRUE(session->text().isEmpty());
+    EXPECT_TRUE(session->original().isEmpty());
 }
 
 TEST_F(TextEditorSessionTest, ASessionGoesWithoutWaitingForItsWorkersJob)
