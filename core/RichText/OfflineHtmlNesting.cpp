@@ -132,6 +132,10 @@ QString flattened(const QString &html, int depth)
     // The first ">" after the "<" looked at last: the first after any "<" before it as well, so
     // that a flood of "<" is not searched to the same ">" from each of them.
     qsizetype knownClose = -1;
+    // Where the last empty element seen ended, and its name: one just like it right after shows
+    // nothing more.
+    qsizetype emptyPairEnd = -1;
+    QStringView emptyPairName;
     qsizetype position = html.indexOf(u'<');
     while (position >= 0 && position < lastClose) {
         if (view.sliced(position).startsWith(u"<!--")) {
@@ -170,6 +174,19 @@ QString flattened(const QString &html, int depth)
         if (!open.entries.isEmpty() && endsBefore(open.entries.last().name, name))
             open.popOne();
         const bool keep = open.depth < depth;
+        if (keep && close == nameEnd && nameIsOneOf(name, {"p", "div"})) {
+            // An empty one without attributes ends where its end tag follows at once.
+            const QString endTag = QLatin1StringView("</") + name.toString() + u'>';
+            if (view.sliced(next).startsWith(endTag, Qt::CaseInsensitive)) {
+                const qsizetype pairEnd = next + endTag.size();
+                if (position == emptyPairEnd && name.compare(emptyPairName, Qt::CaseInsensitive) == 0)
+                    dropTag(position, pairEnd);
+                emptyPairEnd = pairEnd;
+                emptyPairName = name;
+                position = html.indexOf(u'<', pairEnd);
+                continue;
+            }
+        }
         if (!keep)
             dropTag(position, next);
         open.push(name, keep);
