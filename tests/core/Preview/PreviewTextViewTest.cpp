@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QThread>
@@ -526,6 +528,51 @@ TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
         QString copied = PreviewTextSegments::joinedSelection(all).value_or(all.selection().toPlainText());
         EXPECT_TRUE(copied == expected);
     }
+}
+
+// A plain text too long to lay out at once is within reach at once: End and Ctrl+End show its last
+// line and Home and Ctrl+Home its first, at the key press, and a copy of it all is the text.
+TEST(PreviewTextViewLongLineTest, TheEndsOfALongTextAreWithinReachAtOnce)
+{
+    QString line;
+    for (int i = 0; line.size() < PreviewTextView::plainLayoutUnits + 100'000; ++i)
+        line += QStringLiteral("word%1 ").arg(i % 1000);
+    const QString text = QStringLiteral("first line\n") + line + QStringLiteral("\nlast line");
+    PreviewTextView view({text, std::nullopt, std::nullopt, std::nullopt}, std::nullopt, QString(), 13);
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.shownDocument() != nullptr; }, conversionTimeoutMs));
+    QAbstractScrollArea *area = view.textArea();
+    const auto blockAt = [area](int y) {
+        const QPoint point(10, y);
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(area))
+            return plain->cursorForPosition(point).block();
+        return qobject_cast<QTextEdit *>(area)->cursorForPosition(point).block();
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool end;
+    } presses[] = {
+        {Qt::Key_End, Qt::NoModifier, true},
+        {Qt::Key_Home, Qt::NoModifier, false},
+        {Qt::Key_End, Qt::ControlModifier, true},
+        {Qt::Key_Home, Qt::ControlModifier, false},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(QKeySequence(press.key | press.modifiers).toString().toStdString());
+        QTest::keyClick(area, press.key, press.modifiers);
+        const int height = area->viewport()->height();
+        if (press.end) {
+            EXPECT_EQ(blockAt(height - 12).text().left(20).toStdString(), "last line");
+        } else {
+            EXPECT_EQ(blockAt(12).text().left(20).toStdString(), "first line");
+        }
+    }
+
+    QMetaObject::invokeMethod(area, "selectAll");
+    QMetaObject::invokeMethod(area, "copy");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
 }
 
 // The preview shares the history's text rather than copying it, and a conversion in the
