@@ -78,8 +78,15 @@ qsizetype segmentLongBlocks(QTextDocument &document)
         }
         if (ends.isEmpty())
             continue;
-        const QTextBlockFormat display = continuationOf(block.blockFormat());
-        const QTextBlockFormat line = lineContinuationOf(block.blockFormat());
+        const QTextBlockFormat original = block.blockFormat();
+        // The paragraph's spacing after it goes below its last piece only.
+        const auto spacedOnce = [&original](QTextBlockFormat format, bool last) {
+            if (!last && original.bottomMargin() != 0)
+                format.setBottomMargin(0);
+            return format;
+        };
+        const QTextBlockFormat display = continuationOf(original);
+        const QTextBlockFormat line = lineContinuationOf(original);
         const int start = block.position();
         // From the last end back, so that the earlier ones keep their positions; the block
         // handle stays on the first piece, and the loop goes on over the new, short ones.
@@ -88,7 +95,11 @@ qsizetype segmentLongBlocks(QTextDocument &document)
             cursor.setPosition(start + int(it->first));
             if (it->second)
                 cursor.setPosition(start + int(it->first) + 1, QTextCursor::KeepAnchor);
-            cursor.insertBlock(it->second ? line : display, cursor.charFormat());
+            cursor.insertBlock(spacedOnce(it->second ? line : display, it == ends.crbegin()), cursor.charFormat());
+        }
+        if (original.bottomMargin() != 0) {
+            cursor.setPosition(start);
+            cursor.setBlockFormat(spacedOnce(original, false));
         }
         cursor.endEditBlock();
         made += ends.size();

@@ -469,6 +469,7 @@ TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
         QString plain;
         QByteArray rtf;
         QByteArray html;
+        int spacedBlocks = -1; // how many blocks have space after them, where it matters
     };
     const QByteArray rtfHead = "{\\rtf1\\ansi ";
     const QString lineBreak(QChar::LineSeparator);
@@ -483,7 +484,7 @@ TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
         {"rtf short paragraphs", {}, rtfHead + QByteArray("\\pard\\qc ab\\par ").repeated(60000) + '}', {}},
         {"rtf rows", {}, rtfHead + QByteArray("\\row ").repeated(100000) + '}', {}},
         {"rtf line breaks", {}, rtfHead + QByteArray("\\line ").repeated(100000) + '}', {}},
-        {"rtf words between line breaks", {}, rtfHead + QByteArray("\\qc ab\\line ").repeated(60000) + '}', {}},
+        {"rtf words between line breaks", {}, rtfHead + "\\sa200 " + QByteArray("\\qc ab\\line ").repeated(60000) + '}', {}, 1},
         {"html line breaks", {}, {}, "<p>a" + QByteArray("<br>").repeated(100000) + "b</p>"},
         {"html empty paragraphs", {}, {}, "<p>a</p>" + QByteArray("<p></p>").repeated(30000) + "<p>b</p>"},
     };
@@ -518,6 +519,12 @@ TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
             longest = std::max(longest, block.length() - 1);
         EXPECT_LE(longest, std::max<qsizetype>(line.size(), RichTextDocument::joinedBlockUnits + RichTextDocument::joinedParagraphUnits));
+        if (flood.spacedBlocks >= 0) {
+            int spaced = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                spaced += block.blockFormat().bottomMargin() > 0;
+            EXPECT_EQ(spaced, flood.spacedBlocks);
+        }
         const QString shown = document->toPlainText();
         EXPECT_EQ(shown.size(), expected.size());
         EXPECT_TRUE(shown == expected);
