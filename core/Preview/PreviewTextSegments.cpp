@@ -29,6 +29,21 @@ QTextBlockFormat continuationOf(QTextBlockFormat format)
     return format;
 }
 
+// A line of a paragraph shown as its own block: the block's end stands for the line separator.
+QTextBlockFormat lineContinuationOf(QTextBlockFormat format)
+{
+    format.setTopMargin(0);
+    format.setTextIndent(0);
+    return format;
+}
+
+// In a block too long to lay out at once, a line separator this far from the last end ends a
+// block of its own: a flood of line breaks in one paragraph is laid out in short blocks.
+bool endsLinePiece(QChar c, qsizetype pieceUnits)
+{
+    return c == QChar::LineSeparator && pieceUnits >= RichTextDocument::joinedBlockUnits;
+}
+
 // Where the filled document starts a block: a paragraph's end, and inside a paragraph what the
 // text cursor takes for one.
 bool startsBlock(QChar c)
@@ -47,19 +62,47 @@ qsizetype segmentLongBlocks(QTextDocument &document)
             continue;
         const QString text = block.text();
         const QList<qsizetype> cuts = DisplaySegments::breaks(text, 0, text.size());
-        if (cuts.isEmpty())
+        // Where the block's line separators end a block instead, and where display breaks go.
+        QList<std::pair<qsizetype, bool>> ends; // offset, and whether a line separator goes
+        qsizetype nextCut = 0;
+        qsizetype pieceStart = 0;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (nextCut < cuts.size() && cuts.at(nextCut) == at) {
+                ends.append({at, false});
+                pieceStart = at;
+                ++nextCut;
+            } else if (endsLinePiece(text.at(at), at - pieceStart)) {
+                ends.append({at, true});
+                pieceStart = at + 1;
+            }
+        }
+        if (ends.isEmpty())
             continue;
-        const QTextBlockFormat format = continuationOf(block.blockFormat());
+        const QTextBlockFormat original = block.blockFormat();
+        // The paragraph's spacing after it goes below its last piece only.
+        const auto spacedOnce = [&original](QTextBlockFormat format, bool last) {
+            if (!last && original.bottomMargin() != 0)
+                format.setBottomMargin(0);
+            return format;
+        };
+        const QTextBlockFormat display = continuationOf(original);
+        const QTextBlockFormat line = lineContinuationOf(original);
         const int start = block.position();
-        // From the last cut back, so that the earlier ones keep their positions; the block
+        // From the last end back, so that the earlier ones keep their positions; the block
         // handle stays on the first piece, and the loop goes on over the new, short ones.
         cursor.beginEditBlock();
-        for (auto it = cuts.crbegin(); it != cuts.crend(); ++it) {
-            cursor.setPosition(start + int(*it));
-            cursor.insertBlock(format, cursor.charFormat());
+        for (auto it = ends.crbegin(); it != ends.crend(); ++it) {
+            cursor.setPosition(start + int(it->first));
+            if (it->second)
+                cursor.setPosition(start + int(it->first) + 1, QTextCursor::KeepAnchor);
+            cursor.insertBlock(spacedOnce(it->second ? line : display, it == ends.crbegin()), cursor.charFormat());
+        }
+        if (original.bottomMargin() != 0) {
+            cursor.setPosition(start);
+            cursor.setBlockFormat(spacedOnce(original, false));
         }
         cursor.endEditBlock();
-        made += cuts.size();
+        made += ends.size();
     }
     return made;
 }
@@ -103,33 +146,51 @@ bool fillSegmented(QTextDocument &document, const RichText &text)
         cursor.insertText(piece, characters);
         pieceJoins = false;
     };
+    // A paragraph too long to lay out at once has its line separators end blocks as well.
+    const auto isLongFrom = [&](qsizetype start) {
+        qsizetype at = start;
+        while (at < end && !startsBlock(whole.at(at)))
+            ++at;
+        return at - start > DisplaySegments::longestSegment;
+    };
+    const QTextBlockFormat line = lineContinuationOf(paragraph);
     cursor.beginEditBlock();
     qsizetype pieceStart = 1;
+    // The paragraphs' blocks (as the filler makes them, before any cut) and where the last began.
     qsizetype blocks = 1;
+    qsizetype paragraphStart = 0;
+    // Where the block being filled began.
     qsizetype blockStart = 0;
+    bool longParagraph = isLongFrom(0);
     for (qsizetype at = 1; at < end; ++at) {
         const bool cut = nextCut < cuts.size() && cuts.at(nextCut) == at;
-        if (!cut && !startsBlock(whole.at(at)))
+        const bool lineCut = !cut && longParagraph && endsLinePiece(whole.at(at), at - blockStart);
+        if (!cut && !lineCut && !startsBlock(whole.at(at)))
             continue;
-        if (!cut) {
+        if (!cut && !lineCut) {
+            longParagraph = isLongFrom(at + 1);
             qsizetype next = at + 1;
             while (next < end && !startsBlock(whole.at(next)) && next - at <= RichTextDocument::joinedParagraphUnits)
                 ++next;
-            if (RichTextDocument::joinsParagraph(blocks, at - blockStart, next - at - 1)
+            if (RichTextDocument::joinsParagraph(blocks, at - paragraphStart, next - at - 1)
                 && (nextCut >= cuts.size() || cuts.at(nextCut) > next)) {
                 pieceJoins = true;
                 continue;
             }
         }
         insertPiece(pieceStart, at);
-        ++blocks;
         if (cut) {
             ++nextCut;
             cursor.insertBlock(continuation, characters);
             pieceStart = at;
+        } else if (lineCut) {
+            cursor.insertBlock(line, characters);
+            pieceStart = at + 1;
         } else {
             cursor.insertBlock(paragraph, characters);
             pieceStart = at + 1;
+            paragraphStart = pieceStart;
+            ++blocks;
         }
         blockStart = pieceStart;
     }

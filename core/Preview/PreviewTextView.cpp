@@ -17,7 +17,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -100,24 +103,23 @@ RichText sharingPlainText(const QString &text, const RichTextCharFormat &format)
 // The label colour: text without a colour of its own reads in it.
 const DynamicColor previewLabelColour{QColor(255, 255, 255, 217), QColor(0, 0, 0, 217)};
 
-// A text view that shows only what it is given: links open nothing and no name is ever read
-// as a file.
-class ReadOnlyTextBrowser : public QTextBrowser {
+// What both text views of the preview share: selectable, read-only text in the label colour (or
+// the host's), kept out of PRIMARY, copied without display breaks, and the document's ends within
+// reach of the keyboard.
+template <typename TextArea>
+class ReadOnlyTextArea : public TextArea {
 public:
-    explicit ReadOnlyTextBrowser(QWidget *parent)
-        : QTextBrowser(parent)
+    explicit ReadOnlyTextArea(QWidget *parent)
+        : TextArea(parent)
     {
-        setObjectName(QLatin1String(PreviewFocus::inputIdentifier));
-        setOpenLinks(false);
-        setOpenExternalLinks(false);
-        setFrameShape(QFrame::NoFrame);
-        viewport()->setAutoFillBackground(false);
-        setAutoFillBackground(false);
+        this->setObjectName(QLatin1String(PreviewFocus::inputIdentifier));
+        this->setReadOnly(true);
+        this->setFrameShape(QFrame::NoFrame);
+        this->viewport()->setAutoFillBackground(false);
+        this->setAutoFillBackground(false);
         PrimarySelectionGuard::install(this);
         applyTextColour();
     }
-
-    QVariant loadResource(int, const QUrl &) override { return {}; }
 
     // The host's text colour, or none for the label colour of the appearance in force.
     void setTextColour(const std::optional<QColor> &colour)
@@ -129,21 +131,35 @@ public:
     QColor textColour() const { return m_fixedColour.value_or(previewLabelColour.resolved(this)); }
 
 protected:
-    void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
-
     QMimeData *createMimeDataFromSelection() const override
     {
-        QMimeData *data = QTextBrowser::createMimeDataFromSelection();
+        QMimeData *data = TextArea::createMimeDataFromSelection();
         // A paragraph shown as display segments is copied whole, without their breaks. Qt's data
         // writes its plain text when first read, so the text goes into data of our own.
-        const std::optional<QString> joined = PreviewTextSegments::joinedSelection(textCursor());
+        const std::optional<QString> joined = PreviewTextSegments::joinedSelection(this->textCursor());
         if (!data || !joined)
             return data;
         auto *whole = new QMimeData;
-        whole->setHtml(data->html());
+        if (data->hasHtml())
+            whole->setHtml(data->html());
         whole->setText(*joined);
         delete data;
         return whole;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Without a caret, Qt's views take Home and End to the ends and leave Ctrl+Home and
+        // Ctrl+End unanswered: they go to the ends as well.
+        const bool caret = this->textInteractionFlags() & Qt::TextSelectableByKeyboard;
+        if (!caret && (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument))) {
+            this->verticalScrollBar()->triggerAction(event->matches(QKeySequence::MoveToEndOfDocument)
+                                                         ? QAbstractSlider::SliderToMaximum
+                                                         : QAbstractSlider::SliderToMinimum);
+            event->accept();
+            return;
+        }
+        TextArea::keyPressEvent(event);
     }
 
     void paintEvent(QPaintEvent *event) override
@@ -151,22 +167,42 @@ protected:
         // A changed appearance repaints everything inside it: the text follows before it is drawn.
         // The palette cannot be left to follow the desktop's, which a style sheet above may hold.
         applyTextColour();
-        QTextBrowser::paintEvent(event);
+        TextArea::paintEvent(event);
     }
 
 private:
     void applyTextColour()
     {
         const QColor colour = textColour();
-        if (palette().color(QPalette::Text) == colour)
+        if (this->palette().color(QPalette::Text) == colour)
             return;
-        QPalette colours = palette();
+        QPalette colours = this->palette();
         colours.setColor(QPalette::Text, colour);
-        setPalette(colours);
+        this->setPalette(colours);
     }
 
     std::optional<QColor> m_fixedColour;
 };
+
+// The rich text view: links open nothing and no name is ever read as a file.
+class ReadOnlyTextBrowser : public ReadOnlyTextArea<QTextBrowser> {
+public:
+    explicit ReadOnlyTextBrowser(QWidget *parent)
+        : ReadOnlyTextArea<QTextBrowser>(parent)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+    }
+
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+
+protected:
+    void doSetSource(const QUrl &, QTextDocument::ResourceType) override {}
+};
+
+// The view of a long plain text: it lays out only the blocks it shows, so the whole text is
+// within reach at once, however long.
+using ReadOnlyPlainTextView = ReadOnlyTextArea<QPlainTextEdit>;
 
 // Lays a shown document out in slices of a few milliseconds. The text view's own incremental
 // layout works in steps of up to 200,000 characters, which hold the GUI thread for longer than
@@ -252,21 +288,33 @@ QFont PreviewTextView::baseFont(double fontSize)
 std::unique_ptr<QTextDocument> PreviewTextView::buildDocument(const PreviewRenderedDocument &rendered,
                                                               const QFont &baseFont)
 {
-    auto document = std::make_unique<OfflineHtmlDocument>();
-    // A null page size keeps the document from laying itself out: a layout made on a worker
-    // thread would keep that thread's font engines, which the GUI thread must not use.
-    document->setPageSize(QSizeF(0, 0));
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(baseFont);
-    document->setDocumentMargin(8);
+    const auto prepared = [&baseFont](std::unique_ptr<QTextDocument> document) {
+        // A null page size keeps the document from laying itself out: a layout made on a worker
+        // thread would keep that thread's font engines, which the GUI thread must not use.
+        document->setPageSize(QSizeF(0, 0));
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(baseFont);
+        document->setDocumentMargin(8);
+        return document;
+    };
+    if (rendered.kind == PreviewRenderedDocument::Kind::text && rendered.text.text.size() > plainLayoutUnits) {
+        std::unique_ptr<QTextDocument> plain = prepared(std::make_unique<QTextDocument>());
+        if (PreviewTextSegments::fillSegmented(*plain, rendered.text)) {
+            // Set after the filling: it then only forgets the blocks' (empty) layouts.
+            plain->setDocumentLayout(new QPlainTextDocumentLayout(plain.get()));
+            return plain;
+        }
+    }
+    std::unique_ptr<QTextDocument> built = prepared(std::make_unique<OfflineHtmlDocument>());
+    auto *document = static_cast<OfflineHtmlDocument *>(built.get());
     if (rendered.kind == PreviewRenderedDocument::Kind::html) {
         document->showHtml(rendered.html);
         PreviewTextSegments::segmentLongBlocks(*document);
     } else if (!PreviewTextSegments::fillSegmented(*document, rendered.text)) {
-        RichTextDocument::fill(document.get(), rendered.text);
+        RichTextDocument::fill(document, rendered.text);
         PreviewTextSegments::segmentLongBlocks(*document);
     }
-    return document;
+    return built;
 }
 
 bool PreviewRenderRequest::canResolveSynchronously() const
@@ -343,6 +391,11 @@ PreviewTextView::PreviewTextView(PreviewTextContent content, std::optional<int> 
     m_browser = new ReadOnlyTextBrowser(this);
     m_pages->addWidget(m_browser);
     m_placeholder = new QTextDocument(this);
+    m_plainView = new ReadOnlyPlainTextView(this);
+    m_pages->addWidget(m_plainView);
+    m_plainPlaceholder = new QTextDocument(this);
+    m_plainPlaceholder->setDocumentLayout(new QPlainTextDocumentLayout(m_plainPlaceholder));
+    m_plainView->setDocument(m_plainPlaceholder);
 
     m_progressPage = new QWidget(this);
     auto *progressLayout = new QVBoxLayout(m_progressPage);
@@ -366,9 +419,11 @@ PreviewTextView::PreviewTextView(PreviewTextContent content, std::optional<int> 
 PreviewTextView::~PreviewTextView()
 {
     m_conversionCancel.cancel();
-    // The browser must not outlive the documents it shows.
+    // The views must not outlive the documents they show.
     delete m_browser;
     m_browser = nullptr;
+    delete m_plainView;
+    m_plainView = nullptr;
 }
 
 void PreviewTextView::setContent(PreviewTextContent content)
@@ -381,7 +436,14 @@ void PreviewTextView::setContent(PreviewTextContent content)
 
 void PreviewTextView::setTextColor(const std::optional<QColor> &color)
 {
-    static_cast<ReadOnlyTextBrowser *>(m_browser)->setTextColour(color && color->isValid() ? color : std::nullopt);
+    const std::optional<QColor> colour = color && color->isValid() ? color : std::nullopt;
+    static_cast<ReadOnlyTextBrowser *>(m_browser)->setTextColour(colour);
+    static_cast<ReadOnlyPlainTextView *>(m_plainView)->setTextColour(colour);
+}
+
+QAbstractScrollArea *PreviewTextView::textArea() const
+{
+    return m_pages->currentWidget() == m_plainView ? static_cast<QAbstractScrollArea *>(m_plainView) : m_browser;
 }
 
 QColor PreviewTextView::textColor() const
@@ -445,6 +507,7 @@ void PreviewTextView::releaseDocuments()
         return;
     delete m_slicedLayout;
     m_browser->setDocument(m_placeholder);
+    m_plainView->setDocument(m_plainPlaceholder);
     m_shown = {};
     m_cache = {};
 }
@@ -494,23 +557,34 @@ void PreviewTextView::showEntry(const Entry &entry)
 {
     m_progressDelay->stop();
     m_progress->hide();
-    m_pages->setCurrentWidget(m_browser);
+    const bool plain = qobject_cast<QPlainTextDocumentLayout *>(entry.document->documentLayout());
+    QAbstractScrollArea *area = plain ? static_cast<QAbstractScrollArea *>(m_plainView) : m_browser;
+    m_pages->setCurrentWidget(area);
     if (m_shown.rendered && (m_shown.rendered == entry.rendered || *m_shown.rendered == *entry.rendered)) {
         // The same text again keeps the view and its scroll position.
         m_cache.document = m_shown.document;
         m_cache.rendered = m_shown.rendered;
         return;
     }
-    m_browser->setDocument(entry.document.get());
     delete m_slicedLayout;
-    m_slicedLayout = new SlicedLayout(entry.document.get(), [view = QPointer<PreviewTextView>(this), document = entry.document.get()] {
-        if (view && view->m_shown.document.get() == document)
-            emit view->documentLaidOut();
-    });
+    if (plain) {
+        m_browser->setDocument(m_placeholder);
+        m_plainView->setDocument(entry.document.get());
+    } else {
+        m_plainView->setDocument(m_plainPlaceholder);
+        m_browser->setDocument(entry.document.get());
+        m_slicedLayout = new SlicedLayout(entry.document.get(), [view = QPointer<PreviewTextView>(this), document = entry.document.get()] {
+            if (view && view->m_shown.document.get() == document)
+                emit view->documentLaidOut();
+        });
+    }
     m_shown = entry;
-    m_browser->verticalScrollBar()->setValue(0);
-    m_browser->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    area->horizontalScrollBar()->setValue(0);
     emit documentShown();
+    // The plain view lays out what it shows when it shows it: nothing is left for later.
+    if (plain)
+        emit documentLaidOut();
 }
 
 void PreviewTextView::showProgress()

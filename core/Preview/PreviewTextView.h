@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QAbstractScrollArea;
+class QPlainTextEdit;
 class QProgressBar;
 class QStackedLayout;
 class QTextBrowser;
@@ -67,6 +69,9 @@ class PreviewTextView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int progressDelayMs = 100;
+    // A plain text longer than this shows in a view that lays out only what it shows: laying it
+    // out whole would take seconds, and the scroll bar would reach only what was laid out.
+    static constexpr qsizetype plainLayoutUnits = 1 << 20;
 
     PreviewTextView(PreviewTextContent content, std::optional<int> characterLimit, QString truncatedNotice,
                     double fontSize, QWidget *parent = nullptr);
@@ -91,7 +96,11 @@ public:
     std::shared_ptr<const PreviewRenderedDocument> shownDocument() const;
     bool isConverting() const;
     bool isProgressIndicatorVisible() const;
+    // The rich text view (and a short plain text's).
     QTextBrowser *textBrowser() const { return m_browser; }
+    // The view now showing the text: the rich text view, or the long plain text's
+    // (a QPlainTextEdit).
+    QAbstractScrollArea *textArea() const;
 
 signals:
     // A different document went into the text view.
@@ -130,6 +139,8 @@ private:
     QTextBrowser *m_browser = nullptr;
     // Shown while no document is: the browser never points at a deleted one.
     QTextDocument *m_placeholder = nullptr;
+    QPlainTextEdit *m_plainView = nullptr;
+    QTextDocument *m_plainPlaceholder = nullptr;
     QWidget *m_progressPage = nullptr;
     QProgressBar *m_progress = nullptr;
     QTimer *m_progressDelay = nullptr;

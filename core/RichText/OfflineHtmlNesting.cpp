@@ -15,6 +15,9 @@ namespace {
 // of these is left to Qt, so that no end tag costs more than this.
 constexpr int endTagReach = 256;
 
+// A run of at least this many line-break tags goes to the import as one element.
+constexpr qsizetype lineBreakRun = 64;
+
 bool isNestingNameCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_' || c == u'.';
@@ -109,6 +112,20 @@ struct OpenElements {
     }
 };
 
+// The end of a line-break tag without attributes (<br>, <br/>, <br />) starting at `at`, or -1.
+qsizetype lineBreakTagEnd(QStringView html, qsizetype at)
+{
+    if (at + 4 > html.size() || html.at(at) != u'<' || html.at(at + 1).toLower() != u'b' || html.at(at + 2).toLower() != u'r')
+        return -1;
+    for (qsizetype i = at + 3; i < std::min(html.size(), at + 8); ++i) {
+        if (html.at(i) == u'>')
+            return i + 1;
+        if (html.at(i) != u' ' && html.at(i) != u'/')
+            return -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString flattened(const QString &html, int depth)
@@ -118,20 +135,26 @@ QString flattened(const QString &html, int depth)
     QString result;
     bool changed = false;
     qsizetype copiedTo = 0;
-    const auto dropTag = [&](qsizetype start, qsizetype end) {
+    const auto replaceTags = [&](qsizetype start, qsizetype end, QStringView replacement) {
         if (!changed) {
             result.reserve(html.size());
             changed = true;
         }
         result.append(view.sliced(copiedTo, start - copiedTo));
+        result.append(replacement);
         copiedTo = end;
     };
+    const auto dropTag = [&](qsizetype start, qsizetype end) { replaceTags(start, end, {}); };
 
     // Past the last ">" no tag closes.
     const qsizetype lastClose = html.lastIndexOf(u'>');
     // The first ">" after the "<" looked at last: the first after any "<" before it as well, so
     // that a flood of "<" is not searched to the same ">" from each of them.
     qsizetype knownClose = -1;
+    // Where the last empty element seen ended, and its name: one just like it right after shows
+    // nothing more.
+    qsizetype emptyPairEnd = -1;
+    QStringView emptyPairName;
     qsizetype position = html.indexOf(u'<');
     while (position >= 0 && position < lastClose) {
         if (view.sliced(position).startsWith(u"<!--")) {
@@ -164,12 +187,40 @@ QString flattened(const QString &html, int depth)
             continue;
         }
         if (isVoidElement(name) || view.at(close - 1) == u'/') {
-            position = html.indexOf(u'<', next);
+            qsizetype runEnd = next;
+            qsizetype breaks = 0;
+            if (lineBreakTagEnd(view, position) == next) {
+                for (qsizetype end = next; end >= 0; end = lineBreakTagEnd(view, runEnd)) {
+                    runEnd = end;
+                    ++breaks;
+                }
+            }
+            if (breaks >= lineBreakRun) {
+                // Line separators where white space is kept read as the line breaks they stand
+                // for, in one element.
+                replaceTags(position, runEnd,
+                            QString(QLatin1StringView("<span style=\"white-space:pre-wrap\">"))
+                                + QString(breaks, QChar::LineSeparator) + QLatin1StringView("</span>"));
+            }
+            position = html.indexOf(u'<', runEnd);
             continue;
         }
         if (!open.entries.isEmpty() && endsBefore(open.entries.last().name, name))
             open.popOne();
         const bool keep = open.depth < depth;
+        if (keep && close == nameEnd && nameIsOneOf(name, {"p", "div"})) {
+            // An empty one without attributes ends where its end tag follows at once.
+            const QString endTag = QLatin1StringView("</") + name.toString() + u'>';
+            if (view.sliced(next).startsWith(endTag, Qt::CaseInsensitive)) {
+                const qsizetype pairEnd = next + endTag.size();
+                if (position == emptyPairEnd && name.compare(emptyPairName, Qt::CaseInsensitive) == 0)
+                    dropTag(position, pairEnd);
+                emptyPairEnd = pairEnd;
+                emptyPairName = name;
+                position = html.indexOf(u'<', pairEnd);
+                continue;
+            }
+        }
         if (!keep)
             dropTag(position, next);
         open.push(name, keep);

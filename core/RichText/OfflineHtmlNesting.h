@@ -13,6 +13,10 @@ inline constexpr int maxDepth = 64;
 
 // `html` with the start and end tags of every element opened below `depth` open elements
 // removed; the same string when nothing is that deep. Linear in the markup's length.
+// Of a run of empty paragraphs or divisions without attributes (`<p></p><p></p>`) only the
+// first is kept: the import shows a run as it shows one, yet spends a kilobyte on each. For the
+// same reason a long run of line breaks (`<br>`) becomes one element holding as many line
+// separators.
 QString flattened(const QString &html, int depth = maxDepth);
 
 } // namespace OfflineHtmlNesting

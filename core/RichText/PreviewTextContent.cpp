@@ -16,13 +16,6 @@ namespace {
 // one character for the limit, yet would take seconds to lay out.
 constexpr int previewMarksPerCharacter = 16;
 
-// The UTF-16 units a limited rich-text preview reads: room for the limit's characters, each
-// with its marks or a long emoji sequence.
-qsizetype rtfTextRoomFor(qint64 limit)
-{
-    return qsizetype(std::max<qint64>(limit, 0) + 1) * (2 * previewMarksPerCharacter);
-}
-
 bool isPreviewMark(char32_t scalar)
 {
     const QChar::Category category = QChar::category(scalar);
@@ -85,10 +78,16 @@ QList<PreviewTextFormat> allPreviewTextFormats()
     return {PreviewTextFormat::plainText, PreviewTextFormat::html, PreviewTextFormat::rtf, PreviewTextFormat::rtfd};
 }
 
+qsizetype PreviewTextContent::limitedRoom(qint64 limit)
+{
+    return qsizetype(std::max<qint64>(limit, 0) + 1) * (2 * previewMarksPerCharacter);
+}
+
 PreviewTextContent PreviewTextContent::selecting(PreviewTextFormat format) const
 {
     PreviewTextContent selected;
     selected.plain = plain;
+    selected.plainContinues = plainContinues;
     switch (format) {
     case PreviewTextFormat::plainText: break;
     case PreviewTextFormat::html: selected.html = html; break;
@@ -123,7 +122,7 @@ PreviewTextContent::Document PreviewTextContent::document(std::optional<qint64> 
         // document is never walked.
         RtfReader::Limits limits;
         if (limit)
-            limits.maxTextLength = std::min(limits.maxTextLength, rtfTextRoomFor(*limit));
+            limits.maxTextLength = std::min(limits.maxTextLength, limitedRoom(*limit));
         if (std::optional<RichText> read = RtfReader::read(*rtf, limits)) {
             result.kind = Document::Kind::attributed;
             result.type = DocumentType::rtf;
@@ -167,7 +166,8 @@ PreviewTextContent::Document PreviewTextContent::document(std::optional<qint64> 
     // Only a limited preview is thinned: what is exported stays whole.
     const QString shown = limit ? withFewMarks(scan.cutOffset >= 0 ? plain.left(scan.cutOffset) : plain, &thinned)
                                 : plain;
-    result.text = scan.cutOffset >= 0 || thinned ? shown + separator + truncatedNotice : shown;
+    const bool cut = scan.cutOffset >= 0 || thinned || (limit && plainContinues);
+    result.text = cut ? shown + separator + truncatedNotice : shown;
     return result;
 }
 

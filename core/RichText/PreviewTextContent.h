@@ -33,6 +33,13 @@ struct PreviewTextContent {
     std::optional<QByteArray> rtfd;
     std::optional<QByteArray> rtf;
     std::optional<QByteArray> html;
+    // The plain text is the beginning of a longer one: a limited document ends with the notice.
+    bool plainContinues = false;
+
+    // The UTF-16 units a document limited to `limit` characters reads of a text: room for the
+    // characters, each with its marks or a long emoji sequence. A plain text cut there shows the
+    // same document as the whole one wherever its characters fit in the room.
+    static qsizetype limitedRoom(qint64 limit);
 
     // Keeps the plain text and the chosen form's data only.
     PreviewTextContent selecting(PreviewTextFormat format) const;

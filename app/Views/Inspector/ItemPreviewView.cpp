@@ -1,6 +1,7 @@
 #include "app/Views/Inspector/ItemPreviewView.h"
 
 #include "app/Models/AppSettings.h"
+#include "app/Models/ClipboardText.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Models/MemoryImagePreview.h"
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vanto {
 
 namespace {
@@ -49,6 +52,30 @@ QString formatTitle(PreviewTextFormat format)
         return L10n(QStringLiteral("preview.format.rtfd"), QStringLiteral("RTFD"));
     }
     return {};
+}
+
+// The beginning of a kept text that a preview limited to `limit` characters reads: a text of
+// megabytes is not decoded whole on the GUI thread to show its first characters.
+QString beginningOfText(const QByteArray &utf8, int limit, bool *continues)
+{
+    const qsizetype room = PreviewTextContent::limitedRoom(limit);
+    // A UTF-16 unit takes at most three bytes.
+    qsizetype take = std::min(utf8.size(), 3 * room);
+    if (take < utf8.size()) {
+        // Not inside a character: back over its continuation bytes.
+        while (take > 0 && (quint8(utf8.at(take)) & 0xC0) == 0x80)
+            --take;
+    }
+    QString text = ClipboardText::decode(QByteArrayView(utf8).first(take));
+    *continues = take < utf8.size();
+    if (text.size() > room) {
+        qsizetype keep = room;
+        if (text.at(keep).isLowSurrogate() && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        *continues = true;
+    }
+    return text;
 }
 
 PreviewColor parsedColor(const ClipboardItem &item)
@@ -238,10 +265,15 @@ PreviewStyle ClipboardItemPreviewView::style() const
     return style;
 }
 
-PreviewTextContent ClipboardItemPreviewView::textContent() const
+PreviewTextContent ClipboardItemPreviewView::textContent(TextPart part) const
 {
     PreviewTextContent content;
-    content.plain = m_item.textContent().value_or(QString());
+    if (const std::optional<QByteArray> &utf8 = m_item.textContentUtf8()) {
+        if (part == TextPart::beginning)
+            content.plain = beginningOfText(*utf8, compactCharacterLimit, &content.plainContinues);
+        else if (part == TextPart::whole)
+            content.plain = ClipboardText::decode(*utf8);
+    }
     if (const std::optional<ClipboardTextFormats> &formats = m_item.textFormats()) {
         content.rtfd = formats->rtfd;
         content.rtf = formats->rtf;
@@ -270,7 +302,7 @@ void ClipboardItemPreviewView::rebuildToolbar()
     // The format picker of the full form, for a text offering more than one form.
     QWidget *accessory = nullptr;
     if (!m_compact && m_item.type() == ClipboardItemType::text && isAllowed()) {
-        const QList<PreviewTextFormat> formats = textContent().availableFormats();
+        const QList<PreviewTextFormat> formats = textContent(TextPart::none).availableFormats();
         if (formats.size() >= 2) {
             auto *picker = new QToolButton;
             picker->setObjectName(QStringLiteral("textFormatPicker"));
@@ -404,7 +436,7 @@ QWidget *ClipboardItemPreviewView::makeContent()
     const PreviewStyle previewStyle = style();
     switch (m_item.type()) {
     case ClipboardItemType::text: {
-        PreviewTextContent content = textContent();
+        PreviewTextContent content = textContent(m_compact ? TextPart::beginning : TextPart::whole);
         std::optional<int> limit = compactCharacterLimit;
         if (!m_compact) {
             content = content.selecting(m_textPreviewFormat);

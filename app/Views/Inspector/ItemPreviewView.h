@@ -108,7 +108,10 @@ private:
     QWidget *makeColorContent();
     void requestImage();
     PreviewStyle style() const;
-    PreviewTextContent textContent() const;
+    // How much of the plain text a content carries: the compact form's limit reads only the
+    // beginning, and the formats offered need none of it.
+    enum class TextPart { none, beginning, whole };
+    PreviewTextContent textContent(TextPart part) const;
     void setFocusOwner(const QUuid &id, bool focused);
     void revealContent();
     void hideContent();

@@ -134,15 +134,15 @@ void preview(benchmark::State &state, const QString &text)
             view->resize(window->size());
             view->show();
         }, [&] { return laidOut; });
-        QScrollBar *bar = view->textBrowser()->verticalScrollBar();
+        QScrollBar *bar = view->textArea()->verticalScrollBar();
         // The preview takes no keys to move: its scroll bar goes to the end and back, as End would.
         step(state, "end", [&] {
             bar->setValue(bar->maximum());
-            view->textBrowser()->viewport()->repaint();
+            view->textArea()->viewport()->repaint();
         }, [] { return true; });
         step(state, "home", [&] {
             bar->setValue(0);
-            view->textBrowser()->viewport()->repaint();
+            view->textArea()->viewport()->repaint();
         }, [] { return true; });
         step(state, "zoom", [&] { view->setFontSize(26); }, [&] { return !view->isConverting(); });
         state.counters["peak_MB_above_start"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);

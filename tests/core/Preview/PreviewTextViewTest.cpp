@@ -16,7 +16,10 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QThreadPool>
 #include <QTextLayout>
@@ -421,6 +424,8 @@ TEST(PreviewTextViewLongLineTest, PlainTextFilledInPiecesEqualsTheFilledAndSegme
         line + QChar(0x2028) + line,
         QStringLiteral("x") + QString(6000, u'\n') + QStringLiteral("tail\n"),
         QStringLiteral("ab\n").repeated(5000) + line + QStringLiteral("\n") + QStringLiteral("cd\n").repeated(300),
+        QStringLiteral("ab\u2028").repeated(3000) + QStringLiteral("\nab\u2028cd\n").repeated(5000) + line
+            + QStringLiteral("\u2028ef").repeated(2000),
     };
     RichTextCharFormat format;
     format.halfPoints = 26;
@@ -452,8 +457,8 @@ TEST(PreviewTextViewLongLineTest, PlainTextFilledInPiecesEqualsTheFilledAndSegme
     EXPECT_FALSE(PreviewTextSegments::fillSegmented(unused, bold));
 }
 
-// Floods of empty or short paragraphs, read from RTF or given as plain text, keep the document's
-// blocks few and short, and its text whole.
+// Floods of empty or short paragraphs and of line breaks, as plain text, RTF or HTML, keep the
+// document's blocks few and short, and its text whole.
 TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
 {
     QString line;
@@ -463,47 +468,118 @@ TEST(PreviewTextViewLongLineTest, ParagraphFloodsStayInFewShortBlocksAndWhole)
         const char *name;
         QString plain;
         QByteArray rtf;
+        QByteArray html;
+        int spacedBlocks = -1; // how many blocks have space after them, where it matters
     };
     const QByteArray rtfHead = "{\\rtf1\\ansi ";
+    const QString lineBreak(QChar::LineSeparator);
     const Flood floods[] = {
-        {"line feeds", QStringLiteral("x") + QString(200000, u'\n'), {}},
-        {"short lines", QStringLiteral("ab\n").repeated(100000), {}},
-        {"mixed breaks", QStringLiteral("x") + QStringLiteral("\r\n\u2029").repeated(60000) + u'y', {}},
-        {"short lines between long ones", (QStringLiteral("a\n").repeated(20) + line + u'\n').repeated(5000), {}},
-        {"rtf empty paragraphs", {}, rtfHead + QByteArray("\\par ").repeated(200000) + '}'},
-        {"rtf short paragraphs", {}, rtfHead + QByteArray("\\pard\\qc ab\\par ").repeated(60000) + '}'},
-        {"rtf rows", {}, rtfHead + QByteArray("\\row ").repeated(100000) + '}'},
+        {"line feeds", QStringLiteral("x") + QString(200000, u'\n'), {}, {}},
+        {"short lines", QStringLiteral("ab\n").repeated(100000), {}, {}},
+        {"mixed breaks", QStringLiteral("x") + QStringLiteral("\r\n\u2029").repeated(60000) + u'y', {}, {}},
+        {"short lines between long ones", (QStringLiteral("a\n").repeated(20) + line + u'\n').repeated(5000), {}, {}},
+        {"line separators", QStringLiteral("x") + QString(200000, QChar::LineSeparator) + u'y', {}, {}},
+        {"words between line separators", (QStringLiteral("ab") + lineBreak).repeated(60000) + QStringLiteral("end"), {}, {}},
+        {"rtf empty paragraphs", {}, rtfHead + QByteArray("\\par ").repeated(200000) + '}', {}},
+        {"rtf short paragraphs", {}, rtfHead + QByteArray("\\pard\\qc ab\\par ").repeated(60000) + '}', {}},
+        {"rtf rows", {}, rtfHead + QByteArray("\\row ").repeated(100000) + '}', {}},
+        {"rtf line breaks", {}, rtfHead + QByteArray("\\line ").repeated(100000) + '}', {}},
+        {"rtf words between line breaks", {}, rtfHead + "\\sa200 " + QByteArray("\\qc ab\\line ").repeated(60000) + '}', {}, 1},
+        {"html line breaks", {}, {}, "<p>a" + QByteArray("<br>").repeated(100000) + "b</p>"},
+        {"html empty paragraphs", {}, {}, "<p>a</p>" + QByteArray("<p></p>").repeated(30000) + "<p>b</p>"},
     };
     for (const Flood &flood : floods) {
         SCOPED_TRACE(flood.name);
-        RichText rich;
         QString expected;
-        QTextDocument document;
-        document.setUndoRedoEnabled(false);
-        if (flood.rtf.isEmpty()) {
-            rich.append(flood.plain);
-            ASSERT_TRUE(PreviewTextSegments::fillSegmented(document, rich));
-            expected = flood.plain;
-            expected.replace(u'\r', u'\n').replace(QChar::ParagraphSeparator, u'\n');
-        } else {
+        PreviewTextContent content{flood.plain, std::nullopt, std::nullopt, std::nullopt};
+        if (!flood.rtf.isEmpty()) {
+            content.rtf = flood.rtf;
             std::optional<RichText> read = RtfReader::read(flood.rtf);
             ASSERT_TRUE(read);
-            rich = *read;
-            RichTextDocument::fill(&document, rich);
-            expected = rich.text;
+            expected = read->text;
+        } else if (!flood.html.isEmpty()) {
+            content.html = flood.html;
+            // What Qt's own import of the markup reads.
+            QTextDocument reference;
+            reference.setHtml(QString::fromUtf8(flood.html));
+            expected = reference.toPlainText();
+        } else {
+            expected = flood.plain;
         }
+        const std::unique_ptr<QTextDocument> document =
+            PreviewTextView::buildDocument(PreviewRenderRequest{content, std::nullopt, QString(), 13}.resolve(),
+                                           PreviewTextView::baseFont(13));
+        expected.replace(u'\r', u'\n').replace(QChar::ParagraphSeparator, u'\n');
         if (expected.endsWith(u'\n'))
             expected.chop(1);
+        expected.replace(QChar::LineSeparator, u'\n');
         const qsizetype units = expected.size();
-        EXPECT_LE(document.blockCount(), RichTextDocument::separateBlocks + 2 * units / RichTextDocument::joinedParagraphUnits + 1);
+        EXPECT_LE(document->blockCount(), RichTextDocument::separateBlocks + 2 * units / RichTextDocument::joinedParagraphUnits + 1);
         int longest = 0;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
             longest = std::max(longest, block.length() - 1);
         EXPECT_LE(longest, std::max<qsizetype>(line.size(), RichTextDocument::joinedBlockUnits + RichTextDocument::joinedParagraphUnits));
-        const QString shown = document.toPlainText();
+        if (flood.spacedBlocks >= 0) {
+            int spaced = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                spaced += block.blockFormat().bottomMargin() > 0;
+            EXPECT_EQ(spaced, flood.spacedBlocks);
+        }
+        const QString shown = document->toPlainText();
         EXPECT_EQ(shown.size(), expected.size());
         EXPECT_TRUE(shown == expected);
+
+        // A copy of everything gives the text as it was.
+        QTextCursor all(document.get());
+        all.select(QTextCursor::Document);
+        QString copied = PreviewTextSegments::joinedSelection(all).value_or(all.selection().toPlainText());
+        EXPECT_TRUE(copied == expected);
     }
+}
+
+// A plain text too long to lay out at once is within reach at once: End and Ctrl+End show its last
+// line and Home and Ctrl+Home its first, at the key press, and a copy of it all is the text.
+TEST(PreviewTextViewLongLineTest, TheEndsOfALongTextAreWithinReachAtOnce)
+{
+    QString line;
+    for (int i = 0; line.size() < PreviewTextView::plainLayoutUnits + 100'000; ++i)
+        line += QStringLiteral("word%1 ").arg(i % 1000);
+    const QString text = QStringLiteral("first line\n") + line + QStringLiteral("\nlast line");
+    PreviewTextView view({text, std::nullopt, std::nullopt, std::nullopt}, std::nullopt, QString(), 13);
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.shownDocument() != nullptr; }, conversionTimeoutMs));
+    QAbstractScrollArea *area = view.textArea();
+    const auto blockAt = [area](int y) {
+        const QPoint point(10, y);
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(area))
+            return plain->cursorForPosition(point).block();
+        return qobject_cast<QTextEdit *>(area)->cursorForPosition(point).block();
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool end;
+    } presses[] = {
+        {Qt::Key_End, Qt::NoModifier, true},
+        {Qt::Key_Home, Qt::NoModifier, false},
+        {Qt::Key_End, Qt::ControlModifier, true},
+        {Qt::Key_Home, Qt::ControlModifier, false},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(QKeySequence(press.key | press.modifiers).toString().toStdString());
+        QTest::keyClick(area, press.key, press.modifiers);
+        const int height = area->viewport()->height();
+        if (press.end) {
+            EXPECT_EQ(blockAt(height - 12).text().left(20).toStdString(), "last line");
+        } else {
+            EXPECT_EQ(blockAt(12).text().left(20).toStdString(), "first line");
+        }
+    }
+
+    QMetaObject::invokeMethod(area, "selectAll");
+    QMetaObject::invokeMethod(area, "copy");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
 }
 
 // The preview shares the history's text rather than copying it, and a conversion in the

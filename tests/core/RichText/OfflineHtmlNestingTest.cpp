@@ -33,6 +33,17 @@ TEST(OfflineHtmlNestingTest, TagsBelowTheDepthAreDroppedAndEverythingTheyHoldIsK
          QStringLiteral("<DIV>x</div>")},
         {"attributes go with their tag", QStringLiteral("<a href=\"u\"><b style=\"color:red\">x</b></a>"), 1,
          QStringLiteral("<a href=\"u\">x</a>")},
+        {"a run of empty paragraphs or divisions is one",
+         QStringLiteral("a<p></p><p></p><P></P><div></div><div></div>b<p></p>"), 64,
+         QStringLiteral("a<p></p><div></div>b<p></p>")},
+        {"a long run of line breaks is one element",
+         QStringLiteral("a<br>") + QStringLiteral("<br><BR/><br />").repeated(30) + QStringLiteral("b<br><br>c<br class=\"x\">"),
+         64,
+         QStringLiteral("a<span style=\"white-space:pre-wrap\">") + QString(91, QChar::LineSeparator)
+             + QStringLiteral("</span>b<br><br>c<br class=\"x\">")},
+        {"empty ones with attributes or apart stay",
+         QStringLiteral("<p class=\"x\"></p><p class=\"x\"></p><p></p> <p></p><p>x</p><p>x</p>"), 64,
+         QStringLiteral("<p class=\"x\"></p><p class=\"x\"></p><p></p> <p></p><p>x</p><p>x</p>")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,6 +149,55 @@ TEST(ItemPreviewViewTest, TheCompactFormCutsTextAndTheFullFormDoesNot)
               QString(4000, QLatin1Char('x')) + QStringLiteral("\n\n… [Preview truncated at 4,000 characters]"));
 }
 
+// The compact form decodes only the beginning of a long text that its characters can reach, and
+// shows what the whole text would show.
+TEST(ItemPreviewViewTest, TheCompactFormReadsOnlyTheBeginningOfALongText)
+{
+    const qsizetype room = PreviewTextContent::limitedRoom(ClipboardItemPreviewView::compactCharacterLimit);
+    QString marked; // letters under more marks than a preview keeps
+    while (marked.size() < 3 * room)
+        marked += QStringLiteral("a\u0301\u0302\u0303");
+    QString heavy; // fewer letters in the room than the limit
+    while (heavy.size() < 2 * room)
+        heavy += QStringLiteral("b") + QString(40, QChar(0x0301));
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"ascii", QStringLiteral("words on a line ").repeated(40000)},
+        {"three-byte letters", QString(3 * room, QChar(0x6F22))},
+        {"surrogate pairs", QStringLiteral("\U0001F600").repeated(room)},
+        {"letters under marks", marked},
+        {"letters under many marks", heavy},
+        {"a short text", QStringLiteral("short\ntext")},
+    };
+    const QString notice = ClipboardItemPreviewView::truncatedNotice();
+    InspectorWorld world;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe;
+        const ClipboardItem item = world.capture(Payload::Text{c.text});
+        ClipboardItemPreviewView probed(item, *world.h.store, true, *world.h.manager, *world.h.settings,
+                                        probe.services());
+        EXPECT_LE(probe.plain.size(), room);
+        EXPECT_TRUE(c.text.startsWith(probe.plain));
+
+        ClipboardItemPreviewView view(item, *world.h.store, true, *world.h.manager, *world.h.settings);
+        auto *shown = qobject_cast<PreviewTextView *>(view.content());
+        ASSERT_NE(shown, nullptr);
+        const PreviewTextContent whole{c.text, std::nullopt, std::nullopt, std::nullopt};
+        const QString wholeDocument = whole.document(ClipboardItemPreviewView::compactCharacterLimit, notice).text;
+        const QString document = shown->content().document(ClipboardItemPreviewView::compactCharacterLimit, notice).text;
+        if (c.text == heavy) {
+            // Its 4,000 letters do not fit in the room: it shows those that do, cut.
+            EXPECT_TRUE(document.endsWith(notice));
+            EXPECT_TRUE(wholeDocument.startsWith(document.chopped(notice.size() + 2)));
+        } else {
+            EXPECT_TRUE(document == wholeDocument) << document.size() << " " << wholeDocument.size();
+        }
+    }
+}
+
 // The toolbar offers the item's actions without quick view in the full form and without the
 // colour copy (the palette has its own).
 TEST(ItemPreviewViewTest, TheToolbarFiltersTheActionsByForm)
