@@ -6,6 +6,7 @@
 
 #include "core/Preview/GraphemeClusters.h"
 #include "core/TextEditor/CodeTextGeometry.h"
+#include "tests/support/Utf16Units.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 namespace vanto {
 namespace {
 
-QString columnsText(std::initializer_list<char16_t> list)
-{
-    QString s;
-    for (char16_t c : list)
-        s.append(QChar(c));
-    return s;
-}
-
 // Texts whose characters are longer than a unit, so that marks fall inside them.
 const QList<QString> &columnsCases()
 {
@@ -31,13 +24,13 @@ const QList<QString> &columnsCases()
         QString(),
         QStringLiteral("plain ascii words"),
         QStringLiteral("a\r\nb\r\n\r\nc\rd\ne"),
-        columnsText({'a', 0x301, 0x302, 'b', 0x300, 'c'}),
-        columnsText({'x', 0xD83D, 0xDC69, 0x200D, 0xD83D, 0xDC69, 0x200D, 0xD83D, 0xDC67, 'y'}),
-        columnsText({0xD83C, 0xDDE9, 0xD83C, 0xDDEA, 0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDEE}),
-        columnsText({0x1100, 0x1161, 0x11A8, 'k', 0xAC00, 0x11A8}),
-        columnsText({'l', 0x85, 'm', 0x85, 0x85, 'n', 0x2028, 'o'}),
+        test::utf16Units({'a', 0x301, 0x302, 'b', 0x300, 'c'}),
+        test::utf16Units({'x', 0xD83D, 0xDC69, 0x200D, 0xD83D, 0xDC69, 0x200D, 0xD83D, 0xDC67, 'y'}),
+        test::utf16Units({0xD83C, 0xDDE9, 0xD83C, 0xDDEA, 0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDEE}),
+        test::utf16Units({0x1100, 0x1161, 0x11A8, 'k', 0xAC00, 0x11A8}),
+        test::utf16Units({'l', 0x85, 'm', 0x85, 0x85, 'n', 0x2028, 'o'}),
         QStringLiteral("e") + QString(40, QChar(0x301)) + QStringLiteral("nd"),
-        columnsText({0xD800, 'a', 0xDC00, 0xDBFF}),
+        test::utf16Units({0xD800, 'a', 0xDC00, 0xDBFF}),
     };
     return cases;
 }

@@ -1,5 +1,7 @@
 #include "core/TextEditor/CodeTextGeometry.h"
 
+#include "tests/support/Utf16Units.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -8,29 +10,21 @@
 namespace vanto {
 namespace {
 
-QString units(std::initializer_list<char16_t> list)
-{
-    QString s;
-    for (char16_t c : list)
-        s.append(QChar(c));
-    return s;
-}
-
 TEST(CodeTextGeometryTest, LineStarts)
 {
     using L = QList<qsizetype>;
     const std::vector<std::pair<QString, L>> cases{
         {"", L{0}},
-        {units({'a', '\n', 'b'}), L{0, 2}},
-        {units({'a', '\r', '\n', 'b'}), L{0, 3}},
-        {units({'a', '\r', 'b'}), L{0, 2}},
-        {units({'a', '\n'}), L{0, 2}},
-        {units({'\r', '\r', '\n'}), L{0, 1, 3}},
-        {units({'\n', '\r'}), L{0, 1, 2}},
-        {units({0x2028}), L{0, 1}},
-        {units({0x2029, 'x'}), L{0, 1}},
-        {units({0x85}), L{0}},
-        {units({0x0B, 0x0C}), L{0}},
+        {test::utf16Units({'a', '\n', 'b'}), L{0, 2}},
+        {test::utf16Units({'a', '\r', '\n', 'b'}), L{0, 3}},
+        {test::utf16Units({'a', '\r', 'b'}), L{0, 2}},
+        {test::utf16Units({'a', '\n'}), L{0, 2}},
+        {test::utf16Units({'\r', '\r', '\n'}), L{0, 1, 3}},
+        {test::utf16Units({'\n', '\r'}), L{0, 1, 2}},
+        {test::utf16Units({0x2028}), L{0, 1}},
+        {test::utf16Units({0x2029, 'x'}), L{0, 1}},
+        {test::utf16Units({0x85}), L{0}},
+        {test::utf16Units({0x0B, 0x0C}), L{0}},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(CodeTextGeometry::lineStarts(text), expected) << text.toStdString();
@@ -49,8 +43,8 @@ TEST(CodeTextGeometryTest, EditsKeepTheIndexCurrent)
 {
     const std::vector<EditCase> cases{
         {"ab\ncd", "axb\ncd", 1, 1, 1, {0, 4}},                                  // shift path
-        {units({'a', '\r', 'x', '\n', 'b'}), units({'a', '\r', '\n', 'b'}), 2, 0, -1, {0, 3}}, // CR LF joined
-        {units({'a', '\r', '\n', 'b'}), units({'a', '\r', 'x', '\n', 'b'}), 2, 1, 1, {0, 2, 4}}, // parted
+        {test::utf16Units({'a', '\r', 'x', '\n', 'b'}), test::utf16Units({'a', '\r', '\n', 'b'}), 2, 0, -1, {0, 3}}, // CR LF joined
+        {test::utf16Units({'a', '\r', '\n', 'b'}), test::utf16Units({'a', '\r', 'x', '\n', 'b'}), 2, 1, 1, {0, 2, 4}}, // parted
         {"abc", "abc\n", 3, 1, 1, {0, 4}},
         {"a\nb\nc", "a\nc", 1, 0, -2, {0, 2}},
         {"ab\ncd", "ab\ncd!", 2, 0, 2, {0, 3}}, // a delta that does not fit: rebuilt

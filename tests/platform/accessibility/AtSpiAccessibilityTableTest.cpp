@@ -75,6 +75,22 @@ bool onlyGeometryAsked(const QStringList &calls)
     return !calls.isEmpty();
 }
 
+// Makes a call the fake logs after everything asked before it, and answers how many calls the
+// fake has logged by then. `settle` also takes in what reached this side meanwhile, so that on
+// the table's own connection the mark comes after any report the fake sent before it.
+qsizetype markCalls(const AccessibilityAPI &api, test::FakeAtSpiProcess &fake, int &marks, bool settle)
+{
+    const QString line =
+        QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
+    const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
+    api.setTimeout(element, 10);
+    api.copy(element, QStringLiteral("AXRole"));
+    EXPECT_TRUE(test::waitUntil([&] { return fake.calls().contains(line); }));
+    if (settle)
+        QCoreApplication::processEvents();
+    return fake.calls().size();
+}
+
 } // namespace
 
 TEST(AtSpiAccessibilityTable, LocatesTheFocusedEntryAskingOnlyForGeometry)
@@ -134,18 +150,9 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
         FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
                                     FocusedInputLocator::maxBudget);
         EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
-        // A call the fake logs after everything asked before it.
         const auto api = table.api();
         int marks = 0;
-        auto mark = [&] {
-            const QString line =
-                QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
-            const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
-            api.setTimeout(element, 10);
-            api.copy(element, QStringLiteral("AXRole"));
-            EXPECT_TRUE(test::waitUntil([&] { return fake.calls().contains(line); }));
-            return fake.calls().size();
-        };
+        auto mark = [&] { return markCalls(api, fake, marks, false); };
         // A loaded machine may let one call outlast its messaging time-out: ask again then.
         std::optional<Outcome> outcome;
         quint64 roundTrips = 0;
@@ -208,18 +215,7 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
                                     FocusedInputLocator::maxBudget);
         const auto api = table.api();
         int marks = 0;
-        // A call the fake logs after everything asked before it; on the table's own connection,
-        // it also comes after any report the fake sent before.
-        auto mark = [&] {
-            const QString line =
-                QStringLiteral("org.a11y.atspi.Accessible.GetRole /org/a11y/atspi/accessible/mark%1").arg(++marks);
-            const AccessibilityElement element{fake.appName(), line.section(QLatin1Char(' '), 1), 0};
-            api.setTimeout(element, 10);
-            api.copy(element, QStringLiteral("AXRole"));
-            EXPECT_TRUE(test::waitUntil([&] { return fake.calls().contains(line); }));
-            QCoreApplication::processEvents();
-            return fake.calls().size();
-        };
+        auto mark = [&] { return markCalls(api, fake, marks, true); };
         // The table listens once it asked the registry for the reports.
         ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
         ASSERT_TRUE(fake.command("report 1"));
