@@ -171,6 +171,16 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
                                                     QStringLiteral("release v 0x4"),
                                                     QStringLiteral("release Control_L 0x4")}));
         EXPECT_TRUE(target.keyLines().isEmpty());
+
+        // The window manager hands the focus on from windows that go; the next round starts
+        // once it has, so that a late hand-over cannot land on that round's windows.
+        const quint32 gone[] = {target.window(), intruder.window()};
+        target.quit();
+        intruder.quit();
+        EXPECT_TRUE(waitUntil([&] {
+            const std::optional<RunningApplication> front = windows->activeApplication();
+            return !front || (front->windowId != gone[0] && front->windowId != gone[1]);
+        }));
     }
 }
 
