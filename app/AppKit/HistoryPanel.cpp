@@ -404,7 +404,7 @@ void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<
     if (opening.inSettingsMode)
         navigation.openSettings(opening.settingsSection);
     else
-        navigation.setMode(MainViewMode::clipboard());
+        returnToList();
     // A copy made just before the opening is captured now, not at the next poll.
     m_manager.monitor().checkForChanges();
     m_manager.coordinator().reloadItems();
@@ -443,6 +443,14 @@ std::optional<QRectF> HistoryPanel::placedFrame(const PanelAnchor &anchor, const
     if (const QRectF *item = anchor.statusItemRect())
         return PanelPlacement::frameBelow(size, *item, visible);
     return PanelPlacement::frame(size, usable, visible);
+}
+
+void HistoryPanel::returnToList()
+{
+    // Every mode change redraws the views: the list that already shows announces none.
+    AppNavigationState &navigation = m_manager.navigationState();
+    if (navigation.mode() != MainViewMode::clipboard())
+        navigation.setMode(MainViewMode::clipboard());
 }
 
 void HistoryPanel::cancelPendingOpening()
@@ -486,7 +494,7 @@ void HistoryPanel::lockClipboardHistory()
     m_historyAccess.setLocked(true);
     m_pasteRequestGate.request.reset();
     orderOut();
-    m_manager.navigationState().setMode(MainViewMode::clipboard());
+    returnToList();
 }
 
 // --- Closing -------------------------------------------------------------------------------------
@@ -511,7 +519,7 @@ void HistoryPanel::finishClose()
 {
     m_pasteRequestGate.request.reset();
     orderOut();
-    m_manager.navigationState().setMode(MainViewMode::clipboard());
+    returnToList();
 }
 
 void HistoryPanel::orderOut()
@@ -637,7 +645,7 @@ void HistoryPanel::handleItemSelection(qint64 expectedClipboardChangeCount, cons
     // Close, or step back to the target for a direct paste. Hiding leaves the gate alone, so the paste still goes ahead.
     if (close) {
         orderOut();
-        m_manager.navigationState().setMode(MainViewMode::clipboard());
+        returnToList();
     } else if (direct) {
         stepBack(target);
     }

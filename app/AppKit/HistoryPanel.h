@@ -222,6 +222,7 @@ private:
                                       const std::optional<FocusedInputDesktop> &desktop) const;
     void stepBack(const std::optional<RunningApplication> &target);
     void finishClose();
+    void returnToList();
     void updateAppearance();
     void updateWindowShape();
     // Gives the native window the visual the compositor calls for; while hidden only.
