@@ -80,8 +80,9 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     // The window manager reads the icon again at every mapping: the application's 256-pixel
     // icon cost each opening a quarter of a megabyte over the wire.
     setWindowIcon(QIcon(QApplication::windowIcon().pixmap(32, 32)));
-    // The card draws its own rounded, shadowed outline on a clear window.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The card draws its own rounded, shadowed outline on a clear window where a compositor
+    // shows clear pixels; without one the window takes the screen's plain visual.
+    setAttribute(Qt::WA_TranslucentBackground, isCompositing());
     // The panel takes the keyboard itself, with the user's timestamp.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(currentContentSize(m_manager.settings(), m_manager.navigationState().mode()));
@@ -109,7 +110,11 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     updateAppearance();
     setupSettingsObserver();
     if (m_env.compositor)
-        connect(m_env.compositor, &CompositorWatch::compositingChanged, this, [this] { updateWindowShape(); });
+        connect(m_env.compositor, &CompositorWatch::compositingChanged, this, [this] {
+            if (!isVisible())
+                matchVisualToCompositor();
+            updateWindowShape();
+        });
     updateWindowShape();
     qApp->installEventFilter(this);
     // Frameless: without this only a window manager's own Alt+drag would move the panel.
@@ -252,11 +257,29 @@ void HistoryPanel::resizeEvent(QResizeEvent *event)
     updateWindowShape();
 }
 
+bool HistoryPanel::isCompositing() const
+{
+    return !m_env.compositor || m_env.compositor->isCompositing();
+}
+
+void HistoryPanel::matchVisualToCompositor()
+{
+    const bool translucent = isCompositing();
+    if (testAttribute(Qt::WA_TranslucentBackground) == translucent)
+        return;
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // An X window keeps the visual it was made with: the next showing makes a new one. A shown
+    // panel keeps its window until it hides, its corners cut by the shape meanwhile.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
+    updateWindowShape();
+}
+
 void HistoryPanel::updateWindowShape()
 {
     // The card is opaque; only the pixels beyond its rounded corners are clear, and without a
-    // compositor they would show black.
-    if (!m_env.compositor || m_env.compositor->isCompositing()) {
+    // compositor, or in a window made without an alpha channel, they would show black.
+    if (isCompositing() && testAttribute(Qt::WA_TranslucentBackground)) {
         if (!mask().isEmpty())
             clearMask();
         return;
@@ -272,6 +295,8 @@ void HistoryPanel::makeKeyAndOrderFront()
 {
     if (!m_historyAccess.isSessionAuthorized())
         return;
+    if (!isVisible())
+        matchVisualToCompositor();
     if (m_env.windowSystem)
         m_env.windowSystem->preparePanel(*this);
     show();
@@ -379,7 +404,7 @@ void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<
     if (opening.inSettingsMode)
         navigation.openSettings(opening.settingsSection);
     else
-        navigation.setMode(MainViewMode::clipboard());
+        returnToList();
     // A copy made just before the opening is captured now, not at the next poll.
     m_manager.monitor().checkForChanges();
     m_manager.coordinator().reloadItems();
@@ -418,6 +443,14 @@ std::optional<QRectF> HistoryPanel::placedFrame(const PanelAnchor &anchor, const
     if (const QRectF *item = anchor.statusItemRect())
         return PanelPlacement::frameBelow(size, *item, visible);
     return PanelPlacement::frame(size, usable, visible);
+}
+
+void HistoryPanel::returnToList()
+{
+    // Every mode change redraws the views: the list that already shows announces none.
+    AppNavigationState &navigation = m_manager.navigationState();
+    if (navigation.mode() != MainViewMode::clipboard())
+        navigation.setMode(MainViewMode::clipboard());
 }
 
 void HistoryPanel::cancelPendingOpening()
@@ -461,7 +494,7 @@ void HistoryPanel::lockClipboardHistory()
     m_historyAccess.setLocked(true);
     m_pasteRequestGate.request.reset();
     orderOut();
-    m_manager.navigationState().setMode(MainViewMode::clipboard());
+    returnToList();
 }
 
 // --- Closing -------------------------------------------------------------------------------------
@@ -486,7 +519,7 @@ void HistoryPanel::finishClose()
 {
     m_pasteRequestGate.request.reset();
     orderOut();
-    m_manager.navigationState().setMode(MainViewMode::clipboard());
+    returnToList();
 }
 
 void HistoryPanel::orderOut()
@@ -612,7 +645,7 @@ void HistoryPanel::handleItemSelection(qint64 expectedClipboardChangeCount, cons
     // Close, or step back to the target for a direct paste. Hiding leaves the gate alone, so the paste still goes ahead.
     if (close) {
         orderOut();
-        m_manager.navigationState().setMode(MainViewMode::clipboard());
+        returnToList();
     } else if (direct) {
         stepBack(target);
     }

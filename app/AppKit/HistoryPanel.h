@@ -145,6 +145,8 @@ public:
     void updateWindowSizeForCurrentSettings(bool animated);
     // The card's corner radius: without a compositor the window's shape cuts the corners.
     static constexpr double cornerRadius = 12;
+    // Whether clear pixels show what lies below (no compositor watch: they always do).
+    bool isCompositing() const;
     // The frame in y-up points, and the frame a running animation moves to.
     QRectF designFrame() const;
     void setDesignFrame(const QRectF &frame, bool animate = false);
@@ -220,8 +222,11 @@ private:
                                       const std::optional<FocusedInputDesktop> &desktop) const;
     void stepBack(const std::optional<RunningApplication> &target);
     void finishClose();
+    void returnToList();
     void updateAppearance();
     void updateWindowShape();
+    // Gives the native window the visual the compositor calls for; while hidden only.
+    void matchVisualToCompositor();
     void setupSettingsObserver();
     bool ownsWidget(const QObject *object) const;
 

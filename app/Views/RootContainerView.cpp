@@ -197,14 +197,17 @@ RootContainerView::RootContainerView(Services services, QWidget *parent)
     buildToast();
     m_tooltipHost = new VantoTooltipHost(m_settings, this);
 
+    // Each opening and closing announces these, mostly unchanged.
     connect(&m_historyAccess, &ClipboardHistoryAccessController::isSessionAuthorizedChanged, this,
-            &RootContainerView::refresh);
-    connect(&m_navigation, &AppNavigationState::modeChanged, this, &RootContainerView::refresh);
-    connect(&m_navigation, &AppNavigationState::itemPreviewIDChanged, this, &RootContainerView::refresh);
-    connect(&m_navigation, &AppNavigationState::isShowingClearAllConfirmationChanged, this, &RootContainerView::refresh);
+            &RootContainerView::refreshOnChange);
+    connect(&m_navigation, &AppNavigationState::modeChanged, this, &RootContainerView::refreshOnChange);
+    connect(&m_navigation, &AppNavigationState::itemPreviewIDChanged, this, &RootContainerView::refreshOnChange);
+    connect(&m_navigation, &AppNavigationState::isShowingClearAllConfirmationChanged, this,
+            &RootContainerView::refreshOnChange);
     connect(&m_navigation, &AppNavigationState::isShowingPastePermissionAlertChanged, this,
             &RootContainerView::refreshAlert);
-    connect(&m_manager.viewModel(), &ClipboardViewModel::isModalPresentedChanged, this, &RootContainerView::refresh);
+    connect(&m_manager.viewModel(), &ClipboardViewModel::isModalPresentedChanged, this,
+            &RootContainerView::refreshOnChange);
     connect(&m_settings, &AppSettings::changed, this, &RootContainerView::refresh);
     connect(&m_settings.gettingStarted(), &GettingStartedController::currentTipChanged, this,
             &RootContainerView::refresh);
@@ -312,8 +315,41 @@ bool RootContainerView::highlightsPresentation() const
         && !m_manager.viewModel().isModalPresented() && !m_navigation.hasPreview();
 }
 
+RootContainerView::RefreshInputs RootContainerView::refreshInputs() const
+{
+    return {isAuthorized(), m_navigation.mode(), m_navigation.isShowingClearAllConfirmation(),
+            m_manager.viewModel().isModalPresented(), m_navigation.hasPreview()};
+}
+
+void RootContainerView::refreshOnChange()
+{
+    const RefreshInputs now = refreshInputs();
+    if (m_refreshed == now)
+        return;
+    RefreshInputs sameAccess = now;
+    sameAccess.authorized = m_refreshed ? m_refreshed->authorized : now.authorized;
+    if (m_refreshed == sameAccess) {
+        m_refreshed = now;
+        refreshAccess();
+        return;
+    }
+    refresh();
+}
+
+void RootContainerView::refreshAccess()
+{
+    const bool authorized = isAuthorized();
+    TooltipHost::setScopeEnabled(this, authorized && !m_navigation.isShowingClearAllConfirmation());
+    m_card->setVisible(authorized);
+    refreshOverlay();
+    refreshToast();
+    update();
+}
+
 void RootContainerView::refresh()
 {
+    ++m_fullRefreshes;
+    m_refreshed = refreshInputs();
     const bool authorized = isAuthorized();
     ViewAppearance::set(this, m_settings.isEffectiveDark());
     if (m_panel)

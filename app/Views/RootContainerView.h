@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include "app/Models/MainViewMode.h"
 #include "app/Views/QuickClipboardView.h"
 
 #include <QEasingCurve>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QAbstractAnimation;
@@ -91,6 +93,8 @@ public:
     bool highlightsPresentation() const;
 
     QWidget *card() const { return m_card; }
+    // How many times every part was brought up to date; an opening that changes nothing adds none.
+    int fullRefreshes() const { return m_fullRefreshes; }
     WindowTitleBarView *titleBar() const { return m_titleBar; }
     QWidget *banner() const { return m_banner; }
     QLabel *bannerText() const { return m_bannerText; }
@@ -113,7 +117,21 @@ protected:
 private:
     void buildCard();
     void buildToast();
+    // What refresh() reads besides the settings, whose change refreshes everything anyway.
+    struct RefreshInputs {
+        bool authorized = false;
+        MainViewMode mode;
+        bool showingClearAll = false;
+        bool modalPresented = false;
+        bool preview = false;
+        friend bool operator==(const RefreshInputs &, const RefreshInputs &) = default;
+    };
+    RefreshInputs refreshInputs() const;
     void refresh();
+    // Refreshes what the state's change touches: nothing when it is the same, the parts that
+    // follow the history's access when only that changed.
+    void refreshOnChange();
+    void refreshAccess();
     void refreshMode();
     void refreshBanner();
     void refreshToast();
@@ -136,6 +154,8 @@ private:
     Scheduler &m_scheduler;
     DesktopPreferences *m_preferences;
 
+    std::optional<RefreshInputs> m_refreshed;
+    int m_fullRefreshes = 0;
     VantoTooltipHost *m_tooltipHost = nullptr;
     QWidget *m_card = nullptr;
     WindowTitleBarView *m_titleBar = nullptr;
