@@ -38,6 +38,11 @@ std::optional<QPoint> reportedPosition(const test::XvfbServer &display, WId wind
     return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
 }
 
+QString describe(const std::optional<QPoint> &point)
+{
+    return point ? QStringLiteral("(%1, %2)").arg(point->x()).arg(point->y()) : QStringLiteral("nowhere");
+}
+
 bool near(const std::optional<QPoint> &a, QPoint b)
 {
     return a && std::abs(a->x() - b.x()) <= 1 && std::abs(a->y() - b.y()) <= 1;
@@ -125,8 +130,13 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     QLineEdit *search = searchBar->searchField();
     ASSERT_TRUE(search && search->isVisible());
     const WId window = panel.winId();
+    // The server may still report the window where it was made, before the window manager took
+    // it in: the drag starts once the server and Qt agree on where the panel stands.
     std::optional<QPoint> start;
-    ASSERT_TRUE(test::waitUntil([&] { return (start = reportedPosition(*display, window)).has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        start = reportedPosition(*display, window);
+        return start && *start == panel.geometry().topLeft();
+    }));
 
     // By the title: the panel follows the pointer.
     const QPoint grip = title->mapToGlobal(title->rect().center());
@@ -134,7 +144,10 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     dragWithXdotool(
         *display, grip, grip + delta, [&] { return near(reportedPosition(*display, window), *start + delta); }, 20000);
     EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + delta); }))
-        << "the panel did not follow a drag on its title";
+        << "the panel did not follow a drag on its title: it stands at "
+        << qPrintable(describe(reportedPosition(*display, window))) << ", started at " << qPrintable(describe(start))
+        << ", Qt places it at " << qPrintable(describe(panel.geometry().topLeft())) << ", the grip was at "
+        << qPrintable(describe(grip));
     // The panel stays open and has the keyboard again once the move is over.
     ASSERT_TRUE(panel.isVisible());
     EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
