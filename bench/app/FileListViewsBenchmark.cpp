@@ -9,6 +9,7 @@
 // number of file-system questions the view asked and of decodings of the list. Targets: stalls under 100 ms (aim 50).
 // Run: file_list_views_bench [--benchmark_filter=...] [--files=100000]
 
+#include "bench/BenchArguments.h"
 #include "bench/ProcessMemory.h"
 #include "app/PreviewWindow/PreviewWindowController.h"
 #include "app/Services/history/ClipboardPreviewActions.h"
@@ -135,14 +136,8 @@ int main(int argc, char **argv)
     vanto::test::TestEnvironment environment;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--files=", 8) == 0) {
-            vanto::fileCount = std::max(1, std::atoi(argv[i] + 8));
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        }
-    }
+    if (const auto files = vanto::bench::takeArgument(argc, argv, "--files="))
+        vanto::fileCount = std::max(1, std::atoi(files->c_str()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

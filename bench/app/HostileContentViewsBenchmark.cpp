@@ -12,6 +12,7 @@
 // [--steps] (each step's time, longest stall and peak) [--step-bound-s=300] (a step not finished
 // by then ends its copy's run with an error, which names the step).
 
+#include "bench/BenchArguments.h"
 #include "bench/ProcessMemory.h"
 #include "base/AbandonableWorkers.h"
 #include "tests/app/AppKit/HostileContentReplay.h"
@@ -227,24 +228,12 @@ int main(int argc, char **argv)
     vanto::test::TestEnvironment environment;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--scale=", 8) == 0) {
-            vanto::corpusScale = std::max(0.001, std::atof(argv[i] + 8));
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        } else if (std::strncmp(argv[i], "--step-bound-s=", 15) == 0) {
-            vanto::stepBoundMs = std::max(1, std::atoi(argv[i] + 15)) * 1000;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        } else if (std::strcmp(argv[i], "--steps") == 0) {
-            vanto::verboseSteps = true;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        }
-    }
+    if (const auto scale = vanto::bench::takeArgument(argc, argv, "--scale="))
+        vanto::corpusScale = std::max(0.001, std::atof(scale->c_str()));
+    if (const auto bound = vanto::bench::takeArgument(argc, argv, "--step-bound-s="))
+        vanto::stepBoundMs = std::max(1, std::atoi(bound->c_str())) * 1000;
+    if (vanto::bench::takeArgument(argc, argv, "--steps"))
+        vanto::verboseSteps = true;
     QTemporaryDir folder;
     vanto::specialFolder = &folder;
     benchmark::Initialize(&argc, argv);
