@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextEditor/CodeLineNumberLabel.h"
 #include "core/TextEditor/CodeSyntaxHighlighter.h"
 #include "core/TextEditor/CodeTextMirror.h"
 #include "core/TextEditor/CodeTextViewLoader.h"
@@ -20,12 +21,6 @@ namespace vanto {
 class DelayedWorkItem;
 class Scheduler;
 class CodeLineRuler;
-
-struct CodeLineNumberLabel {
-    qsizetype number = 0; // 1-based
-    qreal y = 0;          // top of the number in the view's viewport coordinates
-    friend bool operator==(const CodeLineNumberLabel &, const CodeLineNumberLabel &) = default;
-};
 
 // The editing surface of the text and code editor. The session's text stays the document:
 // QTextDocument folds CR and CR LF into one block separator, and a very long line shows as
