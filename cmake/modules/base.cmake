@@ -8,6 +8,7 @@ vanto_library(vanto_base
     base/Clock.cpp
     base/DelayedWorkItem.cpp
     base/Scheduler.cpp
+    base/FreedMemory.cpp
     base/PublishedProperty.h
   DEPS Qt6::Core)
 
@@ -16,6 +17,7 @@ vanto_test(base_tests
     tests/base/SerialQueueTest.cpp
     tests/base/SchedulerTest.cpp
     tests/base/AbandonableWorkersTest.cpp
+    tests/base/FreedMemoryTest.cpp
   DEPS vanto_base)
 
 vanto_test(test_wait_tests

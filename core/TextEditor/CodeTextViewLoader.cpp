@@ -1,5 +1,6 @@
 #include "core/TextEditor/CodeTextViewLoader.h"
 
+#include "base/FreedMemory.h"
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 
@@ -7,7 +8,6 @@
 #include <QTextCursor>
 #include <QThread>
 
-#include <malloc.h>
 
 namespace vanto {
 
@@ -85,7 +85,7 @@ QTextDocument *CodeTextViewLoader::swapOut(QPlainTextEdit &view)
     // Queued behind running jobs, or dropped when the workers stop: either way it is freed.
     AbandonableWorkers::shared().start([handed = std::move(handed)]() mutable {
         handed.reset();
-        malloc_trim(0);
+        FreedMemory::release();
     });
     return empty;
 }
@@ -144,7 +144,7 @@ CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const 
     auto insert = [&](qsizetype to) {
         cursor.insertText(QStringView(text).sliced(from, to - from).toString());
         if (to >= trimAt) {
-            malloc_trim(0);
+            FreedMemory::release();
             trimAt *= 2;
         }
     };
@@ -158,7 +158,7 @@ CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const 
     insert(text.size());
     cursor.endEditBlock();
     if (text.size() >= qsizetype(1) << 20)
-        malloc_trim(0);
+        FreedMemory::release();
     result.document = std::move(document);
     return result;
 }

@@ -1,13 +1,13 @@
 #include "app/Services/capture/ClipboardFileListReader.h"
 
 #include "core/Models/FileReferenceCodec.h"
+#include "base/FreedMemory.h"
 #include "base/MainQueue.h"
 #include "platform/clipboard/Pasteboard.h"
 
 #include <QFile>
 #include <QThreadPool>
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 namespace vanto {
@@ -51,7 +51,7 @@ void ClipboardFileListReader::read(QByteArray list, qint64 byteBudget,
         ClipboardFileList result = summarize(list, byteBudget, *request);
         // The parsed list was short-lived and may have been huge: what the allocator kept of it
         // goes back to the system.
-        malloc_trim(0);
+        FreedMemory::release();
         MainQueue::async([request, completion, result = std::move(result)] {
             if (request->finish() && completion)
                 completion(result);
