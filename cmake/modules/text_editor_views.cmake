@@ -11,6 +11,7 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeTextViewLoading.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
+    core/TextEditor/CodeTextSurface.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
        vanto_primary_selection_guard vanto_shortcut_hint vanto_base Qt6::Widgets)
 
@@ -22,6 +23,7 @@ vanto_test(text_editor_views_tests
     tests/core/TextEditor/CodeTextViewLoaderTest.cpp
     tests/core/TextEditor/CodeEditorViewTest.cpp
     tests/core/TextEditor/CodeHighlightedTextTest.cpp
+    tests/core/TextEditor/CodeTextSurfaceTest.cpp
   LABELS widgets
   DEPS vanto_text_editor_views Qt6::Test)
 
