@@ -21,6 +21,7 @@ vanto_test(text_editor_views_tests
     tests/core/TextEditor/CodeTextMirrorTest.cpp
     tests/core/TextEditor/CodeTextSegmentsTest.cpp
     tests/core/TextEditor/CodeTextViewLoaderTest.cpp
+    tests/core/TextEditor/CodeTextViewLongTextTest.cpp
     tests/core/TextEditor/CodeEditorViewTest.cpp
     tests/core/TextEditor/CodeHighlightedTextTest.cpp
     tests/core/TextEditor/CodeTextSurfaceTest.cpp
