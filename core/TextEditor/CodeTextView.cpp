@@ -623,6 +623,8 @@ void CodeTextView::showLongText(bool shows)
         disconnect(surface, nullptr, this, nullptr);
         surface->viewport()->removeEventFilter(this);
         surface->setKeyHandler({});
+        // The mirror is about to take another text.
+        surface->setMirror(nullptr);
         surface->hide();
         surface->deleteLater();
         m_surfaceLook.reset();
@@ -633,10 +635,20 @@ void CodeTextView::showLongText(bool shows)
     }
     const bool focused = hasFocus();
     m_surface = new CodeTextSurface(this);
-    m_surface->setMirror(&m_mirror);
+    m_surface->setAccessibleName(accessibleName());
     m_surface->setGeometry(rect());
     m_surface->setKeyHandler([this](QKeyEvent *event, bool overrideOnly) { return handleKey(event, overrideOnly); });
     m_surface->viewport()->installEventFilter(this);
+    // Dressed and sized before it has a text: a row laid out at another font or width is laid
+    // out again, and one of a long line at the width of a surface not yet shown takes thousands
+    // of lines.
+    syncSurface();
+    setFocusProxy(m_surface);
+    m_ruler->hide();
+    setReadOnly(true);
+    m_surface->show();
+    m_surface->raise();
+    m_surface->setMirror(&m_mirror);
     connect(m_surface, &CodeTextSurface::selectionChanged, this, &CodeTextView::reportSelection);
     connect(m_surface, &CodeTextSurface::editRequested, this, [this](TextRange range, const QString &text) {
         if (m_session && isEditable())
@@ -648,12 +660,6 @@ void CodeTextView::showLongText(bool shows)
         paintFind();
         m_ruler->update();
     });
-    syncSurface();
-    setFocusProxy(m_surface);
-    m_ruler->hide();
-    setReadOnly(true);
-    m_surface->show();
-    m_surface->raise();
     if (focused)
         m_surface->setFocus();
 }
