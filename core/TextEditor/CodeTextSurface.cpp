@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -95,6 +97,7 @@ struct CodeTextSurface::State {
         quint64 used = 0;
     };
     QHash<qsizetype, Cached> cache;
+    qreal layoutWidth = 0;
     quint64 clock = 0;
 
     KeyHandler keyHandler;
@@ -262,6 +265,11 @@ struct CodeTextSurface::State {
 
     std::shared_ptr<QTextLayout> layout(qsizetype row)
     {
+        // Wrapped rows are made for one width: the viewport's less the line numbers'.
+        if (wraps && textWidth() != layoutWidth) {
+            cache.clear();
+            layoutWidth = textWidth();
+        }
         const qsizetype start = rowStart(row);
         const qsizetype length = rowLength(row);
         const auto found = cache.find(start);
@@ -270,9 +278,9 @@ struct CodeTextSurface::State {
             return found->layout;
         }
         QString shown = QStringView(text()).mid(start, length).toString();
-        // The line's end shows as a mark of its own among the invisibles.
+        // The line's end shows as a pilcrow among the invisibles, as the text document draws it.
         if (invisibles && row + 1 < rowCount() && startsLine(row + 1))
-            shown.append(QChar::ParagraphSeparator);
+            shown.append(QChar(0xB6));
         surfacerows::s_laidOutUnits += shown.size();
         auto made = std::make_shared<QTextLayout>(shown, font);
         QTextOption option;
@@ -437,6 +445,7 @@ struct CodeTextSurface::State {
         ensureVisible(caret, upstream);
         restartBlink();
         q->viewport()->update();
+        updateInputMethod();
         if (oldAnchor != anchor || oldCaret != caret || oldUp != upstream)
             emit q->selectionChanged();
     }
@@ -517,16 +526,12 @@ struct CodeTextSurface::State {
     void setTop(qsizetype row, int line)
     {
         keepsFirstLine = true;
-        const bool same = q->verticalScrollBar()->value() == row;
         q->verticalScrollBar()->setValue(int(row));
         keepsFirstLine = false;
-        if (firstLine != line || same) {
-            const bool changed = firstLine != line;
+        if (firstLine != line) {
             firstLine = line;
-            if (changed) {
-                q->viewport()->update();
-                emit q->viewChanged();
-            }
+            q->viewport()->update();
+            emit q->viewChanged();
         }
     }
 
@@ -646,6 +651,13 @@ struct CodeTextSurface::State {
     }
 
     // ---- Caret ----------------------------------------------------------------------------
+
+    void updateInputMethod()
+    {
+        if (q->hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition
+                                                   | Qt::ImAnchorPosition | Qt::ImCurrentSelection);
+    }
 
     void restartBlink()
     {
@@ -958,6 +970,7 @@ void CodeTextSurface::setSelection(qsizetype anchor, qsizetype caret)
     d->goalX.reset();
     d->ensureVisible(d->caret, false);
     d->restartBlink();
+    d->updateInputMethod();
     viewport()->update();
 }
 

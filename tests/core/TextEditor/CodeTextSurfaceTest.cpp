@@ -14,7 +14,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -172,6 +174,111 @@ TEST_F(CodeTextSurfaceTest, UpAndDownOverWrappedLinesKeepTheCaretsX)
     EXPECT_EQ(after.top(), before.bottom() + 1);
     press({Qt::Key_Up});
     EXPECT_EQ(surface->caret(), 3);
+}
+
+TEST_F(CodeTextSurfaceTest, RightStepsThroughAFloodOfMarksByItsCuts)
+{
+    show(u"a"_s + QString(4000, QChar(0x0301)) + u"\nb"_s);
+    const QList<qsizetype> breaks = mirror.displayBreaks();
+    ASSERT_GE(breaks.size(), 10); // cut at runs of 256 units
+    QList<qsizetype> expected = breaks;
+    expected << 4001 << 4002 << 4003;
+    QList<qsizetype> carets;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        press({Qt::Key_Right});
+        carets.append(surface->caret());
+    }
+    EXPECT_EQ(carets, expected);
+    press({Qt::Key_End, Qt::ControlModifier});
+    press({Qt::Key_Up});
+    EXPECT_LT(surface->caret(), 4002);
+    EXPECT_FALSE(surface->caretRect(surface->caret()).isEmpty());
+}
+
+TEST_F(CodeTextSurfaceTest, ScrollingCountsRows)
+{
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += u"line "_s + QString::number(i) + u'\n';
+    show(text);
+    QScrollBar *bar = surface->verticalScrollBar();
+    const int page = bar->pageStep();
+    const QList<qsizetype> &starts = mirror.lines().starts;
+    EXPECT_GT(page, 5);
+    EXPECT_EQ(surface->visibleRange().location, 0);
+
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        int expectedTop;
+        std::optional<qsizetype> expectedCaretLine;
+    };
+    const QList<Case> cases = {
+        {"page down", [&] { press({Qt::Key_PageDown}); }, page, page},
+        {"page up", [&] { press({Qt::Key_PageUp}); }, 0, 0},
+        {"wheel", [&] {
+             QWheelEvent wheel(QPointF(50, 50), surface->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                               QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(surface->viewport(), &wheel);
+         }, QApplication::wheelScrollLines(), std::nullopt},
+        {"least scroll down to a line", [&] { surface->ensureVisible(starts[100] + 2); }, 100 - page + 1, std::nullopt},
+        {"least scroll up to a line", [&] { surface->ensureVisible(starts[50]); }, 50, std::nullopt},
+        {"a line in view does not scroll", [&] { surface->ensureVisible(starts[52]); }, 50, std::nullopt},
+        {"caret moves scroll", [&] { press({Qt::Key_End, Qt::ControlModifier}); }, bar->maximum(), 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy viewChanged(surface.get(), &CodeTextSurface::viewChanged);
+        const int before = bar->value();
+        c.act();
+        EXPECT_EQ(bar->value(), c.expectedTop);
+        EXPECT_EQ(surface->visibleRange().location, starts[bar->value()]);
+        EXPECT_EQ(viewChanged.isEmpty(), before == c.expectedTop);
+        if (c.expectedCaretLine) {
+            const auto line = std::upper_bound(starts.cbegin(), starts.cend(), surface->caret()) - starts.cbegin() - 1;
+            EXPECT_EQ(line, *c.expectedCaretLine);
+            EXPECT_FALSE(surface->caretRect(surface->caret()).isEmpty());
+        }
+    }
+    EXPECT_EQ(bar->maximum(), 1001 - page);
+}
+
+TEST_F(CodeTextSurfaceTest, LongRowsScrollSidewaysToTheCaret)
+{
+    show(repeated(u"abcdefghij", 30) + u"\nshort"_s);
+    QScrollBar *bar = surface->horizontalScrollBar();
+    const QFontMetricsF metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    EXPECT_GE(bar->maximum() + surface->viewport()->width(), 300 * QFontMetricsF(surface->font()).averageCharWidth() / 2);
+    const QRect viewport = surface->viewport()->rect();
+    press({Qt::Key_End});
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(viewport.contains(surface->caretRect(300)));
+    EXPECT_GE(surface->caretRect(300).left(), surface->gutterWidth());
+    press({Qt::Key_Home});
+    EXPECT_EQ(bar->value(), 0);
+    surface->setWrapsLongLines(true);
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_TRUE(viewport.contains(surface->caretRect(300)));
+}
+
+TEST_F(CodeTextSurfaceTest, WrappedRowTallerThanTheViewShowsTheCaretsLine)
+{
+    show(repeated(u"abcdefghi ", 400) + u"\nend"_s, true, {300, 120});
+    ASSERT_TRUE(mirror.displayBreaks().isEmpty());
+    surface->setSelection(3990, 3990);
+    const QRect caret = surface->caretRect(3990);
+    EXPECT_FALSE(caret.isEmpty());
+    EXPECT_TRUE(surface->viewport()->rect().contains(caret));
+    EXPECT_EQ(surface->verticalScrollBar()->value(), 0);
+    // The first line's start is scrolled off, so its number is not shown.
+    for (const CodeLineNumberLabel &label : surface->lineNumberLabels())
+        EXPECT_EQ(label.number, 2);
+    press({Qt::Key_Down});
+    EXPECT_GE(surface->caret(), 4001);
+    EXPECT_TRUE(surface->viewport()->rect().contains(surface->caretRect(surface->caret())));
+    EXPECT_EQ(surface->verticalScrollBar()->value(), 0);
+    press({Qt::Key_Down});
+    EXPECT_EQ(surface->caret(), 4004);
 }
 
 TEST_F(CodeTextSurfaceTest, EditsAreAskedForNeverMade)
@@ -450,7 +557,11 @@ TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
     surface->setTextColors(Qt::black, Qt::white, Qt::gray);
     const auto rgb = *codeTokenRoleColor(CodeTokenRole::Keyword, false);
     const QColor keyword = QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]));
-    surface->setTokens({{0, 7, CodeTokenRole::Keyword}}, false);
+    const auto stringRgb = *codeTokenRoleColor(CodeTokenRole::String, false);
+    const QColor string = QColor::fromRgbF(float(stringRgb[0]), float(stringRgb[1]), float(stringRgb[2]));
+    // Given out of order; where two overlap, the later one shows.
+    surface->setTokens({{14, 4, CodeTokenRole::Number}, {0, 7, CodeTokenRole::String}, {3, 4, CodeTokenRole::Keyword}},
+                       false);
     surface->setSelection(19, 25);
     surface->setFindMatches({{8, 5}});
     const QColor highlight = surface->palette().color(QPalette::Highlight);
@@ -468,12 +579,15 @@ TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
         bool present;
     };
     const QList<Case> cases = {
-        {"keyword coloured", span(0, 7), keyword, true},
-        {"plain text not coloured", span(14, 18), keyword, false},
+        {"string coloured", span(0, 3), string, true},
+        {"keyword over the string", span(3, 7), keyword, true},
+        {"string under the keyword hidden", span(3, 7), string, false},
+        {"plain text not coloured", span(8, 13), keyword, false},
         {"match painted", span(8, 13), yellowOnWhite, true},
         {"no match elsewhere", span(14, 18), yellowOnWhite, false},
         {"selection painted", span(19, 25), highlight, true},
         {"no selection elsewhere", span(0, 7), highlight, false},
+        {"no keyword in the selection", span(19, 25), keyword, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,129 @@
+// The long-text surface of the code editor on 1 MB of 61-character lines and on one line of 20 MB:
+//  - what showing the text costs in memory beyond the text itself: the mirror's indexes and the
+//    surface (its rows and the layouts of the rows in view), as the resident peak above the text,
+//    beside the text's own size (target: the whole showing at most three times the text);
+//  - one paint of the viewport at a place not painted before (every row in view laid out anew)
+//    and one paint of rows already laid out.
+// Run a release build.
+
+#include "bench/ProcessMemory.h"
+#include "core/TextEditor/CodeTextMirror.h"
+#include "core/TextEditor/CodeTextSurface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace vanto {
+namespace {
+
+QString lines1MB()
+{
+    // 60 characters and a line break.
+    const QString line = QStringLiteral("int value = compute(first, second) + offset; // keep it short\n").left(60)
+        + QChar(u'\n');
+    QString text;
+    text.reserve(1'000'000 + line.size());
+    while (text.size() < 1'000'000)
+        text += line;
+    return text;
+}
+
+QString oneLine20MB()
+{
+    QString text;
+    text.reserve(20'000'000 + 16);
+    for (int i = 0; text.size() < 20'000'000; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 1000);
+    text.truncate(20'000'000);
+    return text;
+}
+
+const QString &textFor(int which)
+{
+    static const QString lines = lines1MB();
+    static const QString line = oneLine20MB();
+    return which == 0 ? lines : line;
+}
+
+void BM_ShowingMemory(benchmark::State &state)
+{
+    const QString &text = textFor(int(state.range(0)));
+    for (auto _ : state) {
+        const qint64 before = bench::startPeak();
+        {
+            CodeTextMirror mirror;
+            mirror.reset(text);
+            CodeTextSurface surface;
+            surface.resize(800, 600);
+            surface.setMirror(&mirror);
+            surface.show();
+            surface.viewport()->repaint();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(&surface, &end);
+            surface.viewport()->repaint();
+            surface.verticalScrollBar()->setValue(surface.verticalScrollBar()->maximum() / 2);
+            surface.viewport()->repaint();
+            state.counters["peak_MB_above_text"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
+        }
+        state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
+        state.counters["peak_per_text"] = state.counters["peak_MB_above_text"] / state.counters["text_MB"];
+    }
+}
+BENCHMARK(BM_ShowingMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct Shown {
+    explicit Shown(const QString &text)
+    {
+        mirror.reset(text);
+        surface.resize(800, 600);
+        surface.setMirror(&mirror);
+        surface.show();
+        surface.viewport()->repaint();
+    }
+    CodeTextMirror mirror;
+    CodeTextSurface surface;
+};
+
+void BM_PaintNewRows(benchmark::State &state)
+{
+    Shown shown(textFor(int(state.range(0))));
+    QScrollBar *bar = shown.surface.verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    int at = 0;
+    for (auto _ : state) {
+        // A screen further on each time, wrapping round at the end: no row in view is laid out yet.
+        at += 4 * page;
+        if (at > bar->maximum())
+            at = (at - bar->maximum()) % (3 * page);
+        bar->setValue(at);
+        shown.surface.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_PaintNewRows)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_PaintLaidOutRows(benchmark::State &state)
+{
+    Shown shown(textFor(int(state.range(0))));
+    for (auto _ : state)
+        shown.surface.viewport()->repaint();
+}
+BENCHMARK(BM_PaintLaidOutRows)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vanto
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
