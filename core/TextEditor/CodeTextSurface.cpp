@@ -34,6 +34,8 @@ constexpr qreal unwrappedWidth = 16777215.0;
 constexpr qreal textMargin = 4;
 // A few screens of rows, so scrolling back and forth rarely lays a row out again.
 constexpr qsizetype cacheLimit = 300;
+// A laid-out character takes some tens of bytes: long rows are kept fewer.
+constexpr qsizetype cacheUnitLimit = 400'000;
 
 qint64 s_laidOutUnits = 0;
 
@@ -303,7 +305,10 @@ struct CodeTextSurface::State {
             widest = made->lineAt(0).naturalTextWidth();
             QMetaObject::invokeMethod(q, [s = q] { s->d->updateHorizontalRange(); }, Qt::QueuedConnection);
         }
-        if (cache.size() >= surfacerows::cacheLimit)
+        qsizetype units = length;
+        for (const Cached &c : std::as_const(cache))
+            units += c.length;
+        if (cache.size() >= surfacerows::cacheLimit || units > surfacerows::cacheUnitLimit)
             evict();
         cache.insert(start, {made, length, ++clock});
         return made;
@@ -312,6 +317,8 @@ struct CodeTextSurface::State {
     // Drops the least recently used quarter of the layouts.
     void evict()
     {
+        if (cache.isEmpty())
+            return;
         QList<quint64> uses;
         uses.reserve(cache.size());
         for (const Cached &c : std::as_const(cache))

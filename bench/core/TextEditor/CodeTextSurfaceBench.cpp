@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -50,24 +51,42 @@ const QString &textFor(int which)
     return which == 0 ? lines : line;
 }
 
+// Paints the viewport as the window would, into an image of its size.
+void paint(CodeTextSurface &surface)
+{
+    static QImage image;
+    if (image.size() != surface.viewport()->size())
+        image = QImage(surface.viewport()->size(), QImage::Format_RGB32);
+    surface.viewport()->render(&image);
+}
+
 void BM_ShowingMemory(benchmark::State &state)
 {
     const QString &text = textFor(int(state.range(0)));
+    {
+        // Fonts, glyph caches and the image painted into, which any text would need first.
+        CodeTextMirror mirror;
+        mirror.reset(QStringLiteral("warm up\n"));
+        CodeTextSurface surface;
+        surface.resize(800, 600);
+        surface.setMirror(&mirror);
+        paint(surface);
+    }
     for (auto _ : state) {
         const qint64 before = bench::startPeak();
         {
             CodeTextMirror mirror;
             mirror.reset(text);
+            state.counters["mirror_peak_MB"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
             CodeTextSurface surface;
             surface.resize(800, 600);
             surface.setMirror(&mirror);
-            surface.show();
-            surface.viewport()->repaint();
+            paint(surface);
             QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
             QApplication::sendEvent(&surface, &end);
-            surface.viewport()->repaint();
+            paint(surface);
             surface.verticalScrollBar()->setValue(surface.verticalScrollBar()->maximum() / 2);
-            surface.viewport()->repaint();
+            paint(surface);
             state.counters["peak_MB_above_text"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
         }
         state.counters["text_MB"] = double(text.size() * 2) / (1 << 20);
@@ -82,8 +101,7 @@ struct Shown {
         mirror.reset(text);
         surface.resize(800, 600);
         surface.setMirror(&mirror);
-        surface.show();
-        surface.viewport()->repaint();
+        paint(surface);
     }
     CodeTextMirror mirror;
     CodeTextSurface surface;
@@ -101,7 +119,7 @@ void BM_PaintNewRows(benchmark::State &state)
         if (at > bar->maximum())
             at = (at - bar->maximum()) % (3 * page);
         bar->setValue(at);
-        shown.surface.viewport()->repaint();
+        paint(shown.surface);
     }
 }
 BENCHMARK(BM_PaintNewRows)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -110,7 +128,7 @@ void BM_PaintLaidOutRows(benchmark::State &state)
 {
     Shown shown(textFor(int(state.range(0))));
     for (auto _ : state)
-        shown.surface.viewport()->repaint();
+        paint(shown.surface);
 }
 BENCHMARK(BM_PaintLaidOutRows)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
