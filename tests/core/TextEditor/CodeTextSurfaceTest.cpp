@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -352,6 +353,9 @@ TEST_F(CodeTextSurfaceTest, InputMethodTextIsAskedForAndSeesOnlyTheCaretsRow)
               surface->caretRect(13).translated(surface->viewport()->pos()));
     surface->setReadOnly(true);
     EXPECT_FALSE(query(Qt::ImEnabled).toBool());
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(surface->viewport()->cursor().shape(), Qt::IBeamCursor);
 }
 
 TEST_F(CodeTextSurfaceTest, SelectionIsKeptOffTheMiddleOfAPairOrACharacter)
@@ -489,6 +493,14 @@ TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
     EXPECT_EQ(middle[0][0].value<qsizetype>(), 19);
     EXPECT_EQ(surface->selectedRange(), before);
     EXPECT_EQ(changed.count(), changes);
+
+    QSignalSpy menu(surface.get(), &CodeTextSurface::contextMenuRequested);
+    const QPoint at = centreOf(3);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, surface->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(surface->viewport(), &context);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu[0][0].toPoint(), surface->viewport()->mapToGlobal(at));
+    EXPECT_EQ(surface->selectedRange(), before);
 }
 
 TEST_F(CodeTextSurfaceTest, DraggingBelowTheViewScrollsAndSelects)
@@ -596,6 +608,70 @@ TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
             EXPECT_LE(colourDistance(image, c.area, c.colour), 24);
         else
             EXPECT_GT(colourDistance(image, c.area, c.colour), 60);
+    }
+}
+
+TEST_F(CodeTextSurfaceTest, InvisiblesShowSpacesAndLineEnds)
+{
+    show(u"a b\nc"_s);
+    surface->setTextColors(Qt::black, Qt::white, Qt::gray);
+    const QRect space = surface->caretRect(1).united(surface->caretRect(2)).adjusted(2, 1, -2, -1);
+    const QRect lineEnd = surface->caretRect(3).adjusted(2, 1, 6, -1);
+    for (const bool shows : {false, true, false}) {
+        SCOPED_TRACE(shows);
+        surface->setShowsInvisibles(shows);
+        const QImage image = surface->viewport()->grab().toImage();
+        for (const QRect &area : {space, lineEnd}) {
+            if (shows)
+                EXPECT_LT(colourDistance(image, area, Qt::black), 500);
+            else
+                EXPECT_EQ(colourDistance(image, area, Qt::black), 3 * 255);
+        }
+        // The mark after the line is not a place the caret goes.
+        EXPECT_EQ(surface->offsetAt(lineEnd.center() + QPoint(20, 0)), 3);
+    }
+}
+
+TEST_F(CodeTextSurfaceTest, TheKeyHandlerComesFirst)
+{
+    show(u"abc\ndef"_s);
+    QList<std::pair<int, bool>> offered;
+    surface->setKeyHandler([&](QKeyEvent *event, bool overrideOnly) {
+        offered.append({event->key(), overrideOnly});
+        return event->key() == Qt::Key_Return || event->key() == Qt::Key_Tab
+            || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A);
+    });
+    QSignalSpy asked(surface.get(), &CodeTextSurface::editRequested);
+    struct Case {
+        const char *name;
+        SurfaceKey key;
+        bool overrideOnly;
+        bool accepted;
+        int edits;
+        qsizetype caret;
+    };
+    const QList<Case> cases = {
+        {"return is the owner's", {Qt::Key_Return, Qt::NoModifier, u"\r"_s}, false, true, 0, 0},
+        {"tab is the owner's", {Qt::Key_Tab, Qt::NoModifier, u"\t"_s}, false, true, 0, 0},
+        {"a declined letter is typed", {Qt::Key_X, Qt::NoModifier, u"x"_s}, false, true, 1, 0},
+        {"a declined move moves", {Qt::Key_Right}, false, true, 0, 1},
+        {"ctrl a overrides shortcuts for the owner", {Qt::Key_A, Qt::ControlModifier}, true, true, 0, 1},
+        {"a letter overrides shortcuts", {Qt::Key_X, Qt::NoModifier, u"x"_s}, true, true, 0, 1},
+        {"an unknown ctrl key is left to shortcuts", {Qt::Key_F, Qt::ControlModifier}, true, false, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.clear();
+        asked.clear();
+        QKeyEvent event(c.overrideOnly ? QEvent::ShortcutOverride : QEvent::KeyPress, c.key.key, c.key.modifiers, c.key.text);
+        event.setAccepted(false);
+        QApplication::sendEvent(surface.get(), &event);
+        // Qt asks about shortcuts first for a key press it is handed directly.
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered.last(), (std::pair<int, bool>{c.key.key, c.overrideOnly}));
+        EXPECT_EQ(event.isAccepted(), c.accepted);
+        EXPECT_EQ(asked.count(), c.edits);
+        EXPECT_EQ(surface->caret(), c.caret);
     }
 }
 
