@@ -100,6 +100,8 @@ struct CodeTextSurface::State {
     };
     QHash<qsizetype, Cached> cache;
     qreal layoutWidth = 0;
+    qreal measuredRowHeight = 0;
+    QString preedit;
     quint64 clock = 0;
 
     KeyHandler keyHandler;
@@ -239,6 +241,7 @@ struct CodeTextSurface::State {
     {
         cache.clear();
         widest = 0;
+        measuredRowHeight = 0;
     }
 
     QList<QTextLayout::FormatRange> tokenFormats(qsizetype start, qsizetype end) const
@@ -630,12 +633,14 @@ struct CodeTextSurface::State {
             updateHorizontalRange();
             return;
         }
-        // The last screenful of rows fixes how far the first row can go.
+        // The last screenful of rows fixes how far the first row can go. Unwrapped rows are one
+        // line each, so an edit before them need not lay them out again.
         const qreal height = q->viewport()->height();
         qreal used = 0;
         qsizetype top = count;
+        const qreal unwrapped = wraps ? 0 : rowHeight();
         while (top > 0) {
-            const qreal h = heightOf(*layout(top - 1));
+            const qreal h = wraps ? heightOf(*layout(top - 1)) : unwrapped;
             if (used + h > height && top < count)
                 break;
             used += h;
@@ -645,6 +650,19 @@ struct CodeTextSurface::State {
         bar->setSingleStep(1);
         updatePageStep();
         updateHorizontalRange();
+    }
+
+    // The height of an unwrapped row in the text's font.
+    qreal rowHeight()
+    {
+        if (measuredRowHeight <= 0) {
+            QTextLayout probe(QStringLiteral("x"), font);
+            probe.beginLayout();
+            const QTextLine line = probe.createLine();
+            probe.endLayout();
+            measuredRowHeight = std::max<qreal>(1, line.height());
+        }
+        return measuredRowHeight;
     }
 
     void updatePageStep()
@@ -1112,6 +1130,18 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
             if (const auto rect = d->caretIn(p))
                 painter.fillRect(*rect, d->foreground);
     }
+    // Text being composed shows over the row at the caret until the input method commits it.
+    if (!d->preedit.isEmpty()) {
+        if (const QRect at = caretRect(d->caret); !at.isEmpty()) {
+            const QFontMetricsF metrics(d->font);
+            const QRectF box(at.left(), at.top(), metrics.horizontalAdvance(d->preedit) + 1, at.height());
+            painter.fillRect(box, surfacerows::opaque(d->background));
+            painter.setFont(d->font);
+            painter.setPen(d->foreground);
+            painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), d->preedit);
+            painter.drawLine(QPointF(box.left(), box.bottom() - 0.5), QPointF(box.right(), box.bottom() - 0.5));
+        }
+    }
     painter.setClipping(false);
 
     if (gutter > 0) {
@@ -1161,6 +1191,7 @@ bool CodeTextSurface::event(QEvent *event)
             const QString text = key->text();
             const bool typed = !text.isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
                 && text.front().isPrint();
+            const bool plainMove = !(mods & (Qt::AltModifier | Qt::MetaModifier));
             switch (key->key()) {
             case Qt::Key_Left:
             case Qt::Key_Right:
@@ -1172,6 +1203,8 @@ bool CodeTextSurface::event(QEvent *event)
             case Qt::Key_PageDown:
             case Qt::Key_Backspace:
             case Qt::Key_Delete:
+                if (!plainMove)
+                    break;
                 key->accept();
                 return true;
             default:
@@ -1193,6 +1226,11 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Alt and Meta with a move or a deletion are left to the window (Alt+Left goes back).
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+        event->ignore();
+        return;
+    }
     const TextRange selection = d->selection();
     const auto mode = ctrl ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     switch (event->key()) {
@@ -1327,6 +1365,11 @@ void CodeTextSurface::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!event->commitString().isEmpty())
         d->requestEdit(d->selection(), event->commitString());
+    const QString preedit = d->editable() ? event->preeditString() : QString();
+    if (preedit != d->preedit) {
+        d->preedit = preedit;
+        viewport()->update();
+    }
     event->accept();
 }
 
@@ -1375,6 +1418,7 @@ void CodeTextSurface::focusInEvent(QFocusEvent *event)
 void CodeTextSurface::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    d->preedit.clear();
     d->blink.stop();
     viewport()->update();
 }

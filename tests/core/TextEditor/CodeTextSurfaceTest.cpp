@@ -83,6 +83,20 @@ QString repeated(QStringView piece, qsizetype count)
     return s;
 }
 
+// The colour closest to `wanted` in a rectangle of the painted viewport.
+int colourDistance(const QImage &image, QRect area, const QColor &wanted)
+{
+    int best = 1000;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            best = std::min(best, std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green())
+                                      + std::abs(c.blue() - wanted.blue()));
+        }
+    return best;
+}
+
 const QString surrogatePair = QString::fromUtf8("\U0001F600");
 
 TEST_F(CodeTextSurfaceTest, KeysMoveTheCaretOverWhatTheTextHolds)
@@ -351,6 +365,21 @@ TEST_F(CodeTextSurfaceTest, InputMethodTextIsAskedForAndSeesOnlyTheCaretsRow)
     EXPECT_TRUE(query(Qt::ImEnabled).toBool());
     EXPECT_EQ(query(Qt::ImCursorRectangle).toRect(),
               surface->caretRect(13).translated(surface->viewport()->pos()));
+    // Text being composed shows at the caret and is asked for only once committed.
+    surface->setTextColors(Qt::black, Qt::white, Qt::gray);
+    surface->setSelection(5, 5);
+    const QRect after = surface->caretRect(5).adjusted(3, 1, 30, -1);
+    EXPECT_EQ(colourDistance(surface->viewport()->grab().toImage(), after, Qt::black), 3 * 255);
+    QInputMethodEvent composing(u"xyz"_s, {});
+    QApplication::sendEvent(surface.get(), &composing);
+    EXPECT_LT(colourDistance(surface->viewport()->grab().toImage(), after, Qt::black), 500);
+    QInputMethodEvent done;
+    done.setCommitString(u"xyz"_s);
+    QApplication::sendEvent(surface.get(), &done);
+    EXPECT_EQ(colourDistance(surface->viewport()->grab().toImage(), after, Qt::black), 3 * 255);
+    ASSERT_EQ(asked.count(), 2);
+    EXPECT_EQ(asked[1][0].value<TextRange>(), (TextRange{5, 0}));
+
     surface->setReadOnly(true);
     EXPECT_FALSE(query(Qt::ImEnabled).toBool());
     EXPECT_TRUE(surface->testAttribute(Qt::WA_InputMethodEnabled));
@@ -547,20 +576,6 @@ TEST_F(CodeTextSurfaceTest, FindMatchesInViewFollowScrolling)
         EXPECT_GT(expected.size(), 5);
         EXPECT_EQ(surface->visibleFindMatches().first().location, starts[top]);
     }
-}
-
-// The colour closest to `wanted` in a rectangle of the painted viewport.
-int colourDistance(const QImage &image, QRect area, const QColor &wanted)
-{
-    int best = 1000;
-    area = area.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            best = std::min(best, std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green())
-                                      + std::abs(c.blue() - wanted.blue()));
-        }
-    return best;
 }
 
 TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
