@@ -44,6 +44,15 @@ bool endsLine(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
+// Text a key press types: printable, without Ctrl, Alt or Meta.
+bool typesText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
+}
+
 QColor opaque(QColor c)
 {
     c.setAlpha(255);
@@ -1187,11 +1196,8 @@ bool CodeTextSurface::event(QEvent *event)
             return true;
         }
         if (overrideOnly) {
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-            const QString text = key->text();
-            const bool typed = !text.isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                && text.front().isPrint();
-            const bool plainMove = !(mods & (Qt::AltModifier | Qt::MetaModifier));
+            // The surface's own keys go to it rather than to shortcuts of the window.
+            const bool plainMove = !(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
             switch (key->key()) {
             case Qt::Key_Left:
             case Qt::Key_Right:
@@ -1208,7 +1214,7 @@ bool CodeTextSurface::event(QEvent *event)
                 key->accept();
                 return true;
             default:
-                if (typed) {
+                if (surfacerows::typesText(key)) {
                     key->accept();
                     return true;
                 }
@@ -1278,12 +1284,8 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
         }
         break;
     default: {
-        const QString text = event->text();
-        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        const bool printable = !text.isEmpty()
-            && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
-        if (plain && printable) {
-            d->requestEdit(selection, text);
+        if (surfacerows::typesText(event)) {
+            d->requestEdit(selection, event->text());
             break;
         }
         event->ignore();
@@ -1379,7 +1381,7 @@ QVariant CodeTextSurface::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return d->editable();
     case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
+        return int(Qt::ImhMultiLine | Qt::ImhNoAutoUppercase);
     case Qt::ImCursorRectangle:
         return QRectF(caretRect(d->caret).translated(viewport()->pos()));
     default:
