@@ -510,9 +510,6 @@ struct CodeTextSurface::State {
         const int lineEnd = target.textStart() + target.textLength();
         qsizetype position = std::clamp(target.xToCursor(x), target.textStart(), lineEnd);
         position = std::min(position, rowLength(row));
-        // A wrapped line's end is the next line's start: stay on this one.
-        if (line + 1 < to->lineCount() && position == lineEnd && lineEnd > target.textStart())
-            position = to->previousCursorPosition(lineEnd);
         setCaret(rowStart(row) + position, endsBeforeNext(row, line, position), extend, true);
         goalX = x;
     }
@@ -746,10 +743,8 @@ struct CodeTextSurface::State {
         }
         const QTextLine line = p->layout->lineAt(lineIndex);
         qsizetype position = line.xToCursor(point.x() - textLeft());
-        position = std::clamp<qsizetype>(position, 0, p->length);
-        const int lineEnd = line.textStart() + line.textLength();
-        if (lineIndex + 1 < p->layout->lineCount() && position >= lineEnd && lineEnd > line.textStart())
-            position = p->layout->previousCursorPosition(lineEnd);
+        position = std::clamp<qsizetype>(position, line.textStart(), line.textStart() + line.textLength());
+        position = std::min(position, p->length);
         return {p->start + position, endsBeforeNext(p->row, lineIndex, position)};
     }
 
@@ -969,14 +964,14 @@ QList<TextRange> CodeTextSurface::visibleFindMatches() const
         return shown;
     const TextRange visible = visibleRange();
     const qsizetype from = visible.location;
-    // Past the last row's end: its line terminator is in view too.
-    const qsizetype to = visible.end() + 1;
+    const qsizetype to = visible.end();
+    // Matches do not overlap: only the one before the first in view can reach into it.
     auto it = std::lower_bound(d->matches.cbegin(), d->matches.cend(), from,
                                [](const TextRange &m, qsizetype offset) { return m.location < offset; });
     if (it != d->matches.cbegin())
         --it;
     for (; it != d->matches.cend() && it->location < to; ++it)
-        if (it->length > 0 && it->end() > from && it->location < std::max(to - 1, from + 1))
+        if (it->length > 0 && it->end() > from)
             shown.append(*it);
     return shown;
 }

@@ -189,6 +189,17 @@ TEST_F(CodeTextSurfaceTest, UpAndDownOverWrappedLinesKeepTheCaretsX)
     EXPECT_EQ(after.top(), before.bottom() + 1);
     press({Qt::Key_Up});
     EXPECT_EQ(surface->caret(), 3);
+
+    // A click past a wrapped line's end puts the caret at that end (before or after its trailing
+    // space), on that line.
+    const QPoint pastEnd(surface->viewport()->width() - 2, before.center().y());
+    mouse(QEvent::MouseButtonPress, pastEnd, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, pastEnd, Qt::LeftButton, Qt::NoButton);
+    EXPECT_GE(surface->caret(), below - 4);
+    EXPECT_LE(surface->caret(), below - 3);
+    EXPECT_EQ(surface->caretRect(surface->caret()).top(), before.top());
+    press({Qt::Key_Down});
+    EXPECT_EQ(surface->caretRect(surface->caret()).top(), after.top());
 }
 
 TEST_F(CodeTextSurfaceTest, RightStepsThroughAFloodOfMarksByItsCuts)
