@@ -772,15 +772,17 @@ struct CodeTextSurface::State {
 
     void selectLineAt(qsizetype offset)
     {
-        const qsizetype row = rowOf(offset);
-        qsizetype first = row;
-        while (first > 0 && !startsLine(first))
-            --first;
-        qsizetype last = row;
-        while (last + 1 < rowCount() && !startsLine(last + 1))
-            ++last;
-        anchor = rowStart(first);
-        setCaret(rowEnd(last), false, true);
+        const QList<qsizetype> &lines = mirror->lines().starts;
+        const auto it = std::upper_bound(lines.cbegin(), lines.cend(), offset);
+        const qsizetype start = it == lines.cbegin() ? 0 : *(it - 1);
+        qsizetype end = text().size();
+        if (it != lines.cend()) {
+            end = *it - 1;
+            if (end > 0 && text()[end] == u'\n' && text()[end - 1] == u'\r')
+                --end;
+        }
+        anchor = start;
+        setCaret(std::max(start, end), false, true);
     }
 
     // ---- Edits ----------------------------------------------------------------------------

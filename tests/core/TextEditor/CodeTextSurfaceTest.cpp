@@ -497,7 +497,7 @@ TEST_F(CodeTextSurfaceTest, OnlyTheRowsShownAreLaidOut)
 
 TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
 {
-    show(u"alpha beta gamma\nsecond line here\nthird"_s);
+    show(u"alpha beta gamma\r\nsecond line here\nthird"_s);
     QSignalSpy changed(surface.get(), &CodeTextSurface::selectionChanged);
     QSignalSpy middle(surface.get(), &CodeTextSurface::middleClicked);
 
@@ -508,10 +508,10 @@ TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
     EXPECT_EQ(changed.count(), 1);
 
     mouse(QEvent::MouseButtonPress, centreOf(2), Qt::LeftButton, Qt::LeftButton);
-    mouse(QEvent::MouseMove, centreOf(20), Qt::NoButton, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, centreOf(20), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseMove, centreOf(21), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(21), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(surface->anchor(), 2);
-    EXPECT_EQ(surface->caret(), 20);
+    EXPECT_EQ(surface->caret(), 21);
 
     mouse(QEvent::MouseButtonPress, centreOf(4), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
     mouse(QEvent::MouseButtonRelease, centreOf(4), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
@@ -524,6 +524,11 @@ TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
     mouse(QEvent::MouseButtonPress, centreOf(8), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(surface->selectedRange(), (TextRange{0, 16}));
     mouse(QEvent::MouseButtonRelease, centreOf(8), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonDblClick, centreOf(20), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(20), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, centreOf(20), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(surface->selectedRange(), (TextRange{18, 16}));
 
     const TextRange before = surface->selectedRange();
     const int changes = int(changed.count());
