@@ -34,7 +34,7 @@ constexpr qreal unwrappedWidth = 16777215.0;
 constexpr qreal textMargin = 4;
 // A few screens of rows, so scrolling back and forth rarely lays a row out again.
 constexpr qsizetype cacheLimit = 300;
-// A laid-out character takes some tens of bytes: long rows are kept fewer.
+// Long rows are kept fewer: each keeps a copy of its text.
 constexpr qsizetype cacheUnitLimit = 400'000;
 
 qint64 s_laidOutUnits = 0;
@@ -302,7 +302,9 @@ struct CodeTextSurface::State {
         if (invisibles)
             option.setFlags(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
         made->setTextOption(option);
-        made->setCacheEnabled(true);
+        // Shaped glyphs take some tens of bytes a character: a kept layout keeps only its lines,
+        // and a paint shapes its row again (a few milliseconds a screen of the longest rows).
+        made->setCacheEnabled(false);
         made->setFormats(tokenFormats(start, start + length));
         const qreal width = wraps ? textWidth() : surfacerows::unwrappedWidth;
         qreal y = 0;

@@ -1,4 +1,5 @@
-// The long-text surface of the code editor on 1 MB of 61-character lines and on one line of 20 MB:
+// The long-text surface of the code editor on 1 MB of 61-character lines, on one line of 20 MB and
+// (memory only) on 130,000 characters in lines of 4000:
 //  - what showing the text costs in memory beyond the text itself: the mirror's indexes and the
 //    surface (its rows and the layouts of the rows in view), as the resident peak above the text,
 //    beside the text's own size (target: the whole showing at most three times the text);
@@ -44,11 +45,22 @@ QString oneLine20MB()
     return text;
 }
 
+// Just past the length from which the editor shows a text on the surface, in rows as long as
+// rows get: the layouts of a screenful weigh most against the text here.
+QString longLines130K()
+{
+    QString text;
+    while (text.size() < 130'000)
+        text += QString(3999, QChar(u'x')) + QChar(u'\n');
+    return text;
+}
+
 const QString &textFor(int which)
 {
     static const QString lines = lines1MB();
     static const QString line = oneLine20MB();
-    return which == 0 ? lines : line;
+    static const QString longLines = longLines130K();
+    return which == 0 ? lines : which == 1 ? line : longLines;
 }
 
 // Paints the viewport as the window would, into an image of its size.
@@ -93,7 +105,7 @@ void BM_ShowingMemory(benchmark::State &state)
         state.counters["peak_per_text"] = state.counters["peak_MB_above_text"] / state.counters["text_MB"];
     }
 }
-BENCHMARK(BM_ShowingMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowingMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct Shown {
     explicit Shown(const QString &text)
