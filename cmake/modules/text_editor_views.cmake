@@ -48,6 +48,11 @@ vanto_benchmark(text_editor_views_bench
     tests/support/FakeTime.cpp
   DEPS vanto_text_editor_views)
 
+# The long-text surface: memory beyond the text and paint time, 1 MB of lines and one line of 20 MB.
+vanto_benchmark(code_text_surface_bench
+  SOURCES bench/core/TextEditor/CodeTextSurfaceBench.cpp
+  DEPS vanto_text_editor_views)
+
 # One line of 20 MB in the code text view and the text preview: the GUI thread's stalls and the
 # peak memory, beside 1 MB of ordinary lines.
 if(TARGET vanto_test_support)

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,12 +34,23 @@ constexpr qreal unwrappedWidth = 16777215.0;
 constexpr qreal textMargin = 4;
 // A few screens of rows, so scrolling back and forth rarely lays a row out again.
 constexpr qsizetype cacheLimit = 300;
+// Long rows are kept fewer: each keeps a copy of its text.
+constexpr qsizetype cacheUnitLimit = 400'000;
 
 qint64 s_laidOutUnits = 0;
 
 bool endsLine(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Text a key press types: printable, without Ctrl, Alt or Meta.
+bool typesText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
 }
 
 QColor opaque(QColor c)
@@ -95,6 +108,9 @@ struct CodeTextSurface::State {
         quint64 used = 0;
     };
     QHash<qsizetype, Cached> cache;
+    qreal layoutWidth = 0;
+    qreal measuredRowHeight = 0;
+    QString preedit;
     quint64 clock = 0;
 
     KeyHandler keyHandler;
@@ -234,6 +250,7 @@ struct CodeTextSurface::State {
     {
         cache.clear();
         widest = 0;
+        measuredRowHeight = 0;
     }
 
     QList<QTextLayout::FormatRange> tokenFormats(qsizetype start, qsizetype end) const
@@ -262,6 +279,11 @@ struct CodeTextSurface::State {
 
     std::shared_ptr<QTextLayout> layout(qsizetype row)
     {
+        // Wrapped rows are made for one width: the viewport's less the line numbers'.
+        if (wraps && textWidth() != layoutWidth) {
+            cache.clear();
+            layoutWidth = textWidth();
+        }
         const qsizetype start = rowStart(row);
         const qsizetype length = rowLength(row);
         const auto found = cache.find(start);
@@ -270,9 +292,9 @@ struct CodeTextSurface::State {
             return found->layout;
         }
         QString shown = QStringView(text()).mid(start, length).toString();
-        // The line's end shows as a mark of its own among the invisibles.
+        // The line's end shows as a pilcrow among the invisibles, as the text document draws it.
         if (invisibles && row + 1 < rowCount() && startsLine(row + 1))
-            shown.append(QChar::ParagraphSeparator);
+            shown.append(QChar(0xB6));
         surfacerows::s_laidOutUnits += shown.size();
         auto made = std::make_shared<QTextLayout>(shown, font);
         QTextOption option;
@@ -280,7 +302,9 @@ struct CodeTextSurface::State {
         if (invisibles)
             option.setFlags(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
         made->setTextOption(option);
-        made->setCacheEnabled(true);
+        // Shaped glyphs take some tens of bytes a character: a kept layout keeps only its lines,
+        // and a paint shapes its row again (a few milliseconds a screen of the longest rows).
+        made->setCacheEnabled(false);
         made->setFormats(tokenFormats(start, start + length));
         const qreal width = wraps ? textWidth() : surfacerows::unwrappedWidth;
         qreal y = 0;
@@ -295,7 +319,10 @@ struct CodeTextSurface::State {
             widest = made->lineAt(0).naturalTextWidth();
             QMetaObject::invokeMethod(q, [s = q] { s->d->updateHorizontalRange(); }, Qt::QueuedConnection);
         }
-        if (cache.size() >= surfacerows::cacheLimit)
+        qsizetype units = length;
+        for (const Cached &c : std::as_const(cache))
+            units += c.length;
+        if (cache.size() >= surfacerows::cacheLimit || units > surfacerows::cacheUnitLimit)
             evict();
         cache.insert(start, {made, length, ++clock});
         return made;
@@ -304,6 +331,8 @@ struct CodeTextSurface::State {
     // Drops the least recently used quarter of the layouts.
     void evict()
     {
+        if (cache.isEmpty())
+            return;
         QList<quint64> uses;
         uses.reserve(cache.size());
         for (const Cached &c : std::as_const(cache))
@@ -437,6 +466,7 @@ struct CodeTextSurface::State {
         ensureVisible(caret, upstream);
         restartBlink();
         q->viewport()->update();
+        updateInputMethod();
         if (oldAnchor != anchor || oldCaret != caret || oldUp != upstream)
             emit q->selectionChanged();
     }
@@ -482,9 +512,6 @@ struct CodeTextSurface::State {
         const int lineEnd = target.textStart() + target.textLength();
         qsizetype position = std::clamp(target.xToCursor(x), target.textStart(), lineEnd);
         position = std::min(position, rowLength(row));
-        // A wrapped line's end is the next line's start: stay on this one.
-        if (line + 1 < to->lineCount() && position == lineEnd && lineEnd > target.textStart())
-            position = to->previousCursorPosition(lineEnd);
         setCaret(rowStart(row) + position, endsBeforeNext(row, line, position), extend, true);
         goalX = x;
     }
@@ -517,16 +544,12 @@ struct CodeTextSurface::State {
     void setTop(qsizetype row, int line)
     {
         keepsFirstLine = true;
-        const bool same = q->verticalScrollBar()->value() == row;
         q->verticalScrollBar()->setValue(int(row));
         keepsFirstLine = false;
-        if (firstLine != line || same) {
-            const bool changed = firstLine != line;
+        if (firstLine != line) {
             firstLine = line;
-            if (changed) {
-                q->viewport()->update();
-                emit q->viewChanged();
-            }
+            q->viewport()->update();
+            emit q->viewChanged();
         }
     }
 
@@ -618,12 +641,14 @@ struct CodeTextSurface::State {
             updateHorizontalRange();
             return;
         }
-        // The last screenful of rows fixes how far the first row can go.
+        // The last screenful of rows fixes how far the first row can go. Unwrapped rows are one
+        // line each, so an edit before them need not lay them out again.
         const qreal height = q->viewport()->height();
         qreal used = 0;
         qsizetype top = count;
+        const qreal unwrapped = wraps ? 0 : rowHeight();
         while (top > 0) {
-            const qreal h = heightOf(*layout(top - 1));
+            const qreal h = wraps ? heightOf(*layout(top - 1)) : unwrapped;
             if (used + h > height && top < count)
                 break;
             used += h;
@@ -633,6 +658,19 @@ struct CodeTextSurface::State {
         bar->setSingleStep(1);
         updatePageStep();
         updateHorizontalRange();
+    }
+
+    // The height of an unwrapped row in the text's font.
+    qreal rowHeight()
+    {
+        if (measuredRowHeight <= 0) {
+            QTextLayout probe(QStringLiteral("x"), font);
+            probe.beginLayout();
+            const QTextLine line = probe.createLine();
+            probe.endLayout();
+            measuredRowHeight = std::max<qreal>(1, line.height());
+        }
+        return measuredRowHeight;
     }
 
     void updatePageStep()
@@ -646,6 +684,13 @@ struct CodeTextSurface::State {
     }
 
     // ---- Caret ----------------------------------------------------------------------------
+
+    void updateInputMethod()
+    {
+        if (q->hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition
+                                                   | Qt::ImAnchorPosition | Qt::ImCurrentSelection);
+    }
 
     void restartBlink()
     {
@@ -700,10 +745,8 @@ struct CodeTextSurface::State {
         }
         const QTextLine line = p->layout->lineAt(lineIndex);
         qsizetype position = line.xToCursor(point.x() - textLeft());
-        position = std::clamp<qsizetype>(position, 0, p->length);
-        const int lineEnd = line.textStart() + line.textLength();
-        if (lineIndex + 1 < p->layout->lineCount() && position >= lineEnd && lineEnd > line.textStart())
-            position = p->layout->previousCursorPosition(lineEnd);
+        position = std::clamp<qsizetype>(position, line.textStart(), line.textStart() + line.textLength());
+        position = std::min(position, p->length);
         return {p->start + position, endsBeforeNext(p->row, lineIndex, position)};
     }
 
@@ -731,15 +774,17 @@ struct CodeTextSurface::State {
 
     void selectLineAt(qsizetype offset)
     {
-        const qsizetype row = rowOf(offset);
-        qsizetype first = row;
-        while (first > 0 && !startsLine(first))
-            --first;
-        qsizetype last = row;
-        while (last + 1 < rowCount() && !startsLine(last + 1))
-            ++last;
-        anchor = rowStart(first);
-        setCaret(rowEnd(last), false, true);
+        const QList<qsizetype> &lines = mirror->lines().starts;
+        const auto it = std::upper_bound(lines.cbegin(), lines.cend(), offset);
+        const qsizetype start = it == lines.cbegin() ? 0 : *(it - 1);
+        qsizetype end = text().size();
+        if (it != lines.cend()) {
+            end = *it - 1;
+            if (end > 0 && text()[end] == u'\n' && text()[end - 1] == u'\r')
+                --end;
+        }
+        anchor = start;
+        setCaret(std::max(start, end), false, true);
     }
 
     // ---- Edits ----------------------------------------------------------------------------
@@ -923,14 +968,14 @@ QList<TextRange> CodeTextSurface::visibleFindMatches() const
         return shown;
     const TextRange visible = visibleRange();
     const qsizetype from = visible.location;
-    // Past the last row's end: its line terminator is in view too.
-    const qsizetype to = visible.end() + 1;
+    const qsizetype to = visible.end();
+    // Matches do not overlap: only the one before the first in view can reach into it.
     auto it = std::lower_bound(d->matches.cbegin(), d->matches.cend(), from,
                                [](const TextRange &m, qsizetype offset) { return m.location < offset; });
     if (it != d->matches.cbegin())
         --it;
     for (; it != d->matches.cend() && it->location < to; ++it)
-        if (it->length > 0 && it->end() > from && it->location < std::max(to - 1, from + 1))
+        if (it->length > 0 && it->end() > from)
             shown.append(*it);
     return shown;
 }
@@ -958,6 +1003,7 @@ void CodeTextSurface::setSelection(qsizetype anchor, qsizetype caret)
     d->goalX.reset();
     d->ensureVisible(d->caret, false);
     d->restartBlink();
+    d->updateInputMethod();
     viewport()->update();
 }
 
@@ -1092,6 +1138,18 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
             if (const auto rect = d->caretIn(p))
                 painter.fillRect(*rect, d->foreground);
     }
+    // Text being composed shows over the row at the caret until the input method commits it.
+    if (!d->preedit.isEmpty()) {
+        if (const QRect at = caretRect(d->caret); !at.isEmpty()) {
+            const QFontMetricsF metrics(d->font);
+            const QRectF box(at.left(), at.top(), metrics.horizontalAdvance(d->preedit) + 1, at.height());
+            painter.fillRect(box, surfacerows::opaque(d->background));
+            painter.setFont(d->font);
+            painter.setPen(d->foreground);
+            painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), d->preedit);
+            painter.drawLine(QPointF(box.left(), box.bottom() - 0.5), QPointF(box.right(), box.bottom() - 0.5));
+        }
+    }
     painter.setClipping(false);
 
     if (gutter > 0) {
@@ -1137,10 +1195,8 @@ bool CodeTextSurface::event(QEvent *event)
             return true;
         }
         if (overrideOnly) {
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-            const QString text = key->text();
-            const bool typed = !text.isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                && text.front().isPrint();
+            // The surface's own keys go to it rather than to shortcuts of the window.
+            const bool plainMove = !(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
             switch (key->key()) {
             case Qt::Key_Left:
             case Qt::Key_Right:
@@ -1152,10 +1208,12 @@ bool CodeTextSurface::event(QEvent *event)
             case Qt::Key_PageDown:
             case Qt::Key_Backspace:
             case Qt::Key_Delete:
+                if (!plainMove)
+                    break;
                 key->accept();
                 return true;
             default:
-                if (typed) {
+                if (surfacerows::typesText(key)) {
                     key->accept();
                     return true;
                 }
@@ -1173,6 +1231,11 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Alt and Meta with a move or a deletion are left to the window (Alt+Left goes back).
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+        event->ignore();
+        return;
+    }
     const TextRange selection = d->selection();
     const auto mode = ctrl ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     switch (event->key()) {
@@ -1220,12 +1283,8 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
         }
         break;
     default: {
-        const QString text = event->text();
-        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        const bool printable = !text.isEmpty()
-            && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
-        if (plain && printable) {
-            d->requestEdit(selection, text);
+        if (surfacerows::typesText(event)) {
+            d->requestEdit(selection, event->text());
             break;
         }
         event->ignore();
@@ -1307,6 +1366,11 @@ void CodeTextSurface::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!event->commitString().isEmpty())
         d->requestEdit(d->selection(), event->commitString());
+    const QString preedit = d->editable() ? event->preeditString() : QString();
+    if (preedit != d->preedit) {
+        d->preedit = preedit;
+        viewport()->update();
+    }
     event->accept();
 }
 
@@ -1316,7 +1380,7 @@ QVariant CodeTextSurface::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return d->editable();
     case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
+        return int(Qt::ImhMultiLine | Qt::ImhNoAutoUppercase);
     case Qt::ImCursorRectangle:
         return QRectF(caretRect(d->caret).translated(viewport()->pos()));
     default:
@@ -1355,6 +1419,7 @@ void CodeTextSurface::focusInEvent(QFocusEvent *event)
 void CodeTextSurface::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    d->preedit.clear();
     d->blink.stop();
     viewport()->update();
 }

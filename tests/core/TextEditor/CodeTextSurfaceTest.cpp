@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -14,7 +15,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <functional>
 #include <optional>
 
 namespace vanto {
@@ -78,6 +81,20 @@ QString repeated(QStringView piece, qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         s.append(piece);
     return s;
+}
+
+// The colour closest to `wanted` in a rectangle of the painted viewport.
+int colourDistance(const QImage &image, QRect area, const QColor &wanted)
+{
+    int best = 1000;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            best = std::min(best, std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green())
+                                      + std::abs(c.blue() - wanted.blue()));
+        }
+    return best;
 }
 
 const QString surrogatePair = QString::fromUtf8("\U0001F600");
@@ -172,6 +189,122 @@ TEST_F(CodeTextSurfaceTest, UpAndDownOverWrappedLinesKeepTheCaretsX)
     EXPECT_EQ(after.top(), before.bottom() + 1);
     press({Qt::Key_Up});
     EXPECT_EQ(surface->caret(), 3);
+
+    // A click past a wrapped line's end puts the caret at that end (before or after its trailing
+    // space), on that line.
+    const QPoint pastEnd(surface->viewport()->width() - 2, before.center().y());
+    mouse(QEvent::MouseButtonPress, pastEnd, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, pastEnd, Qt::LeftButton, Qt::NoButton);
+    EXPECT_GE(surface->caret(), below - 4);
+    EXPECT_LE(surface->caret(), below - 3);
+    EXPECT_EQ(surface->caretRect(surface->caret()).top(), before.top());
+    press({Qt::Key_Down});
+    EXPECT_EQ(surface->caretRect(surface->caret()).top(), after.top());
+}
+
+TEST_F(CodeTextSurfaceTest, RightStepsThroughAFloodOfMarksByItsCuts)
+{
+    show(u"a"_s + QString(4000, QChar(0x0301)) + u"\nb"_s);
+    const QList<qsizetype> breaks = mirror.displayBreaks();
+    ASSERT_GE(breaks.size(), 10); // cut at runs of 256 units
+    QList<qsizetype> expected = breaks;
+    expected << 4001 << 4002 << 4003;
+    QList<qsizetype> carets;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        press({Qt::Key_Right});
+        carets.append(surface->caret());
+    }
+    EXPECT_EQ(carets, expected);
+    press({Qt::Key_End, Qt::ControlModifier});
+    press({Qt::Key_Up});
+    EXPECT_LT(surface->caret(), 4002);
+    EXPECT_FALSE(surface->caretRect(surface->caret()).isEmpty());
+}
+
+TEST_F(CodeTextSurfaceTest, ScrollingCountsRows)
+{
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += u"line "_s + QString::number(i) + u'\n';
+    show(text);
+    QScrollBar *bar = surface->verticalScrollBar();
+    const int page = bar->pageStep();
+    const QList<qsizetype> &starts = mirror.lines().starts;
+    EXPECT_GT(page, 5);
+    EXPECT_EQ(surface->visibleRange().location, 0);
+
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        int expectedTop;
+        std::optional<qsizetype> expectedCaretLine;
+    };
+    const QList<Case> cases = {
+        {"page down", [&] { press({Qt::Key_PageDown}); }, page, page},
+        {"page up", [&] { press({Qt::Key_PageUp}); }, 0, 0},
+        {"wheel", [&] {
+             QWheelEvent wheel(QPointF(50, 50), surface->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                               QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(surface->viewport(), &wheel);
+         }, QApplication::wheelScrollLines(), std::nullopt},
+        {"least scroll down to a line", [&] { surface->ensureVisible(starts[100] + 2); }, 100 - page + 1, std::nullopt},
+        {"least scroll up to a line", [&] { surface->ensureVisible(starts[50]); }, 50, std::nullopt},
+        {"a line in view does not scroll", [&] { surface->ensureVisible(starts[52]); }, 50, std::nullopt},
+        {"caret moves scroll", [&] { press({Qt::Key_End, Qt::ControlModifier}); }, bar->maximum(), 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy viewChanged(surface.get(), &CodeTextSurface::viewChanged);
+        const int before = bar->value();
+        c.act();
+        EXPECT_EQ(bar->value(), c.expectedTop);
+        EXPECT_EQ(surface->visibleRange().location, starts[bar->value()]);
+        EXPECT_EQ(viewChanged.isEmpty(), before == c.expectedTop);
+        if (c.expectedCaretLine) {
+            const auto line = std::upper_bound(starts.cbegin(), starts.cend(), surface->caret()) - starts.cbegin() - 1;
+            EXPECT_EQ(line, *c.expectedCaretLine);
+            EXPECT_FALSE(surface->caretRect(surface->caret()).isEmpty());
+        }
+    }
+    EXPECT_EQ(bar->maximum(), 1001 - page);
+}
+
+TEST_F(CodeTextSurfaceTest, LongRowsScrollSidewaysToTheCaret)
+{
+    show(repeated(u"abcdefghij", 30) + u"\nshort"_s);
+    QScrollBar *bar = surface->horizontalScrollBar();
+    const QFontMetricsF metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    EXPECT_GE(bar->maximum() + surface->viewport()->width(), 300 * QFontMetricsF(surface->font()).averageCharWidth() / 2);
+    const QRect viewport = surface->viewport()->rect();
+    press({Qt::Key_End});
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(viewport.contains(surface->caretRect(300)));
+    EXPECT_GE(surface->caretRect(300).left(), surface->gutterWidth());
+    press({Qt::Key_Home});
+    EXPECT_EQ(bar->value(), 0);
+    surface->setWrapsLongLines(true);
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_TRUE(viewport.contains(surface->caretRect(300)));
+}
+
+TEST_F(CodeTextSurfaceTest, WrappedRowTallerThanTheViewShowsTheCaretsLine)
+{
+    show(repeated(u"abcdefghi ", 400) + u"\nend"_s, true, {300, 120});
+    ASSERT_TRUE(mirror.displayBreaks().isEmpty());
+    surface->setSelection(3990, 3990);
+    const QRect caret = surface->caretRect(3990);
+    EXPECT_FALSE(caret.isEmpty());
+    EXPECT_TRUE(surface->viewport()->rect().contains(caret));
+    EXPECT_EQ(surface->verticalScrollBar()->value(), 0);
+    // The first line's start is scrolled off, so its number is not shown.
+    for (const CodeLineNumberLabel &label : surface->lineNumberLabels())
+        EXPECT_EQ(label.number, 2);
+    press({Qt::Key_Down});
+    EXPECT_GE(surface->caret(), 4001);
+    EXPECT_TRUE(surface->viewport()->rect().contains(surface->caretRect(surface->caret())));
+    EXPECT_EQ(surface->verticalScrollBar()->value(), 0);
+    press({Qt::Key_Down});
+    EXPECT_EQ(surface->caret(), 4004);
 }
 
 TEST_F(CodeTextSurfaceTest, EditsAreAskedForNeverMade)
@@ -243,8 +376,26 @@ TEST_F(CodeTextSurfaceTest, InputMethodTextIsAskedForAndSeesOnlyTheCaretsRow)
     EXPECT_TRUE(query(Qt::ImEnabled).toBool());
     EXPECT_EQ(query(Qt::ImCursorRectangle).toRect(),
               surface->caretRect(13).translated(surface->viewport()->pos()));
+    // Text being composed shows at the caret and is asked for only once committed.
+    surface->setTextColors(Qt::black, Qt::white, Qt::gray);
+    surface->setSelection(5, 5);
+    const QRect after = surface->caretRect(5).adjusted(3, 1, 30, -1);
+    EXPECT_EQ(colourDistance(surface->viewport()->grab().toImage(), after, Qt::black), 3 * 255);
+    QInputMethodEvent composing(u"xyz"_s, {});
+    QApplication::sendEvent(surface.get(), &composing);
+    EXPECT_LT(colourDistance(surface->viewport()->grab().toImage(), after, Qt::black), 500);
+    QInputMethodEvent done;
+    done.setCommitString(u"xyz"_s);
+    QApplication::sendEvent(surface.get(), &done);
+    EXPECT_EQ(colourDistance(surface->viewport()->grab().toImage(), after, Qt::black), 3 * 255);
+    ASSERT_EQ(asked.count(), 2);
+    EXPECT_EQ(asked[1][0].value<TextRange>(), (TextRange{5, 0}));
+
     surface->setReadOnly(true);
     EXPECT_FALSE(query(Qt::ImEnabled).toBool());
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(surface->viewport()->cursor().shape(), Qt::IBeamCursor);
 }
 
 TEST_F(CodeTextSurfaceTest, SelectionIsKeptOffTheMiddleOfAPairOrACharacter)
@@ -346,7 +497,7 @@ TEST_F(CodeTextSurfaceTest, OnlyTheRowsShownAreLaidOut)
 
 TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
 {
-    show(u"alpha beta gamma\nsecond line here\nthird"_s);
+    show(u"alpha beta gamma\r\nsecond line here\nthird"_s);
     QSignalSpy changed(surface.get(), &CodeTextSurface::selectionChanged);
     QSignalSpy middle(surface.get(), &CodeTextSurface::middleClicked);
 
@@ -357,10 +508,10 @@ TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
     EXPECT_EQ(changed.count(), 1);
 
     mouse(QEvent::MouseButtonPress, centreOf(2), Qt::LeftButton, Qt::LeftButton);
-    mouse(QEvent::MouseMove, centreOf(20), Qt::NoButton, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, centreOf(20), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseMove, centreOf(21), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(21), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(surface->anchor(), 2);
-    EXPECT_EQ(surface->caret(), 20);
+    EXPECT_EQ(surface->caret(), 21);
 
     mouse(QEvent::MouseButtonPress, centreOf(4), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
     mouse(QEvent::MouseButtonRelease, centreOf(4), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
@@ -373,6 +524,11 @@ TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
     mouse(QEvent::MouseButtonPress, centreOf(8), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(surface->selectedRange(), (TextRange{0, 16}));
     mouse(QEvent::MouseButtonRelease, centreOf(8), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonDblClick, centreOf(20), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(20), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, centreOf(20), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(surface->selectedRange(), (TextRange{18, 16}));
 
     const TextRange before = surface->selectedRange();
     const int changes = int(changed.count());
@@ -382,6 +538,14 @@ TEST_F(CodeTextSurfaceTest, MouseGesturesPlaceTheCaretAndSelect)
     EXPECT_EQ(middle[0][0].value<qsizetype>(), 19);
     EXPECT_EQ(surface->selectedRange(), before);
     EXPECT_EQ(changed.count(), changes);
+
+    QSignalSpy menu(surface.get(), &CodeTextSurface::contextMenuRequested);
+    const QPoint at = centreOf(3);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, surface->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(surface->viewport(), &context);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu[0][0].toPoint(), surface->viewport()->mapToGlobal(at));
+    EXPECT_EQ(surface->selectedRange(), before);
 }
 
 TEST_F(CodeTextSurfaceTest, DraggingBelowTheViewScrollsAndSelects)
@@ -430,27 +594,17 @@ TEST_F(CodeTextSurfaceTest, FindMatchesInViewFollowScrolling)
     }
 }
 
-// The colour closest to `wanted` in a rectangle of the painted viewport.
-int colourDistance(const QImage &image, QRect area, const QColor &wanted)
-{
-    int best = 1000;
-    area = area.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            best = std::min(best, std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green())
-                                      + std::abs(c.blue() - wanted.blue()));
-        }
-    return best;
-}
-
 TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
 {
     show(u"keyword plain text\nsecond"_s);
     surface->setTextColors(Qt::black, Qt::white, Qt::gray);
     const auto rgb = *codeTokenRoleColor(CodeTokenRole::Keyword, false);
     const QColor keyword = QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]));
-    surface->setTokens({{0, 7, CodeTokenRole::Keyword}}, false);
+    const auto stringRgb = *codeTokenRoleColor(CodeTokenRole::String, false);
+    const QColor string = QColor::fromRgbF(float(stringRgb[0]), float(stringRgb[1]), float(stringRgb[2]));
+    // Given out of order; where two overlap, the later one shows.
+    surface->setTokens({{14, 4, CodeTokenRole::Number}, {0, 7, CodeTokenRole::String}, {3, 4, CodeTokenRole::Keyword}},
+                       false);
     surface->setSelection(19, 25);
     surface->setFindMatches({{8, 5}});
     const QColor highlight = surface->palette().color(QPalette::Highlight);
@@ -468,12 +622,15 @@ TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
         bool present;
     };
     const QList<Case> cases = {
-        {"keyword coloured", span(0, 7), keyword, true},
-        {"plain text not coloured", span(14, 18), keyword, false},
+        {"string coloured", span(0, 3), string, true},
+        {"keyword over the string", span(3, 7), keyword, true},
+        {"string under the keyword hidden", span(3, 7), string, false},
+        {"plain text not coloured", span(8, 13), keyword, false},
         {"match painted", span(8, 13), yellowOnWhite, true},
         {"no match elsewhere", span(14, 18), yellowOnWhite, false},
         {"selection painted", span(19, 25), highlight, true},
         {"no selection elsewhere", span(0, 7), highlight, false},
+        {"no keyword in the selection", span(19, 25), keyword, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,6 +639,70 @@ TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
             EXPECT_LE(colourDistance(image, c.area, c.colour), 24);
         else
             EXPECT_GT(colourDistance(image, c.area, c.colour), 60);
+    }
+}
+
+TEST_F(CodeTextSurfaceTest, InvisiblesShowSpacesAndLineEnds)
+{
+    show(u"a b\nc"_s);
+    surface->setTextColors(Qt::black, Qt::white, Qt::gray);
+    const QRect space = surface->caretRect(1).united(surface->caretRect(2)).adjusted(2, 1, -2, -1);
+    const QRect lineEnd = surface->caretRect(3).adjusted(2, 1, 6, -1);
+    for (const bool shows : {false, true, false}) {
+        SCOPED_TRACE(shows);
+        surface->setShowsInvisibles(shows);
+        const QImage image = surface->viewport()->grab().toImage();
+        for (const QRect &area : {space, lineEnd}) {
+            if (shows)
+                EXPECT_LT(colourDistance(image, area, Qt::black), 500);
+            else
+                EXPECT_EQ(colourDistance(image, area, Qt::black), 3 * 255);
+        }
+        // The mark after the line is not a place the caret goes.
+        EXPECT_EQ(surface->offsetAt(lineEnd.center() + QPoint(20, 0)), 3);
+    }
+}
+
+TEST_F(CodeTextSurfaceTest, TheKeyHandlerComesFirst)
+{
+    show(u"abc\ndef"_s);
+    QList<std::pair<int, bool>> offered;
+    surface->setKeyHandler([&](QKeyEvent *event, bool overrideOnly) {
+        offered.append({event->key(), overrideOnly});
+        return event->key() == Qt::Key_Return || event->key() == Qt::Key_Tab
+            || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A);
+    });
+    QSignalSpy asked(surface.get(), &CodeTextSurface::editRequested);
+    struct Case {
+        const char *name;
+        SurfaceKey key;
+        bool overrideOnly;
+        bool accepted;
+        int edits;
+        qsizetype caret;
+    };
+    const QList<Case> cases = {
+        {"return is the owner's", {Qt::Key_Return, Qt::NoModifier, u"\r"_s}, false, true, 0, 0},
+        {"tab is the owner's", {Qt::Key_Tab, Qt::NoModifier, u"\t"_s}, false, true, 0, 0},
+        {"a declined letter is typed", {Qt::Key_X, Qt::NoModifier, u"x"_s}, false, true, 1, 0},
+        {"a declined move moves", {Qt::Key_Right}, false, true, 0, 1},
+        {"ctrl a overrides shortcuts for the owner", {Qt::Key_A, Qt::ControlModifier}, true, true, 0, 1},
+        {"a letter overrides shortcuts", {Qt::Key_X, Qt::NoModifier, u"x"_s}, true, true, 0, 1},
+        {"an unknown ctrl key is left to shortcuts", {Qt::Key_F, Qt::ControlModifier}, true, false, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.clear();
+        asked.clear();
+        QKeyEvent event(c.overrideOnly ? QEvent::ShortcutOverride : QEvent::KeyPress, c.key.key, c.key.modifiers, c.key.text);
+        event.setAccepted(false);
+        QApplication::sendEvent(surface.get(), &event);
+        // Qt asks about shortcuts first for a key press it is handed directly.
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered.last(), (std::pair<int, bool>{c.key.key, c.overrideOnly}));
+        EXPECT_EQ(event.isAccepted(), c.accepted);
+        EXPECT_EQ(asked.count(), c.edits);
+        EXPECT_EQ(surface->caret(), c.caret);
     }
 }
 
