@@ -7,6 +7,7 @@
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextGeometry.h"
 #include "core/TextEditor/CodeTextSurface.h"
+#include "core/Views/ViewAppearance.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/HeldWorkers.h"
 #include "tests/support/Wait.h"
@@ -220,6 +221,17 @@ TEST_F(CodeTextViewLongTextTest, FindAndColoursReachTheSurface)
         QCoreApplication::processEvents();
         return !view->appliedTokens().isEmpty();
     }, 60000));
+
+    // A changed window appearance colours the text again, though the surface hides the document.
+    int colourings = 0;
+    QObject::connect(view, &CodeTextView::coloured, view, [&] { ++colourings; });
+    ViewAppearance::set(&host, !ViewAppearance::isDark(view));
+    ASSERT_TRUE(test::waitUntil([&] {
+        time.advance(100ms);
+        QCoreApplication::processEvents();
+        return colourings > 0;
+    }, 60000));
+    ViewAppearance::set(&host, std::nullopt);
 
     session->setShowsFind(true);
     session->setFindText(QStringLiteral("needle"));
