@@ -367,8 +367,6 @@ void CodeTextView::setSelectedRange(TextRange range)
 
 void CodeTextView::scrollRangeToVisible(TextRange range)
 {
-    if (isLoading())
-        return;
     if (m_surface)
         return m_surface->ensureVisible(range.location);
     ensureCursorVisible();

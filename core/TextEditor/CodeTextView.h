@@ -59,7 +59,7 @@ public:
     TextEditorSession *session() const { return m_session; }
     // The exact text shown (the session's form, not the document's), or being loaded.
     const QString &text() const { return m_loader.isLoading() ? m_loader.text() : m_mirror.text(); }
-    // A long text is put into the document on a worker, and a text the session still reads is
+    // A long text is taken in on a worker, and a text the session still reads is
     // waited for: meanwhile the view shows nothing, takes no edits, and keeps the selection and
     // the keys that come for when the text is in.
     bool isLoading() const { return m_loader.isLoading(); }
@@ -125,7 +125,7 @@ private:
     void resetText(const QString &text, TextRange selection);
     // Shows the session's text: at once, on a worker (loadText), or once the session has read it.
     void takeSessionText();
-    // resetText() for a long text, on a worker.
+    // Takes in a long text on a worker, for the surface to show.
     void loadText(const QString &text, TextRange selection);
     void finishLoading(CodeTextViewLoader::Result loaded);
     // Puts an empty document in place of a loaded one, which is freed on a worker; the empty

@@ -1,7 +1,5 @@
 #include "core/TextEditor/CodeTextView.h"
 
-#include "core/TextEditor/CodeTextSurface.h"
-
 #include <QCoreApplication>
 
 namespace vanto {
