@@ -217,7 +217,8 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
 
 void CodeTextView::documentChanged(int position, int removed, int added)
 {
-    if (m_applying)
+    // Over a long text the document is not the text: the surface shows it.
+    if (m_applying || m_surface)
         return;
     // Qt may report more than changed (layout refreshes, the first insertion): compare the
     // document with the text it showed and keep only the difference.
