@@ -273,8 +273,10 @@ TEST_F(CodeTextSurfaceTest, LongRowsScrollSidewaysToTheCaret)
 {
     show(repeated(u"abcdefghij", 30) + u"\nshort"_s);
     QScrollBar *bar = surface->horizontalScrollBar();
-    const QFontMetricsF metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    EXPECT_GE(bar->maximum() + surface->viewport()->width(), 300 * QFontMetricsF(surface->font()).averageCharWidth() / 2);
+    // At least the row's length in average character widths.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    EXPECT_GE(bar->maximum() + surface->viewport()->width(), 300 * QFontMetricsF(font).averageCharWidth());
     const QRect viewport = surface->viewport()->rect();
     press({Qt::Key_End});
     EXPECT_GT(bar->value(), 0);
