@@ -303,7 +303,11 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
 
     painter.setClipRect(area);
     painter.setPen(d->foreground);
+    const QRect exposed = event->rect();
     for (const State::Placed &p : rows) {
+        // A caret's blink repaints its own row alone.
+        if (p.top >= exposed.bottom() + 1 || p.top + p.height <= exposed.top())
+            continue;
         const qsizetype end = p.start + p.length;
         QList<QTextLayout::FormatRange> selections;
         const qsizetype from = std::max(selection.location, p.start);
