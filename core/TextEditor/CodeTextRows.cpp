@@ -299,12 +299,12 @@ qsizetype CodeTextRows::previousPosition(qsizetype offset, QTextLayout::CursorMo
     const qsizetype row = rowOf(offset);
     const qsizetype position = std::min(offset - start(row), length(row));
     if (position > 0)
-        return start(row) + layout(row)->previousCursorPosition(int(position), mode);
+        return clampOffset(start(row) + layout(row)->previousCursorPosition(int(position), mode));
     if (row == 0)
         return offset;
     if (startsLine(row))
         return end(row - 1);
-    return start(row - 1) + layout(row - 1)->previousCursorPosition(int(length(row - 1)), mode);
+    return clampOffset(start(row - 1) + layout(row - 1)->previousCursorPosition(int(length(row - 1)), mode));
 }
 
 qsizetype CodeTextRows::nextPosition(qsizetype offset, QTextLayout::CursorMode mode)
@@ -312,9 +312,14 @@ qsizetype CodeTextRows::nextPosition(qsizetype offset, QTextLayout::CursorMode m
     const qsizetype row = rowOf(offset);
     const qsizetype position = offset - start(row);
     const qsizetype units = length(row);
-    if (position < units)
-        return start(row) + std::min<qsizetype>(layout(row)->nextCursorPosition(int(position), mode), units);
-    return row + 1 < count() ? start(row + 1) : offset;
+    if (position >= units)
+        return row + 1 < count() ? start(row + 1) : offset;
+    const auto l = layout(row);
+    qsizetype next = std::min<qsizetype>(l->nextCursorPosition(int(position), mode), units);
+    // Qt's cluster breaks may fall inside a surrogate pair beside some scripts: past the pair.
+    if (clampOffset(start(row) + next) != start(row) + next)
+        next = std::min(next + 1, units);
+    return start(row) + next;
 }
 
 TextRange CodeTextRows::wordAt(qsizetype offset) const
