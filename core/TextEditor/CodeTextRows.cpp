@@ -152,7 +152,8 @@ void CodeTextRows::setTokens(const QList<CodeSyntaxToken> &tokens, bool dark, co
     for (qsizetype i = 0; i < tokens.size(); ++i)
         if (tokens[i].length > 0 && tokens[i].location >= 0)
             m_tokens.append({tokens[i].location, tokens[i].location + tokens[i].length, i, tokens[i].role});
-    std::stable_sort(m_tokens.begin(), m_tokens.end(), [](const Token &a, const Token &b) { return a.location < b.location; });
+    std::stable_sort(m_tokens.begin(), m_tokens.end(),
+                     [](const Token &a, const Token &b) { return a.location < b.location; });
     m_tokenReach.reserve(m_tokens.size());
     qsizetype reach = 0;
     for (const Token &t : std::as_const(m_tokens))

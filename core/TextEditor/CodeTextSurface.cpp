@@ -318,8 +318,11 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
         p.layout->draw(&painter, origin, selections, area);
         const QTextLine last = p.layout->lineAt(p.layout->lineCount() - 1);
         // A selected line break shows as a space's width of highlight after the line.
-        if (selection.location <= end && selection.end() > end && p.row + 1 < d->rows.count() && d->rows.startsLine(p.row + 1))
-            painter.fillRect(QRectF(left + last.cursorToX(int(p.length)), p.top + last.y(), space, last.height()), highlight);
+        const bool endsLine = p.row + 1 < d->rows.count() && d->rows.startsLine(p.row + 1);
+        if (endsLine && selection.location <= end && selection.end() > end) {
+            const QRectF mark(left + last.cursorToX(int(p.length)), p.top + last.y(), space, last.height());
+            painter.fillRect(mark, highlight);
+        }
         for (const TextRange &m : matches) {
             const qsizetype a = std::max(m.location, p.start) - p.start;
             const qsizetype b = std::min(m.end(), end) - p.start;
@@ -333,7 +336,8 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
                     continue;
                 const qreal x1 = line.cursorToX(int(la));
                 const qreal x2 = line.cursorToX(int(lb));
-                painter.fillRect(QRectF(left + std::min(x1, x2), p.top + line.y(), std::abs(x2 - x1), line.height()), yellow);
+                const QRectF match(left + std::min(x1, x2), p.top + line.y(), std::abs(x2 - x1), line.height());
+                painter.fillRect(match, yellow);
             }
         }
         if (caretVisible)
@@ -355,7 +359,8 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
     painter.setClipping(false);
 
     if (gutter > 0) {
-        painter.fillRect(QRectF(0, 0, gutter, viewport()->height()), surfacerows::opaque(palette().color(QPalette::Button)));
+        const QColor button = surfacerows::opaque(palette().color(QPalette::Button));
+        painter.fillRect(QRectF(0, 0, gutter, viewport()->height()), button);
         painter.setFont(d->gutterFont());
         painter.setPen(d->secondary);
         const QFontMetricsF metrics(painter.font());
