@@ -11,7 +11,9 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeTextViewLoading.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
+    core/TextEditor/CodeTextRows.cpp
     core/TextEditor/CodeTextSurface.cpp
+    core/TextEditor/CodeTextSurfaceState.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
        vanto_primary_selection_guard vanto_shortcut_hint vanto_base Qt6::Widgets)
 

@@ -1,48 +1,23 @@
 #include "core/TextEditor/CodeTextSurface.h"
 
 #include "core/TextEditor/CodeTextMirror.h"
+#include "core/TextEditor/CodeTextSurfaceState.h"
 
 #include <QApplication>
-#include <QBasicTimer>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QHash>
-#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
-#include <QTextLayout>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <optional>
 
 namespace vanto {
 
 namespace surfacerows {
-
-// Wide enough for any row: rows are cut at a few thousand code units.
-constexpr qreal unwrappedWidth = 16777215.0;
-constexpr qreal textMargin = 4;
-// A few screens of rows, so scrolling back and forth rarely lays a row out again.
-constexpr qsizetype cacheLimit = 300;
-// Long rows are kept fewer: each keeps a copy of its text.
-constexpr qsizetype cacheUnitLimit = 400'000;
-
-qint64 s_laidOutUnits = 0;
-
-bool endsLine(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
 
 // Text a key press types: printable, without Ctrl, Alt or Meta.
 bool typesText(const QKeyEvent *event)
@@ -61,750 +36,6 @@ QColor opaque(QColor c)
 
 } // namespace surfacerows
 
-struct CodeTextSurface::State {
-    explicit State(CodeTextSurface *surface)
-        : q(surface)
-    {
-    }
-
-    CodeTextSurface *q;
-    const CodeTextMirror *mirror = nullptr;
-    QList<qsizetype> merged; // row starts, only while the text has display breaks
-    qsizetype longestRow = 0;
-
-    QFont font;
-    QColor foreground;
-    QColor background;
-    QColor secondary;
-    bool wraps = false;
-    bool invisibles = false;
-    bool lineNumbers = true;
-    bool readOnly = false;
-
-    struct Token {
-        qsizetype location;
-        qsizetype end;
-        qsizetype order;
-        CodeTokenRole role;
-    };
-    QList<Token> tokens;          // by location
-    QList<qsizetype> tokenReach;  // the furthest end of the tokens up to each one
-    std::array<QTextCharFormat, 6> roleFormats;
-    QList<TextRange> matches;
-
-    qsizetype anchor = 0;
-    qsizetype caret = 0;
-    // A caret at the end of a wrapped line or a display segment shows there, not at the start of
-    // the next one.
-    bool upstream = false;
-    std::optional<qreal> goalX;
-    int firstLine = 0; // the first visual line shown of the first row
-    bool keepsFirstLine = false;
-    qreal widest = 0;
-
-    struct Cached {
-        std::shared_ptr<QTextLayout> layout;
-        qsizetype length = 0;
-        quint64 used = 0;
-    };
-    QHash<qsizetype, Cached> cache;
-    qreal layoutWidth = 0;
-    qreal measuredRowHeight = 0;
-    QString preedit;
-    quint64 clock = 0;
-
-    KeyHandler keyHandler;
-    QBasicTimer blink;
-    bool caretShown = true;
-    QBasicTimer autoScroll;
-    QPoint dragPoint;
-    bool dragging = false;
-    QElapsedTimer sinceDoubleClick;
-    QPoint doubleClickPoint;
-
-    struct Placed {
-        qsizetype row = 0;
-        qsizetype start = 0;
-        qsizetype length = 0;
-        std::shared_ptr<QTextLayout> layout;
-        qreal top = 0;
-        qreal height = 0;
-    };
-
-    struct Visual {
-        qsizetype row = 0;
-        int line = 0;
-        qsizetype position = 0; // within the row
-    };
-
-    // ---- Rows -----------------------------------------------------------------------------
-
-    const QList<qsizetype> &starts() const
-    {
-        static const QList<qsizetype> none;
-        if (!mirror)
-            return none;
-        return merged.isEmpty() ? mirror->lines().starts : merged;
-    }
-    qsizetype rowCount() const { return starts().size(); }
-    const QString &text() const
-    {
-        static const QString none;
-        return mirror ? mirror->text() : none;
-    }
-
-    qsizetype rowStart(qsizetype row) const { return starts()[row]; }
-    bool startsLine(qsizetype row) const
-    {
-        const qsizetype start = rowStart(row);
-        return start == 0 || surfacerows::endsLine(text()[start - 1]);
-    }
-    // Where the row's text ends: the next row's start, less a line terminator.
-    qsizetype rowEnd(qsizetype row) const
-    {
-        if (row + 1 >= rowCount())
-            return text().size();
-        const qsizetype next = rowStart(row + 1);
-        const QString &t = text();
-        if (!surfacerows::endsLine(t[next - 1]))
-            return next;
-        if (t[next - 1] == u'\n' && next >= 2 && t[next - 2] == u'\r')
-            return next - 2;
-        return next - 1;
-    }
-    qsizetype rowLength(qsizetype row) const { return rowEnd(row) - rowStart(row); }
-    qsizetype rowOf(qsizetype offset) const
-    {
-        const QList<qsizetype> &s = starts();
-        const auto it = std::upper_bound(s.cbegin(), s.cend(), offset);
-        return std::max<qsizetype>(0, (it - s.cbegin()) - 1);
-    }
-
-    void rebuildRows()
-    {
-        merged = {};
-        longestRow = 0;
-        if (!mirror)
-            return;
-        const QList<qsizetype> &lines = mirror->lines().starts;
-        const QList<qsizetype> &breaks = mirror->displayBreaks();
-        if (!breaks.isEmpty()) {
-            merged.reserve(lines.size() + breaks.size());
-            std::merge(lines.cbegin(), lines.cend(), breaks.cbegin(), breaks.cend(), std::back_inserter(merged));
-            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-        }
-        const qsizetype count = rowCount();
-        for (qsizetype row = 0; row < count; ++row)
-            longestRow = std::max(longestRow, rowLength(row));
-    }
-
-    qsizetype clampOffset(qsizetype offset) const
-    {
-        const QString &t = text();
-        offset = std::clamp<qsizetype>(offset, 0, t.size());
-        if (offset > 0 && offset < t.size()) {
-            if (t[offset].isLowSurrogate() && t[offset - 1].isHighSurrogate())
-                --offset;
-            else if (t[offset] == u'\n' && t[offset - 1] == u'\r')
-                --offset;
-        }
-        return offset;
-    }
-
-    // ---- Layouts --------------------------------------------------------------------------
-
-    qreal textWidth() const
-    {
-        return std::max<qreal>(q->viewport()->width() - gutter() - 2 * surfacerows::textMargin, 8);
-    }
-
-    qreal gutter() const
-    {
-        if (!lineNumbers)
-            return 0;
-        const qsizetype lines = mirror ? mirror->lines().starts.size() : 1;
-        const qsizetype digits = QString::number(lines).size();
-        return std::ceil(std::max(42.0, pointSize() * 0.65 * double(digits) + 18));
-    }
-
-    qreal pointSize() const
-    {
-        if (font.pointSizeF() > 0)
-            return font.pointSizeF();
-        return std::max(1, font.pixelSize()) * 0.75;
-    }
-
-    QFont gutterFont() const
-    {
-        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setPointSizeF(std::max(9.0, pointSize() - 2));
-        return f;
-    }
-
-    qreal textLeft() const
-    {
-        return gutter() + surfacerows::textMargin - (wraps ? 0 : q->horizontalScrollBar()->value());
-    }
-
-    void dropLayouts()
-    {
-        cache.clear();
-        widest = 0;
-        measuredRowHeight = 0;
-    }
-
-    QList<QTextLayout::FormatRange> tokenFormats(qsizetype start, qsizetype end) const
-    {
-        QList<QTextLayout::FormatRange> formats;
-        if (tokens.isEmpty())
-            return formats;
-        const auto lo = std::upper_bound(tokenReach.cbegin(), tokenReach.cend(), start) - tokenReach.cbegin();
-        const auto hi = std::lower_bound(tokens.cbegin(), tokens.cend(), end,
-                                         [](const Token &t, qsizetype at) { return t.location < at; })
-            - tokens.cbegin();
-        QList<Token> inRow;
-        for (qsizetype i = lo; i < hi; ++i)
-            if (tokens[i].end > start)
-                inRow.append(tokens[i]);
-        // Where tokens overlap, the later one in the highlighter's order shows.
-        std::sort(inRow.begin(), inRow.end(), [](const Token &a, const Token &b) { return a.order < b.order; });
-        for (const Token &t : inRow) {
-            const qsizetype from = std::max(t.location, start);
-            const qsizetype to = std::min(t.end, end);
-            if (to > from)
-                formats.append({int(from - start), int(to - from), roleFormats[size_t(t.role)]});
-        }
-        return formats;
-    }
-
-    std::shared_ptr<QTextLayout> layout(qsizetype row)
-    {
-        // Wrapped rows are made for one width: the viewport's less the line numbers'.
-        if (wraps && textWidth() != layoutWidth) {
-            cache.clear();
-            layoutWidth = textWidth();
-        }
-        const qsizetype start = rowStart(row);
-        const qsizetype length = rowLength(row);
-        const auto found = cache.find(start);
-        if (found != cache.end() && found->length == length) {
-            found->used = ++clock;
-            return found->layout;
-        }
-        QString shown = QStringView(text()).mid(start, length).toString();
-        // The line's end shows as a pilcrow among the invisibles, as the text document draws it.
-        if (invisibles && row + 1 < rowCount() && startsLine(row + 1))
-            shown.append(QChar(0xB6));
-        surfacerows::s_laidOutUnits += shown.size();
-        auto made = std::make_shared<QTextLayout>(shown, font);
-        QTextOption option;
-        option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        if (invisibles)
-            option.setFlags(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
-        made->setTextOption(option);
-        // Shaped glyphs take some tens of bytes a character: a kept layout keeps only its lines,
-        // and a paint shapes its row again (a few milliseconds a screen of the longest rows).
-        made->setCacheEnabled(false);
-        made->setFormats(tokenFormats(start, start + length));
-        const qreal width = wraps ? textWidth() : surfacerows::unwrappedWidth;
-        qreal y = 0;
-        made->beginLayout();
-        for (QTextLine line = made->createLine(); line.isValid(); line = made->createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        made->endLayout();
-        if (!wraps && made->lineCount() > 0 && made->lineAt(0).naturalTextWidth() > widest) {
-            widest = made->lineAt(0).naturalTextWidth();
-            QMetaObject::invokeMethod(q, [s = q] { s->d->updateHorizontalRange(); }, Qt::QueuedConnection);
-        }
-        qsizetype units = length;
-        for (const Cached &c : std::as_const(cache))
-            units += c.length;
-        if (cache.size() >= surfacerows::cacheLimit || units > surfacerows::cacheUnitLimit)
-            evict();
-        cache.insert(start, {made, length, ++clock});
-        return made;
-    }
-
-    // Drops the least recently used quarter of the layouts.
-    void evict()
-    {
-        if (cache.isEmpty())
-            return;
-        QList<quint64> uses;
-        uses.reserve(cache.size());
-        for (const Cached &c : std::as_const(cache))
-            uses.append(c.used);
-        std::nth_element(uses.begin(), uses.begin() + uses.size() / 4, uses.end());
-        const quint64 limit = uses[uses.size() / 4];
-        for (auto it = cache.begin(); it != cache.end();)
-            it = it->used <= limit ? cache.erase(it) : std::next(it);
-    }
-
-    static qreal heightOf(const QTextLayout &l)
-    {
-        if (l.lineCount() == 0)
-            return 0;
-        const QTextLine last = l.lineAt(l.lineCount() - 1);
-        return last.y() + last.height();
-    }
-
-    // ---- Placement ------------------------------------------------------------------------
-
-    qsizetype firstRow() const
-    {
-        return std::clamp<qsizetype>(q->verticalScrollBar()->value(), 0, std::max<qsizetype>(rowCount() - 1, 0));
-    }
-
-    // The rows in view, top to bottom.
-    QList<Placed> placed() const
-    {
-        auto *self = const_cast<State *>(this);
-        QList<Placed> rows;
-        const qsizetype count = rowCount();
-        if (count == 0)
-            return rows;
-        const qreal height = q->viewport()->height();
-        qsizetype row = firstRow();
-        qreal y = 0;
-        {
-            const auto l = self->layout(row);
-            const int line = std::clamp(firstLine, 0, std::max(l->lineCount() - 1, 0));
-            if (line > 0)
-                y = -l->lineAt(line).y();
-        }
-        do {
-            Placed p;
-            p.row = row;
-            p.start = rowStart(row);
-            p.length = rowLength(row);
-            p.layout = self->layout(row);
-            p.top = y;
-            p.height = heightOf(*p.layout);
-            y += p.height;
-            rows.append(p);
-            ++row;
-        } while (row < count && y < height);
-        return rows;
-    }
-
-    Visual visualOf(qsizetype offset, bool up)
-    {
-        Visual v;
-        v.row = rowOf(offset);
-        v.position = std::min(offset - rowStart(v.row), rowLength(v.row));
-        if (up && v.position == 0 && v.row > 0 && !startsLine(v.row)) {
-            --v.row;
-            v.position = rowLength(v.row);
-        }
-        const auto l = layout(v.row);
-        v.line = 0;
-        for (int i = 0; i < l->lineCount(); ++i) {
-            const QTextLine line = l->lineAt(i);
-            if (v.position < line.textStart())
-                break;
-            v.line = i;
-            if (up && v.position == line.textStart() + line.textLength())
-                break;
-        }
-        return v;
-    }
-
-    // True when a caret at the end of this visual line would otherwise show at the next one's start.
-    bool endsBeforeNext(qsizetype row, int line, qsizetype position)
-    {
-        const auto l = layout(row);
-        if (line + 1 < l->lineCount())
-            return position == l->lineAt(line + 1).textStart();
-        return position == rowLength(row) && row + 1 < rowCount() && !startsLine(row + 1);
-    }
-
-    // ---- Moves ----------------------------------------------------------------------------
-
-    qsizetype previousPosition(qsizetype offset, QTextLayout::CursorMode mode)
-    {
-        const qsizetype row = rowOf(offset);
-        const qsizetype position = std::min(offset - rowStart(row), rowLength(row));
-        if (position > 0) {
-            const auto l = layout(row);
-            return rowStart(row) + l->previousCursorPosition(int(position), mode);
-        }
-        if (row == 0)
-            return offset;
-        if (startsLine(row))
-            return rowEnd(row - 1);
-        const auto l = layout(row - 1);
-        return rowStart(row - 1) + l->previousCursorPosition(int(rowLength(row - 1)), mode);
-    }
-
-    qsizetype nextPosition(qsizetype offset, QTextLayout::CursorMode mode)
-    {
-        const qsizetype row = rowOf(offset);
-        const qsizetype position = offset - rowStart(row);
-        const qsizetype length = rowLength(row);
-        if (position < length) {
-            const auto l = layout(row);
-            const qsizetype next = std::min<qsizetype>(l->nextCursorPosition(int(position), mode), length);
-            return rowStart(row) + next;
-        }
-        return row + 1 < rowCount() ? rowStart(row + 1) : offset;
-    }
-
-    void setCaret(qsizetype offset, bool up, bool extend, bool keepGoal = false)
-    {
-        const qsizetype oldAnchor = anchor;
-        const qsizetype oldCaret = caret;
-        const bool oldUp = upstream;
-        caret = clampOffset(offset);
-        if (!extend)
-            anchor = caret;
-        upstream = up;
-        if (!keepGoal)
-            goalX.reset();
-        ensureVisible(caret, upstream);
-        restartBlink();
-        q->viewport()->update();
-        updateInputMethod();
-        if (oldAnchor != anchor || oldCaret != caret || oldUp != upstream)
-            emit q->selectionChanged();
-    }
-
-    void moveVertically(qsizetype lines, bool extend)
-    {
-        if (rowCount() == 0)
-            return;
-        Visual v = visualOf(caret, upstream);
-        const auto from = layout(v.row);
-        const qreal x = goalX ? *goalX : from->lineAt(v.line).cursorToX(int(v.position));
-        qsizetype row = v.row;
-        int line = v.line;
-        bool beyond = false;
-        for (qsizetype step = 0; step < std::abs(lines); ++step) {
-            if (lines > 0) {
-                if (line + 1 < layout(row)->lineCount())
-                    ++line;
-                else if (row + 1 < rowCount())
-                    ++row, line = 0;
-                else {
-                    beyond = true;
-                    break;
-                }
-            } else {
-                if (line > 0)
-                    --line;
-                else if (row > 0)
-                    --row, line = layout(row)->lineCount() - 1;
-                else {
-                    beyond = true;
-                    break;
-                }
-            }
-        }
-        if (beyond && row == v.row && line == v.line) {
-            // Past the first or last line: to the text's start or end.
-            setCaret(lines > 0 ? text().size() : 0, false, extend);
-            return;
-        }
-        const auto to = layout(row);
-        const QTextLine target = to->lineAt(line);
-        const int lineEnd = target.textStart() + target.textLength();
-        qsizetype position = std::clamp(target.xToCursor(x), target.textStart(), lineEnd);
-        position = std::min(position, rowLength(row));
-        setCaret(rowStart(row) + position, endsBeforeNext(row, line, position), extend, true);
-        goalX = x;
-    }
-
-    void moveToLineEdge(bool end, bool extend)
-    {
-        if (rowCount() == 0)
-            return;
-        const Visual v = visualOf(caret, upstream);
-        const auto l = layout(v.row);
-        const QTextLine line = l->lineAt(v.line);
-        if (!end) {
-            setCaret(rowStart(v.row) + line.textStart(), false, extend);
-            return;
-        }
-        qsizetype position = std::min<qsizetype>(line.textStart() + line.textLength(), rowLength(v.row));
-        setCaret(rowStart(v.row) + position, endsBeforeNext(v.row, v.line, position), extend);
-    }
-
-    void movePage(int direction, bool extend)
-    {
-        const int page = std::max(1, q->verticalScrollBar()->pageStep());
-        keepsFirstLine = false;
-        q->verticalScrollBar()->setValue(q->verticalScrollBar()->value() + direction * page);
-        moveVertically(qsizetype(direction) * page, extend);
-    }
-
-    // ---- Scrolling ------------------------------------------------------------------------
-
-    void setTop(qsizetype row, int line)
-    {
-        keepsFirstLine = true;
-        q->verticalScrollBar()->setValue(int(row));
-        keepsFirstLine = false;
-        if (firstLine != line) {
-            firstLine = line;
-            q->viewport()->update();
-            emit q->viewChanged();
-        }
-    }
-
-    void ensureVisible(qsizetype offset, bool up)
-    {
-        if (rowCount() == 0)
-            return;
-        const Visual v = visualOf(offset, up);
-        const qsizetype first = firstRow();
-        const qreal height = q->viewport()->height();
-        if (v.row < first || (v.row == first && v.line < firstLine)) {
-            setTop(v.row, wraps ? v.line : 0);
-        } else {
-            // The bottom of the caret's line, walking down from the top: at most a screenful.
-            qreal y = 0;
-            bool inView = false;
-            for (qsizetype row = first; row <= v.row && y < height + 1; ++row) {
-                const auto l = layout(row);
-                const int from = row == first ? std::clamp(firstLine, 0, l->lineCount() - 1) : 0;
-                const qreal base = l->lineAt(from).y();
-                if (row == v.row) {
-                    const QTextLine line = l->lineAt(v.line);
-                    inView = line.y() - base + line.height() + y <= height;
-                    break;
-                }
-                y += heightOf(*l) - base;
-            }
-            if (!inView) {
-                // The least scroll: the caret's line at the bottom.
-                qsizetype row = v.row;
-                int line = v.line;
-                qreal used = layout(row)->lineAt(line).height();
-                while (true) {
-                    qsizetype previousRow = row;
-                    int previousLine = line - 1;
-                    if (previousLine < 0) {
-                        if (row == 0)
-                            break;
-                        previousRow = row - 1;
-                        previousLine = layout(previousRow)->lineCount() - 1;
-                    }
-                    const qreal h = layout(previousRow)->lineAt(previousLine).height();
-                    if (used + h > height)
-                        break;
-                    used += h;
-                    row = previousRow;
-                    line = previousLine;
-                }
-                if (!wraps && line > 0)
-                    line = 0;
-                setTop(row, line);
-            }
-        }
-        if (!wraps) {
-            const auto l = layout(v.row);
-            const qreal x = l->lineAt(v.line).cursorToX(int(v.position));
-            QScrollBar *bar = q->horizontalScrollBar();
-            const qreal width = textWidth();
-            if (x + 1 > bar->maximum() + width)
-                updateHorizontalRange();
-            if (x < bar->value())
-                bar->setValue(int(std::floor(x)));
-            else if (x + 2 > bar->value() + width)
-                bar->setValue(int(std::ceil(x + 2 - width)));
-        }
-    }
-
-    void updateHorizontalRange()
-    {
-        QScrollBar *bar = q->horizontalScrollBar();
-        if (wraps || !mirror) {
-            bar->setRange(0, 0);
-            return;
-        }
-        const qreal average = QFontMetricsF(font).averageCharWidth();
-        const qreal content = std::max(widest, qreal(longestRow) * average) + 2;
-        const qreal width = textWidth();
-        bar->setPageStep(int(width));
-        bar->setSingleStep(std::max(1, int(average * 2)));
-        bar->setRange(0, std::max(0, int(std::ceil(content - width))));
-    }
-
-    void updateScrollBars()
-    {
-        QScrollBar *bar = q->verticalScrollBar();
-        const qsizetype count = rowCount();
-        if (count == 0) {
-            bar->setRange(0, 0);
-            updateHorizontalRange();
-            return;
-        }
-        // The last screenful of rows fixes how far the first row can go. Unwrapped rows are one
-        // line each, so an edit before them need not lay them out again.
-        const qreal height = q->viewport()->height();
-        qreal used = 0;
-        qsizetype top = count;
-        const qreal unwrapped = wraps ? 0 : rowHeight();
-        while (top > 0) {
-            const qreal h = wraps ? heightOf(*layout(top - 1)) : unwrapped;
-            if (used + h > height && top < count)
-                break;
-            used += h;
-            --top;
-        }
-        bar->setRange(0, int(std::min<qsizetype>(top, count - 1)));
-        bar->setSingleStep(1);
-        updatePageStep();
-        updateHorizontalRange();
-    }
-
-    // The height of an unwrapped row in the text's font.
-    qreal rowHeight()
-    {
-        if (measuredRowHeight <= 0) {
-            QTextLayout probe(QStringLiteral("x"), font);
-            probe.beginLayout();
-            const QTextLine line = probe.createLine();
-            probe.endLayout();
-            measuredRowHeight = std::max<qreal>(1, line.height());
-        }
-        return measuredRowHeight;
-    }
-
-    void updatePageStep()
-    {
-        const qreal height = q->viewport()->height();
-        int fit = 0;
-        for (const Placed &p : placed())
-            if (p.top + p.height <= height + 0.5)
-                ++fit;
-        q->verticalScrollBar()->setPageStep(std::max(1, fit));
-    }
-
-    // ---- Caret ----------------------------------------------------------------------------
-
-    void updateInputMethod()
-    {
-        if (q->hasFocus())
-            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition
-                                                   | Qt::ImAnchorPosition | Qt::ImCurrentSelection);
-    }
-
-    void restartBlink()
-    {
-        caretShown = true;
-        const int flash = QApplication::cursorFlashTime();
-        if (q->hasFocus() && flash > 0)
-            blink.start(flash / 2, q);
-        else
-            blink.stop();
-    }
-
-    // The caret's x and line in a placed row, when the caret shows in it.
-    std::optional<QRectF> caretIn(const Placed &p)
-    {
-        if (caret < p.start || caret > p.start + p.length)
-            return std::nullopt;
-        const Visual v = visualOf(caret, upstream);
-        if (v.row != p.row)
-            return std::nullopt;
-        const QTextLine line = p.layout->lineAt(v.line);
-        const qreal x = textLeft() + line.cursorToX(int(v.position));
-        return QRectF(x, p.top + line.y(), 1, line.height());
-    }
-
-    // ---- Hit testing ----------------------------------------------------------------------
-
-    // The offset under a viewport point, and whether it shows at a line's end.
-    std::pair<qsizetype, bool> hit(QPoint point)
-    {
-        const QList<Placed> rows = placed();
-        if (rows.isEmpty())
-            return {0, false};
-        const Placed *p = &rows.first();
-        int lineIndex = 0;
-        if (point.y() < p->top + p->layout->lineAt(std::clamp(firstLine, 0, p->layout->lineCount() - 1)).y()) {
-            lineIndex = std::clamp(firstLine, 0, p->layout->lineCount() - 1);
-        } else {
-            bool found = false;
-            for (const Placed &r : rows) {
-                p = &r;
-                for (int i = 0; i < r.layout->lineCount(); ++i) {
-                    const QTextLine line = r.layout->lineAt(i);
-                    lineIndex = i;
-                    if (point.y() < r.top + line.y() + line.height()) {
-                        found = true;
-                        break;
-                    }
-                }
-                if (found)
-                    break;
-            }
-        }
-        const QTextLine line = p->layout->lineAt(lineIndex);
-        qsizetype position = line.xToCursor(point.x() - textLeft());
-        position = std::clamp<qsizetype>(position, line.textStart(), line.textStart() + line.textLength());
-        position = std::min(position, p->length);
-        return {p->start + position, endsBeforeNext(p->row, lineIndex, position)};
-    }
-
-    TextRange wordAt(qsizetype offset)
-    {
-        const qsizetype row = rowOf(offset);
-        const qsizetype start = rowStart(row);
-        const qsizetype length = rowLength(row);
-        if (length == 0)
-            return {offset, 0};
-        const QString rowText = QStringView(text()).mid(start, length).toString();
-        qsizetype position = std::clamp<qsizetype>(offset - start, 0, length);
-        if (position == length)
-            --position;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, rowText);
-        finder.setPosition(position);
-        qsizetype from = finder.isAtBoundary() ? position : finder.toPreviousBoundary();
-        finder.setPosition(position);
-        qsizetype to = finder.toNextBoundary();
-        from = std::max<qsizetype>(from, 0);
-        if (to < 0)
-            to = length;
-        return {start + from, to - from};
-    }
-
-    void selectLineAt(qsizetype offset)
-    {
-        const QList<qsizetype> &lines = mirror->lines().starts;
-        const auto it = std::upper_bound(lines.cbegin(), lines.cend(), offset);
-        const qsizetype start = it == lines.cbegin() ? 0 : *(it - 1);
-        qsizetype end = text().size();
-        if (it != lines.cend()) {
-            end = *it - 1;
-            if (end > 0 && text()[end] == u'\n' && text()[end - 1] == u'\r')
-                --end;
-        }
-        anchor = start;
-        setCaret(std::max(start, end), false, true);
-    }
-
-    // ---- Edits ----------------------------------------------------------------------------
-
-    bool editable() const { return mirror && !readOnly; }
-
-    void requestEdit(TextRange range, const QString &replacement)
-    {
-        if (!editable())
-            return;
-        if (range.length == 0 && replacement.isEmpty())
-            return;
-        emit q->editRequested(range, replacement);
-    }
-
-    TextRange selection() const
-    {
-        return {std::min(anchor, caret), std::abs(caret - anchor)};
-    }
-};
 
 // ---- The widget -----------------------------------------------------------------------------
 
@@ -812,7 +43,10 @@ CodeTextSurface::CodeTextSurface(QWidget *parent)
     : QAbstractScrollArea(parent)
     , d(std::make_unique<State>(this))
 {
-    d->font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    d->rows.setWiderHandler([this] {
+        // Not while a paint lays rows out: the range changes once it is done.
+        QMetaObject::invokeMethod(this, [this] { d->updateHorizontalRange(); }, Qt::QueuedConnection);
+    });
     d->foreground = palette().color(QPalette::Text);
     d->background = palette().color(QPalette::Base);
     d->secondary = palette().color(QPalette::PlaceholderText);
@@ -830,9 +64,7 @@ CodeTextSurface::~CodeTextSurface() = default;
 
 void CodeTextSurface::setMirror(const CodeTextMirror *mirror)
 {
-    d->mirror = mirror;
-    d->rebuildRows();
-    d->dropLayouts();
+    d->rows.setMirror(mirror);
     d->anchor = d->caret = 0;
     d->upstream = false;
     d->goalX.reset();
@@ -846,16 +78,11 @@ void CodeTextSurface::setMirror(const CodeTextMirror *mirror)
 
 void CodeTextSurface::textChanged(qsizetype location)
 {
-    if (!d->mirror)
+    if (!d->rows.mirror())
         return;
-    d->rebuildRows();
-    // The row before the change too: its end may have moved with a line break or a display break.
-    const qsizetype row = std::max<qsizetype>(d->rowOf(location) - 1, 0);
-    const qsizetype from = d->rowStart(row);
-    for (auto it = d->cache.begin(); it != d->cache.end();)
-        it = it.key() >= from ? d->cache.erase(it) : std::next(it);
-    d->anchor = d->clampOffset(d->anchor);
-    d->caret = d->clampOffset(d->caret);
+    d->rows.textChanged(location);
+    d->anchor = d->rows.clampOffset(d->anchor);
+    d->caret = d->rows.clampOffset(d->caret);
     d->updateScrollBars();
     viewport()->update();
     emit viewChanged();
@@ -863,8 +90,7 @@ void CodeTextSurface::textChanged(qsizetype location)
 
 void CodeTextSurface::setTextFont(const QFont &font)
 {
-    d->font = font;
-    d->dropLayouts();
+    d->rows.setFont(font);
     d->updateScrollBars();
     viewport()->update();
     emit viewChanged();
@@ -874,13 +100,8 @@ void CodeTextSurface::setTextColors(const QColor &foreground, const QColor &back
 {
     d->foreground = foreground;
     d->background = background;
-    const bool secondaryChanged = d->secondary != secondary;
     d->secondary = secondary;
-    if (secondaryChanged) {
-        // Comments take the secondary colour: their layouts are made again.
-        d->roleFormats[size_t(CodeTokenRole::Comment)].setForeground(secondary);
-        d->cache.clear();
-    }
+    d->rows.setSecondary(secondary);
     viewport()->update();
 }
 
@@ -889,7 +110,7 @@ void CodeTextSurface::setWrapsLongLines(bool wraps)
     if (d->wraps == wraps)
         return;
     d->wraps = wraps;
-    d->dropLayouts();
+    d->rows.dropLayouts();
     d->firstLine = 0;
     horizontalScrollBar()->setValue(0);
     d->updateScrollBars();
@@ -900,10 +121,7 @@ void CodeTextSurface::setWrapsLongLines(bool wraps)
 
 void CodeTextSurface::setShowsInvisibles(bool shows)
 {
-    if (d->invisibles == shows)
-        return;
-    d->invisibles = shows;
-    d->dropLayouts();
+    d->rows.setShowsInvisibles(shows);
     d->updateScrollBars();
     viewport()->update();
 }
@@ -913,8 +131,6 @@ void CodeTextSurface::setShowsLineNumbers(bool shows)
     if (d->lineNumbers == shows)
         return;
     d->lineNumbers = shows;
-    if (d->wraps)
-        d->dropLayouts();
     d->updateScrollBars();
     viewport()->update();
     emit viewChanged();
@@ -933,25 +149,7 @@ bool CodeTextSurface::isReadOnly() const
 
 void CodeTextSurface::setTokens(const QList<CodeSyntaxToken> &tokens, bool dark)
 {
-    d->tokens.clear();
-    d->tokenReach.clear();
-    d->tokens.reserve(tokens.size());
-    for (qsizetype i = 0; i < tokens.size(); ++i)
-        if (tokens[i].length > 0 && tokens[i].location >= 0)
-            d->tokens.append({tokens[i].location, tokens[i].location + tokens[i].length, i, tokens[i].role});
-    std::stable_sort(d->tokens.begin(), d->tokens.end(),
-                     [](const State::Token &a, const State::Token &b) { return a.location < b.location; });
-    d->tokenReach.reserve(d->tokens.size());
-    qsizetype reach = 0;
-    for (const State::Token &t : std::as_const(d->tokens))
-        d->tokenReach.append(reach = std::max(reach, t.end));
-    for (size_t role = 0; role < d->roleFormats.size(); ++role) {
-        QTextCharFormat format;
-        const auto rgb = codeTokenRoleColor(CodeTokenRole(role), dark);
-        format.setForeground(rgb ? QColor::fromRgbF(float((*rgb)[0]), float((*rgb)[1]), float((*rgb)[2])) : d->secondary);
-        d->roleFormats[role] = format;
-    }
-    d->cache.clear();
+    d->rows.setTokens(tokens, dark, d->secondary);
     viewport()->update();
 }
 
@@ -964,7 +162,7 @@ void CodeTextSurface::setFindMatches(const QList<TextRange> &matches)
 QList<TextRange> CodeTextSurface::visibleFindMatches() const
 {
     QList<TextRange> shown;
-    if (d->matches.isEmpty() || !d->mirror)
+    if (d->matches.isEmpty() || !d->rows.mirror())
         return shown;
     const TextRange visible = visibleRange();
     const qsizetype from = visible.location;
@@ -997,8 +195,8 @@ qsizetype CodeTextSurface::caret() const
 
 void CodeTextSurface::setSelection(qsizetype anchor, qsizetype caret)
 {
-    d->anchor = d->clampOffset(anchor);
-    d->caret = d->clampOffset(caret);
+    d->anchor = d->rows.clampOffset(anchor);
+    d->caret = d->rows.clampOffset(caret);
     d->upstream = false;
     d->goalX.reset();
     d->ensureVisible(d->caret, false);
@@ -1009,7 +207,7 @@ void CodeTextSurface::setSelection(qsizetype anchor, qsizetype caret)
 
 void CodeTextSurface::ensureVisible(qsizetype offset)
 {
-    d->ensureVisible(d->clampOffset(offset), false);
+    d->ensureVisible(d->rows.clampOffset(offset), false);
 }
 
 TextRange CodeTextSurface::visibleRange() const
@@ -1025,11 +223,11 @@ TextRange CodeTextSurface::visibleRange() const
 QList<CodeLineNumberLabel> CodeTextSurface::lineNumberLabels() const
 {
     QList<CodeLineNumberLabel> labels;
-    if (!d->lineNumbers || !d->mirror)
+    if (!d->lineNumbers || !d->rows.mirror())
         return labels;
-    const QList<qsizetype> &lines = d->mirror->lines().starts;
+    const QList<qsizetype> &lines = d->rows.mirror()->lines().starts;
     for (const State::Placed &p : d->placed()) {
-        if (!d->startsLine(p.row) || (p.row == d->firstRow() && d->firstLine > 0 && p.layout->lineCount() > 1))
+        if (!d->rows.startsLine(p.row) || (p.row == d->firstRow() && d->firstLine > 0 && p.layout->lineCount() > 1))
             continue;
         const auto it = std::lower_bound(lines.cbegin(), lines.cend(), p.start);
         labels.append({qsizetype(it - lines.cbegin()) + 1, p.top + 1});
@@ -1049,9 +247,9 @@ qsizetype CodeTextSurface::offsetAt(QPoint point) const
 
 QRect CodeTextSurface::caretRect(qsizetype offset) const
 {
-    if (!d->mirror)
+    if (!d->rows.mirror())
         return {};
-    offset = d->clampOffset(offset);
+    offset = d->rows.clampOffset(offset);
     const bool up = offset == d->caret && d->upstream;
     for (const State::Placed &p : d->placed()) {
         if (offset < p.start || offset > p.start + p.length)
@@ -1073,12 +271,12 @@ void CodeTextSurface::setKeyHandler(KeyHandler handler)
 
 qsizetype CodeTextSurface::cachedLayoutCount() const
 {
-    return d->cache.size();
+    return d->rows.cachedLayoutCount();
 }
 
 qint64 CodeTextSurface::laidOutUnits()
 {
-    return surfacerows::s_laidOutUnits;
+    return CodeTextRows::laidOutUnits();
 }
 
 // ---- Events ---------------------------------------------------------------------------------
@@ -1087,7 +285,7 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), surfacerows::opaque(d->background));
-    if (!d->mirror)
+    if (!d->rows.mirror())
         return;
     const qreal gutter = d->gutter();
     const QRectF area(gutter, 0, viewport()->width() - gutter, viewport()->height());
@@ -1101,11 +299,15 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
     const QList<TextRange> matches = visibleFindMatches();
     const bool caretVisible = d->caretShown && hasFocus() && !(d->readOnly && selection.length > 0);
     const qreal left = d->textLeft();
-    const qreal space = QFontMetricsF(d->font).horizontalAdvance(u' ');
+    const qreal space = QFontMetricsF(d->rows.font()).horizontalAdvance(u' ');
 
     painter.setClipRect(area);
     painter.setPen(d->foreground);
+    const QRect exposed = event->rect();
     for (const State::Placed &p : rows) {
+        // A caret's blink repaints its own row alone.
+        if (p.top >= exposed.bottom() + 1 || p.top + p.height <= exposed.top())
+            continue;
         const qsizetype end = p.start + p.length;
         QList<QTextLayout::FormatRange> selections;
         const qsizetype from = std::max(selection.location, p.start);
@@ -1116,8 +318,11 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
         p.layout->draw(&painter, origin, selections, area);
         const QTextLine last = p.layout->lineAt(p.layout->lineCount() - 1);
         // A selected line break shows as a space's width of highlight after the line.
-        if (selection.location <= end && selection.end() > end && p.row + 1 < d->rowCount() && d->startsLine(p.row + 1))
-            painter.fillRect(QRectF(left + last.cursorToX(int(p.length)), p.top + last.y(), space, last.height()), highlight);
+        const bool endsLine = p.row + 1 < d->rows.count() && d->rows.startsLine(p.row + 1);
+        if (endsLine && selection.location <= end && selection.end() > end) {
+            const QRectF mark(left + last.cursorToX(int(p.length)), p.top + last.y(), space, last.height());
+            painter.fillRect(mark, highlight);
+        }
         for (const TextRange &m : matches) {
             const qsizetype a = std::max(m.location, p.start) - p.start;
             const qsizetype b = std::min(m.end(), end) - p.start;
@@ -1131,7 +336,8 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
                     continue;
                 const qreal x1 = line.cursorToX(int(la));
                 const qreal x2 = line.cursorToX(int(lb));
-                painter.fillRect(QRectF(left + std::min(x1, x2), p.top + line.y(), std::abs(x2 - x1), line.height()), yellow);
+                const QRectF match(left + std::min(x1, x2), p.top + line.y(), std::abs(x2 - x1), line.height());
+                painter.fillRect(match, yellow);
             }
         }
         if (caretVisible)
@@ -1141,10 +347,10 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
     // Text being composed shows over the row at the caret until the input method commits it.
     if (!d->preedit.isEmpty()) {
         if (const QRect at = caretRect(d->caret); !at.isEmpty()) {
-            const QFontMetricsF metrics(d->font);
+            const QFontMetricsF metrics(d->rows.font());
             const QRectF box(at.left(), at.top(), metrics.horizontalAdvance(d->preedit) + 1, at.height());
             painter.fillRect(box, surfacerows::opaque(d->background));
-            painter.setFont(d->font);
+            painter.setFont(d->rows.font());
             painter.setPen(d->foreground);
             painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), d->preedit);
             painter.drawLine(QPointF(box.left(), box.bottom() - 0.5), QPointF(box.right(), box.bottom() - 0.5));
@@ -1153,7 +359,8 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
     painter.setClipping(false);
 
     if (gutter > 0) {
-        painter.fillRect(QRectF(0, 0, gutter, viewport()->height()), surfacerows::opaque(palette().color(QPalette::Button)));
+        const QColor button = surfacerows::opaque(palette().color(QPalette::Button));
+        painter.fillRect(QRectF(0, 0, gutter, viewport()->height()), button);
         painter.setFont(d->gutterFont());
         painter.setPen(d->secondary);
         const QFontMetricsF metrics(painter.font());
@@ -1168,8 +375,6 @@ void CodeTextSurface::paintEvent(QPaintEvent *event)
 void CodeTextSurface::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (d->wraps)
-        d->dropLayouts();
     d->updateScrollBars();
     emit viewChanged();
 }
@@ -1225,7 +430,7 @@ bool CodeTextSurface::event(QEvent *event)
 
 void CodeTextSurface::keyPressEvent(QKeyEvent *event)
 {
-    if (!d->mirror || d->rowCount() == 0) {
+    if (!d->rows.mirror() || d->rows.count() == 0) {
         event->ignore();
         return;
     }
@@ -1243,13 +448,13 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
         if (!shift && !ctrl && selection.length > 0)
             d->setCaret(selection.location, false, false);
         else
-            d->setCaret(d->previousPosition(d->caret, mode), false, shift);
+            d->setCaret(d->rows.previousPosition(d->caret, mode), false, shift);
         break;
     case Qt::Key_Right:
         if (!shift && !ctrl && selection.length > 0)
             d->setCaret(selection.end(), false, false);
         else
-            d->setCaret(d->nextPosition(d->caret, mode), false, shift);
+            d->setCaret(d->rows.nextPosition(d->caret, mode), false, shift);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -1258,7 +463,7 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Home:
     case Qt::Key_End:
         if (ctrl)
-            d->setCaret(event->key() == Qt::Key_Home ? 0 : d->text().size(), false, shift);
+            d->setCaret(event->key() == Qt::Key_Home ? 0 : d->rows.text().size(), false, shift);
         else
             d->moveToLineEdge(event->key() == Qt::Key_End, shift);
         break;
@@ -1270,7 +475,7 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
         if (selection.length > 0)
             d->requestEdit(selection, {});
         else {
-            const qsizetype from = d->previousPosition(d->caret, mode);
+            const qsizetype from = d->rows.previousPosition(d->caret, mode);
             d->requestEdit({from, d->caret - from}, {});
         }
         break;
@@ -1278,7 +483,7 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
         if (selection.length > 0)
             d->requestEdit(selection, {});
         else {
-            const qsizetype to = d->nextPosition(d->caret, mode);
+            const qsizetype to = d->rows.nextPosition(d->caret, mode);
             d->requestEdit({d->caret, to - d->caret}, {});
         }
         break;
@@ -1296,7 +501,7 @@ void CodeTextSurface::keyPressEvent(QKeyEvent *event)
 
 void CodeTextSurface::mousePressEvent(QMouseEvent *event)
 {
-    if (!d->mirror)
+    if (!d->rows.mirror())
         return;
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
@@ -1312,7 +517,9 @@ void CodeTextSurface::mousePressEvent(QMouseEvent *event)
     d->sinceDoubleClick.invalidate();
     const auto [offset, up] = d->hit(point);
     if (triple) {
-        d->selectLineAt(offset);
+        const TextRange line = d->rows.lineAt(offset);
+        d->anchor = line.location;
+        d->setCaret(line.end(), false, true);
         return;
     }
     d->dragging = true;
@@ -1342,13 +549,13 @@ void CodeTextSurface::mouseReleaseEvent(QMouseEvent *event)
 
 void CodeTextSurface::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (!d->mirror || event->button() != Qt::LeftButton) {
+    if (!d->rows.mirror() || event->button() != Qt::LeftButton) {
         if (event->button() == Qt::MiddleButton)
             mousePressEvent(event);
         return;
     }
     const QPoint point = event->position().toPoint();
-    const TextRange word = d->wordAt(d->hit(point).first);
+    const TextRange word = d->rows.wordAt(d->hit(point).first);
     d->anchor = word.location;
     d->setCaret(word.end(), false, true);
     d->sinceDoubleClick.start();
@@ -1386,14 +593,14 @@ QVariant CodeTextSurface::inputMethodQuery(Qt::InputMethodQuery query) const
     default:
         break;
     }
-    if (!d->mirror || d->rowCount() == 0)
+    if (!d->rows.mirror() || d->rows.count() == 0)
         return QAbstractScrollArea::inputMethodQuery(query);
-    const qsizetype row = d->rowOf(d->caret);
-    const qsizetype start = d->rowStart(row);
-    const qsizetype length = d->rowLength(row);
+    const qsizetype row = d->rows.rowOf(d->caret);
+    const qsizetype start = d->rows.start(row);
+    const qsizetype length = d->rows.length(row);
     switch (query) {
     case Qt::ImSurroundingText:
-        return QStringView(d->text()).mid(start, length).toString();
+        return QStringView(d->rows.text()).mid(start, length).toString();
     case Qt::ImCursorPosition:
         return int(std::clamp<qsizetype>(d->caret - start, 0, length));
     case Qt::ImAnchorPosition:
@@ -1402,7 +609,7 @@ QVariant CodeTextSurface::inputMethodQuery(Qt::InputMethodQuery query) const
         const TextRange s = d->selection();
         const qsizetype from = std::clamp(s.location, start, start + length);
         const qsizetype to = std::clamp(s.end(), start, start + length);
-        return QStringView(d->text()).mid(from, to - from).toString();
+        return QStringView(d->rows.text()).mid(from, to - from).toString();
     }
     default:
         return QAbstractScrollArea::inputMethodQuery(query);

@@ -4,7 +4,8 @@
 //    surface (its rows and the layouts of the rows in view), as the resident peak above the text,
 //    beside the text's own size (target: the whole showing at most three times the text);
 //  - one paint of the viewport at a place not painted before (every row in view laid out anew)
-//    and one paint of rows already laid out.
+//    and one paint of rows already laid out;
+//  - one typed character: the mirror's edit, the rows rebuilt and the caret put after it.
 // Run a release build.
 
 #include "bench/ProcessMemory.h"
@@ -143,6 +144,20 @@ void BM_PaintLaidOutRows(benchmark::State &state)
         paint(shown.surface);
 }
 BENCHMARK(BM_PaintLaidOutRows)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// One typed character in the middle: the mirror's edit and the surface's rebuilt rows, as the
+// owner does for each key.
+void BM_TypeOneCharacter(benchmark::State &state)
+{
+    Shown shown(textFor(int(state.range(0))));
+    const qsizetype at = shown.mirror.text().size() / 2;
+    for (auto _ : state) {
+        shown.mirror.replace(at, 0, QStringLiteral("x"));
+        shown.surface.textChanged(at);
+        shown.surface.setSelection(at + 1, at + 1);
+    }
+}
+BENCHMARK(BM_TypeOneCharacter)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vanto

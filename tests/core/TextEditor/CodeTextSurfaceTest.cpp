@@ -1,6 +1,7 @@
 #include "core/TextEditor/CodeTextSurface.h"
 
 #include "core/TextEditor/CodeTextMirror.h"
+#include "tests/support/GraphemeBorderTexts.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -221,6 +223,39 @@ TEST_F(CodeTextSurfaceTest, RightStepsThroughAFloodOfMarksByItsCuts)
     EXPECT_FALSE(surface->caretRect(surface->caret()).isEmpty());
 }
 
+TEST_F(CodeTextSurfaceTest, LeftAndRightStopAtTheSamePlacesOverEveryKindOfCharacter)
+{
+    show(QString());
+    const QList<QString> texts = test::graphemeBorderTexts();
+    // Every seventh short text and every long mix: enough for each border, fast in the sanitizer build.
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        const QString &text = texts[t];
+        if (text.size() < 20 && t % 7 != 0)
+            continue;
+        SCOPED_TRACE(t);
+        mirror.reset(text);
+        surface->setMirror(&mirror);
+        QList<qsizetype> right{0};
+        while (right.last() < text.size() && right.size() <= text.size()) {
+            press({Qt::Key_Right});
+            right.append(surface->caret());
+        }
+        ASSERT_EQ(right.last(), text.size());
+        QList<qsizetype> left{text.size()};
+        while (left.last() > 0 && left.size() <= text.size() + 1) {
+            press({Qt::Key_Left});
+            left.append(surface->caret());
+        }
+        std::reverse(left.begin(), left.end());
+        EXPECT_EQ(left, right);
+        for (const qsizetype at : right) {
+            const bool inPair = at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate();
+            const bool inCrLf = at > 0 && at < text.size() && text[at] == u'\n' && text[at - 1] == u'\r';
+            EXPECT_FALSE(inPair || inCrLf) << at;
+        }
+    }
+}
+
 TEST_F(CodeTextSurfaceTest, ScrollingCountsRows)
 {
     QString text;
@@ -273,8 +308,10 @@ TEST_F(CodeTextSurfaceTest, LongRowsScrollSidewaysToTheCaret)
 {
     show(repeated(u"abcdefghij", 30) + u"\nshort"_s);
     QScrollBar *bar = surface->horizontalScrollBar();
-    const QFontMetricsF metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    EXPECT_GE(bar->maximum() + surface->viewport()->width(), 300 * QFontMetricsF(surface->font()).averageCharWidth() / 2);
+    // At least the row's length in average character widths.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    EXPECT_GE(bar->maximum() + surface->viewport()->width(), 300 * QFontMetricsF(font).averageCharWidth());
     const QRect viewport = surface->viewport()->rect();
     press({Qt::Key_End});
     EXPECT_GT(bar->value(), 0);
