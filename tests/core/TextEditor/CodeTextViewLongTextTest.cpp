@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -190,6 +192,29 @@ TEST_F(CodeTextViewLongTextTest, TheSelectionAndKeysThatComeWhileLoadingApplyToT
     EXPECT_EQ(view->surface()->anchor(), 70);
     EXPECT_EQ(view->surface()->caret(), 77);
     EXPECT_EQ(session->selection(), (TextRange{70, 7}));
+}
+
+// The surface's context menu is the view's: Select All from it selects the whole text.
+TEST_F(CodeTextViewLongTextTest, TheSurfacesContextMenuIsTheViews)
+{
+    const QString text = longLines();
+    open(text);
+    ASSERT_NE(view->surface(), nullptr);
+    QStringList shown;
+    QTimer::singleShot(0, view, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            shown.append(action->text());
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Select All"))
+                action->trigger();
+        menu->close();
+    });
+    emit view->surface()->contextMenuRequested(view->mapToGlobal(QPoint(20, 20)));
+    EXPECT_EQ(shown, (QStringList{"Cut", "Copy", "Paste", "", "Select All"}));
+    EXPECT_EQ(session->selection(), (TextRange{0, text.size()}));
 }
 
 TEST_F(CodeTextViewLongTextTest, FormatShowsTheFormattedText)
