@@ -11,6 +11,9 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeTextViewLoading.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
+    core/TextEditor/CodeTextRows.cpp
+    core/TextEditor/CodeTextSurface.cpp
+    core/TextEditor/CodeTextSurfaceState.cpp
   DEPS vanto_text_editor_core vanto_preview_text vanto_preview_text_view vanto_preview_views vanto_tooltips
        vanto_primary_selection_guard vanto_shortcut_hint vanto_base Qt6::Widgets)
 
@@ -20,8 +23,10 @@ vanto_test(text_editor_views_tests
     tests/core/TextEditor/CodeTextMirrorTest.cpp
     tests/core/TextEditor/CodeTextSegmentsTest.cpp
     tests/core/TextEditor/CodeTextViewLoaderTest.cpp
+    tests/core/TextEditor/CodeTextViewLongTextTest.cpp
     tests/core/TextEditor/CodeEditorViewTest.cpp
     tests/core/TextEditor/CodeHighlightedTextTest.cpp
+    tests/core/TextEditor/CodeTextSurfaceTest.cpp
   LABELS widgets
   DEPS vanto_text_editor_views Qt6::Test)
 
@@ -43,6 +48,11 @@ vanto_benchmark(text_editor_views_bench
   SOURCES
     bench/core/TextEditor/CodeTextViewBench.cpp
     tests/support/FakeTime.cpp
+  DEPS vanto_text_editor_views)
+
+# The long-text surface: memory beyond the text and paint time, 1 MB of lines and one line of 20 MB.
+vanto_benchmark(code_text_surface_bench
+  SOURCES bench/core/TextEditor/CodeTextSurfaceBench.cpp
   DEPS vanto_text_editor_views)
 
 # One line of 20 MB in the code text view and the text preview: the GUI thread's stalls and the

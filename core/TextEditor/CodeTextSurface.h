@@ -87,6 +87,11 @@ public:
     using KeyHandler = std::function<bool(QKeyEvent *event, bool overrideOnly)>;
     void setKeyHandler(KeyHandler handler);
 
+    // For tests and benchmarks: the row layouts kept now, and the code units laid out by every
+    // surface so far.
+    qsizetype cachedLayoutCount() const;
+    static qint64 laidOutUnits();
+
 signals:
     // The user moved the caret or changed the selection.
     void selectionChanged();

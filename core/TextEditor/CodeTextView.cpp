@@ -3,9 +3,11 @@
 #include "base/DelayedWorkItem.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
+#include "core/Preview/DisplaySegments.h"
 #include "core/TextEditor/CodeLineRuler.h"
 #include "core/TextEditor/CodeSegmentKeys.h"
 #include "core/TextEditor/CodeTextDocumentSync.h"
+#include "core/TextEditor/CodeTextSurface.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 #include "core/Views/ViewAppearance.h"
@@ -96,15 +98,18 @@ CodeTextView::~CodeTextView()
     if (m_session && m_session->nativeView() == this)
         m_session->attachView(nullptr);
     m_applying = true;
+    // The surface reads the mirror: it goes first.
+    delete std::exchange(m_surface, nullptr);
     releaseLoadedDocument();
 }
 
 void CodeTextView::setEditable(bool editable)
 {
     m_editable = editable;
-    setReadOnly(!editable || isLoading());
+    setReadOnly(!editable || isLoading() || m_surface);
     if (!editable)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    syncSurface();
 }
 
 bool CodeTextView::isEditable() const
@@ -121,8 +126,9 @@ void CodeTextView::setPreviewStyle(const PreviewStyle &style)
 void CodeTextView::setShowsLineNumbers(bool shows)
 {
     m_showsLineNumbers = shows;
-    m_ruler->setVisible(shows);
+    m_ruler->setVisible(shows && !m_surface);
     refreshRuler();
+    syncSurface();
 }
 
 QFont CodeTextView::editorFont() const
@@ -181,11 +187,14 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
             return;
         }
     }
-    if (!m_reporting)
+    if (!m_reporting && !m_surface)
         applyToDocument(range.location, range.length, replacement);
     m_lastEdit = m_mirror.replace(range.location, range.length, replacement);
     const TextRange caret{range.location + replacement.size(), 0};
-    if (!m_reporting) {
+    if (m_surface) {
+        m_surface->textChanged(range.location);
+        m_surface->setSelection(caret.location, caret.location);
+    } else if (!m_reporting) {
         // The display breaks of the edited segment follow the text.
         if (m_lastEdit.touchesBreaks && !writeDifference(breaksWindow(m_lastEdit)))
             resetText(m_mirror.text(), caret);
@@ -208,7 +217,8 @@ void CodeTextView::replaceRange(TextRange range, const QString &replacement)
 
 void CodeTextView::documentChanged(int position, int removed, int added)
 {
-    if (m_applying)
+    // Over a long text the document is not the text: the surface shows it.
+    if (m_applying || m_surface)
         return;
     // Qt may report more than changed (layout refreshes, the first insertion): compare the
     // document with the text it showed and keep only the difference.
@@ -313,6 +323,7 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     }
     const bool applying = m_applying;
     m_applying = true;
+    showLongText(false);
     m_mirror.reset(text);
     m_resyncPending = false;
     m_resyncSelection.reset();
@@ -332,6 +343,8 @@ TextRange CodeTextView::selectedRange() const
 {
     if (isLoading())
         return m_loader.selection();
+    if (m_surface)
+        return m_surface->selectedRange();
     const QTextCursor cursor = textCursor();
     const qsizetype a = sessionOffset(cursor.selectionStart());
     const qsizetype b = sessionOffset(cursor.selectionEnd());
@@ -342,14 +355,21 @@ void CodeTextView::setSelectedRange(TextRange range)
 {
     if (isLoading())
         return m_loader.setSelection(range);
+    if (m_surface) {
+        // The surface tells only of the user's moves; the document's cursor tells of every one.
+        m_surface->setSelection(range.location, range.end());
+        return reportSelection();
+    }
     QTextCursor cursor(document());
     cursor.setPosition(documentPosition(range.location));
     cursor.setPosition(documentPosition(range.end()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 
-void CodeTextView::scrollRangeToVisible(TextRange)
+void CodeTextView::scrollRangeToVisible(TextRange range)
 {
+    if (m_surface)
+        return m_surface->ensureVisible(range.location);
     ensureCursorVisible();
 }
 
@@ -417,6 +437,11 @@ void CodeTextView::insertFromMimeData(const QMimeData *source)
 
 void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
 {
+    showContextMenu(event->globalPos());
+}
+
+void CodeTextView::showContextMenu(QPoint globalPosition)
+{
     QMenu menu(this);
     const bool selected = selectedRange().length > 0;
     menu.addAction(tr("Cut"), this, [this] { output(true); })->setEnabled(selected && isEditable());
@@ -424,7 +449,7 @@ void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Paste"), this, [this] { pasteFromOwner(); })->setEnabled(isEditable() && bool(m_pasteInput));
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, [this] { setSelectedRange({0, text().size()}); });
-    menu.exec(event->globalPos());
+    menu.exec(globalPosition);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -497,6 +522,8 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool overrideOnly)
 
 bool CodeTextView::handleSegmentKey(QKeyEvent *event)
 {
+    if (m_surface)
+        return handleLongLineKey(event);
     return CodeSegmentKeys::handle(*this, m_mirror, event, [this](TextRange range) {
         if (m_session && isEditable())
             m_session->type(range, QString());
@@ -510,6 +537,17 @@ bool CodeTextView::eventFilter(QObject *watched, QEvent *event)
             auto *key = static_cast<QKeyEvent *>(event);
             if (isLoading() && !handleKey(key, true))
                 return m_loader.keep(*key);
+            if (m_surface) {
+                // A key the surface left goes on to the window, never to the empty document.
+                if (m_forwardingKey)
+                    return true;
+                m_forwardingKey = true;
+                QCoreApplication::sendEvent(m_surface, key);
+                m_forwardingKey = false;
+                // Passed on already, if the surface left it.
+                key->accept();
+                return true;
+            }
             return handleKey(key, false);
         }
         if (event->type() == QEvent::ShortcutOverride)
@@ -524,16 +562,133 @@ bool CodeTextView::eventFilter(QObject *watched, QEvent *event)
             if (mouse->button() != Qt::MiddleButton)
                 return false;
             // The middle button pastes the owner's text, never X11's PRIMARY selection.
-            if (type == QEvent::MouseButtonPress && isEditable() && m_pasteInput) {
-                const qsizetype at = sessionOffset(cursorForPosition(mouse->position().toPoint()).position());
-                setSelectedRange({at, 0});
-                reportSelection();
-                pasteFromOwner();
-            }
+            if (type == QEvent::MouseButtonPress)
+                pasteAt(sessionOffset(cursorForPosition(mouse->position().toPoint()).position()));
             return true;
         }
     }
+    if (m_surface && watched == m_surface->viewport() && event->type() == QEvent::Paint
+        && m_session && ViewAppearance::isDark(this) != m_colouredDark)
+        QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
     return false;
+}
+
+void CodeTextView::pasteAt(qsizetype offset)
+{
+    if (!isEditable() || !m_pasteInput)
+        return;
+    setSelectedRange({offset, 0});
+    reportSelection();
+    pasteFromOwner();
+}
+
+// ---- Long texts ---------------------------------------------------------------------------
+
+bool CodeTextView::handleLongLineKey(QKeyEvent *event)
+{
+    // Without wrapping, Home and End go to the ends of the whole line, not of the surface's row.
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if ((key != Qt::Key_Home && key != Qt::Key_End) || (modifiers & ~Qt::ShiftModifier) != Qt::NoModifier
+        || !m_session || m_session->wrapsLongLines() || m_mirror.displayBreaks().isEmpty())
+        return false;
+    const QString &text = m_mirror.text();
+    const QList<qsizetype> &starts = m_mirror.lines().starts;
+    const auto line = std::upper_bound(starts.cbegin(), starts.cend(), m_surface->caret());
+    qsizetype target = *(line - 1);
+    if (key == Qt::Key_End) {
+        target = line == starts.cend() ? text.size() : *line;
+        while (target > *(line - 1) && DisplaySegments::isLineEnd(text[target - 1]))
+            --target;
+    }
+    m_surface->setSelection(modifiers == Qt::ShiftModifier ? m_surface->anchor() : target, target);
+    reportSelection();
+    event->accept();
+    return true;
+}
+
+void CodeTextView::showLongText(bool shows)
+{
+    if (shows == bool(m_surface))
+        return;
+    if (!shows) {
+        // Focus stays with the view, not with whatever follows it in the chain.
+        const bool focused = m_surface->hasFocus();
+        setFocusProxy(nullptr);
+        if (focused)
+            setFocus();
+        // Not deleted here: this may run inside one of the surface's own handlers.
+        CodeTextSurface *surface = std::exchange(m_surface, nullptr);
+        disconnect(surface, nullptr, this, nullptr);
+        surface->viewport()->removeEventFilter(this);
+        surface->setKeyHandler({});
+        // The mirror is about to take another text.
+        surface->setMirror(nullptr);
+        surface->hide();
+        surface->deleteLater();
+        m_surfaceLook.reset();
+        m_surfaceMatches.clear();
+        m_ruler->setVisible(m_showsLineNumbers);
+        setReadOnly(!m_editable || isLoading());
+        return;
+    }
+    const bool focused = hasFocus();
+    m_surface = new CodeTextSurface(this);
+    m_surface->setAccessibleName(accessibleName());
+    m_surface->setGeometry(rect());
+    m_surface->setKeyHandler([this](QKeyEvent *event, bool overrideOnly) { return handleKey(event, overrideOnly); });
+    m_surface->viewport()->installEventFilter(this);
+    // Dressed and sized before it has a text: a row laid out at another font or width is laid
+    // out again, and one of a long line at the width of a surface not yet shown takes thousands
+    // of lines.
+    syncSurface();
+    setFocusProxy(m_surface);
+    m_ruler->hide();
+    setReadOnly(true);
+    m_surface->show();
+    m_surface->raise();
+    m_surface->setMirror(&m_mirror);
+    connect(m_surface, &CodeTextSurface::selectionChanged, this, &CodeTextView::reportSelection);
+    connect(m_surface, &CodeTextSurface::editRequested, this, [this](TextRange range, const QString &text) {
+        if (m_session && isEditable())
+            m_session->type(range, text);
+    });
+    connect(m_surface, &CodeTextSurface::middleClicked, this, &CodeTextView::pasteAt);
+    connect(m_surface, &CodeTextSurface::contextMenuRequested, this, &CodeTextView::showContextMenu);
+    connect(m_surface, &CodeTextSurface::viewChanged, this, [this] {
+        paintFind();
+        m_ruler->update();
+    });
+    if (focused)
+        m_surface->setFocus();
+}
+
+void CodeTextView::syncSurface()
+{
+    if (!m_surface)
+        return;
+    const QPalette p = palette();
+    SurfaceLook look{editorFont(), p.color(QPalette::Text), p.color(QPalette::Base), p.color(QPalette::PlaceholderText)};
+    look.wraps = m_session && m_session->wrapsLongLines();
+    look.invisibles = m_session && m_session->showsInvisibles();
+    look.numbers = m_showsLineNumbers;
+    look.readOnly = !isEditable();
+    const SurfaceLook before = m_surfaceLook.value_or(SurfaceLook{});
+    const bool all = !m_surfaceLook;
+    m_surfaceLook = look;
+    if (all || look.font != before.font)
+        m_surface->setTextFont(look.font);
+    if (all || look.foreground != before.foreground || look.background != before.background
+        || look.secondary != before.secondary)
+        m_surface->setTextColors(look.foreground, look.background, look.secondary);
+    if (all || look.wraps != before.wraps)
+        m_surface->setWrapsLongLines(look.wraps);
+    if (all || look.invisibles != before.invisibles)
+        m_surface->setShowsInvisibles(look.invisibles);
+    if (all || look.numbers != before.numbers)
+        m_surface->setShowsLineNumbers(look.numbers);
+    if (all || look.readOnly != before.readOnly)
+        m_surface->setReadOnly(look.readOnly);
 }
 
 // ---- Updating -----------------------------------------------------------------------------
@@ -570,6 +725,7 @@ void CodeTextView::syncWithSession()
     const auto wrap = m_session->wrapsLongLines() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
     if (lineWrapMode() != wrap)
         setLineWrapMode(wrap);
+    syncSurface();
     refreshRuler();
     scheduleColouring();
     paintFind();
@@ -620,10 +776,14 @@ void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 {
     const bool dark = m_colouredDark;
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const bool applying = m_applying;
-    m_applying = true;
-    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary, m_hasColours);
-    m_applying = applying;
+    if (m_surface) {
+        m_surface->setTokens(tokens, dark);
+    } else {
+        const bool applying = m_applying;
+        m_applying = true;
+        CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary, m_hasColours);
+        m_applying = applying;
+    }
     m_appliedTokens = tokens;
     m_hasColours = !tokens.isEmpty();
     viewport()->update();
@@ -637,6 +797,19 @@ void CodeTextView::paintFind()
     if (!m_session || isLoading())
         return;
     const bool showing = m_session->showsFind() && !m_session->matches().isEmpty();
+    if (m_surface) {
+        // The surface paints those in view; the list is handed on only when it is a new one.
+        const QList<TextRange> matches = showing ? m_session->matches() : QList<TextRange>();
+        if (matches.constData() != m_surfaceMatches.constData() || matches.size() != m_surfaceMatches.size()) {
+            m_surfaceMatches = matches;
+            m_surface->setFindMatches(matches);
+        }
+        QList<std::pair<int, int>> ranges;
+        for (const TextRange &match : m_surface->visibleFindMatches())
+            ranges.append({documentPosition(match.location), documentPosition(match.end())});
+        m_findRanges = ranges;
+        return;
+    }
     if (m_findRanges.isEmpty() && !showing)
         return;
     // Painted over the text: Qt draws a clipped pass of the line for each extra selection.
@@ -672,6 +845,8 @@ QFont CodeTextView::rulerFont() const
 
 QList<CodeLineNumberLabel> CodeTextView::rulerLabels() const
 {
+    if (m_surface)
+        return m_surface->lineNumberLabels();
     QList<CodeLineNumberLabel> labels;
     const QList<qsizetype> &starts = m_mirror.lines().starts;
     if (starts.isEmpty())
@@ -703,7 +878,8 @@ QList<CodeLineNumberLabel> CodeTextView::rulerLabels() const
 
 void CodeTextView::refreshRuler()
 {
-    if (!m_ruler)
+    // The surface numbers a long text's lines itself.
+    if (!m_ruler || m_surface)
         return;
     const int width = m_showsLineNumbers ? int(std::ceil(rulerThickness())) : 0;
     if (viewportMargins().left() != width)
@@ -719,7 +895,7 @@ void CodeTextView::paintEvent(QPaintEvent *event)
     if (m_session && ViewAppearance::isDark(this) != m_colouredDark)
         QMetaObject::invokeMethod(this, &CodeTextView::scheduleColouring, Qt::QueuedConnection);
     QPlainTextEdit::paintEvent(event);
-    if (m_findRanges.isEmpty())
+    if (m_findRanges.isEmpty() || m_surface)
         return;
     QPainter painter(viewport());
     const QColor yellow = QColor::fromRgbF(1, 1, 0, 0.3f);
@@ -733,6 +909,8 @@ void CodeTextView::paintEvent(QPaintEvent *event)
 void CodeTextView::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
+    if (m_surface)
+        m_surface->setGeometry(rect());
     refreshRuler();
     paintFind();
 }

@@ -21,12 +21,18 @@ namespace vanto {
 class DelayedWorkItem;
 class Scheduler;
 class CodeLineRuler;
+class CodeTextSurface;
 
 // The editing surface of the text and code editor. The session's text stays the document:
 // QTextDocument folds CR and CR LF into one block separator, and a very long line shows as
 // display segments of bounded length (DisplaySegments), so the view keeps the exact text beside
 // it (CodeTextMirror) and maps its positions to the session's offsets. Every edit (typing, drop, paste, undo) becomes one session edit, typing one that may
 // join the typing before it in the session's undo; the document's own undo is off. Colours are layout formats only; they never enter the text.
+//
+// A text longer than CodeTextViewLoader::backgroundUnits would cost the document several times
+// its size: it is shown by a CodeTextSurface over the whole view, which paints the mirror's text
+// (shared with the session), while the document stays empty. The choice is made again whenever
+// the view takes in a whole text; edits keep it.
 class CodeTextView : public QPlainTextEdit, public TextEditorNativeView {
     Q_OBJECT
 
@@ -53,12 +59,14 @@ public:
     TextEditorSession *session() const { return m_session; }
     // The exact text shown (the session's form, not the document's), or being loaded.
     const QString &text() const { return m_loader.isLoading() ? m_loader.text() : m_mirror.text(); }
-    // A long text is put into the document on a worker, and a text the session still reads is
+    // A long text is taken in on a worker, and a text the session still reads is
     // waited for: meanwhile the view shows nothing, takes no edits, and keeps the selection and
     // the keys that come for when the text is in.
     bool isLoading() const { return m_loader.isLoading(); }
     const CodeTextLineIndex &logicalLines() const { return m_mirror.lines(); }
     int documentPosition(qsizetype offset) const { return m_mirror.documentPosition(offset); }
+    // The surface showing a long text; null while the document shows the text.
+    CodeTextSurface *surface() const { return m_surface; }
     qsizetype sessionOffset(int position) const { return m_mirror.offsetOf(position); }
 
     // Copy (or cut) the selection through the owner; paste the owner's text over the selection.
@@ -106,12 +114,18 @@ protected:
 
 private:
     bool handleKey(QKeyEvent *event, bool overrideOnly);
+    void showContextMenu(QPoint globalPosition);
+    void pasteAt(qsizetype offset);
+    // Puts the surface over the view for the mirror's text, or takes it away.
+    void showLongText(bool shows);
+    // Gives the surface the view's font, colours, options and editability, where they changed.
+    void syncSurface();
     void documentChanged(int position, int removed, int added);
     void applyToDocument(qsizetype location, qsizetype length, const QString &replacement);
     void resetText(const QString &text, TextRange selection);
     // Shows the session's text: at once, on a worker (loadText), or once the session has read it.
     void takeSessionText();
-    // resetText() for a long text, on a worker.
+    // Takes in a long text on a worker, for the surface to show.
     void loadText(const QString &text, TextRange selection);
     void finishLoading(CodeTextViewLoader::Result loaded);
     // Puts an empty document in place of a loaded one, which is freed on a worker; the empty
@@ -123,6 +137,7 @@ private:
     bool writeDifference(std::pair<int, int> window);
     std::pair<int, int> breaksWindow(const CodeTextMirror::Edit &edit) const;
     bool handleSegmentKey(QKeyEvent *event);
+    bool handleLongLineKey(QKeyEvent *event);
     void reportSelection();
     void scheduleColouring();
     void applyTokens(const QList<CodeSyntaxToken> &tokens);
@@ -156,6 +171,17 @@ private:
     QList<std::pair<int, int>> m_findRanges; // painted find matches, document positions
     CodeLineRuler *m_ruler = nullptr;
     CodeTextViewLoader m_loader;
+    CodeTextSurface *m_surface = nullptr;
+    bool m_forwardingKey = false;
+    QList<TextRange> m_surfaceMatches; // the find matches the surface was given
+    // What the surface was given, so that a sync passes on only what changed.
+    struct SurfaceLook {
+        QFont font;
+        QColor foreground, background, secondary;
+        bool wraps = false, invisibles = false, numbers = false, readOnly = false;
+        bool operator==(const SurfaceLook &) const = default;
+    };
+    std::optional<SurfaceLook> m_surfaceLook;
 };
 
 } // namespace vanto

@@ -13,7 +13,8 @@ namespace vanto {
 
 Q_LOGGING_CATEGORY(lcCodeTextLoad, "vanto.editor", QtInfoMsg)
 
-void CodeTextViewLoader::start(const QString &text, TextRange selection, const QFont &font, QObject *context, Done done)
+void CodeTextViewLoader::start(const QString &text, TextRange selection, const std::optional<QFont> &documentFont,
+                               QObject *context, Done done)
 {
     dropJob();
     m_loading = true;
@@ -25,11 +26,15 @@ void CodeTextViewLoader::start(const QString &text, TextRange selection, const Q
     QThread *guiThread = context->thread();
     CancellationFlag cancelled = m_cancelled;
     AbandonableWorkers::shared().start(
-        [text, font, receiver, guiThread, cancelled, generation, this, done = std::move(done)] {
-            auto result = std::make_shared<Result>(build(text, font, cancelled));
-            if (!result->document || cancelled.isCancelled())
+        [text = text, documentFont, receiver, guiThread, cancelled, generation, this, done = std::move(done)]() mutable {
+            auto result = std::make_shared<Result>(build(text, documentFont, cancelled));
+            // The mirror holds the text now: a reference kept here would make the view's first
+            // edit copy it whole.
+            text = QString();
+            if (cancelled.isCancelled())
                 return;
-            result->document->moveToThread(guiThread);
+            if (result->document)
+                result->document->moveToThread(guiThread);
             MainQueue::async([receiver, cancelled, generation, this, done, result] {
                 // The loader lives as long as its view: a view that went, or a later load,
                 // drops the result.
@@ -122,16 +127,16 @@ bool CodeTextViewLoader::keep(const QKeyEvent &event)
     return true;
 }
 
-CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const QFont &font,
+CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const std::optional<QFont> &documentFont,
                                                      const CancellationFlag &cancelled)
 {
     Result result;
     result.mirror.reset(text);
-    if (cancelled.isCancelled())
+    if (!documentFont || cancelled.isCancelled())
         return result;
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
+    document->setDefaultFont(*documentFont);
     // Filled a display segment at a time rather than from one copy of the whole shown text.
     QTextCursor cursor(document.get());
     cursor.beginEditBlock();

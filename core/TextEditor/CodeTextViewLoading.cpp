@@ -32,7 +32,8 @@ void CodeTextView::loadText(const QString &text, TextRange selection)
     // A view already loading (or waiting for its text) shows nothing already, and keeps its keys.
     if (!isLoading())
         resetText(QString(), {});
-    m_loader.start(text, selection, editorFont(), this, [this](CodeTextViewLoader::Result loaded) {
+    // A long text is shown by the surface: the worker builds the mirror alone.
+    m_loader.start(text, selection, std::nullopt, this, [this](CodeTextViewLoader::Result loaded) {
         finishLoading(std::move(loaded));
     });
     setReadOnly(true);
@@ -43,16 +44,8 @@ void CodeTextView::finishLoading(CodeTextViewLoader::Result loaded)
 {
     const bool applying = m_applying;
     m_applying = true;
-    QTextDocument *shown = loaded.document.release();
-    shown->setParent(this);
-    shown->setDocumentLayout(new QPlainTextDocumentLayout(shown));
-    if (shown->defaultFont() != font())
-        shown->setDefaultFont(font());
-    // A loaded document before goes to a worker; the view's first one stays with its control.
-    const std::unique_ptr<QTextDocument> interim(releaseLoadedDocument());
     m_mirror = std::move(loaded.mirror);
-    setDocument(shown);
-    connect(shown, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
+    showLongText(true);
     setSelectedRange(m_loader.selection());
     m_applying = applying;
     setEditable(m_editable);

@@ -10,6 +10,7 @@
 #include "base/Scheduler.h"
 #include "base/SerialQueue.h"
 #include "bench/BenchmarkDisplay.h"
+#include "core/TextEditor/CodeTextSurface.h"
 #include "core/TextEditor/CodeTextView.h"
 #include "core/Preview/PreviewTextView.h"
 #include "tests/support/HostileContentCorpus.h"
@@ -78,6 +79,12 @@ void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoM
     QApplication::sendEvent(to, &press);
 }
 
+// What shows the editor's text: the surface's viewport for a long text.
+QWidget *shownViewport(CodeTextView *view)
+{
+    return view->surface() ? view->surface()->viewport() : view->viewport();
+}
+
 void editor(benchmark::State &state, const QString &text, const QString &needle = QStringLiteral("needle"))
 {
     MainQueueScheduler scheduler;
@@ -94,7 +101,12 @@ void editor(benchmark::State &state, const QString &text, const QString &needle 
             view->resize(window->size());
             view->show();
             view->viewport()->repaint();
-        }, [&] { return view->isVisible() && !view->isLoading(); });
+        }, [&] {
+            if (!view->isVisible() || view->isLoading())
+                return false;
+            shownViewport(view)->repaint();
+            return true;
+        });
         view->setFocus();
         step(state, "end", [&] { sendKey(view, Qt::Key_End, Qt::ControlModifier); },
              [&] { return view->selectedRange().location == text.size(); });
@@ -104,7 +116,11 @@ void editor(benchmark::State &state, const QString &text, const QString &needle 
             session->setShowsFind(true);
             session->setFindText(needle);
         }, [&] { return !session->matches().isEmpty(); });
-        step(state, "zoom", [&] { session->setZoom(2); view->viewport()->repaint(); }, [] { return true; });
+        step(state, "zoom", [&] { session->setZoom(2); }, [&] {
+            QCoreApplication::processEvents();
+            shownViewport(view)->repaint();
+            return true;
+        });
         state.counters["peak_MB_above_start"] = double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
         step(state, "close", [&] {
             session->dispose();

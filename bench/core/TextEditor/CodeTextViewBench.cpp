@@ -1,9 +1,11 @@
-// The code text view's main-thread costs on a 2 MB text, each beside a reference in the same run:
-//  - one typed character (the document change through the session edit to the scheduled scan)
-//    beside one copy of that QString, into reused and into fresh memory;
+// The code text view's main-thread costs on a 2 MB text, which its surface shows, each beside a
+// reference in the same run:
+//  - one typed character (the key through the surface's edit request and the session edit to the
+//    scheduled scan) beside one copy of that QString, into reused and into fresh memory, and
+//    beside the same character typed into a plain text view;
 //  - painting the find matches with 100,000 matches beside 100 matches, the visible ones the same;
-//  - Backspace over a flag (two code points, of which Qt deletes one and the session both), the
-//    document put right in place, beside putting the whole text back into the document.
+//  - Backspace over a flag (two code points, which the session takes whole), beside putting the
+//    whole text back into a document.
 
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextView.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -40,19 +43,38 @@ QString text2MB(int matches)
     return text;
 }
 
+// A long text is taken in on a worker.
+bool takesInItsText(CodeTextView &view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view.isLoading() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !view.isLoading();
+}
+
+void sendKey(CodeTextView &view, Qt::Key key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&view, &press);
+}
+
 void BM_TypeOneCharacter(benchmark::State &state)
 {
     test::FakeTime time;
-    TextEditorSession session(text2MB(0), 250000, 2097152, time);
+    const QString text = text2MB(0);
+    TextEditorSession session(text, 250000, 2097152, time);
     CodeTextView view(&session, time);
     view.resize(600, 400);
-    QCoreApplication::processEvents();
-    QTextCursor cursor(view.document());
-    cursor.setPosition(view.document()->characterCount() / 2);
+    if (!takesInItsText(view))
+        state.SkipWithError("the text was not taken in");
+    session.select({text.size() / 2, 0});
     for (auto _ : state) {
-        cursor.insertText(QStringLiteral("x")); // as typing does, through the document
+        sendKey(view, Qt::Key_X, QStringLiteral("x")); // as typing does, through the surface
         benchmark::DoNotOptimize(session.revision());
     }
+    if (session.text().size() != text.size() + state.iterations())
+        state.SkipWithError("a key was not typed");
     session.dispose();
 }
 BENCHMARK(BM_TypeOneCharacter)->Iterations(1500)->Unit(benchmark::kMicrosecond);
@@ -102,6 +124,8 @@ void BM_PaintFind(benchmark::State &state)
     TextEditorSession session(text2MB(int(state.range(0))), 250000, 2097152, time);
     CodeTextView view(&session, time);
     view.resize(600, 400);
+    if (!takesInItsText(view))
+        state.SkipWithError("the text was not taken in");
     session.setShowsFind(true);
     session.setFindText(QStringLiteral("needle"));
     time.advance(200ms);
@@ -134,18 +158,15 @@ void BM_BackspaceOverAFlag(benchmark::State &state)
     TextEditorSession session(text, 250000, 2097152, time);
     CodeTextView view(&session, time);
     view.resize(600, 400);
-    QCoreApplication::processEvents();
+    if (!takesInItsText(view))
+        state.SkipWithError("the text was not taken in");
     qsizetype next = flags;
     for (auto _ : state) {
-        QTextCursor cursor(view.document());
-        cursor.setPosition(view.documentPosition(ends[--next]));
-        view.setTextCursor(cursor);
-        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view, &backspace);
+        session.select({ends[--next], 0});
+        sendKey(view, Qt::Key_Backspace);
         benchmark::DoNotOptimize(session.revision());
     }
-    if (session.text().size() != text.size() - state.iterations() * flag.size()
-        || view.document()->characterCount() - 1 != session.text().size())
+    if (session.text().size() != text.size() - state.iterations() * flag.size() || view.text() != session.text())
         state.SkipWithError("a flag was not removed whole");
     session.dispose();
 }

@@ -479,6 +479,9 @@ TEST_F(PreviewWindowFixture, ALongTextIsDecodedOnceOffTheGuiThreadAndShared)
     EXPECT_EQ(session.text(), text);
     EXPECT_EQ(session.original().constData(), session.text().constData());
     EXPECT_EQ(view->text().constData(), session.text().constData());
+    // Shown by the view's surface from that string: no document holds a copy of it.
+    EXPECT_NE(view->surface(), nullptr);
+    EXPECT_EQ(view->document()->characterCount(), 1);
     const qint64 decoded = ClipboardText::decodedBytes() - before;
     EXPECT_GE(decoded, bytes);
     EXPECT_LT(decoded, 2 * bytes);

@@ -37,7 +37,7 @@ protected:
             done(true);
         });
         host.show();
-        // A long text goes into the document on a worker.
+        // A long text is taken in on a worker.
         ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
         settle();
     }
@@ -99,9 +99,10 @@ protected:
     QStringList copies;
 };
 
-TEST_F(CodeTextSegmentsTest, AMegabyteLineOpensAsBoundedBlocksAndEndReachesItsEnd)
+// The longest line the document shows (a longer text is shown by the view's surface).
+TEST_F(CodeTextSegmentsTest, ALongLineOpensAsBoundedBlocksAndEndReachesItsEnd)
 {
-    const QString text = QString(1'000'000, u'x');
+    const QString text = QString(CodeTextViewLoader::backgroundUnits, u'x');
     open(text);
     expectSegmentedMirror();
     EXPECT_GE(view->document()->blockCount(), text.size() / longestSegment);

@@ -1,6 +1,6 @@
-// A long text in the code text view goes into its document on a worker: the GUI thread does none
-// of it, the view takes no edits meanwhile, and what comes meanwhile (keys, a selection, a find)
-// is neither lost nor applied to the wrong text.
+// A long text in the code text view is taken in on a worker and shown by the view's surface: the
+// GUI thread does none of it, the view takes no edits meanwhile, and what comes meanwhile (keys, a
+// selection, a find) is neither lost nor applied to the wrong text.
 
 #include "core/TextEditor/CodeTextView.h"
 
@@ -9,6 +9,7 @@
 #include "base/AbandonableWorkers.h"
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextGeometry.h"
+#include "core/TextEditor/CodeTextSurface.h"
 #include "tests/support/FakeTime.h"
 #include "tests/support/HeldWorkers.h"
 #include "tests/support/Wait.h"
@@ -18,14 +19,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
-#include <QThread>
 #include <QThreadPool>
-#include <QTextBlock>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace vanto {
 namespace {
@@ -72,14 +68,6 @@ protected:
         QApplication::sendEvent(view, &press);
     }
 
-    QString documentText() const
-    {
-        QString joined;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
-            joined += block.text() + u'\n';
-        return joined;
-    }
-
     test::FakeTime time;
     QWidget host;
     std::unique_ptr<TextEditorSession> session;
@@ -116,9 +104,11 @@ TEST_F(CodeTextViewLoaderTest, ALongTextLoadsOnAWorkerAndWhatCameMeanwhileApplie
     EXPECT_EQ(session->text(), text + u'z');
     EXPECT_EQ(view->text(), session->text());
     EXPECT_EQ(session->selection(), (TextRange{text.size() + 1, 0}));
-    QString shown = session->text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    EXPECT_EQ(documentText(), shown + u'\n');
+    // The surface shows the text, whose end the keys reached; the document stays empty.
+    ASSERT_NE(view->surface(), nullptr);
+    EXPECT_EQ(view->surface()->selectedRange(), (TextRange{text.size() + 1, 0}));
+    EXPECT_EQ(view->surface()->visibleRange().end(), text.size() + 1);
+    EXPECT_EQ(view->document()->characterCount(), 1);
     EXPECT_EQ(view->logicalLines().starts, CodeTextGeometry::lineStarts(session->text()));
 }
 
@@ -146,6 +136,10 @@ TEST_F(CodeTextViewLoaderTest, AViewWaitsForTheTextItsSessionReads)
         EXPECT_EQ(view->text().constData(), session->text().constData());
         EXPECT_EQ(session->text(), text);
         EXPECT_EQ(session->selection(), (TextRange{text.size(), 0}));
+        // Only a long text is shown by the surface; a short one by the document, as ever.
+        const bool isLong = text.size() > CodeTextViewLoader::backgroundUnits;
+        EXPECT_EQ(view->surface() != nullptr, isLong);
+        EXPECT_EQ(view->document()->characterCount() - 1, isLong ? 0 : text.size() - text.count(u'\n'));
         session->dispose();
     }
 }
@@ -182,21 +176,19 @@ TEST_F(CodeTextViewLoaderTest, AViewClosedWhileLoadingDropsTheResult)
     EXPECT_EQ(session->text(), manyLines());
 }
 
-TEST_F(CodeTextViewLoaderTest, AClosedViewLeavesFreeingItsLoadedDocumentToAWorker)
+// The view asks for the mirror alone: it shares the text, and no document is made of it.
+TEST(CodeTextViewLoaderBuildTest, TheMirrorIsBuiltAloneUnlessADocumentIsAskedFor)
 {
-    open(manyLines());
-    ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
-    std::atomic<bool> destroyed = false;
-    std::atomic<bool> onGuiThread = false;
-    QObject::connect(view->document(), &QObject::destroyed, [&] {
-        onGuiThread = QThread::currentThread() == qApp->thread();
-        destroyed = true;
-    });
-    // Gone at once; the document of the whole text is freed later, off the GUI thread.
-    delete view;
-    view = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return destroyed.load(); }, 60000));
-    EXPECT_FALSE(onGuiThread);
+    const QString text = manyLines();
+    const CancellationFlag cancelled;
+    const CodeTextViewLoader::Result alone = CodeTextViewLoader::build(text, std::nullopt, cancelled);
+    EXPECT_EQ(alone.document, nullptr);
+    EXPECT_EQ(alone.mirror.text().constData(), text.constData());
+    EXPECT_EQ(alone.mirror.lines().starts, CodeTextGeometry::lineStarts(text));
+
+    const CodeTextViewLoader::Result withDocument = CodeTextViewLoader::build(text, QFont(), cancelled);
+    ASSERT_NE(withDocument.document, nullptr);
+    EXPECT_EQ(withDocument.document->characterCount() - 1, withDocument.mirror.documentLength());
 }
 
 TEST_F(CodeTextViewLoaderTest, ADisposedSessionWhileLoadingEmptiesTheViewAndDropsTheLoad)
