@@ -19,7 +19,8 @@ public:
     virtual bool isCompositing() const = 0;
 
 signals:
-    // A compositing manager started or stopped; delivered on the main thread.
+    // A compositing manager started or stopped; delivered on the main thread. What the listeners
+    // ask of the window system goes out to it before the next event.
     void compositingChanged(bool compositing);
 };
 

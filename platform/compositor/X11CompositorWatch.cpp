@@ -2,7 +2,9 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -10,6 +12,20 @@
 #include <cstdlib>
 
 namespace vanto {
+
+namespace {
+
+// Qt sends its queued X requests when events of its own connection come in. A window reshaped
+// or repainted from a change seen on ours would otherwise wait for the next such event, which
+// on an idle desktop may never come.
+void flushApplicationRequests()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        xcb_flush(x11->connection());
+}
+
+} // namespace
 
 X11CompositorWatch::X11CompositorWatch(const QByteArray &displayName, QObject *parent)
     : CompositorWatch(parent)
@@ -74,8 +90,10 @@ void X11CompositorWatch::setOwner(quint32 owner)
 {
     const bool was = isCompositing();
     m_owner = owner;
-    if (was != isCompositing())
-        emit compositingChanged(isCompositing());
+    if (was == isCompositing())
+        return;
+    emit compositingChanged(isCompositing());
+    flushApplicationRequests();
 }
 
 } // namespace vanto

@@ -7,9 +7,12 @@
 
 #include <QList>
 #include <QProcess>
+#include <QRegion>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 using namespace vanto;
@@ -25,8 +28,8 @@ QByteArray displayName()
 // made the owner of _NET_WM_CM_S0.
 class ManagerSelectionOwner {
 public:
-    ManagerSelectionOwner()
-        : m_connection(X11Connection::connect(displayName()))
+    explicit ManagerSelectionOwner(const QByteArray &display = displayName())
+        : m_connection(X11Connection::connect(display))
     {
         if (!m_connection)
             return;
@@ -56,6 +59,24 @@ private:
     quint32 m_window = 0;
     quint32 m_selection = 0;
 };
+
+// The bounding shape of a window as the server holds it, read on a connection of our own.
+QList<QRect> serverShape(quint32 window)
+{
+    xcb_connection_t *connection = X11Connection::connect(displayName());
+    QList<QRect> rects;
+    if (!connection)
+        return rects;
+    X11Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
+        connection, xcb_shape_get_rectangles(connection, window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    if (reply) {
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+            rects << QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    }
+    xcb_disconnect(connection);
+    return rects;
+}
 
 } // namespace
 
@@ -96,6 +117,38 @@ TEST(X11CompositorWatch, SeesARealCompositingManagerStartAndStop)
     manager->kill();
     ASSERT_TRUE(test::waitForExit(*manager));
     ASSERT_TRUE(test::waitUntil([&] { return !watch.isCompositing(); }, 10000));
+}
+
+// A window reshaped from the signal takes its shape at once. The manager runs on a second server,
+// so that the application's own connection sees nothing of the change: Qt sends what it queued
+// there only when its own events come in.
+TEST(X11CompositorWatch, WhatTheListenersAskOfTheApplicationsServerGoesOutAtOnce)
+{
+    ASSERT_NE(test::testDisplay(), nullptr);
+    test::XvfbServer other;
+    QString error;
+    ASSERT_TRUE(other.start(&error)) << qPrintable(error);
+    X11CompositorWatch watch(other.display().toLocal8Bit());
+    ASSERT_TRUE(watch.isValid());
+
+    QWindow window;
+    window.setGeometry(40, 40, 200, 100);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isExposed(); }));
+    const QRegion cut(0, 0, 120, 60);
+    QObject::connect(&watch, &CompositorWatch::compositingChanged, &window,
+                     [&](bool on) { window.setMask(on ? cut : QRegion()); });
+
+    ManagerSelectionOwner owner(other.display().toLocal8Bit());
+    ASSERT_TRUE(owner.isValid());
+    owner.setOwned(true);
+    ASSERT_TRUE(test::waitUntil([&] { return watch.isCompositing(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return serverShape(window.winId()) == QList<QRect>{cut.boundingRect()}; }))
+        << "the server still holds the window unshaped";
+    owner.setOwned(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !watch.isCompositing(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return serverShape(window.winId()) == QList<QRect>{QRect(0, 0, 200, 100)}; }))
+        << "the server still holds the cut shape";
 }
 
 TEST(X11CompositorWatch, WithoutADisplayReportsNoCompositing)
