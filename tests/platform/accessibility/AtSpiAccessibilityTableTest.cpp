@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -294,6 +295,54 @@ TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsIts
     EXPECT_EQ(outcome, fakeCaret);
     EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
     EXPECT_EQ(roundTrips, 1u);
+}
+
+TEST(AtSpiAccessibilityTable, ALossFromTheKeysPressOnIsTheGrabsAndLeavesTheEntryStanding)
+{
+    // The entry loses the focus for a minute, as under a grab that lasts, and nothing else in the
+    // application claims it: no search, no windows to walk. A loss from the key's press on is
+    // that key's grab, and the entry, which still shows, is the answer at once; a loss well
+    // before the press is not.
+    using namespace std::chrono;
+    struct Case {
+        const char *name;
+        bool lossAfterPress;
+        Outcome expected;
+    } cases[] = {
+        {"the press's grab", true, fakeCaret},
+        {"a loss before the press", false, Outcome::unavailable(Failure::noFocusedElement)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A loaded machine may start the lookup later than a press still counts: again then.
+        std::optional<Outcome> outcome;
+        bool late = true;
+        for (int attempt = 0; attempt < 3 && late; ++attempt) {
+            test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children")});
+            ASSERT_TRUE(fake.isReady());
+            AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+            table.startFocusTracking();
+            FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                        FocusedInputLocator::maxBudget);
+            ASSERT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+            if (c.lossAfterPress)
+                table.setKeyPress(steady_clock::now());
+            const auto pressed = steady_clock::now();
+            const AccessibilityElement grab{fake.appName(), QStringLiteral("/org/a11y/atspi/accessible/grab/60000"), 0};
+            table.api().setTimeout(grab, 10);
+            ASSERT_EQ(table.api().copy(grab, QStringLiteral("AXRole")).status, AXError::success);
+            // The loss came before the answer; it is taken in here, as the program's loop would.
+            QCoreApplication::processEvents();
+            if (!c.lossAfterPress) {
+                const auto lost = steady_clock::now();
+                ASSERT_TRUE(test::waitUntil([&] { return steady_clock::now() > lost + milliseconds(100); }));
+                table.setKeyPress(steady_clock::now());
+            }
+            outcome = lookUp(locator, fake.pid());
+            late = c.lossAfterPress && outcome != c.expected && steady_clock::now() - pressed > milliseconds(200);
+        }
+        EXPECT_EQ(outcome, c.expected);
+    }
 }
 
 TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)
