@@ -56,7 +56,8 @@ struct HistoryPanel::Opening {
     std::optional<SettingsCategory> settingsSection;
     std::function<void()> onShown;
     std::optional<QRectF> inputRect;
-    // The new copy and the paste permission were checked while the lookup ran.
+    // The access was granted, and the new copy and the paste permission checked, while the
+    // lookup ran.
     bool contentReady = false;
     // The process whose input the lookup that counts reads.
     std::optional<qint64> lookupProcess;
@@ -366,8 +367,10 @@ void HistoryPanel::showPanel(bool inSettingsMode, const PanelAnchor &anchor, std
             locateInput(opening, *pid);
     }
     if (m_inputGeometryRequest) {
-        // Meanwhile the content, when the opening asks no authentication that might refuse it.
+        // Meanwhile, when the opening asks no authentication that might refuse it: the access,
+        // whose grant the views follow, and the content.
         if (!m_historyAccess.requiresAuthenticationForOpening()) {
+            m_historyAccess.requestAccess({});
             prepareContent(*opening);
             opening->contentReady = true;
         }
@@ -398,6 +401,9 @@ void HistoryPanel::continueOpening(const std::shared_ptr<Opening> &opening, std:
     // The target quit, or another application came to the front meanwhile.
     if (m_env.canContinueOpening && !m_env.canContinueOpening(opening->target)) {
         cancelPendingOpening();
+        // The access granted ahead ends with the opening.
+        if (opening->contentReady && !isVisible())
+            m_historyAccess.endSession();
         return;
     }
     opening->inputRect = rect;

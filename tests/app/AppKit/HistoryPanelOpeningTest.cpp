@@ -96,9 +96,9 @@ TEST(HistoryPanelOpeningTest, ALateLookupIsIgnored)
 TEST(HistoryPanelOpeningTest, TheLookupStartsBeforeTheFrontIsReadAndTheContentIsReadMeanwhile)
 {
     // The lookup starts on the application last in front, before the front is read again; one
-    // that came to the front meanwhile gets its own. The paste permission is checked while the
-    // lookup runs, unless the opening asks for an authentication first; the history is read once,
-    // as the panel shows.
+    // that came to the front meanwhile gets its own. The access is granted and the paste
+    // permission checked while the lookup runs, unless the opening asks for an authentication
+    // first; the history is read once, as the panel shows.
     struct Case {
         const char *name;
         qint64 lastActive;
@@ -127,6 +127,7 @@ TEST(HistoryPanelOpeningTest, TheLookupStartsBeforeTheFrontIsReadAndTheContentIs
         EXPECT_EQ(lookedUp, c.lookedUp);
         EXPECT_FALSE(world.panel->isVisible());
         EXPECT_EQ(world.permissionRefreshes, c.authenticates ? 0 : 1);
+        EXPECT_EQ(world.access->isSessionAuthorized(), !c.authenticates);
         if (c.authenticates)
             continue;
         // The replaced lookup no longer counts, even should its answer come.
@@ -154,6 +155,7 @@ TEST(HistoryPanelOpeningTest, AnOpeningThatMayNotGoOnIsAbandoned)
     deliver(world.lookups[0], located(QRectF(600, 100, 200, 20)));
     EXPECT_FALSE(world.panel->isVisible());
     EXPECT_FALSE(world.panel->isOpening());
+    EXPECT_FALSE(world.access->isSessionAuthorized());
 }
 
 TEST(HistoryPanelOpeningTest, ATargetThatQuitBeforeTheAccessLeavesNoTargetAndNoRectangle)
