@@ -604,11 +604,27 @@ private:
     bool isGrabLoss(const AtSpiFocusEvents::Report &report) const
     {
         const auto press = m_table.keyPress();
-        if (report.focused || !press)
-            return false;
-        const auto now = std::chrono::steady_clock::now();
-        return now - *press < std::chrono::milliseconds(recentLossMs)
-            && report.at >= *press - std::chrono::milliseconds(grabLossLeadMs);
+        return !report.focused && isPressRecent() && report.at >= *press - std::chrono::milliseconds(grabLossLeadMs);
+    }
+
+    bool isPressRecent() const
+    {
+        const auto press = m_table.keyPress();
+        return press && std::chrono::steady_clock::now() - *press < std::chrono::milliseconds(recentLossMs);
+    }
+
+    // Whether the application reports, soon, that the element lost the focus to the key's grab.
+    bool awaitGrabLoss(Call &call, const AccessibilityElement &app, const QString &path)
+    {
+        auto lost = [&] {
+            const auto report = m_table.m_events->lastReport(call.busName(), app.service);
+            return report && report->path == path && isGrabLoss(*report);
+        };
+        const quint64 seen = m_table.m_events->reports();
+        if (lost())
+            return true;
+        const int left = call.remainingMs() - reaskReserveMs;
+        return left > 0 && m_table.m_events->waitForReport(seen, std::min(left, regainWaitMs)) && lost();
     }
 
     AccessibilityAPI::CopyResult searchFocus(const AccessibilityElement &app, Call &call, QString *none)
@@ -631,6 +647,11 @@ private:
                                                                                           : std::nullopt;
             // Under the key's grab, the element that had the focus stands while it still shows.
             if (words && (hasState(*words, stateFocused) || (grabbed && hasState(*words, stateShowing))))
+                return {AXError::success, reported};
+            // It lost the focus, and has not said so yet: under a press, that grab's loss, which
+            // is on its way, is awaited briefly with the element's facts in hand.
+            if (words && report->focused && hasState(*words, stateShowing) && isPressRecent()
+                && awaitGrabLoss(call, app, report->path))
                 return {AXError::success, reported};
         }
         QDBusArgument rule;
