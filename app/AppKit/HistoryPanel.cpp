@@ -56,6 +56,11 @@ struct HistoryPanel::Opening {
     std::optional<SettingsCategory> settingsSection;
     std::function<void()> onShown;
     std::optional<QRectF> inputRect;
+    // The access was granted, and the new copy and the paste permission checked, while the
+    // lookup ran.
+    bool contentReady = false;
+    // The process whose input the lookup that counts reads.
+    std::optional<qint64> lookupProcess;
 };
 
 HistoryPanel &HistoryPanel::shared()
@@ -337,26 +342,55 @@ void HistoryPanel::showPanel(bool inSettingsMode, const PanelAnchor &anchor, std
     // A newer opening replaces a pending one; it records the paste target and the screens now.
     cancelPendingOpening();
     auto opening = std::make_shared<Opening>(Opening{QUuid::createUuid(), std::nullopt, inSettingsMode, anchor,
-                                                     std::nullopt, settingsSection, std::move(onShown), std::nullopt});
+                                                     std::nullopt, settingsSection, std::move(onShown), std::nullopt, false, std::nullopt});
     m_openingID = opening->id;
-    opening->target = m_env.capturePasteTarget ? m_env.capturePasteTarget() : std::nullopt;
     opening->desktop = m_env.focusedInputDesktop ? m_env.focusedInputDesktop() : std::nullopt;
 
-    // The focused input of the target, within the locator's budget.
-    const std::optional<qint64> pid =
-        anchor.isFocusedInput() && m_env.focusedInputProcessID ? m_env.focusedInputProcessID(opening->target) : std::nullopt;
-    if (pid && opening->desktop && m_env.locateFocusedInput) {
-        QPointer<HistoryPanel> self(this);
-        m_inputGeometryRequest = m_env.locateFocusedInput(*pid, *opening->desktop, [self, opening](const FocusedInputOutcome &outcome) {
-            if (!self)
-                return;
-            const std::optional<FocusedInputGeometry> geometry = outcome.geometry();
-            self->continueOpening(opening, geometry ? std::optional<QRectF>(geometry->bounds) : std::nullopt);
-        });
+    // The focused input of the target, within the locator's budget. Its lookup starts on the
+    // application last in front while the front is read again, which most often finds it there
+    // still; another one gets a lookup of its own.
+    const bool locates = anchor.isFocusedInput() && opening->desktop && m_env.locateFocusedInput && m_env.focusedInputProcessID;
+    std::optional<qint64> located;
+    if (locates && m_env.lastActiveApp) {
+        located = m_env.focusedInputProcessID(m_env.lastActiveApp());
+        if (located)
+            locateInput(opening, *located);
+    }
+    opening->target = m_env.capturePasteTarget ? m_env.capturePasteTarget() : std::nullopt;
+    const std::optional<qint64> pid = locates ? m_env.focusedInputProcessID(opening->target) : std::nullopt;
+    if (pid != located) {
+        if (m_inputGeometryRequest)
+            m_inputGeometryRequest->cancel();
+        m_inputGeometryRequest.reset();
+        opening->lookupProcess.reset();
+        if (pid)
+            locateInput(opening, *pid);
+    }
+    if (m_inputGeometryRequest) {
+        // Meanwhile, when the opening asks no authentication that might refuse it: the access,
+        // whose grant the views follow, and the content.
+        if (!m_historyAccess.requiresAuthenticationForOpening()) {
+            m_historyAccess.requestAccess({});
+            prepareContent(*opening);
+            opening->contentReady = true;
+        }
         return;
     }
     // No lookup: on at once.
     continueOpening(opening, std::nullopt);
+}
+
+void HistoryPanel::locateInput(const std::shared_ptr<Opening> &opening, qint64 pid)
+{
+    QPointer<HistoryPanel> self(this);
+    opening->lookupProcess = pid;
+    m_inputGeometryRequest = m_env.locateFocusedInput(pid, *opening->desktop, [self, opening, pid](const FocusedInputOutcome &outcome) {
+        // A lookup replaced by another one of the same opening does not count.
+        if (!self || opening->lookupProcess != pid)
+            return;
+        const std::optional<FocusedInputGeometry> geometry = outcome.geometry();
+        self->continueOpening(opening, geometry ? std::optional<QRectF>(geometry->bounds) : std::nullopt);
+    });
 }
 
 void HistoryPanel::continueOpening(const std::shared_ptr<Opening> &opening, std::optional<QRectF> rect)
@@ -367,6 +401,9 @@ void HistoryPanel::continueOpening(const std::shared_ptr<Opening> &opening, std:
     // The target quit, or another application came to the front meanwhile.
     if (m_env.canContinueOpening && !m_env.canContinueOpening(opening->target)) {
         cancelPendingOpening();
+        // The access granted ahead ends with the opening.
+        if (opening->contentReady && !isVisible())
+            m_historyAccess.endSession();
         return;
     }
     opening->inputRect = rect;
@@ -400,6 +437,20 @@ void HistoryPanel::accessStep(const std::shared_ptr<Opening> &opening, bool gran
 
 void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<QRectF> rect)
 {
+    if (!opening.contentReady)
+        prepareContent(opening);
+    // The list reads the history as the window shows, unless a read has just started: started
+    // here, where the check for a new copy has run.
+    m_manager.coordinator().reloadItems();
+    const QSize size = currentContentSize(m_manager.settings(), m_manager.navigationState().mode());
+    setFixedSize(size);
+    if (const std::optional<QRectF> frame = placedFrame(opening.anchor, QSizeF(size), rect, opening.desktop))
+        setDesignFrame(*frame);
+    makeKeyAndOrderFront();
+}
+
+void HistoryPanel::prepareContent(const Opening &opening)
+{
     AppNavigationState &navigation = m_manager.navigationState();
     if (opening.inSettingsMode)
         navigation.openSettings(opening.settingsSection);
@@ -407,14 +458,9 @@ void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<
         returnToList();
     // A copy made just before the opening is captured now, not at the next poll.
     m_manager.monitor().checkForChanges();
-    m_manager.coordinator().reloadItems();
     if (m_env.refreshPastePermission)
         m_env.refreshPastePermission();
-    const QSize size = currentContentSize(m_manager.settings(), navigation.mode());
-    setFixedSize(size);
-    if (const std::optional<QRectF> frame = placedFrame(opening.anchor, QSizeF(size), rect, opening.desktop))
-        setDesignFrame(*frame);
-    makeKeyAndOrderFront();
+    setFixedSize(currentContentSize(m_manager.settings(), navigation.mode()));
 }
 
 std::optional<QRectF> HistoryPanel::placedFrame(const PanelAnchor &anchor, const QSizeF &size, std::optional<QRectF> rect,

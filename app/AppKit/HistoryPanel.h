@@ -215,7 +215,11 @@ private:
     std::optional<KeyDecision> decideKey(const PanelKeyEvent &event) const;
     void performKey(const KeyDecision &decision);
     void handleEscape();
+    void locateInput(const std::shared_ptr<Opening> &opening, qint64 pid);
     void continueOpening(const std::shared_ptr<Opening> &opening, std::optional<QRectF> rect);
+    // What the opening shows that does not wait for where the panel goes: the mode, a copy made
+    // just before, the paste permission, the size.
+    void prepareContent(const Opening &opening);
     void accessStep(const std::shared_ptr<Opening> &opening, bool granted);
     void presentAuthorizedPanel(const Opening &opening, std::optional<QRectF> rect);
     std::optional<QRectF> placedFrame(const PanelAnchor &anchor, const QSizeF &size, std::optional<QRectF> rect,

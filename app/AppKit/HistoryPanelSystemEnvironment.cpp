@@ -148,6 +148,9 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     };
     env.locateFocusedInput = [](qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion) {
         static FocusedInputLocator locator(accessibilityClient(AtSpiAccessibilityTable::shared().api(), [] { return AtSpiAccessibilityTable::shared().isTrusted(); }, true), FocusedInputLocator::defaultBudget);
+        // The shortcut's grab takes the focus from the input looked up, until it ends.
+        if (const auto press = X11GlobalHotKey::lastPressRead())
+            AtSpiAccessibilityTable::shared().setKeyPress(*press);
         return locator.locate(pid, std::move(desktop), std::move(completion));
     };
     env.lastActiveApp = [] { return AppFocusTracker::shared().lastActiveApp(); };

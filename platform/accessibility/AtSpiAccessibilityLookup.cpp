@@ -564,10 +564,10 @@ private:
         // focus from the application's window until the grab ends, and a toolkit may be between the
         // two. Ask again while the call's time lasts, at once when a focus report comes in.
         quint64 reports = m_table.m_events->reports();
-        // A loss just reported is most likely that grab's: its end is awaited, briefly, rather
-        // than the element asked while it lacks the focus.
+        // A loss just reported is most likely that grab's: unless the press tells so for sure,
+        // its end is awaited, briefly, rather than the element asked while it lacks the focus.
         if (const auto report = m_table.m_events->lastReport(call.busName(), app.service);
-            report && !report->focused
+            report && !report->focused && !isGrabLoss(*report)
             && std::chrono::steady_clock::now() - report->at < std::chrono::milliseconds(recentLossMs)) {
             const int left = call.remainingMs() - reaskReserveMs;
             if (left > 0 && m_table.m_events->waitForReport(reports, std::min(left, regainWaitMs)))
@@ -599,12 +599,41 @@ private:
         }
     }
 
+    // A loss the application reported from about the key's press on, for a lookup that press
+    // started: the key's own grab took the focus, and gives it back when it ends.
+    bool isGrabLoss(const AtSpiFocusEvents::Report &report) const
+    {
+        const auto press = m_table.keyPress();
+        return !report.focused && isPressRecent() && report.at >= *press - std::chrono::milliseconds(grabLossLeadMs);
+    }
+
+    bool isPressRecent() const
+    {
+        const auto press = m_table.keyPress();
+        return press && std::chrono::steady_clock::now() - *press < std::chrono::milliseconds(recentLossMs);
+    }
+
+    // Whether the application reports, soon, that the element lost the focus to the key's grab.
+    bool awaitGrabLoss(Call &call, const AccessibilityElement &app, const QString &path)
+    {
+        auto lost = [&] {
+            const auto report = m_table.m_events->lastReport(call.busName(), app.service);
+            return report && report->path == path && isGrabLoss(*report);
+        };
+        const quint64 seen = m_table.m_events->reports();
+        if (lost())
+            return true;
+        const int left = call.remainingMs() - reaskReserveMs;
+        return left > 0 && m_table.m_events->waitForReport(seen, std::min(left, regainWaitMs)) && lost();
+    }
+
     AccessibilityAPI::CopyResult searchFocus(const AccessibilityElement &app, Call &call, QString *none)
     {
         // The application's last focus report comes first: the element's facts come in the same
         // round trip as the check that it still has the focus.
-        if (const auto path = m_table.m_events->lastFocused(call.busName(), app.service)) {
-            const AccessibilityElement reported{app.service, *path, 0};
+        if (const auto report = m_table.m_events->lastReport(call.busName(), app.service)) {
+            const bool grabbed = isGrabLoss(*report);
+            const AccessibilityElement reported{app.service, report->path, 0};
             // Asked again, it may have lost or gained the focus meanwhile.
             m_facts.remove(elementKey(reported));
             m_focused = reported;
@@ -616,7 +645,13 @@ private:
                 return {state.status, std::nullopt};
             const auto words = state.status == AXError::success && state.args.size() == 1 ? states(state.args[0])
                                                                                           : std::nullopt;
-            if (words && hasState(*words, stateFocused))
+            // Under the key's grab, the element that had the focus stands while it still shows.
+            if (words && (hasState(*words, stateFocused) || (grabbed && hasState(*words, stateShowing))))
+                return {AXError::success, reported};
+            // It lost the focus, and has not said so yet: under a press, that grab's loss, which
+            // is on its way, is awaited briefly with the element's facts in hand.
+            if (words && report->focused && hasState(*words, stateShowing) && isPressRecent()
+                && awaitGrabLoss(call, app, report->path))
                 return {AXError::success, reported};
         }
         QDBusArgument rule;

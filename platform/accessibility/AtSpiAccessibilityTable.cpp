@@ -61,6 +61,18 @@ void AtSpiAccessibilityTable::setMapping(Mapping mapping)
     m_mapping = mapping;
 }
 
+void AtSpiAccessibilityTable::setKeyPress(std::chrono::steady_clock::time_point at)
+{
+    std::lock_guard lock(m_mutex);
+    m_keyPress = at;
+}
+
+std::optional<std::chrono::steady_clock::time_point> AtSpiAccessibilityTable::keyPress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyPress;
+}
+
 void AtSpiAccessibilityTable::followScreens()
 {
     if (!m_watch)

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,11 @@ public:
     quint64 busCalls() const { return m_busCalls.load(); }
     quint64 busRoundTrips() const { return m_roundTrips.load(); }
 
+    // When the key that opens the panel was pressed, as the program read it: its grab takes the
+    // focus from the input in front until it ends. Any thread.
+    void setKeyPress(std::chrono::steady_clock::time_point at);
+    std::optional<std::chrono::steady_clock::time_point> keyPress() const;
+
     // Asks applications to report focus changes, for toolkits whose tree cannot be searched
     // for the focused element, once the accessibility bus is connected, and again on each new
     // connection to it (the bus restarted); never blocks. Call once on the GUI thread at
@@ -102,6 +108,7 @@ private:
     QHash<QString, AccessibilityElement> m_parents;
     QHash<QString, uint> m_roles;
     QHash<QString, int> m_carets;
+    std::optional<std::chrono::steady_clock::time_point> m_keyPress;
     std::atomic<quint64> m_busCalls{0};
     std::atomic<quint64> m_roundTrips{0};
 };

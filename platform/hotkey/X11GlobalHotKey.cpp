@@ -21,6 +21,8 @@ namespace vanto {
 namespace {
 
 std::atomic<std::uint32_t> lastPressTimestamp{0};
+// Nanoseconds on the steady clock; 0 before the first press.
+std::atomic<std::int64_t> lastPressReadAt{0};
 
 constexpr std::uint32_t controlKey = 0x1000;
 constexpr std::uint32_t optionKey = 0x800;
@@ -336,6 +338,9 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
         if (grab.keycode == event->detail && grab.mask == state) {
             const Identifier identifier = grab.identifier;
             lastPressTimestamp = event->time;
+            lastPressReadAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
             // The passive grab became an active one that holds the keyboard until every key is
             // up; meanwhile the focused window counts as unfocused (toolkits then drop the
             // focused state of their inputs). The press is ours already: let the keyboard go.
@@ -425,6 +430,15 @@ void X11GlobalHotKey::setPressHandler(std::function<void(Identifier)> handler)
 std::uint32_t X11GlobalHotKey::lastPressTime()
 {
     return lastPressTimestamp;
+}
+
+std::optional<std::chrono::steady_clock::time_point> X11GlobalHotKey::lastPressRead()
+{
+    const std::int64_t at = lastPressReadAt;
+    if (at == 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(at)));
 }
 
 std::optional<std::uint32_t> X11GlobalHotKey::keyCodeForNativeKey(std::uint32_t nativeKey)

@@ -2,6 +2,7 @@
 
 #include "platform/hotkey/GlobalHotKey.h"
 
+#include <chrono>
 #include <memory>
 
 namespace vanto {
@@ -34,6 +35,8 @@ public:
     // The server time of the last press delivered to the handler, 0 before the first. A window
     // opened by the press asks for the focus with it.
     static std::uint32_t lastPressTime();
+    // When the program read that press, on the steady clock; nothing before the first.
+    static std::optional<std::chrono::steady_clock::time_point> lastPressRead();
 
 private:
     struct Private;

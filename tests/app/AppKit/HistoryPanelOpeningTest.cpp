@@ -93,6 +93,59 @@ TEST(HistoryPanelOpeningTest, ALateLookupIsIgnored)
     EXPECT_EQ(world.panel->designFrame(), QRectF(420, 310, 360, 480));
 }
 
+TEST(HistoryPanelOpeningTest, TheLookupStartsBeforeTheFrontIsReadAndTheContentIsReadMeanwhile)
+{
+    // The lookup starts on the application last in front, before the front is read again; one
+    // that came to the front meanwhile gets its own. The access is granted and the paste
+    // permission checked while the lookup runs, unless the opening asks for an authentication
+    // first; the history is read once, as the panel shows.
+    struct Case {
+        const char *name;
+        qint64 lastActive;
+        bool authenticates;
+        std::vector<qint64> lookedUp;
+    } cases[] = {
+        {"the same application in front", 77, false, {77}},
+        {"another one came to the front", 66, false, {66, 77}},
+        {"an authentication first", 77, true, {77}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world(c.authenticates, PanelContent::views);
+        world.addItems(2);
+        world.h.settle();
+        world.frontmost = application(77);
+        world.lastActive = application(c.lastActive);
+        ClipboardCoordinator &coordinator = world.h.coordinator();
+        const std::uint64_t before = coordinator.reloadGeneration();
+        world.panel->showPanel(false, PanelAnchor::focusedInput());
+        world.h.settle();
+        EXPECT_EQ(world.lookupsAtFrontRead, 1u);
+        std::vector<qint64> lookedUp;
+        for (const auto &lookup : world.lookups)
+            lookedUp.push_back(lookup.pid);
+        EXPECT_EQ(lookedUp, c.lookedUp);
+        EXPECT_FALSE(world.panel->isVisible());
+        EXPECT_EQ(world.permissionRefreshes, c.authenticates ? 0 : 1);
+        EXPECT_EQ(world.access->isSessionAuthorized(), !c.authenticates);
+        if (c.authenticates)
+            continue;
+        // The replaced lookup no longer counts, even should its answer come.
+        if (world.lookups.size() > 1) {
+            EXPECT_FALSE(world.lookups[0].lookup->isPending());
+            world.lookups[0].completion(located(QRectF(500, 800, 200, 20)));
+            EXPECT_FALSE(world.panel->isVisible());
+        }
+        deliver(world.lookups.back(), located(QRectF(600, 100, 200, 20)));
+        world.h.settle();
+        ASSERT_TRUE(world.panel->isVisible());
+        EXPECT_EQ(world.panel->designFrame(), QRectF(520, 130, 360, 480));
+        EXPECT_EQ(world.permissionRefreshes, 1);
+        EXPECT_EQ(coordinator.reloadGeneration() - before, 1u);
+        EXPECT_EQ(world.h.manager->items().size(), 2);
+    }
+}
+
 TEST(HistoryPanelOpeningTest, AnOpeningThatMayNotGoOnIsAbandoned)
 {
     PanelWorld world;
@@ -102,6 +155,7 @@ TEST(HistoryPanelOpeningTest, AnOpeningThatMayNotGoOnIsAbandoned)
     deliver(world.lookups[0], located(QRectF(600, 100, 200, 20)));
     EXPECT_FALSE(world.panel->isVisible());
     EXPECT_FALSE(world.panel->isOpening());
+    EXPECT_FALSE(world.access->isSessionAuthorized());
 }
 
 TEST(HistoryPanelOpeningTest, ATargetThatQuitBeforeTheAccessLeavesNoTargetAndNoRectangle)

@@ -51,7 +51,10 @@ struct PanelWorld {
         env.focusedInputProcessID = [](const std::optional<RunningApplication> &app) -> std::optional<qint64> {
             return app ? std::optional<qint64>(app->processIdentifier) : std::nullopt;
         };
-        env.capturePasteTarget = [this] { return frontmost; };
+        env.capturePasteTarget = [this] {
+            lookupsAtFrontRead = lookups.size();
+            return frontmost;
+        };
         env.canContinueOpening = [this](const std::optional<RunningApplication> &) { return mayContinue; };
         env.focusedInputDesktop = [this]() -> std::optional<FocusedInputDesktop> {
             FocusedInputDesktop desktop;
@@ -145,6 +148,8 @@ struct PanelWorld {
     bool hasPermission = true;
 
     std::vector<Lookup> lookups;
+    // How many lookups had started when the front was last read.
+    std::size_t lookupsAtFrontRead = 0;
     std::vector<Paste> pastes;
     std::vector<qint64> activated;
     std::vector<QUuid> revealed;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -294,6 +295,64 @@ TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsIts
     EXPECT_EQ(outcome, fakeCaret);
     EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
     EXPECT_EQ(roundTrips, 1u);
+}
+
+TEST(AtSpiAccessibilityTable, ALossFromTheKeysPressOnIsTheGrabsAndLeavesTheEntryStanding)
+{
+    // The entry loses the focus for a minute, as under a grab that lasts, and nothing else in the
+    // application claims it: no search, no windows to walk. A loss from the key's press on is
+    // that key's grab, and the entry, which still shows, is the answer in one round trip, even
+    // when the loss is told only after the lookup read the entry; a loss well before the press
+    // is not.
+    using namespace std::chrono;
+    struct Case {
+        const char *name;
+        const char *grab;
+        bool lossAfterPress;
+        Outcome expected;
+    } cases[] = {
+        {"the press's grab", "grab", true, fakeCaret},
+        {"the press's grab, told late", "lategrab", true, fakeCaret},
+        {"a loss before the press", "grab", false, Outcome::unavailable(Failure::noFocusedElement)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A loaded machine may start the lookup later than a press still counts, or take the
+        // late loss in later than it is awaited: again then.
+        std::optional<Outcome> outcome;
+        quint64 roundTrips = 0;
+        bool late = true;
+        for (int attempt = 0; attempt < 3 && late; ++attempt) {
+            test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children")});
+            ASSERT_TRUE(fake.isReady());
+            AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+            table.startFocusTracking();
+            FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                        FocusedInputLocator::maxBudget);
+            ASSERT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+            if (c.lossAfterPress)
+                table.setKeyPress(steady_clock::now());
+            const AccessibilityElement grab{
+                fake.appName(), QStringLiteral("/org/a11y/atspi/accessible/%1/60000").arg(QLatin1String(c.grab)), 0};
+            table.api().setTimeout(grab, 10);
+            ASSERT_EQ(table.api().copy(grab, QStringLiteral("AXRole")).status, AXError::success);
+            // A loss told at once came before the answer; it is taken in here, as the program's
+            // loop would.
+            QCoreApplication::processEvents();
+            if (!c.lossAfterPress) {
+                const auto lost = steady_clock::now();
+                ASSERT_TRUE(test::waitUntil([&] { return steady_clock::now() > lost + milliseconds(100); }));
+                table.setKeyPress(steady_clock::now());
+            }
+            const auto tripsBefore = table.busRoundTrips();
+            outcome = lookUp(locator, fake.pid());
+            roundTrips = table.busRoundTrips() - tripsBefore;
+            late = c.lossAfterPress && (outcome != c.expected || roundTrips != 1);
+        }
+        EXPECT_EQ(outcome, c.expected);
+        if (c.lossAfterPress)
+            EXPECT_EQ(roundTrips, 1u);
+    }
 }
 
 TEST(AtSpiAccessibilityTable, MapsBusErrorsToStatusCodes)

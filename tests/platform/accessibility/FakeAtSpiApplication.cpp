@@ -9,6 +9,8 @@
 //   .../stall         no call is ever answered
 //   .../grab/<ms>     before it answers, the entry loses the focus, to gain it back that much
 //                     later, as under a key grab that ends; it reports each
+//   .../lategrab/<ms> the same, but the loss is reported only once the entry next answered
+//                     for its state
 // Options:
 //   --stall            the root never answers its focus search
 //   --no-collection    the root has no search; the entry's focus is reported by event once
@@ -39,6 +41,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -119,6 +122,9 @@ public:
     QString registryName;
     std::function<void()> onRegisterEvent;
     std::function<void(int)> onGrab;
+    std::function<void(int)> onLateGrab;
+    // Sent after the entry's next answer for its state.
+    std::function<void()> untoldLoss;
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -183,6 +189,10 @@ public:
             onGrab(path.section(QLatin1Char('/'), -1).toInt());
             return reply({75u});
         }
+        if (path.contains(QLatin1String("/lategrab/")) && onLateGrab) {
+            onLateGrab(path.section(QLatin1Char('/'), -1).toInt());
+            return reply({75u});
+        }
         if (path.endsWith(QLatin1String("/wrongtype")))
             return reply({QStringLiteral("surprise")});
 
@@ -231,7 +241,10 @@ public:
                               : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
                                                                        : std::initializer_list<int>{1, 8, 25, 30})
                                                    : stateSet({8, 25, 30});
-            return reply({QVariant::fromValue(states)});
+            reply({QVariant::fromValue(states)});
+            if (path == fieldPath && untoldLoss)
+                std::exchange(untoldLoss, nullptr)();
+            return true;
         }
         if (member == QLatin1String("org.a11y.atspi.Component.GetExtents")) {
             const auto b = path == fieldPath ? box(100, 210, 300, 40)
@@ -297,6 +310,14 @@ int main(int argc, char **argv)
     objects.onGrab = [&](int ms) {
         objects.focused = false;
         report(0);
+        QTimer::singleShot(ms, &app, [&] {
+            objects.focused = true;
+            report(1);
+        });
+    };
+    objects.onLateGrab = [&](int ms) {
+        objects.focused = false;
+        objects.untoldLoss = [&] { report(0); };
         QTimer::singleShot(ms, &app, [&] {
             objects.focused = true;
             report(1);
