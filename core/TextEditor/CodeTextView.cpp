@@ -100,7 +100,6 @@ CodeTextView::~CodeTextView()
     m_applying = true;
     // The surface reads the mirror: it goes first.
     delete std::exchange(m_surface, nullptr);
-    releaseLoadedDocument();
 }
 
 void CodeTextView::setEditable(bool editable)
@@ -327,7 +326,6 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     m_mirror.reset(text);
     m_resyncPending = false;
     m_resyncSelection.reset();
-    releaseLoadedDocument();
     document()->setPlainText(m_mirror.documentText());
     m_hasColours = false;
     m_appliedTokens.clear();

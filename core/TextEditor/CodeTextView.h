@@ -128,9 +128,6 @@ private:
     // Takes in a long text on a worker, for the surface to show.
     void loadText(const QString &text, TextRange selection);
     void finishLoading(CodeTextViewLoader::Result loaded);
-    // Puts an empty document in place of a loaded one, which is freed on a worker; the empty
-    // one, or null when the document shown was not a loaded one.
-    QTextDocument *releaseLoadedDocument();
     void resyncDocument();
     // Writes what differs between the document and the text within `window` back into the
     // document; false when they still differ after it.

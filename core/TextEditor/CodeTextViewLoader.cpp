@@ -1,20 +1,15 @@
 #include "core/TextEditor/CodeTextViewLoader.h"
 
-#include "base/FreedMemory.h"
 #include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 
 #include <QLoggingCategory>
-#include <QTextCursor>
-#include <QThread>
-
 
 namespace vanto {
 
 Q_LOGGING_CATEGORY(lcCodeTextLoad, "vanto.editor", QtInfoMsg)
 
-void CodeTextViewLoader::start(const QString &text, TextRange selection, const std::optional<QFont> &documentFont,
-                               QObject *context, Done done)
+void CodeTextViewLoader::start(const QString &text, TextRange selection, QObject *context, Done done)
 {
     dropJob();
     m_loading = true;
@@ -23,18 +18,15 @@ void CodeTextViewLoader::start(const QString &text, TextRange selection, const s
     m_selection = selection;
     const quint64 generation = ++m_generation;
     QPointer<QObject> receiver(context);
-    QThread *guiThread = context->thread();
     CancellationFlag cancelled = m_cancelled;
     AbandonableWorkers::shared().start(
-        [text = text, documentFont, receiver, guiThread, cancelled, generation, this, done = std::move(done)]() mutable {
-            auto result = std::make_shared<Result>(build(text, documentFont, cancelled));
+        [text = text, receiver, cancelled, generation, this, done = std::move(done)]() mutable {
+            auto result = std::make_shared<Result>(build(text));
             // The mirror holds the text now: a reference kept here would make the view's first
             // edit copy it whole.
             text = QString();
             if (cancelled.isCancelled())
                 return;
-            if (result->document)
-                result->document->moveToThread(guiThread);
             MainQueue::async([receiver, cancelled, generation, this, done, result] {
                 // The loader lives as long as its view: a view that went, or a later load,
                 // drops the result.
@@ -75,26 +67,6 @@ void CodeTextViewLoader::cancel()
     m_keys.clear();
 }
 
-QTextDocument *CodeTextViewLoader::swapOut(QPlainTextEdit &view)
-{
-    QTextDocument *shown = view.document();
-    auto *empty = new QTextDocument(&view);
-    empty->setUndoRedoEnabled(false);
-    empty->setDefaultFont(shown->defaultFont());
-    empty->setDocumentLayout(new QPlainTextDocumentLayout(empty));
-    view.setDocument(empty);
-    shown->setParent(nullptr);
-    // No thread of its own, so that the worker may delete it.
-    shown->moveToThread(nullptr);
-    std::shared_ptr<QTextDocument> handed(shown);
-    // Queued behind running jobs, or dropped when the workers stop: either way it is freed.
-    AbandonableWorkers::shared().start([handed = std::move(handed)]() mutable {
-        handed.reset();
-        FreedMemory::release();
-    });
-    return empty;
-}
-
 bool CodeTextViewLoader::keep(const QKeyEvent &event)
 {
     switch (event.key()) {
@@ -127,44 +99,10 @@ bool CodeTextViewLoader::keep(const QKeyEvent &event)
     return true;
 }
 
-CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text, const std::optional<QFont> &documentFont,
-                                                     const CancellationFlag &cancelled)
+CodeTextViewLoader::Result CodeTextViewLoader::build(const QString &text)
 {
     Result result;
     result.mirror.reset(text);
-    if (!documentFont || cancelled.isCancelled())
-        return result;
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(*documentFont);
-    // Filled a display segment at a time rather than from one copy of the whole shown text.
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
-    qsizetype from = 0;
-    int count = 0;
-    // The document's text grows by copies into buffers twice as large: what the allocator keeps
-    // of the one left behind goes back to the system before the next, or a long text would cost
-    // half as much again until the view goes.
-    qsizetype trimAt = qsizetype(1) << 20;
-    auto insert = [&](qsizetype to) {
-        cursor.insertText(QStringView(text).sliced(from, to - from).toString());
-        if (to >= trimAt) {
-            FreedMemory::release();
-            trimAt *= 2;
-        }
-    };
-    for (const qsizetype at : result.mirror.displayBreaks()) {
-        insert(at);
-        cursor.insertBlock();
-        from = at;
-        if (++count % 256 == 0 && cancelled.isCancelled())
-            return result;
-    }
-    insert(text.size());
-    cursor.endEditBlock();
-    if (text.size() >= qsizetype(1) << 20)
-        FreedMemory::release();
-    result.document = std::move(document);
     return result;
 }
 

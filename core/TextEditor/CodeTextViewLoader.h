@@ -4,22 +4,17 @@
 #include "core/TextEditor/CodeTextMirror.h"
 #include "core/TextEditor/TextEditorSession.h"
 
-#include <QFont>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace vanto {
 
 // Builds what a code text view shows for a long text away from the GUI thread: the mirror (line
-// breaks, display breaks, line starts) and, when asked for, a document holding the text, without a
-// layout, so that nothing of it is shaped on the worker. Meanwhile it keeps the selection asked for and the keys
+// breaks, display breaks, line starts). Meanwhile it keeps the selection asked for and the keys
 // that came, for the view to apply once the result is in. A later start or a cancel drops the
 // result of the one before.
 class CodeTextViewLoader {
@@ -31,7 +26,6 @@ public:
 
     struct Result {
         CodeTextMirror mirror;
-        std::unique_ptr<QTextDocument> document; // null when none was asked for
     };
     using Done = std::function<void(Result)>;
 
@@ -41,10 +35,8 @@ public:
     CodeTextViewLoader &operator=(const CodeTextViewLoader &) = delete;
 
     // `done` runs on the GUI thread through `context`'s event loop, unless `context` went or a
-    // later start() or cancel() came first. Keys kept so far stay for the new text. A document is
-    // built in `documentFont` when one is given; otherwise the mirror alone.
-    void start(const QString &text, TextRange selection, const std::optional<QFont> &documentFont, QObject *context,
-               Done done);
+    // later start() or cancel() came first. Keys kept so far stay for the new text.
+    void start(const QString &text, TextRange selection, QObject *context, Done done);
     // Loading, with no text yet to load: the text is still being read.
     void hold(TextRange selection);
     void cancel();
@@ -59,15 +51,8 @@ public:
     bool keep(const QKeyEvent &event);
     std::vector<std::unique_ptr<QKeyEvent>> takeKeys() { return std::exchange(m_keys, {}); }
 
-    // The work itself; no document when cancelled or when no font is given. Runs on any thread:
-    // the document belongs to that thread until moved.
-    static Result build(const QString &text, const std::optional<QFont> &documentFont,
-                        const CancellationFlag &cancelled);
-
-    // Puts an empty document (the view's child) in place of the view's document, which is freed
-    // on a worker: a document of megabytes and its layouts take a while to free. The view must
-    // own the document and nothing else may use it. Returns the empty document.
-    static QTextDocument *swapOut(QPlainTextEdit &view);
+    // The work itself. Runs on any thread.
+    static Result build(const QString &text);
 
 private:
     // Drops the running job's result.

@@ -33,7 +33,7 @@ void CodeTextView::loadText(const QString &text, TextRange selection)
     if (!isLoading())
         resetText(QString(), {});
     // A long text is shown by the surface: the worker builds the mirror alone.
-    m_loader.start(text, selection, std::nullopt, this, [this](CodeTextViewLoader::Result loaded) {
+    m_loader.start(text, selection, this, [this](CodeTextViewLoader::Result loaded) {
         finishLoading(std::move(loaded));
     });
     setReadOnly(true);
@@ -54,17 +54,6 @@ void CodeTextView::finishLoading(CodeTextViewLoader::Result loaded)
     // Keys that came meanwhile act on the text now.
     for (const auto &key : m_loader.takeKeys())
         QCoreApplication::sendEvent(this, key.get());
-}
-
-QTextDocument *CodeTextView::releaseLoadedDocument()
-{
-    // Only a loaded document is the view's child; the first one belongs to the edit control.
-    if (document()->parent() != this)
-        return nullptr;
-    disconnect(document(), nullptr, this, nullptr);
-    QTextDocument *empty = CodeTextViewLoader::swapOut(*this);
-    connect(empty, &QTextDocument::contentsChange, this, &CodeTextView::documentChanged);
-    return empty;
 }
 
 } // namespace vanto

@@ -176,19 +176,13 @@ TEST_F(CodeTextViewLoaderTest, AViewClosedWhileLoadingDropsTheResult)
     EXPECT_EQ(session->text(), manyLines());
 }
 
-// The view asks for the mirror alone: it shares the text, and no document is made of it.
-TEST(CodeTextViewLoaderBuildTest, TheMirrorIsBuiltAloneUnlessADocumentIsAskedFor)
+// The worker's mirror shares the text rather than copying it.
+TEST(CodeTextViewLoaderBuildTest, TheMirrorSharesTheTextItIsBuiltFrom)
 {
     const QString text = manyLines();
-    const CancellationFlag cancelled;
-    const CodeTextViewLoader::Result alone = CodeTextViewLoader::build(text, std::nullopt, cancelled);
-    EXPECT_EQ(alone.document, nullptr);
-    EXPECT_EQ(alone.mirror.text().constData(), text.constData());
-    EXPECT_EQ(alone.mirror.lines().starts, CodeTextGeometry::lineStarts(text));
-
-    const CodeTextViewLoader::Result withDocument = CodeTextViewLoader::build(text, QFont(), cancelled);
-    ASSERT_NE(withDocument.document, nullptr);
-    EXPECT_EQ(withDocument.document->characterCount() - 1, withDocument.mirror.documentLength());
+    const CodeTextViewLoader::Result built = CodeTextViewLoader::build(text);
+    EXPECT_EQ(built.mirror.text().constData(), text.constData());
+    EXPECT_EQ(built.mirror.lines().starts, CodeTextGeometry::lineStarts(text));
 }
 
 TEST_F(CodeTextViewLoaderTest, ADisposedSessionWhileLoadingEmptiesTheViewAndDropsTheLoad)
