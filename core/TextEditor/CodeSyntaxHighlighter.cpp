@@ -205,7 +205,8 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
 
     QList<CodeSyntaxToken> result;
     result.reserve(qsizetype(kept.size() + inner.size()));
-    result.append(QList<CodeSyntaxToken>(kept.cbegin(), kept.cend()));
+    for (const CodeSyntaxToken &token : kept)
+        result.append(token);
     const auto intersects = [](const CodeSyntaxToken &a, const CodeSyntaxToken &b) {
         return a.location < b.location + b.length && b.location < a.location + a.length;
     };
@@ -217,6 +218,13 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
             overlaps = intersects(token, *std::prev(after));
         if (!overlaps)
             result.append(token);
+    }
+    // The lists stay with the thread for the next call, but not the memory of a large text's
+    // tokens once its colouring is done.
+    constexpr std::size_t keptCapacity = 1 << 14;
+    for (auto *list : {&enclosing, &inner, &kept}) {
+        if (list->capacity() > keptCapacity)
+            std::vector<CodeSyntaxToken>().swap(*list);
     }
     return result;
 }
