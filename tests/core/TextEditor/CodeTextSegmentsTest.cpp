@@ -3,6 +3,8 @@
 
 #include "core/TextEditor/CodeTextView.h"
 
+#include "tests/core/TextEditor/CodeTextViewHarness.h"
+
 #include "base/SerialQueue.h"
 #include "core/Preview/DisplaySegments.h"
 #include "tests/support/FakeTime.h"
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 using DisplaySegments::longestSegment;
 using DisplaySegments::segmentLength;
 
-class CodeTextSegmentsTest : public ::testing::Test {
+class CodeTextSegmentsTest : public test::CodeTextViewHarness {
 protected:
     void open(const QString &text)
     {
@@ -40,29 +42,6 @@ protected:
         // A long text is taken in on a worker.
         ASSERT_TRUE(test::waitUntil([this] { return !view->isLoading(); }, 60000));
         settle();
-    }
-
-    void TearDown() override
-    {
-        delete view;
-        if (session)
-            session->dispose();
-    }
-
-    void settle()
-    {
-        time.advance(200ms);
-        session->worker().sync([] {});
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
-    {
-        QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
-        QApplication::sendEvent(view, &press);
-        QCoreApplication::processEvents();
     }
 
     // The document holds the text of a text without line breaks, cut into blocks no longer than the
@@ -92,10 +71,6 @@ protected:
 
     int firstBreakPosition() const { return view->document()->begin().next().position(); }
 
-    test::FakeTime time;
-    QWidget host;
-    std::unique_ptr<TextEditorSession> session;
-    CodeTextView *view = nullptr;
     QStringList copies;
 };
 

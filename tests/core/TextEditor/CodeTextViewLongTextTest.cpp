@@ -4,6 +4,8 @@
 
 #include "core/TextEditor/CodeTextView.h"
 
+#include "tests/core/TextEditor/CodeTextViewHarness.h"
+
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextGeometry.h"
 #include "core/TextEditor/CodeTextSurface.h"
@@ -35,7 +37,7 @@ QString longLines(const QString &line = QStringLiteral("a line of the log that h
     return text;
 }
 
-class CodeTextViewLongTextTest : public ::testing::Test {
+class CodeTextViewLongTextTest : public test::CodeTextViewHarness {
 protected:
     void open(const QString &text)
     {
@@ -48,22 +50,6 @@ protected:
         host.show();
         ASSERT_TRUE(test::waitUntil([this] { return view->isVisible() && !view->isLoading(); }, 60000));
         settle();
-    }
-
-    void TearDown() override
-    {
-        delete view;
-        if (session)
-            session->dispose();
-    }
-
-    void settle()
-    {
-        time.advance(200ms);
-        session->worker().sync([] {});
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
     }
 
     // The view shows the session's text through the surface alone.
@@ -79,11 +65,6 @@ protected:
         EXPECT_GT(shown.length, 0);
         EXPECT_LE(shown.end(), session->text().size());
     }
-
-    test::FakeTime time;
-    QWidget host;
-    std::unique_ptr<TextEditorSession> session;
-    CodeTextView *view = nullptr;
 };
 
 TEST_F(CodeTextViewLongTextTest, TheSurfaceShowsTheTextAndTakesTheViewsPlaceAndKeys)
