@@ -51,6 +51,8 @@ vanto_test(history_list_view_tests
 # a screen painted with a row of 100,000 files.
 if(TARGET vanto_test_coordinator)
   vanto_benchmark(history_list_bench
-    SOURCES bench/app/Views/HistoryListViewBench.cpp
+    SOURCES
+      bench/app/Views/HistoryListViewBench.cpp
+      bench/OffscreenWidgetsBenchmarkMain.cpp
     DEPS vanto_history_list vanto_test_coordinator)
 endif()

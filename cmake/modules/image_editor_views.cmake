@@ -24,5 +24,6 @@ vanto_test(image_editor_views_tests
 vanto_benchmark(image_editor_views_bench
   SOURCES
     bench/core/ImageEditor/ImageCanvasPanBench.cpp
+    bench/OffscreenWidgetsBenchmarkMain.cpp
     tests/support/FakeTime.cpp
   DEPS vanto_image_editor_views)

@@ -62,6 +62,8 @@ vanto_test(inspector_palette_x11_tests
 # simple.
 if(TARGET vanto_test_coordinator)
   vanto_benchmark(inspector_walk_bench
-    SOURCES bench/app/Views/InspectorWalkBench.cpp
+    SOURCES
+      bench/app/Views/InspectorWalkBench.cpp
+      bench/OffscreenWidgetsBenchmarkMain.cpp
     DEPS vanto_inspector_views vanto_test_coordinator)
 endif()

@@ -35,6 +35,8 @@ vanto_test(settings_mode_x11_tests
 # step, beside entering the list.
 if(TARGET vanto_test_coordinator)
   vanto_benchmark(settings_switch_bench
-    SOURCES bench/app/Views/SettingsSwitchBench.cpp
+    SOURCES
+      bench/app/Views/SettingsSwitchBench.cpp
+      bench/OffscreenWidgetsBenchmarkMain.cpp
     DEPS vanto_settings_views vanto_history_views vanto_user_presence_fake vanto_test_coordinator)
 endif()

@@ -47,12 +47,15 @@ vanto_test(text_editor_views_x11_tests
 vanto_benchmark(text_editor_views_bench
   SOURCES
     bench/core/TextEditor/CodeTextViewBench.cpp
+    bench/OffscreenWidgetsBenchmarkMain.cpp
     tests/support/FakeTime.cpp
   DEPS vanto_text_editor_views)
 
 # The long-text surface: memory beyond the text and paint time, 1 MB of lines and one line of 20 MB.
 vanto_benchmark(code_text_surface_bench
-  SOURCES bench/core/TextEditor/CodeTextSurfaceBench.cpp
+  SOURCES
+    bench/core/TextEditor/CodeTextSurfaceBench.cpp
+    bench/OffscreenWidgetsBenchmarkMain.cpp
   DEPS vanto_text_editor_views)
 
 # One line of 20 MB in the code text view and the text preview: the GUI thread's stalls and the

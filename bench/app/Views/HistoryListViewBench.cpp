@@ -243,15 +243,3 @@ BENCHMARK(BM_SearchKeystroke)->Iterations(1)->Repetitions(15)->ReportAggregatesO
 
 } // namespace
 } // namespace vanto
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

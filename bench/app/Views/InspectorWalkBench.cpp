@@ -181,15 +181,3 @@ BENCHMARK(BM_WalkWithDownHeld)->Arg(0)->Arg(1)->ArgName("advanced")->Iterations(
 
 } // namespace
 } // namespace vanto
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

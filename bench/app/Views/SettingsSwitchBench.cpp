@@ -84,13 +84,3 @@ BENCHMARK(BM_SettingsCategorySwitch)->Iterations(5)->Unit(benchmark::kMillisecon
 
 } // namespace
 } // namespace vanto
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

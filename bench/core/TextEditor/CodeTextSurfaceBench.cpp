@@ -161,14 +161,3 @@ BENCHMARK(BM_TypeOneCharacter)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark:
 
 } // namespace
 } // namespace vanto
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -189,14 +189,3 @@ BENCHMARK(BM_PutTheWholeTextBack)->Iterations(10)->Unit(benchmark::kMillisecond)
 
 } // namespace
 } // namespace vanto
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
