@@ -86,14 +86,6 @@ void AtSpiFocusEvents::registerEvent()
     m_listener->bus().asyncCall(request);
 }
 
-std::optional<QString> AtSpiFocusEvents::lastFocused(const QString &connectionName, const QString &service) const
-{
-    const auto report = lastReport(connectionName, service);
-    if (!report)
-        return std::nullopt;
-    return report->path;
-}
-
 std::optional<AtSpiFocusEvents::Report> AtSpiFocusEvents::lastReport(const QString &connectionName,
                                                                       const QString &service) const
 {

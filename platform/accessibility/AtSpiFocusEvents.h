@@ -41,10 +41,9 @@ public:
     // asks the registry to have applications send the event, again whenever the registry
     // changes hands. Never waits for the bus.
     void attach(const QDBusConnection &accessibilityBus);
-    // The element the application last reported as focused over that connection, kept when it
-    // reported losing the focus (or, with no earlier report, the one it lost it from): a
-    // candidate to check, not an answer.
-    std::optional<QString> lastFocused(const QString &connectionName, const QString &service) const;
+    // The application's last report over that connection: its element is the one it last reported
+    // as focused, kept when it reported losing the focus (or, with no earlier report, the one it
+    // lost it from): a candidate to check, not an answer.
     std::optional<Report> lastReport(const QString &connectionName, const QString &service) const;
     // The applications whose report holds over that connection.
     QStringList reportingServices(const QString &connectionName) const;
