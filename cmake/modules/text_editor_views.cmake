@@ -9,6 +9,8 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeTextView.cpp
     core/TextEditor/CodeTextViewLoader.cpp
     core/TextEditor/CodeTextViewLoading.cpp
+    core/TextEditor/CodeTextViewLongText.cpp
+    core/TextEditor/CodeTextViewRuler.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
     core/TextEditor/CodeTextRows.cpp

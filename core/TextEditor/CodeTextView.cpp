@@ -3,7 +3,6 @@
 #include "base/DelayedWorkItem.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
-#include "core/Preview/DisplaySegments.h"
 #include "core/TextEditor/CodeLineRuler.h"
 #include "core/TextEditor/CodeSegmentKeys.h"
 #include "core/TextEditor/CodeTextDocumentSync.h"
@@ -580,115 +579,6 @@ void CodeTextView::pasteAt(qsizetype offset)
     pasteFromOwner();
 }
 
-// ---- Long texts ---------------------------------------------------------------------------
-
-bool CodeTextView::handleLongLineKey(QKeyEvent *event)
-{
-    // Without wrapping, Home and End go to the ends of the whole line, not of the surface's row.
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if ((key != Qt::Key_Home && key != Qt::Key_End) || (modifiers & ~Qt::ShiftModifier) != Qt::NoModifier
-        || !m_session || m_session->wrapsLongLines() || m_mirror.displayBreaks().isEmpty())
-        return false;
-    const QString &text = m_mirror.text();
-    const QList<qsizetype> &starts = m_mirror.lines().starts;
-    const auto line = std::upper_bound(starts.cbegin(), starts.cend(), m_surface->caret());
-    qsizetype target = *(line - 1);
-    if (key == Qt::Key_End) {
-        target = line == starts.cend() ? text.size() : *line;
-        while (target > *(line - 1) && DisplaySegments::isLineEnd(text[target - 1]))
-            --target;
-    }
-    m_surface->setSelection(modifiers == Qt::ShiftModifier ? m_surface->anchor() : target, target);
-    reportSelection();
-    event->accept();
-    return true;
-}
-
-void CodeTextView::showLongText(bool shows)
-{
-    if (shows == bool(m_surface))
-        return;
-    if (!shows) {
-        // Focus stays with the view, not with whatever follows it in the chain.
-        const bool focused = m_surface->hasFocus();
-        setFocusProxy(nullptr);
-        if (focused)
-            setFocus();
-        // Not deleted here: this may run inside one of the surface's own handlers.
-        CodeTextSurface *surface = std::exchange(m_surface, nullptr);
-        disconnect(surface, nullptr, this, nullptr);
-        surface->viewport()->removeEventFilter(this);
-        surface->setKeyHandler({});
-        // The mirror is about to take another text.
-        surface->setMirror(nullptr);
-        surface->hide();
-        surface->deleteLater();
-        m_surfaceLook.reset();
-        m_surfaceMatches.clear();
-        m_ruler->setVisible(m_showsLineNumbers);
-        setReadOnly(!m_editable || isLoading());
-        return;
-    }
-    const bool focused = hasFocus();
-    m_surface = new CodeTextSurface(this);
-    m_surface->setAccessibleName(accessibleName());
-    m_surface->setGeometry(rect());
-    m_surface->setKeyHandler([this](QKeyEvent *event, bool overrideOnly) { return handleKey(event, overrideOnly); });
-    m_surface->viewport()->installEventFilter(this);
-    // Dressed and sized before it has a text: a row laid out at another font or width is laid
-    // out again, and one of a long line at the width of a surface not yet shown takes thousands
-    // of lines.
-    syncSurface();
-    setFocusProxy(m_surface);
-    m_ruler->hide();
-    setReadOnly(true);
-    m_surface->show();
-    m_surface->raise();
-    m_surface->setMirror(&m_mirror);
-    connect(m_surface, &CodeTextSurface::selectionChanged, this, &CodeTextView::reportSelection);
-    connect(m_surface, &CodeTextSurface::editRequested, this, [this](TextRange range, const QString &text) {
-        if (m_session && isEditable())
-            m_session->type(range, text);
-    });
-    connect(m_surface, &CodeTextSurface::middleClicked, this, &CodeTextView::pasteAt);
-    connect(m_surface, &CodeTextSurface::contextMenuRequested, this, &CodeTextView::showContextMenu);
-    connect(m_surface, &CodeTextSurface::viewChanged, this, [this] {
-        paintFind();
-        m_ruler->update();
-    });
-    if (focused)
-        m_surface->setFocus();
-}
-
-void CodeTextView::syncSurface()
-{
-    if (!m_surface)
-        return;
-    const QPalette p = palette();
-    SurfaceLook look{editorFont(), p.color(QPalette::Text), p.color(QPalette::Base), p.color(QPalette::PlaceholderText)};
-    look.wraps = m_session && m_session->wrapsLongLines();
-    look.invisibles = m_session && m_session->showsInvisibles();
-    look.numbers = m_showsLineNumbers;
-    look.readOnly = !isEditable();
-    const SurfaceLook before = m_surfaceLook.value_or(SurfaceLook{});
-    const bool all = !m_surfaceLook;
-    m_surfaceLook = look;
-    if (all || look.font != before.font)
-        m_surface->setTextFont(look.font);
-    if (all || look.foreground != before.foreground || look.background != before.background
-        || look.secondary != before.secondary)
-        m_surface->setTextColors(look.foreground, look.background, look.secondary);
-    if (all || look.wraps != before.wraps)
-        m_surface->setWrapsLongLines(look.wraps);
-    if (all || look.invisibles != before.invisibles)
-        m_surface->setShowsInvisibles(look.invisibles);
-    if (all || look.numbers != before.numbers)
-        m_surface->setShowsLineNumbers(look.numbers);
-    if (all || look.readOnly != before.readOnly)
-        m_surface->setReadOnly(look.readOnly);
-}
-
 // ---- Updating -----------------------------------------------------------------------------
 
 void CodeTextView::syncWithSession()
@@ -823,68 +713,6 @@ void CodeTextView::paintFind()
         m_findRanges = ranges;
         viewport()->update();
     }
-}
-
-// ---- Ruler --------------------------------------------------------------------------------
-
-qreal CodeTextView::rulerThickness() const
-{
-    const qsizetype lines = m_mirror.lines().starts.size();
-    const qsizetype digits = QString::number(lines).size();
-    return std::max(42.0, editorFont().pointSizeF() * 0.65 * double(digits) + 18);
-}
-
-QFont CodeTextView::rulerFont() const
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(std::max(9.0, editorFont().pointSizeF() - 2));
-    return font;
-}
-
-QList<CodeLineNumberLabel> CodeTextView::rulerLabels() const
-{
-    if (m_surface)
-        return m_surface->lineNumberLabels();
-    QList<CodeLineNumberLabel> labels;
-    const QList<qsizetype> &starts = m_mirror.lines().starts;
-    if (starts.isEmpty())
-        return labels;
-    const QPointF offset = contentOffset();
-    const int height = viewport()->height();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-        const QRectF geometry = blockBoundingGeometry(block).translated(offset);
-        if (geometry.top() > height)
-            break;
-        const qsizetype blockStart = sessionOffset(block.position());
-        const qsizetype blockEnd = block.next().isValid() ? sessionOffset(block.next().position()) : m_mirror.text().size() + 1;
-        auto it = std::lower_bound(starts.cbegin(), starts.cend(), blockStart);
-        for (; it != starts.cend() && *it < blockEnd; ++it) {
-            if (*it > m_mirror.text().size())
-                break;
-            const int inBlock = documentPosition(*it) - block.position();
-            qreal y = geometry.top();
-            if (QTextLayout *layout = block.layout(); layout && layout->lineCount() > 0) {
-                const QTextLine line = layout->lineForTextPosition(std::min(inBlock, block.length() - 1));
-                if (line.isValid())
-                    y += line.y();
-            }
-            labels.append({qsizetype(it - starts.cbegin()) + 1, y + 1});
-        }
-    }
-    return labels;
-}
-
-void CodeTextView::refreshRuler()
-{
-    // The surface numbers a long text's lines itself.
-    if (!m_ruler || m_surface)
-        return;
-    const int width = m_showsLineNumbers ? int(std::ceil(rulerThickness())) : 0;
-    if (viewportMargins().left() != width)
-        setViewportMargins(width, 0, 0, 0);
-    const QRect contents = contentsRect();
-    m_ruler->setGeometry(contents.left(), contents.top(), width, contents.height());
-    m_ruler->update();
 }
 
 void CodeTextView::paintEvent(QPaintEvent *event)
