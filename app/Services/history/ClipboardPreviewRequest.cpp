@@ -11,7 +11,7 @@ ClipboardPreviewRequest ClipboardPreviewRequest::make(const ClipboardItem &item,
     ClipboardPreviewRequest request;
     request.itemID = item.id();
     request.hash = item.contentHash();
-    request.filePath = item.filePath();
+    request.filePathUtf8 = item.filePathUtf8();
     request.generation = security.sessionGeneration();
     request.external = external;
     return request;
@@ -24,7 +24,7 @@ bool ClipboardPreviewRequest::valid(const InMemoryClipboardStore &store,
     if (security.sessionGeneration() != generation)
         return false;
     const std::optional<ClipboardItem> stored = store.item(itemID);
-    if (!stored || stored->contentHash() != hash || stored->filePath() != filePath)
+    if (!stored || stored->contentHash() != hash || stored->filePathUtf8() != filePathUtf8)
         return false;
     if (!stored->isHidden())
         return true;

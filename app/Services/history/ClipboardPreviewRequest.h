@@ -2,6 +2,7 @@
 
 #include "app/Models/ClipboardItem.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 
@@ -19,9 +20,10 @@ class InMemoryClipboardStore;
 // reset meanwhile.
 struct ClipboardPreviewRequest {
     QUuid itemID;
-    // The item's content hash and file path when the request was made.
+    // The item's content hash and file path when the request was made. The path stays in the
+    // item's stored form, shared with it: a file list's path field can hold megabytes.
     QString hash;
-    std::optional<QString> filePath;
+    std::optional<QByteArray> filePathUtf8;
     // The hidden-item session the request belongs to.
     std::uint64_t generation = 0;
     // The use takes the content out of the application.

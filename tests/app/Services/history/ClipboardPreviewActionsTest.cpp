@@ -200,6 +200,28 @@ TEST(ClipboardPreviewActionsTest, ARequestOutlivesAPinButNotAChangeOfTheItemOrTh
     }
 }
 
+TEST(ClipboardPreviewActionsTest, AFileListRequestSharesTheStoredPathsAndNoticesTheirChange)
+{
+    CoordinatorHarness h;
+    QList<QUrl> urls;
+    for (int i = 0; i < 1000; ++i)
+        urls << QUrl::fromLocalFile(QStringLiteral("/tmp/folder/file-%1.txt").arg(i));
+    const QString paths = FileReferenceCodec::encode(urls);
+    ASSERT_TRUE(h.capture(Payload::File{paths, QStringLiteral("files"), 0, urls}));
+    const ClipboardItem item = h.stored().front();
+    ASSERT_TRUE(item.filePathUtf8());
+
+    const ClipboardPreviewRequest request = ClipboardPreviewRequest::make(item, *h.hiddenItems, false);
+    // Requests live as long as their dialogs: a long file list is not copied into each one.
+    ASSERT_TRUE(request.filePathUtf8);
+    EXPECT_EQ(request.filePathUtf8->constData(), item.filePathUtf8()->constData());
+    EXPECT_TRUE(request.valid(*h.store, *h.hiddenItems));
+
+    ClipboardPreviewRequest other = request;
+    other.filePathUtf8 = QByteArray(*request.filePathUtf8).append('x');
+    EXPECT_FALSE(other.valid(*h.store, *h.hiddenItems));
+}
+
 TEST(ClipboardPreviewActionsTest, AHiddenItemIsNeverTakenOutsideAndShownOnlyWhileUnlocked)
 {
     CoordinatorHarness h;
