@@ -41,6 +41,7 @@ protected:
     {
         // Whatever a failed case left pressed.
         display->run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")});
+        awaitWindowsLetGo();
         windows.reset();
         workspace.reset();
         connection.reset();
@@ -62,6 +63,28 @@ protected:
             const std::optional<RunningApplication> front = windows->activeApplication();
             return front && front->windowId == recorder.window() && recorder.hasFocus();
         });
+    }
+
+    // The windows the window manager manages. One that went is still among them until the
+    // manager has handled its going, and the focus it then hands on may still land anywhere.
+    QList<quint32> managedWindows() const
+    {
+        QByteArray list;
+        if (display->run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}, {}, &list) != 0)
+            return {0};
+        QList<quint32> windows;
+        if (list.contains('#'))
+            for (const QByteArray &entry : list.mid(list.indexOf('#') + 1).split(','))
+                if (!entry.trimmed().isEmpty())
+                    windows << entry.trimmed().toUInt(nullptr, 16);
+        return windows;
+    }
+
+    // Under a window manager, the windows of one case are let go before the next case starts.
+    void awaitWindowsLetGo()
+    {
+        if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
+            EXPECT_TRUE(waitUntil([&] { return managedWindows().isEmpty(); }));
     }
 
     test::XvfbServer *display = nullptr;
@@ -181,6 +204,7 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
             const std::optional<RunningApplication> front = windows->activeApplication();
             return !front || (front->windowId != gone[0] && front->windowId != gone[1]);
         }));
+        awaitWindowsLetGo();
     }
 }
 
