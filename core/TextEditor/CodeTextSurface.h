@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TextEditor/CodeLineNumberLabel.h"
-#include "core/TextEditor/CodeSyntaxHighlighter.h"
+#include "core/TextEditor/CodeColourMap.h"
 #include "core/TextEditor/TextEditorSession.h"
 
 #include <QAbstractScrollArea>
@@ -43,7 +43,7 @@ public:
     void textChanged(qsizetype location);
 
     void setTextFont(const QFont &font);
-    // `secondary` draws the line numbers (and comments, through setTokens).
+    // `secondary` draws the line numbers (and comments, through setColours).
     void setTextColors(const QColor &foreground, const QColor &background, const QColor &secondary);
     // Rows wrap at the viewport's width; otherwise they scroll sideways.
     void setWrapsLongLines(bool wraps);
@@ -53,9 +53,8 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
 
-    // The colours of the syntax tokens, in the highlighter's order (where two overlap the later
-    // one shows); an empty list removes them.
-    void setTokens(const QList<CodeSyntaxToken> &tokens, bool dark);
+    // The text's syntax colours (kept shared with the caller); an empty map removes them.
+    void setColours(const CodeColourMap &colours, bool dark);
     // The find matches in text order; those in the rows in view are painted.
     void setFindMatches(const QList<TextRange> &matches);
     // The matches painted now: those that share a character with the rows in view.

@@ -225,8 +225,16 @@ TEST_F(CodeTextViewLongTextTest, FindAndColoursReachTheSurface)
     ASSERT_TRUE(test::waitUntil([&] {
         time.advance(100ms);
         QCoreApplication::processEvents();
-        return !view->appliedTokens().isEmpty();
+        return !view->appliedColours().isEmpty();
     }, 60000));
+    // The surface takes a map of the whole text, not a token list: the key a symbol, the number a number.
+    EXPECT_TRUE(view->appliedTokens().isEmpty());
+    EXPECT_EQ(view->appliedColours().unitCount(), view->text().size());
+    const qsizetype lastLine = view->text().lastIndexOf(u'{');
+    EXPECT_EQ(view->appliedColours().roleAt(lastLine + 1), CodeTokenRole::Symbol);
+    EXPECT_EQ(view->appliedColours().roleAt(lastLine + 9), CodeTokenRole::String);
+    EXPECT_EQ(view->appliedColours().roleAt(view->text().lastIndexOf(u"12") + 1), CodeTokenRole::Number);
+    EXPECT_EQ(view->appliedColours().roleAt(lastLine), std::nullopt);
 
     // A changed window appearance colours the text again, though the surface hides the document.
     int colourings = 0;
