@@ -19,8 +19,8 @@ class CodeTextMirror;
 // The editing surface of a long text. Qt's text document keeps a second copy of the text and
 // a layout object for every block, several times the text's size; this surface paints the
 // mirror's own text instead, row by row (a row is a line, or a display segment of a long line),
-// and lays out only the rows in view. What it keeps beyond the mirror is one offset a row and
-// the layouts of the rows on screen.
+// and lays out only the rows in view. What it keeps beyond the mirror is one offset a row, the
+// layouts of the rows on screen and the colours' map (half a byte a unit, shared with its owner).
 //
 // The caret, the selection, scrolling and the keys and mouse gestures that move them are its
 // own. Edits are not: typing, Backspace, Delete and an input method's text are asked of the

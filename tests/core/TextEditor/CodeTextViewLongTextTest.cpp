@@ -263,6 +263,29 @@ TEST_F(CodeTextViewLongTextTest, FindAndColoursReachTheSurface)
     EXPECT_EQ(view->findHighlightCount(), 0);
 }
 
+// A colouring finished for a language no longer chosen is dropped; the next one's map shows.
+TEST_F(CodeTextViewLongTextTest, AColouringForAnEarlierLanguageIsDropped)
+{
+    open(longLines(QStringLiteral("{\"log\": \"a needle\", \"n\": 12}")));
+    QList<std::optional<CodeTokenRole>> keyRoles; // the first key's role at every colouring
+    QObject::connect(view, &CodeTextView::coloured, view, [&] { keyRoles.append(view->appliedColours().roleAt(1)); });
+    session->selectLanguage(QStringLiteral("json"));
+    QCoreApplication::processEvents();
+    time.advance(CodeTextView::colouringDelay);
+    QThreadPool::globalInstance()->waitForDone();
+    session->selectLanguage(QStringLiteral("python"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(keyRoles.isEmpty());
+    EXPECT_TRUE(view->appliedColours().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] {
+        time.advance(100ms);
+        QCoreApplication::processEvents();
+        return !keyRoles.isEmpty();
+    }, 60000));
+    EXPECT_EQ(keyRoles, (QList<std::optional<CodeTokenRole>>{CodeTokenRole::String}));
+}
+
 // Every whole-text take chooses again: a text the session empties goes back to the document.
 TEST_F(CodeTextViewLongTextTest, AWholeTextResetToAShortTextGoesBackToTheDocument)
 {
