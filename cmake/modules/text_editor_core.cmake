@@ -8,7 +8,9 @@ vanto_library(vanto_text_editor_core
     core/TextEditor/CodeTextGeometry.cpp
     core/TextEditor/CodeTextColumns.cpp
     core/TextEditor/CodeJSON.cpp
+    core/TextEditor/CodeSyntaxRules.cpp
     core/TextEditor/CodeSyntaxHighlighter.cpp
+    core/TextEditor/CodeColourMap.cpp
     core/TextEditor/TextEditorSession.cpp
   DEPS vanto_preview_core vanto_base Qt6::Core)
 
@@ -20,6 +22,7 @@ vanto_test(text_editor_core_tests
     tests/core/TextEditor/CodeTextColumnsTest.cpp
     tests/core/TextEditor/CodeJSONTest.cpp
     tests/core/TextEditor/CodeSyntaxHighlighterTest.cpp
+    tests/core/TextEditor/CodeColourMapTest.cpp
     tests/core/TextEditor/TextEditorSessionTest.cpp
   DEPS vanto_text_editor_core)
 

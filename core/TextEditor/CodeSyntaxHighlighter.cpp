@@ -1,162 +1,21 @@
 #include "core/TextEditor/CodeSyntaxHighlighter.h"
 
-#include "core/TextEditor/CodeLanguage.h"
 #include "core/TextEditor/CodeRegex.h"
+#include "core/TextEditor/CodeSyntaxRules.h"
 #include "core/TextEditor/TextMeasure.h"
-
-#include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
 
 namespace vanto {
 
-namespace {
-
-struct CompiledRule {
-    QRegularExpression expression;
-    CodeTokenRole role;
-};
-using RuleTable = std::vector<CompiledRule>;
-
-// The quoted string unrolled and possessive, which matches exactly what the alternation form
-// "(?:\\.|[^"\\])*" does: that form silently stops matching strings past some 20,000
-// characters on this engine, and a plain unrolled form stops at some 50,000 escapes.
-const char *const quoted = R"("[^"\\]*+(?:\\.[^"\\]*+)*+"|'[^'\\]*+(?:\\.[^'\\]*+)*+')";
-const char *const number = R"(\b\d+(?:\.\d+)?\b)";
-const char *const hashComment = R"((?m)^[ \t]*#.*$)";
-
-struct RuleText {
-    CodeTokenRole role;
-    QRegularExpression::PatternOptions options;
-    const char *pattern;
-};
-
-RuleTable compileTable(std::initializer_list<RuleText> rules)
-{
-    RuleTable table;
-    for (const RuleText &rule : rules) {
-        QRegularExpression expression = CodeRegex::compile(QString::fromUtf8(rule.pattern), rule.options);
-        if (expression.isValid())
-            table.push_back({expression, rule.role});
-    }
-    return table;
-}
-
-struct Tables {
-    std::vector<RuleTable> tables;
-    QHash<QString, int> byLanguage;
-
-    Tables()
-    {
-        using R = CodeTokenRole;
-        const QRegularExpression::PatternOptions none;
-        const auto ci = QRegularExpression::CaseInsensitiveOption;
-        const auto lines = QRegularExpression::MultilineOption;
-        const auto add = [this](QStringList ids, RuleTable table) {
-            tables.push_back(std::move(table));
-            for (const QString &id : ids)
-                byLanguage.insert(id, int(tables.size() - 1));
-        };
-        add({"json"}, compileTable({
-                          {R::Symbol, none, R"("[^"\\]*+(?:\\.[^"\\]*+)*+"(?=\s*:))"},
-                          {R::String, none, quoted},
-                          {R::Literal, ci, R"(\b(?:true|false|null)\b)"},
-                          {R::Number, none, number},
-                      }));
-        add({"yaml", "toml", "ini", "dotenv"}, compileTable({
-                                                   {R::Symbol, none, R"((?m)^[ \t]*[\w."'-]+(?=\s*[:=]))"},
-                                                   {R::String, none, quoted},
-                                                   {R::Comment, none, hashComment},
-                                                   {R::Literal, ci, R"(\b(?:true|false|null|yes|no)\b)"},
-                                                   {R::Number, none, number},
-                                               }));
-        add({"sql"},
-            compileTable({
-                {R::Comment, lines, R"(--.*$|/\*[\s\S]*?\*/)"},
-                {R::String, none, quoted},
-                {R::Keyword, ci,
-                 R"(\b(?:SELECT|FROM|WHERE|JOIN|LEFT|RIGHT|INNER|OUTER|ON|AS|INSERT|INTO|VALUES|UPDATE|SET|DELETE|CREATE|ALTER|DROP|TABLE|INDEX|VIEW|WITH|GROUP|BY|ORDER|HAVING|LIMIT|OFFSET|TOP|DISTINCT|CASE|WHEN|THEN|ELSE|END|AND|OR|NOT|NULL|IS|IN|EXISTS|UNION|ALL|BEGIN|COMMIT|ROLLBACK|DECLARE|EXEC|GO|RETURN|GRANT|REVOKE)\b)"},
-                {R::Number, none, number},
-            }));
-        add({"shell", "bash", "zsh", "powershell"}, compileTable({
-                                                        {R::Comment, none, hashComment},
-                                                        {R::String, none, quoted},
-                                                        {R::Literal, none, R"(\$\{?[A-Za-z_][A-Za-z0-9_]*\}?)"},
-                                                        {R::Symbol, none, R"(--?[A-Za-z][A-Za-z0-9_-]*)"},
-                                                        {R::Keyword, none, R"((?m)^(?:sudo\s+)?[A-Za-z_./][^\s|;&]*)"},
-                                                    }));
-        add({"markdown"}, compileTable({
-                              {R::Symbol, none, R"((?m)^#{1,6}\s+.*$)"},
-                              {R::String, none, R"(`[^`]+`)"},
-                              {R::Keyword, none, R"(\[[^\]]+\]\([^\)]+\))"},
-                          }));
-        add({"xml", "html"}, compileTable({
-                                 {R::String, none, quoted},
-                                 {R::Symbol, none, R"(</?[A-Za-z][A-Za-z0-9:_-]*|/?>)"},
-                                 {R::Keyword, none, R"(\b[A-Za-z_:][A-Za-z0-9:_.-]*(?=\s*=))"},
-                             }));
-        add({"css", "scss"}, compileTable({
-                                 {R::Comment, none, R"(/\*[\s\S]*?\*/)"},
-                                 {R::String, none, quoted},
-                                 {R::Symbol, none, R"((?m)^[ \t]*[A-Za-z-]+(?=\s*:))"},
-                                 {R::Literal, none, R"(#[0-9A-Fa-f]{3,8}\b)"},
-                             }));
-        add({"dockerfile", "nginx", "hcl", "graphql", "protobuf"},
-            compileTable({
-                {R::Comment, none, hashComment},
-                {R::String, none, quoted},
-                {R::Keyword, ci,
-                 R"(\b(?:FROM|RUN|COPY|ADD|WORKDIR|ENV|ARG|EXPOSE|CMD|ENTRYPOINT|USER|LABEL|VOLUME|HEALTHCHECK|terraform|provider|resource|variable|output|module|data|locals|server|location|proxy_pass|query|mutation|type|message|service|rpc|returns|syntax)\b)"},
-                {R::Number, none, number},
-            }));
-        add({"regex"}, compileTable({
-                           {R::Keyword, none, R"(\\[dDsSwWbBAZz])"},
-                           {R::Symbol, none, R"(\[[^\]]+\])"},
-                           {R::String, none, R"(\([^\)]*\))"},
-                       }));
-        const char *const genericKeywords =
-            R"(\b(?:class|struct|enum|interface|func|function|def|fn|var|let|const|return|if|else|switch|case|for|while|do|try|catch|throw|throws|async|await|import|package|namespace|public|private|protected|static|new|this|self|true|false|null|nil|None|undefined|type|extends|implements|go|defer|mut|pub|use)\b)";
-        add({"python", "ruby"}, compileTable({
-                                    {R::Comment, none, hashComment},
-                                    {R::String, none, quoted},
-                                    {R::Keyword, none, genericKeywords},
-                                    {R::Number, none, number},
-                                }));
-        add({"csharp", "javascript", "typescript", "java", "kotlin", "swift", "go", "rust", "c", "cpp", "php", "dart"},
-            compileTable({
-                {R::Comment, lines, R"(//.*$|/\*[\s\S]*?\*/)"},
-                {R::String, none, quoted},
-                {R::Keyword, none, genericKeywords},
-                {R::Number, none, number},
-            }));
-    }
-};
-
-const Tables &tables()
-{
-    static const Tables instance; // thread-safe one-time initialisation
-    return instance;
-}
-
-bool encloses(CodeTokenRole role)
-{
-    return role == CodeTokenRole::Comment || role == CodeTokenRole::String;
-}
-
-} // namespace
-
 QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStringView languageID, qint64 byteLimit)
 {
     if (utf8LengthExceeds(text, byteLimit))
         return {};
-    const Tables &t = tables();
-    const QString id = CodeLanguage::canonicalID(languageID);
-    const auto found = t.byLanguage.constFind(id);
-    if (found == t.byLanguage.cend())
+    const CodeSyntaxRules::Language language = CodeSyntaxRules::lookup(languageID);
+    if (!language.rules)
         return {};
-    const RuleTable &rules = t.tables[size_t(found.value())];
 
     const QString subject = CodeRegex::wellFormed(text);
     // Working lists kept by each thread: fresh memory for every call costs more than the
@@ -167,8 +26,8 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
     enclosing.clear();
     inner.clear();
     kept.clear();
-    for (const CompiledRule &rule : rules) {
-        auto &list = encloses(rule.role) ? enclosing : inner;
+    for (const CodeSyntaxRules::Rule &rule : *language.rules) {
+        auto &list = CodeSyntaxRules::encloses(rule.role) ? enclosing : inner;
         for (auto it = rule.expression.globalMatch(subject, 0, QRegularExpression::NormalMatch, CodeRegex::skipSubjectCheck);
              it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
@@ -187,18 +46,9 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
             kept.push_back(token);
     }
 
-    if (id == QLatin1String("json")) {
+    if (language.stringKeys) {
         for (CodeSyntaxToken &token : kept) {
-            if (token.role != CodeTokenRole::String)
-                continue;
-            qsizetype i = token.location + token.length;
-            while (i < text.size()) {
-                const char16_t c = text[i].unicode();
-                if (c != 9 && c != 10 && c != 13 && c != 32)
-                    break;
-                ++i;
-            }
-            if (i < text.size() && text[i] == u':')
+            if (token.role == CodeTokenRole::String && CodeSyntaxRules::colonFollows(text, token.location + token.length))
                 token.role = CodeTokenRole::Symbol;
         }
     }
@@ -220,8 +70,8 @@ QList<CodeSyntaxToken> CodeSyntaxHighlighter::tokens(const QString &text, QStrin
             result.append(token);
     }
     // The lists stay with the thread for the next call, but not the memory of a large text's
-    // tokens once its colouring is done.
-    constexpr std::size_t keptCapacity = 1 << 14;
+    // tokens once its colouring is done: a pool thread keeps at most some 300 KB.
+    constexpr std::size_t keptCapacity = 1 << 12;
     for (auto *list : {&enclosing, &inner, &kept}) {
         if (list->capacity() > keptCapacity)
             std::vector<CodeSyntaxToken>().swap(*list);

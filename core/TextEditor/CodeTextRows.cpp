@@ -30,7 +30,7 @@ bool endsLine(QChar c)
 CodeTextRows::CodeTextRows()
     : m_font(QFontDatabase::systemFont(QFontDatabase::FixedFont))
 {
-    setTokens({}, false, QColor());
+    setColours({}, false, QColor());
 }
 
 const QList<qsizetype> &CodeTextRows::starts() const
@@ -144,20 +144,9 @@ void CodeTextRows::setShowsInvisibles(bool shows)
     dropLayouts();
 }
 
-void CodeTextRows::setTokens(const QList<CodeSyntaxToken> &tokens, bool dark, const QColor &secondary)
+void CodeTextRows::setColours(const CodeColourMap &colours, bool dark, const QColor &secondary)
 {
-    m_tokens.clear();
-    m_tokenReach.clear();
-    m_tokens.reserve(tokens.size());
-    for (qsizetype i = 0; i < tokens.size(); ++i)
-        if (tokens[i].length > 0 && tokens[i].location >= 0)
-            m_tokens.append({tokens[i].location, tokens[i].location + tokens[i].length, i, tokens[i].role});
-    std::stable_sort(m_tokens.begin(), m_tokens.end(),
-                     [](const Token &a, const Token &b) { return a.location < b.location; });
-    m_tokenReach.reserve(m_tokens.size());
-    qsizetype reach = 0;
-    for (const Token &t : std::as_const(m_tokens))
-        m_tokenReach.append(reach = std::max(reach, t.end));
+    m_colours = colours;
     for (size_t role = 0; role < m_roleFormats.size(); ++role) {
         QTextCharFormat format;
         const auto rgb = codeTokenRoleColor(CodeTokenRole(role), dark);
@@ -176,28 +165,11 @@ void CodeTextRows::setSecondary(const QColor &secondary)
     m_cache.clear();
 }
 
-QList<QTextLayout::FormatRange> CodeTextRows::tokenFormats(qsizetype start, qsizetype end) const
+QList<QTextLayout::FormatRange> CodeTextRows::colourFormats(qsizetype start, qsizetype end) const
 {
     QList<QTextLayout::FormatRange> formats;
-    if (m_tokens.isEmpty())
-        return formats;
-    // The first token that reaches the row, and the first that starts past it.
-    const auto lo = std::upper_bound(m_tokenReach.cbegin(), m_tokenReach.cend(), start) - m_tokenReach.cbegin();
-    const auto hi = std::lower_bound(m_tokens.cbegin(), m_tokens.cend(), end,
-                                     [](const Token &t, qsizetype at) { return t.location < at; })
-        - m_tokens.cbegin();
-    QList<Token> inRow;
-    for (qsizetype i = lo; i < hi; ++i)
-        if (m_tokens[i].end > start)
-            inRow.append(m_tokens[i]);
-    // Later formats win where they overlap: the highlighter's order.
-    std::sort(inRow.begin(), inRow.end(), [](const Token &a, const Token &b) { return a.order < b.order; });
-    for (const Token &t : std::as_const(inRow)) {
-        const qsizetype from = std::max(t.location, start);
-        const qsizetype to = std::min(t.end, end);
-        if (to > from)
-            formats.append({int(from - start), int(to - from), m_roleFormats[size_t(t.role)]});
-    }
+    for (const CodeColourMap::Run &run : m_colours.runs(start, end))
+        formats.append({int(run.location - start), int(run.length), m_roleFormats[size_t(run.role)]});
     return formats;
 }
 
@@ -224,7 +196,7 @@ std::shared_ptr<QTextLayout> CodeTextRows::layout(qsizetype row)
     // Shaped glyphs take some tens of bytes a character: a kept layout keeps only its lines, and a
     // paint shapes its row again (a few milliseconds a screen of the longest rows).
     made->setCacheEnabled(false);
-    made->setFormats(tokenFormats(at, at + units));
+    made->setFormats(colourFormats(at, at + units));
     const qreal width = m_wrapWidth.value_or(textrows::unwrappedWidth);
     qreal y = 0;
     made->beginLayout();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TextEditor/CodeSyntaxHighlighter.h"
+#include "core/TextEditor/CodeColourMap.h"
 #include "core/TextEditor/TextEditorSession.h"
 
 #include <QFont>
@@ -54,9 +54,8 @@ public:
     void setWrapWidth(std::optional<qreal> width);
     bool wraps() const { return m_wrapWidth.has_value(); }
     void setShowsInvisibles(bool shows);
-    // Tokens in the highlighter's order, where two overlap the later one shows; comments take
-    // `secondary`.
-    void setTokens(const QList<CodeSyntaxToken> &tokens, bool dark, const QColor &secondary);
+    // The text's colours, shared with the caller; comments take `secondary`.
+    void setColours(const CodeColourMap &colours, bool dark, const QColor &secondary);
     void setSecondary(const QColor &secondary);
 
     // The row's layout, its lines placed from y = 0.
@@ -85,15 +84,9 @@ public:
 private:
     const QList<qsizetype> &starts() const;
     void rebuild();
-    QList<QTextLayout::FormatRange> tokenFormats(qsizetype start, qsizetype end) const;
+    QList<QTextLayout::FormatRange> colourFormats(qsizetype start, qsizetype end) const;
     void evict();
 
-    struct Token {
-        qsizetype location;
-        qsizetype end;
-        qsizetype order;
-        CodeTokenRole role;
-    };
     struct Cached {
         std::shared_ptr<QTextLayout> layout;
         qsizetype length = 0;
@@ -106,8 +99,7 @@ private:
     QFont m_font;
     std::optional<qreal> m_wrapWidth;
     bool m_invisibles = false;
-    QList<Token> m_tokens;         // by location
-    QList<qsizetype> m_tokenReach; // the furthest end of the tokens up to each one
+    CodeColourMap m_colours;
     std::array<QTextCharFormat, 6> m_roleFormats;
     QHash<qsizetype, Cached> m_cache; // by row start
     quint64 m_clock = 0;

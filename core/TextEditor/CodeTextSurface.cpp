@@ -57,7 +57,7 @@ CodeTextSurface::CodeTextSurface(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTokens({}, false);
+    setColours({}, false);
 }
 
 CodeTextSurface::~CodeTextSurface() = default;
@@ -147,9 +147,9 @@ bool CodeTextSurface::isReadOnly() const
     return d->readOnly;
 }
 
-void CodeTextSurface::setTokens(const QList<CodeSyntaxToken> &tokens, bool dark)
+void CodeTextSurface::setColours(const CodeColourMap &colours, bool dark)
 {
-    d->rows.setTokens(tokens, dark, d->secondary);
+    d->rows.setColours(colours, dark, d->secondary);
     viewport()->update();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TextEditor/CodeLineNumberLabel.h"
-#include "core/TextEditor/CodeSyntaxHighlighter.h"
+#include "core/TextEditor/CodeColourMap.h"
 #include "core/TextEditor/TextEditorSession.h"
 
 #include <QAbstractScrollArea>
@@ -19,8 +19,8 @@ class CodeTextMirror;
 // The editing surface of a long text. Qt's text document keeps a second copy of the text and
 // a layout object for every block, several times the text's size; this surface paints the
 // mirror's own text instead, row by row (a row is a line, or a display segment of a long line),
-// and lays out only the rows in view. What it keeps beyond the mirror is one offset a row and
-// the layouts of the rows on screen.
+// and lays out only the rows in view. What it keeps beyond the mirror is one offset a row, the
+// layouts of the rows on screen and the colours' map (half a byte a unit, shared with its owner).
 //
 // The caret, the selection, scrolling and the keys and mouse gestures that move them are its
 // own. Edits are not: typing, Backspace, Delete and an input method's text are asked of the
@@ -43,7 +43,7 @@ public:
     void textChanged(qsizetype location);
 
     void setTextFont(const QFont &font);
-    // `secondary` draws the line numbers (and comments, through setTokens).
+    // `secondary` draws the line numbers (and comments, through setColours).
     void setTextColors(const QColor &foreground, const QColor &background, const QColor &secondary);
     // Rows wrap at the viewport's width; otherwise they scroll sideways.
     void setWrapsLongLines(bool wraps);
@@ -53,9 +53,8 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
 
-    // The colours of the syntax tokens, in the highlighter's order (where two overlap the later
-    // one shows); an empty list removes them.
-    void setTokens(const QList<CodeSyntaxToken> &tokens, bool dark);
+    // The text's syntax colours (kept shared with the caller); an empty map removes them.
+    void setColours(const CodeColourMap &colours, bool dark);
     // The find matches in text order; those in the rows in view are painted.
     void setFindMatches(const QList<TextRange> &matches);
     // The matches painted now: those that share a character with the rows in view.

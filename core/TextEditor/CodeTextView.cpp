@@ -328,6 +328,7 @@ void CodeTextView::resetText(const QString &text, TextRange selection)
     document()->setPlainText(m_mirror.documentText());
     m_hasColours = false;
     m_appliedTokens.clear();
+    m_appliedColours = {};
     m_key.clear();
     setSelectedRange(selection);
     m_applying = applying;
@@ -646,34 +647,64 @@ void CodeTextView::scheduleColouring()
         if (!self || self->m_token != token || !self->m_session || self->m_session->revision() != revision)
             return;
         const QString text = self->m_session->text();
-        QThreadPool::globalInstance()->start([self, text, revision, language, limit, token] {
-            QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
+        // A long text's tokens would take many times its size: the surface takes a colour map.
+        const bool onSurface = self->m_surface != nullptr;
+        QThreadPool::globalInstance()->start([self, text, revision, language, limit, token, onSurface] {
             // The view is looked at on the GUI thread only: here it may be half destroyed.
+            if (onSurface) {
+                CodeColourMap colours = CodeColourMap::build(text, language, limit);
+                MainQueue::async([self, colours = std::move(colours), revision, language, token] {
+                    if (self && self->colouringIsCurrent(revision, language, token))
+                        self->applyColours(colours);
+                });
+                return;
+            }
+            QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, limit);
             MainQueue::async([self, tokens = std::move(tokens), revision, language, token] {
-                if (!self || self->m_token != token || !self->m_session)
-                    return;
-                if (self->m_session->revision() != revision || self->m_session->languageID() != language)
-                    return;
-                self->applyTokens(tokens);
+                if (self && self->colouringIsCurrent(revision, language, token))
+                    self->applyTokens(tokens);
             });
         });
     });
 }
 
+bool CodeTextView::colouringIsCurrent(const QUuid &revision, const QString &language, const QUuid &token) const
+{
+    return m_token == token && m_session && m_session->revision() == revision && m_session->languageID() == language;
+}
+
 void CodeTextView::applyTokens(const QList<CodeSyntaxToken> &tokens)
 {
-    const bool dark = m_colouredDark;
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    // The text went over to the surface meanwhile: coloured again, as a map.
     if (m_surface) {
-        m_surface->setTokens(tokens, dark);
-    } else {
-        const bool applying = m_applying;
-        m_applying = true;
-        CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, dark, secondary, m_hasColours);
-        m_applying = applying;
+        m_key.clear();
+        scheduleColouring();
+        return;
     }
+    const bool applying = m_applying;
+    m_applying = true;
+    CodeTextDocumentSync::applyTokenFormats(*document(), m_mirror, tokens, m_colouredDark,
+                                            palette().color(QPalette::PlaceholderText), m_hasColours);
+    m_applying = applying;
     m_appliedTokens = tokens;
+    m_appliedColours = {};
     m_hasColours = !tokens.isEmpty();
+    viewport()->update();
+    emit coloured();
+}
+
+void CodeTextView::applyColours(const CodeColourMap &colours)
+{
+    // The text went back to the document meanwhile: coloured again, as tokens.
+    if (!m_surface) {
+        m_key.clear();
+        scheduleColouring();
+        return;
+    }
+    m_surface->setColours(colours, m_colouredDark);
+    m_appliedColours = colours;
+    m_appliedTokens.clear();
+    m_hasColours = !colours.isEmpty();
     viewport()->update();
     emit coloured();
 }

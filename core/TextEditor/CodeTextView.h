@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextEditor/CodeColourMap.h"
 #include "core/TextEditor/CodeLineNumberLabel.h"
 #include "core/TextEditor/CodeSyntaxHighlighter.h"
 #include "core/TextEditor/CodeTextMirror.h"
@@ -82,8 +83,11 @@ public:
     QFont rulerFont() const;
     bool showsLineNumbers() const { return m_showsLineNumbers; }
 
-    // Tokens applied by the last finished colouring (empty when uncoloured).
+    // Tokens applied to the document by the last finished colouring (empty when uncoloured, and
+    // for a long text, whose colours go to the surface as a map).
     const QList<CodeSyntaxToken> &appliedTokens() const { return m_appliedTokens; }
+    // The colours of a long text applied by the last finished colouring (empty otherwise).
+    const CodeColourMap &appliedColours() const { return m_appliedColours; }
     int findHighlightCount() const { return int(m_findRanges.size()); }
     // The document ranges of the find matches painted in the visible part.
     const QList<std::pair<int, int>> &findHighlights() const { return m_findRanges; }
@@ -137,7 +141,10 @@ private:
     bool handleLongLineKey(QKeyEvent *event);
     void reportSelection();
     void scheduleColouring();
+    // Whether a colouring's result is still for the session's text and language, and the latest asked for.
+    bool colouringIsCurrent(const QUuid &revision, const QString &language, const QUuid &token) const;
     void applyTokens(const QList<CodeSyntaxToken> &tokens);
+    void applyColours(const CodeColourMap &colours);
     void refreshRuler();
     QFont editorFont() const;
 
@@ -163,6 +170,7 @@ private:
     QUuid m_token;
     QString m_key;
     QList<CodeSyntaxToken> m_appliedTokens;
+    CodeColourMap m_appliedColours;
     bool m_hasColours = false;
     bool m_colouredDark = false; // the appearance of the latest colouring
     QList<std::pair<int, int>> m_findRanges; // painted find matches, document positions

@@ -3,12 +3,13 @@
 //  - what showing the text costs in memory beyond the text itself: the mirror's indexes and the
 //    surface (its rows and the layouts of the rows in view), as the resident peak above the text,
 //    beside the text's own size (target: the whole showing at most three times the text);
-//  - one paint of the viewport at a place not painted before (every row in view laid out anew)
-//    and one paint of rows already laid out;
+//  - one paint of the viewport at a place not painted before (every row in view laid out anew),
+//    also over 200 KB of those lines coloured as C, and one paint of rows already laid out;
 //  - one typed character: the mirror's edit, the rows rebuilt and the caret put after it.
 // Run a release build.
 
 #include "bench/ProcessMemory.h"
+#include "core/TextEditor/CodeColourMap.h"
 #include "core/TextEditor/CodeTextMirror.h"
 #include "core/TextEditor/CodeTextSurface.h"
 
@@ -120,9 +121,8 @@ struct Shown {
     CodeTextSurface surface;
 };
 
-void BM_PaintNewRows(benchmark::State &state)
+void paintNewRows(benchmark::State &state, Shown &shown)
 {
-    Shown shown(textFor(int(state.range(0))));
     QScrollBar *bar = shown.surface.verticalScrollBar();
     const int page = std::max(1, bar->pageStep());
     int at = 0;
@@ -135,7 +135,23 @@ void BM_PaintNewRows(benchmark::State &state)
         paint(shown.surface);
     }
 }
+
+void BM_PaintNewRows(benchmark::State &state)
+{
+    Shown shown(textFor(int(state.range(0))));
+    paintNewRows(state, shown);
+}
 BENCHMARK(BM_PaintNewRows)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Within the highlighter's byte limit, a keyword, a number and a comment on every line.
+void BM_PaintNewColouredRows(benchmark::State &state)
+{
+    const QString text = textFor(0).left(200'000);
+    Shown shown(text);
+    shown.surface.setColours(CodeColourMap::build(text, u"c", 250'000), false);
+    paintNewRows(state, shown);
+}
+BENCHMARK(BM_PaintNewColouredRows)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_PaintLaidOutRows(benchmark::State &state)
 {

@@ -4,10 +4,13 @@
 //    line starts of a 128 KB sample; the patterns of those two rules run once on their
 //    hostile sample for comparison;
 //  - colouring 250,000-byte JSON, C-like, SQL, Markdown and shell texts beside their
-//    25,000-byte versions, and an over-limit text beside encoding it to count its bytes;
+//    25,000-byte versions, as tokens and as a colour map, with the resident peak of one
+//    colouring (peak_MB), and an over-limit text beside encoding it to count its bytes;
 //  - format and minify of 2 MB of JSON beside QJsonDocument reading and indenting it;
 //  - a one-character edit of a 2 MB, 50,000-line index beside a rebuild.
 
+#include "bench/ProcessMemory.h"
+#include "core/TextEditor/CodeColourMap.h"
 #include "core/TextEditor/CodeJSON.h"
 #include "core/TextEditor/CodeLanguageDetector.h"
 #include "core/TextEditor/CodeRegex.h"
@@ -19,6 +22,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <malloc.h>
 
 #include <functional>
 #include <map>
@@ -157,9 +162,22 @@ void BM_RulePatternOnHostile(benchmark::State &state)
 }
 BENCHMARK(BM_RulePatternOnHostile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The resident peak of one run of `colour`, in MiB: the heap's free memory goes back first, or
+// the run would reuse what earlier runs left resident and show no peak.
+double peakMB(const std::function<void()> &colour)
+{
+    malloc_trim(0);
+    const qint64 before = bench::startPeak();
+    colour();
+    return double(bench::statusBytes("VmHWM:") - before) / (1 << 20);
+}
+
 void BM_Colour(benchmark::State &state, const char *kind, const char *language)
 {
     const QString &t = text(kind, state.range(0));
+    state.counters["peak_MB"] = peakMB([&] {
+        benchmark::DoNotOptimize(CodeSyntaxHighlighter::tokens(t, QString::fromLatin1(language), highlightLimit));
+    });
     qsizetype count = 0;
     for (auto _ : state) {
         const auto tokens = CodeSyntaxHighlighter::tokens(t, QString::fromLatin1(language), highlightLimit);
@@ -173,6 +191,26 @@ BENCHMARK_CAPTURE(BM_Colour, c, "c", "c")->Arg(25000)->Arg(250000)->Unit(benchma
 BENCHMARK_CAPTURE(BM_Colour, sql, "sql", "sql")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Colour, markdown, "markdown", "markdown")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Colour, shell, "shell", "shell")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+void BM_ColourMap(benchmark::State &state, const char *kind, const char *language)
+{
+    const QString &t = text(kind, state.range(0));
+    state.counters["peak_MB"] = peakMB([&] {
+        benchmark::DoNotOptimize(CodeColourMap::build(t, QString::fromLatin1(language), highlightLimit));
+    });
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const CodeColourMap map = CodeColourMap::build(t, QString::fromLatin1(language), highlightLimit);
+        bytes = map.byteSize();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["map_bytes"] = double(bytes);
+}
+BENCHMARK_CAPTURE(BM_ColourMap, json, "json", "json")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColourMap, c, "c", "c")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColourMap, sql, "sql", "sql")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColourMap, markdown, "markdown", "markdown")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColourMap, shell, "shell", "shell")->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 // Over the limit by one byte: ASCII C code (0), and two-byte letters whose units alone do not
 // decide it (1).

@@ -631,19 +631,24 @@ TEST_F(CodeTextSurfaceTest, FindMatchesInViewFollowScrolling)
     }
 }
 
-TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
+TEST_F(CodeTextSurfaceTest, ColoursSelectionAndMatchesArePaintedWhereTheyLie)
 {
-    show(u"keyword plain text\nsecond"_s);
+    // A string, a keyword, plain text and a number, then a second line.
+    const QString text = u"\"str\" class text 12\nsecond"_s;
+    show(text);
     surface->setTextColors(Qt::black, Qt::white, Qt::gray);
-    const auto rgb = *codeTokenRoleColor(CodeTokenRole::Keyword, false);
-    const QColor keyword = QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]));
-    const auto stringRgb = *codeTokenRoleColor(CodeTokenRole::String, false);
-    const QColor string = QColor::fromRgbF(float(stringRgb[0]), float(stringRgb[1]), float(stringRgb[2]));
-    // Given out of order; where two overlap, the later one shows.
-    surface->setTokens({{14, 4, CodeTokenRole::Number}, {0, 7, CodeTokenRole::String}, {3, 4, CodeTokenRole::Keyword}},
-                       false);
-    surface->setSelection(19, 25);
-    surface->setFindMatches({{8, 5}});
+    const auto colour = [](CodeTokenRole role) {
+        const auto rgb = *codeTokenRoleColor(role, false);
+        return QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]));
+    };
+    const QColor keyword = colour(CodeTokenRole::Keyword);
+    const QColor string = colour(CodeTokenRole::String);
+    const QColor number = colour(CodeTokenRole::Number);
+    const CodeColourMap colours = CodeColourMap::build(text, u"python", 1 << 20);
+    ASSERT_EQ(colours.runs(0, text.size()).size(), 3);
+    surface->setColours(colours, false);
+    surface->setSelection(20, 26);
+    surface->setFindMatches({{12, 4}});
     const QColor highlight = surface->palette().color(QPalette::Highlight);
     const QColor yellowOnWhite = QColor(255, 255, 178);
     const QImage image = surface->viewport()->grab().toImage();
@@ -659,15 +664,16 @@ TEST_F(CodeTextSurfaceTest, TokensSelectionAndMatchesArePaintedWhereTheyLie)
         bool present;
     };
     const QList<Case> cases = {
-        {"string coloured", span(0, 3), string, true},
-        {"keyword over the string", span(3, 7), keyword, true},
-        {"string under the keyword hidden", span(3, 7), string, false},
-        {"plain text not coloured", span(8, 13), keyword, false},
-        {"match painted", span(8, 13), yellowOnWhite, true},
-        {"no match elsewhere", span(14, 18), yellowOnWhite, false},
-        {"selection painted", span(19, 25), highlight, true},
-        {"no selection elsewhere", span(0, 7), highlight, false},
-        {"no keyword in the selection", span(19, 25), keyword, false},
+        {"string coloured", span(0, 5), string, true},
+        {"keyword coloured", span(6, 11), keyword, true},
+        {"keyword not in the string's colour", span(6, 11), string, false},
+        {"number coloured", span(17, 19), number, true},
+        {"plain text not coloured", span(12, 16), keyword, false},
+        {"match painted", span(12, 16), yellowOnWhite, true},
+        {"no match elsewhere", span(17, 19), yellowOnWhite, false},
+        {"selection painted", span(20, 26), highlight, true},
+        {"no selection elsewhere", span(0, 11), highlight, false},
+        {"no keyword in the selection", span(20, 26), keyword, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

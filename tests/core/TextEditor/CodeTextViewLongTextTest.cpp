@@ -225,8 +225,16 @@ TEST_F(CodeTextViewLongTextTest, FindAndColoursReachTheSurface)
     ASSERT_TRUE(test::waitUntil([&] {
         time.advance(100ms);
         QCoreApplication::processEvents();
-        return !view->appliedTokens().isEmpty();
+        return !view->appliedColours().isEmpty();
     }, 60000));
+    // The surface takes a map of the whole text, not a token list: the key a symbol, the number a number.
+    EXPECT_TRUE(view->appliedTokens().isEmpty());
+    EXPECT_EQ(view->appliedColours().unitCount(), view->text().size());
+    const qsizetype lastLine = view->text().lastIndexOf(u'{');
+    EXPECT_EQ(view->appliedColours().roleAt(lastLine + 1), CodeTokenRole::Symbol);
+    EXPECT_EQ(view->appliedColours().roleAt(lastLine + 9), CodeTokenRole::String);
+    EXPECT_EQ(view->appliedColours().roleAt(view->text().lastIndexOf(u"12") + 1), CodeTokenRole::Number);
+    EXPECT_EQ(view->appliedColours().roleAt(lastLine), std::nullopt);
 
     // A changed window appearance colours the text again, though the surface hides the document.
     int colourings = 0;
@@ -253,6 +261,29 @@ TEST_F(CodeTextViewLongTextTest, FindAndColoursReachTheSurface)
     session->setShowsFind(false);
     settle();
     EXPECT_EQ(view->findHighlightCount(), 0);
+}
+
+// A colouring finished for a language no longer chosen is dropped; the next one's map shows.
+TEST_F(CodeTextViewLongTextTest, AColouringForAnEarlierLanguageIsDropped)
+{
+    open(longLines(QStringLiteral("{\"log\": \"a needle\", \"n\": 12}")));
+    QList<std::optional<CodeTokenRole>> keyRoles; // the first key's role at every colouring
+    QObject::connect(view, &CodeTextView::coloured, view, [&] { keyRoles.append(view->appliedColours().roleAt(1)); });
+    session->selectLanguage(QStringLiteral("json"));
+    QCoreApplication::processEvents();
+    time.advance(CodeTextView::colouringDelay);
+    QThreadPool::globalInstance()->waitForDone();
+    session->selectLanguage(QStringLiteral("python"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(keyRoles.isEmpty());
+    EXPECT_TRUE(view->appliedColours().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] {
+        time.advance(100ms);
+        QCoreApplication::processEvents();
+        return !keyRoles.isEmpty();
+    }, 60000));
+    EXPECT_EQ(keyRoles, (QList<std::optional<CodeTokenRole>>{CodeTokenRole::String}));
 }
 
 // Every whole-text take chooses again: a text the session empties goes back to the document.
