@@ -10,7 +10,7 @@
 
 namespace vanto {
 
-namespace colourmap {
+namespace {
 
 constexpr uchar roleBits = 0x7;
 constexpr uchar enclosedBit = 0x8;
@@ -82,11 +82,10 @@ struct Cursor {
     }
 };
 
-} // namespace colourmap
+} // namespace
 
 CodeColourMap CodeColourMap::build(const QString &text, QStringView languageID, qint64 byteLimit)
 {
-    using namespace colourmap;
     if (text.isEmpty() || utf8LengthExceeds(text, byteLimit))
         return {};
     const CodeSyntaxRules::Language language = CodeSyntaxRules::lookup(languageID);
@@ -159,7 +158,7 @@ std::optional<CodeTokenRole> CodeColourMap::roleAt(qsizetype offset) const
 {
     if (offset < 0 || offset >= m_units)
         return std::nullopt;
-    const uchar role = colourmap::nibbleAt(reinterpret_cast<const uchar *>(m_bytes.constData()), offset) & colourmap::roleBits;
+    const uchar role = nibbleAt(reinterpret_cast<const uchar *>(m_bytes.constData()), offset) & roleBits;
     if (role == 0)
         return std::nullopt;
     return CodeTokenRole(role - 1);
@@ -169,7 +168,7 @@ bool CodeColourMap::enclosedAt(qsizetype offset) const
 {
     if (offset < 0 || offset >= m_units)
         return false;
-    return colourmap::nibbleAt(reinterpret_cast<const uchar *>(m_bytes.constData()), offset) & colourmap::enclosedBit;
+    return nibbleAt(reinterpret_cast<const uchar *>(m_bytes.constData()), offset) & enclosedBit;
 }
 
 QList<CodeColourMap::Run> CodeColourMap::runs(qsizetype start, qsizetype end) const
@@ -180,9 +179,9 @@ QList<CodeColourMap::Run> CodeColourMap::runs(qsizetype start, qsizetype end) co
     const uchar *bytes = reinterpret_cast<const uchar *>(m_bytes.constData());
     qsizetype i = start;
     while (i < end) {
-        const uchar role = colourmap::nibbleAt(bytes, i) & colourmap::roleBits;
+        const uchar role = nibbleAt(bytes, i) & roleBits;
         qsizetype j = i + 1;
-        while (j < end && (colourmap::nibbleAt(bytes, j) & colourmap::roleBits) == role)
+        while (j < end && (nibbleAt(bytes, j) & roleBits) == role)
             ++j;
         if (role != 0)
             out.append({i, j - i, CodeTokenRole(role - 1)});
