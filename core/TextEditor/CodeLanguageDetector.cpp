@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -143,17 +144,20 @@ bool matchesSqlRule(const QString &input)
     for (auto it = from.globalMatch(sample, 0, QRegularExpression::NormalMatch, CodeRegex::skipSubjectCheck); it.hasNext();)
         lastFrom = it.next().capturedStart();
 
-    std::vector<char> reachable(static_cast<size_t>(n) + 2, 0);
-    reachable[0] = 1;
+    // Whether a statement word may begin here, at the next unit and at the one after: the
+    // walk only ever marks those ahead, so three flags stand for a flag per unit.
+    bool reachable = true;
+    bool reachableNext = false;
+    bool reachableAfterNext = false;
     qsizetype openCommentFrom = n + 2; // where a "*/" may close a reachable "/*"
     const char16_t *units = reinterpret_cast<const char16_t *>(sample.utf16());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         if (isLineBreak(c))
-            reachable[i + 1] = 1;
-        if (reachable[i]) {
+            reachableNext = true;
+        if (reachable) {
             if (isSpace(c))
-                reachable[i + 1] = 1;
+                reachableNext = true;
             if (c == u'/' && i + 1 < n && units[i + 1] == u'*')
                 openCommentFrom = std::min(openCommentFrom, i + 2);
             const char16_t lower = c | 0x20;
@@ -170,7 +174,10 @@ bool matchesSqlRule(const QString &input)
             }
         }
         if (i >= openCommentFrom && c == u'*' && i + 1 < n && units[i + 1] == u'/')
-            reachable[i + 2] = 1;
+            reachableAfterNext = true;
+        reachable = reachableNext;
+        reachableNext = reachableAfterNext;
+        reachableAfterNext = false;
     }
     return false;
 }
@@ -226,9 +233,9 @@ bool matchesXmlRule(const QString &sample)
         nodes[size_t(node)].lastClose = c;
     }
 
-    std::vector<qsizetype> nextClosingAngle(static_cast<size_t>(n) + 1, -1);
-    for (qsizetype i = n - 1; i >= 0; --i)
-        nextClosingAngle[size_t(i)] = units[i] == u'>' ? i : nextClosingAngle[size_t(i) + 1];
+    // The first ">" after an opening tag's "<": no name unit is one, so it is also the first at
+    // or after any point of the name. Tags are met in order, so it only ever moves forward.
+    qsizetype closingAngle = 0;
 
     static const QString xmlDeclaration = QStringLiteral("<?xml");
     bool reachable = true; // at position 0
@@ -239,6 +246,9 @@ bool matchesXmlRule(const QString &sample)
                 return true;
             const char16_t first = s + 1 < n ? units[s + 1] : 0;
             if ((first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z') || first == u'_') {
+                closingAngle = std::max(closingAngle, s + 1);
+                while (closingAngle < n && units[closingAngle] != u'>')
+                    ++closingAngle;
                 int node = 0;
                 qsizetype i = s + 1;
                 while (i < n) {
@@ -251,11 +261,8 @@ bool matchesXmlRule(const QString &sample)
                         break;
                     i += length;
                     const qsizetype lastClose = nodes[size_t(node)].lastClose;
-                    if (lastClose >= 0 && isBoundary(sample, i)) {
-                        const qsizetype angle = nextClosingAngle[size_t(i)];
-                        if (angle >= 0 && lastClose > angle)
-                            return true;
-                    }
+                    if (lastClose >= 0 && isBoundary(sample, i) && closingAngle < n && lastClose > closingAngle)
+                        return true;
                 }
             }
         }
@@ -312,9 +319,46 @@ QString sample(const QString &text, qint64 byteLimit)
     return clean ? text : result;
 }
 
+namespace {
+
+// The length of the sample where it is a plain prefix of the text: no lone surrogate in it and
+// no character cut at the limit. None where the sample must be a copy.
+std::optional<qsizetype> plainPrefixLength(const QString &text, qint64 byteLimit)
+{
+    if (byteLimit <= 0)
+        return 0;
+    qint64 bytes = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char16_t c = text.at(i).unicode();
+        int units = 1;
+        int length = 3;
+        if (c < 0x80) {
+            length = 1;
+        } else if (c < 0x800) {
+            length = 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            length = 4;
+            units = 2;
+        } else if (QChar::isSurrogate(c)) {
+            return std::nullopt;
+        }
+        if (bytes + length > byteLimit)
+            return bytes == byteLimit ? std::optional(i) : std::nullopt;
+        bytes += length;
+        i += units;
+    }
+    return n;
+}
+
+} // namespace
+
 QString detect(const QString &text, qint64 sampleByteLimit)
 {
-    const QString part = sample(text, sampleByteLimit);
+    // A plain prefix is read in place rather than copied: the text outlives the detection.
+    const std::optional<qsizetype> plain = plainPrefixLength(text, sampleByteLimit);
+    const QString part = plain ? QString::fromRawData(text.constData(), *plain) : sample(text, sampleByteLimit);
     for (const Rule &rule : rules()) {
         // The sample is well formed: the engine need not check it again.
         const bool matched = rule.matcher
