@@ -182,6 +182,7 @@ std::shared_ptr<QTextLayout> CodeTextRows::layout(qsizetype row)
         found->used = ++m_clock;
         return found->layout;
     }
+    dropFarFrom(row);
     QString shown = QStringView(text()).mid(at, units).toString();
     // The line's end shows as a pilcrow among the invisibles, as the text document draws it.
     if (m_invisibles && row + 1 < count() && startsLine(row + 1))
@@ -216,8 +217,17 @@ std::shared_ptr<QTextLayout> CodeTextRows::layout(qsizetype row)
         kept += c.length;
     if (m_cache.size() >= textrows::cacheLimit || kept > textrows::cacheUnitLimit)
         evict();
-    m_cache.insert(at, {made, units, ++m_clock});
+    m_cache.insert(at, {made, units, ++m_clock, row});
     return made;
+}
+
+// A jump leaves the rows laid out before it far behind, off any screen: they go before new ones
+// are made, so that those take their memory rather than more.
+void CodeTextRows::dropFarFrom(qsizetype row)
+{
+    constexpr qsizetype far = 2 * textrows::cacheLimit;
+    for (auto it = m_cache.begin(); it != m_cache.end();)
+        it = std::abs(it->row - row) > far ? m_cache.erase(it) : std::next(it);
 }
 
 // Drops the least recently used quarter of the layouts.

@@ -86,11 +86,13 @@ private:
     void rebuild();
     QList<QTextLayout::FormatRange> colourFormats(qsizetype start, qsizetype end) const;
     void evict();
+    void dropFarFrom(qsizetype row);
 
     struct Cached {
         std::shared_ptr<QTextLayout> layout;
         qsizetype length = 0;
         quint64 used = 0;
+        qsizetype row = 0; // rows before an edit keep their numbers; the others are dropped
     };
 
     const CodeTextMirror *m_mirror = nullptr;

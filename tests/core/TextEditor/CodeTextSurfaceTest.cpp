@@ -521,10 +521,14 @@ TEST_F(CodeTextSurfaceTest, OnlyTheRowsShownAreLaidOut)
         bar->setValue(bar->maximum());
         surface->grab();
         const qint64 laidOut = CodeTextSurface::laidOutUnits() - before;
+        const int rowHeight = std::max(1, QFontMetrics(surface->font()).lineSpacing());
+        const qsizetype screen = surface->viewport()->height() / rowHeight + 2;
         EXPECT_GT(laidOut, 0);
-        // A few screens of rows, however long the text.
-        EXPECT_LE(laidOut, 100 * c.longestRow);
-        EXPECT_LE(surface->cachedLayoutCount(), 300);
+        // A few screens of rows, however long the text: the places shown, the walks up from the
+        // caret to place it, and the end again once the jumps have dropped it.
+        EXPECT_LE(laidOut, 8 * screen * c.longestRow);
+        // What the jumps left behind is gone: at most the screen and the one above it stay.
+        EXPECT_LE(surface->cachedLayoutCount(), 2 * screen);
         const QList<CodeLineNumberLabel> labels = surface->lineNumberLabels();
         ASSERT_FALSE(labels.isEmpty());
         EXPECT_EQ(labels.last().number, mirror.lines().starts.size());
