@@ -39,7 +39,9 @@ vanto_library(vanto_platform_accessibility
     platform/accessibility/AtSpiBus.cpp
     platform/accessibility/AtSpiFocusEvents.cpp
     platform/accessibility/AtSpiAccessibilityTable.cpp
+    platform/accessibility/AtSpiAccessibilityLookup.h
     platform/accessibility/AtSpiAccessibilityLookup.cpp
+    platform/accessibility/AtSpiAccessibilityLookupFocus.cpp
   DEPS vanto_base Qt6::DBus Qt6::Gui)
 
 if(VANTO_BUILD_TESTS)
