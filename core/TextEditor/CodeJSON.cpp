@@ -285,13 +285,16 @@ private:
     qsizetype m_position = 0;
 };
 
-// Appends pieces while the output stays within the limit, counted in UTF-8 bytes.
+// Appends pieces while the output stays within the limit, counted in UTF-8 bytes; or only
+// counts them, to learn the output's size before any of it is made.
 class Output {
 public:
-    Output(qint64 limit, qsizetype reserve)
+    Output(qint64 limit, std::optional<qsizetype> reserve)
         : m_limit(limit)
+        , m_writes(reserve.has_value())
     {
-        m_text.reserve(reserve);
+        if (reserve)
+            m_text.reserve(*reserve);
     }
     bool append(QStringView piece, bool ascii)
     {
@@ -299,7 +302,9 @@ public:
         if (m_bytes + bytes > m_limit)
             return false;
         m_bytes += bytes;
-        m_text.append(piece);
+        m_units += piece.size();
+        if (m_writes)
+            m_text.append(piece);
         return true;
     }
     bool indent(qsizetype level)
@@ -309,6 +314,9 @@ public:
         if (m_bytes + 1 + width > m_limit)
             return false;
         m_bytes += 1 + width;
+        m_units += 1 + width;
+        if (!m_writes)
+            return true;
         m_text.append(u'\n');
         while (width > 0) {
             const qsizetype part = std::min(width, spaces.size());
@@ -317,11 +325,14 @@ public:
         }
         return true;
     }
+    qsizetype units() const { return m_units; }
     QString &text() { return m_text; }
 
 private:
     qint64 m_limit;
+    bool m_writes;
     qint64 m_bytes = 0;
+    qsizetype m_units = 0;
     QString m_text;
 };
 
@@ -337,54 +348,62 @@ Result<QString, CodeJSONFailure> process(const QString &text, CodeJSONAction act
         return R::success(text);
 
     const QStringView view(text);
-    const auto tooLarge = [] { return R::failure(CodeJSONLimitError::OutputTooLarge); };
-    const qint64 estimate = action == CodeJSONAction::Format ? 2 * qint64(text.size()) : qint64(text.size());
-    Output out(outputByteLimit, qsizetype(std::clamp<qint64>(estimate, 0, std::max<qint64>(outputByteLimit, 0))));
-    Tokens tokens(view);
     const auto piece = [view](const Token &t) { return view.sliced(t.offset, t.length); };
     // Only strings may hold characters outside ASCII.
     const auto isString = [view](const Token &t) { return view[t.offset] == u'"'; };
-
-    if (action == CodeJSONAction::Minify) {
-        while (const auto token = tokens.next()) {
-            if (!out.append(piece(*token), !isString(*token)))
-                return tooLarge();
-        }
-        return R::success(std::move(out.text()));
-    }
-
     const auto isOpening = [view](const Token &t) { return t.length == 1 && (view[t.offset] == u'{' || view[t.offset] == u'['); };
     const auto isClosing = [view](const Token &t) { return t.length == 1 && (view[t.offset] == u'}' || view[t.offset] == u']'); };
-    qsizetype level = 0;
-    std::optional<Token> previous;
-    std::optional<Token> current = tokens.next();
-    while (current) {
-        const std::optional<Token> following = tokens.next();
-        const Token &token = *current;
-        const char16_t first = view[token.offset].unicode();
-        bool ok = true;
-        if (isOpening(token)) {
-            ok = out.append(piece(token), true);
-            ++level;
-            if (ok && following && !isClosing(*following))
-                ok = out.indent(level);
-        } else if (isClosing(token)) {
-            --level;
-            if (!(previous && isOpening(*previous)))
-                ok = out.indent(level);
-            ok = ok && out.append(piece(token), true);
-        } else if (token.length == 1 && first == u',') {
-            ok = out.append(u",", true) && out.indent(level);
-        } else if (token.length == 1 && first == u':') {
-            ok = out.append(u": ", true);
-        } else {
-            ok = out.append(piece(token), !isString(token));
+
+    // False once the output would pass the limit.
+    const auto write = [&](Output &out) {
+        Tokens tokens(view);
+        if (action == CodeJSONAction::Minify) {
+            while (const auto token = tokens.next()) {
+                if (!out.append(piece(*token), !isString(*token)))
+                    return false;
+            }
+            return true;
         }
-        if (!ok)
-            return tooLarge();
-        previous = current;
-        current = following;
-    }
+        qsizetype level = 0;
+        std::optional<Token> previous;
+        std::optional<Token> current = tokens.next();
+        while (current) {
+            const std::optional<Token> following = tokens.next();
+            const Token &token = *current;
+            const char16_t first = view[token.offset].unicode();
+            bool ok = true;
+            if (isOpening(token)) {
+                ok = out.append(piece(token), true);
+                ++level;
+                if (ok && following && !isClosing(*following))
+                    ok = out.indent(level);
+            } else if (isClosing(token)) {
+                --level;
+                if (!(previous && isOpening(*previous)))
+                    ok = out.indent(level);
+                ok = ok && out.append(piece(token), true);
+            } else if (token.length == 1 && first == u',') {
+                ok = out.append(u",", true) && out.indent(level);
+            } else if (token.length == 1 && first == u':') {
+                ok = out.append(u": ", true);
+            } else {
+                ok = out.append(piece(token), !isString(token));
+            }
+            if (!ok)
+                return false;
+            previous = current;
+            current = following;
+        }
+        return true;
+    };
+
+    // Counted first: an output past the limit is refused before any of it is made, and one
+    // within it is made in a string of its exact size.
+    Output counted(outputByteLimit, std::nullopt);
+    if (!write(counted))
+        return R::failure(CodeJSONLimitError::OutputTooLarge);
+    Output out(outputByteLimit, counted.units());
+    write(out);
     return R::success(std::move(out.text()));
 }
 
