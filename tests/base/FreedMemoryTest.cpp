@@ -40,7 +40,7 @@ TEST(FreedMemoryTest, ReleasingFromManyThreadsAtOnceIsSafe)
     EXPECT_EQ(intact.load(), 8);
 }
 
-[[maybe_unused]] qint64 residentBytes()
+qint64 residentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
