@@ -3,7 +3,6 @@
 #include "app/Views/Preview/PreviewWindowContent.h"
 #include "base/AbandonableWorkers.h"
 #include "base/ExitDeadline.h"
-#include "base/FreedMemory.h"
 #include "core/Preview/ImageDecodeLimits.h"
 #include "core/Views/Row/AppIconHelper.h"
 #include "core/Views/TooltipCoordinator.h"
@@ -41,8 +40,6 @@ bool canReachDisplay()
 
 int main(int argc, char **argv)
 {
-    // What closed views and forgotten copies held goes back to the system.
-    vanto::FreedMemory::returnLargeBlocks();
     // The clipboard, the global shortcut and the tray work over X11; under Wayland the program
     // runs through XWayland at best.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

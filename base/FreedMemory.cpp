@@ -20,12 +20,4 @@ void FreedMemory::release()
 #endif
 }
 
-void FreedMemory::returnLargeBlocks()
-{
-#if !defined(__SANITIZE_ADDRESS__)
-    // Setting it also ends the allocator's own adjustment of it.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 } // namespace vanto

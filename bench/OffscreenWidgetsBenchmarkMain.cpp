@@ -1,16 +1,12 @@
 // The main of the benchmarks that build widgets: an application on Qt's offscreen platform unless
 // another one is asked for, then Google Benchmark's own run.
 
-#include "base/FreedMemory.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
-    // The allocator's policy of the program itself, so that memory figures are the program's.
-    vanto::FreedMemory::returnLargeBlocks();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -12,7 +12,6 @@
 // [--steps] (each step's time, longest stall and peak) [--step-bound-s=300] (a step not finished
 // by then ends its copy's run with an error, which names the step).
 
-#include "base/FreedMemory.h"
 #include "bench/BenchArguments.h"
 #include "bench/ProcessMemory.h"
 #include "base/AbandonableWorkers.h"
@@ -226,8 +225,6 @@ BENCHMARK(BM_HostileContentViews)
 
 int main(int argc, char **argv)
 {
-    // The allocator's policy of the program itself, so that memory figures are the program's.
-    vanto::FreedMemory::returnLargeBlocks();
     vanto::test::TestEnvironment environment;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
