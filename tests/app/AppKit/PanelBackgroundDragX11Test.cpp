@@ -121,6 +121,9 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     // The panel opened at launch, as the setting asks by default.
     HistoryPanel &panel = HistoryPanel::shared();
     ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
+    // And has the keyboard: an activation still on its way when a drag starts would read as the
+    // end of the window manager's move, and the grab's loss of the keyboard then as a click away.
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
     EXPECT_TRUE(panel.isMovableByBackground());
     auto *titleBar = panel.findChild<WindowTitleBarView *>();
     auto *searchBar = panel.findChild<QuickSearchBarView *>();
