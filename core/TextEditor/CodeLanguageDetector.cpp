@@ -271,55 +271,27 @@ bool matchesXmlRule(const QString &sample)
     return false;
 }
 
-QString sample(const QString &text, qint64 byteLimit)
-{
-    if (byteLimit <= 0)
-        return {};
-    qint64 bytes = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    QString result;
-    bool clean = true; // no lone surrogate so far: the sample is a plain prefix
-    while (i < n) {
-        const char16_t c = text.at(i).unicode();
-        int units = 1;
-        int length = 0;
-        bool lone = false;
-        if (c < 0x80) {
-            length = 1;
-        } else if (c < 0x800) {
-            length = 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            length = 4;
-            units = 2;
-        } else {
-            length = 3;
-            lone = QChar::isSurrogate(c);
-        }
-        if (bytes + length > byteLimit) {
-            if (clean)
-                result = text.left(i);
-            if (bytes < byteLimit)
-                result.append(QChar::ReplacementCharacter);
-            return result;
-        }
-        if (lone && clean) {
-            result = text.left(i);
-            clean = false;
-        }
-        if (!clean) {
-            if (lone)
-                result.append(QChar::ReplacementCharacter);
-            else
-                result.append(QStringView(text).sliced(i, units));
-        }
-        bytes += length;
-        i += units;
-    }
-    return clean ? text : result;
-}
-
 namespace {
+
+// The character at `i`: its length in UTF-8, its UTF-16 units, and whether it is a lone surrogate
+// (which UTF-8 cannot hold: it becomes U+FFFD, three bytes).
+struct Encoded {
+    int bytes;
+    int units;
+    bool lone;
+};
+
+Encoded encodedAt(const QString &text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80)
+        return {1, 1, false};
+    if (c < 0x800)
+        return {2, 1, false};
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+        return {4, 2, false};
+    return {3, 1, QChar::isSurrogate(c)};
+}
 
 // The length of the sample where it is a plain prefix of the text: no lone surrogate in it and
 // no character cut at the limit. None where the sample must be a copy.
@@ -328,31 +300,51 @@ std::optional<qsizetype> plainPrefixLength(const QString &text, qint64 byteLimit
     if (byteLimit <= 0)
         return 0;
     qint64 bytes = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const char16_t c = text.at(i).unicode();
-        int units = 1;
-        int length = 3;
-        if (c < 0x80) {
-            length = 1;
-        } else if (c < 0x800) {
-            length = 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            length = 4;
-            units = 2;
-        } else if (QChar::isSurrogate(c)) {
+    for (qsizetype i = 0; i < text.size();) {
+        const Encoded e = encodedAt(text, i);
+        if (e.lone)
             return std::nullopt;
-        }
-        if (bytes + length > byteLimit)
+        if (bytes + e.bytes > byteLimit)
             return bytes == byteLimit ? std::optional(i) : std::nullopt;
-        bytes += length;
-        i += units;
+        bytes += e.bytes;
+        i += e.units;
     }
-    return n;
+    return text.size();
 }
 
 } // namespace
+
+QString sample(const QString &text, qint64 byteLimit)
+{
+    if (byteLimit <= 0)
+        return {};
+    qint64 bytes = 0;
+    QString result;
+    bool clean = true; // no lone surrogate so far: the sample is a plain prefix
+    for (qsizetype i = 0; i < text.size();) {
+        const Encoded e = encodedAt(text, i);
+        if (bytes + e.bytes > byteLimit) {
+            if (clean)
+                result = text.left(i);
+            if (bytes < byteLimit)
+                result.append(QChar::ReplacementCharacter);
+            return result;
+        }
+        if (e.lone && clean) {
+            result = text.left(i);
+            clean = false;
+        }
+        if (!clean) {
+            if (e.lone)
+                result.append(QChar::ReplacementCharacter);
+            else
+                result.append(QStringView(text).sliced(i, e.units));
+        }
+        bytes += e.bytes;
+        i += e.units;
+    }
+    return clean ? text : result;
+}
 
 QString detect(const QString &text, qint64 sampleByteLimit)
 {

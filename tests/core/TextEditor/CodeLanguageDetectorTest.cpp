@@ -63,6 +63,9 @@ TEST(CodeLanguageDetectorTest, ReadsOnlyTheSample)
     const QString late = QString(sampleLimit, u'x') + "\n# Title";
     EXPECT_EQ(CodeLanguageDetector::detect(late, sampleLimit), "plain-text");
     EXPECT_EQ(CodeLanguageDetector::detect(late, 2 * sampleLimit), "markdown");
+    // A sample that cannot be read in place: a lone surrogate, a character cut at the limit.
+    EXPECT_EQ(CodeLanguageDetector::detect(QString(QChar(0xD800)) + "\n# Title", sampleLimit), "markdown");
+    EXPECT_EQ(CodeLanguageDetector::detect(QString::fromUtf8("# Titlé"), 8), "markdown");
 
     EXPECT_EQ(CodeLanguageDetector::sample(QString::fromUtf8("aé"), 2), QString::fromUtf8("a\uFFFD"));
     EXPECT_EQ(CodeLanguageDetector::sample(QString::fromUtf8("aé"), 3), QString::fromUtf8("aé"));
