@@ -39,8 +39,9 @@ std::vector<int> rolesFromRuns(const CodeColourMap &map, qsizetype units)
     const QList<CodeColourMap::Run> runs = map.runs(0, units);
     for (qsizetype r = 0; r < runs.size(); ++r) {
         EXPECT_GT(runs[r].length, 0);
-        if (r > 0 && runs[r - 1].location + runs[r - 1].length == runs[r].location)
+        if (r > 0 && runs[r - 1].location + runs[r - 1].length == runs[r].location) {
             EXPECT_NE(runs[r - 1].role, runs[r].role) << "run " << r;
+        }
         for (qsizetype i = runs[r].location; i < runs[r].location + runs[r].length; ++i)
             roles[size_t(i)] = int(runs[r].role);
     }
@@ -53,8 +54,9 @@ void expectSamePaint(const QString &text, const QString &language, qint64 byteLi
     const CodeColourMap map = CodeColourMap::build(text, language, byteLimit);
     const bool anyColour = std::any_of(expected.cbegin(), expected.cend(), [](int r) { return r >= 0; });
     EXPECT_EQ(map.isEmpty(), !anyColour);
-    if (!map.isEmpty())
+    if (!map.isEmpty()) {
         EXPECT_EQ(map.unitCount(), text.size());
+    }
     EXPECT_EQ(mappedRoles(map, text.size()), expected);
     EXPECT_EQ(rolesFromRuns(map, text.size()), expected);
 }
