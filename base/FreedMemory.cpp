@@ -1,6 +1,11 @@
 #include "base/FreedMemory.h"
 
+#include <QThreadPool>
+#include <QTimer>
+
 #include <malloc.h>
+
+#include <atomic>
 
 #include <mutex>
 
@@ -18,6 +23,18 @@ void FreedMemory::release()
     const std::lock_guard lock(serial);
     malloc_trim(0);
 #endif
+}
+
+void FreedMemory::releaseAfterDeletions()
+{
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true))
+        return;
+    // Posted after the deletions already asked for, so it comes once they are done.
+    QTimer::singleShot(0, [] {
+        pending = false;
+        QThreadPool::globalInstance()->start([] { release(); });
+    });
 }
 
 } // namespace vanto

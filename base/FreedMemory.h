@@ -6,6 +6,11 @@ namespace vanto {
 // structure went, so that the process's size follows what it holds. Safe from any thread.
 namespace FreedMemory {
 void release();
+
+// The same, off the calling thread, once the deletions the event loop holds are done: for a
+// view that closes, whose parts go with deferred deletions. Calls made meanwhile share one
+// release. Needs a running event loop.
+void releaseAfterDeletions();
 } // namespace FreedMemory
 
 } // namespace vanto

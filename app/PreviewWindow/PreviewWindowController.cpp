@@ -14,6 +14,7 @@
 #include "app/Views/Components/VantoTooltipHost.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Preview/PreviewWindowContent.h"
+#include "base/FreedMemory.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
 #include "core/AppKit/ScreenGeometry.h"
@@ -299,6 +300,8 @@ void PreviewWindowController::releaseContent()
         text->dispose();
         text.release()->deleteLater();
     }
+    // What the content held goes back to the system, not only to the allocator.
+    FreedMemory::releaseAfterDeletions();
 }
 
 // --- Geometry ------------------------------------------------------------------------------------

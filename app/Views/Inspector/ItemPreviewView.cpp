@@ -11,6 +11,7 @@
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/Components/HiddenLockIcon.h"
 #include "app/Views/DesignTokens.h"
+#include "base/FreedMemory.h"
 #include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewFileView.h"
 #include "core/Preview/PreviewImageView.h"
@@ -146,6 +147,10 @@ ClipboardItemPreviewView::ClipboardItemPreviewView(const ClipboardItem &item, In
 
 ClipboardItemPreviewView::~ClipboardItemPreviewView()
 {
+    // What the full form held (a whole text, its layout) goes back to the system once it is
+    // gone; the compact one holds little, and goes at every step through the list.
+    if (!m_compact)
+        FreedMemory::releaseAfterDeletions();
     // The children go after this body: a focused toolbar or file list then tells of its lost
     // focus to a view that is no longer one.
     for (QObject *child : findChildren<QObject *>())
