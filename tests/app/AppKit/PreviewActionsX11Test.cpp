@@ -121,16 +121,16 @@ protected:
                 }
             }
         });
-        // Without a window manager the X focus can fall back to the root once a dialog that the
-        // panel opened closes, and the panel then closes as on any loss of focus: open it again,
-        // as the user would.
-        if (!HistoryPanel::shared().isVisible()) {
-            HistoryPanel::shared().showPanel(std::optional<QRect>());
-            if (!test::waitUntil([] { return HistoryPanel::shared().isVisible(); }))
-                return false;
-        }
         // A click that lands while the list reloads or moves misses the button: click again.
         for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+            // Without a window manager the X focus can fall back to the root once a dialog that
+            // the panel opened closes, and the panel then closes as on any loss of focus, maybe
+            // only after an attempt began: open it again, as the user would.
+            if (!HistoryPanel::shared().isVisible()) {
+                HistoryPanel::shared().showPanel(std::optional<QRect>());
+                if (!test::waitUntil([] { return HistoryPanel::shared().isVisible(); }))
+                    return false;
+            }
             const std::optional<QPoint> button = settledButton(list, itemID);
             if (!button)
                 return false;
