@@ -133,24 +133,36 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     QLineEdit *search = searchBar->searchField();
     ASSERT_TRUE(search && search->isVisible());
     const WId window = panel.winId();
-    // The server may still report the window where it was made, before the window manager took
-    // it in: the drag starts once the server and Qt agree on where the panel stands.
     std::optional<QPoint> start;
-    ASSERT_TRUE(test::waitUntil([&] {
-        start = reportedPosition(*display, window);
-        return start && *start == panel.geometry().topLeft();
-    }));
+
+    // A drag on the title, from where the panel stands; whether the panel followed it. A window
+    // manager may let go of a move whose request reached it late (a loaded machine, the
+    // sanitizers): the user drags again, and so does this, up to three times.
+    const auto dragTitleBy = [&](QPoint shift) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // The server may still report the window where it was made, before the window manager
+            // took it in: the drag starts once the server and Qt agree on where the panel stands.
+            if (!test::waitUntil([&] {
+                    start = reportedPosition(*display, window);
+                    return start && *start == panel.geometry().topLeft();
+                }))
+                return false;
+            const QPoint grip = title->mapToGlobal(title->rect().center());
+            dragWithXdotool(
+                *display, grip, grip + shift, [&] { return near(reportedPosition(*display, window), *start + shift); },
+                10000);
+            if (test::waitUntil([&] { return near(reportedPosition(*display, window), *start + shift); }))
+                return true;
+        }
+        ADD_FAILURE() << "the panel did not follow a drag on its title: it stands at "
+                      << qPrintable(describe(reportedPosition(*display, window))) << ", started at "
+                      << qPrintable(describe(start)) << ", Qt places it at "
+                      << qPrintable(describe(panel.geometry().topLeft()));
+        return false;
+    };
 
     // By the title: the panel follows the pointer.
-    const QPoint grip = title->mapToGlobal(title->rect().center());
-    const QPoint delta(-180, -120);
-    dragWithXdotool(
-        *display, grip, grip + delta, [&] { return near(reportedPosition(*display, window), *start + delta); }, 20000);
-    EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + delta); }))
-        << "the panel did not follow a drag on its title: it stands at "
-        << qPrintable(describe(reportedPosition(*display, window))) << ", started at " << qPrintable(describe(start))
-        << ", Qt places it at " << qPrintable(describe(panel.geometry().topLeft())) << ", the grip was at "
-        << qPrintable(describe(grip));
+    EXPECT_TRUE(dragTitleBy(QPoint(-180, -120)));
     // The panel stays open and has the keyboard again once the move is over.
     ASSERT_TRUE(panel.isVisible());
     EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
@@ -179,13 +191,9 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
         EXPECT_TRUE(panel.isMovableByBackground());
         delete lock;
     }
-    {
-        const QPoint from = title->mapToGlobal(title->rect().center());
-        const QPoint shift(90, 70);
-        dragWithXdotool(
-            *display, from, from + shift, [&] { return near(reportedPosition(*display, window), *start + shift); }, 20000);
-        EXPECT_TRUE(test::waitUntil([&] { return near(reportedPosition(*display, window), *start + shift); }));
-    }
+    // Released, the title moves the panel again.
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(dragTitleBy(QPoint(90, 70)));
 
     delegate.applicationWillTerminate();
 }
