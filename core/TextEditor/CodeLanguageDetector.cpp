@@ -150,7 +150,7 @@ bool matchesSqlRule(const QString &input)
     bool reachableNext = false;
     bool reachableAfterNext = false;
     qsizetype openCommentFrom = n + 2; // where a "*/" may close a reachable "/*"
-    const char16_t *units = reinterpret_cast<const char16_t *>(sample.utf16());
+    const char16_t *units = reinterpret_cast<const char16_t *>(sample.constData());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         if (isLineBreak(c))
@@ -190,7 +190,7 @@ bool matchesXmlRule(const QString &sample)
     // and every reachable opening tag walks its name through the trie: any prefix of the name
     // that ends at a word boundary may be the captured one.
     const qsizetype n = sample.size();
-    const char16_t *units = reinterpret_cast<const char16_t *>(sample.utf16());
+    const char16_t *units = reinterpret_cast<const char16_t *>(sample.constData());
     const auto isNameUnit = [&](qsizetype i, int *length) {
         const char32_t c = codePointAt(sample, i, length);
         return c == U':' || c == U'.' || c == U'-' || isWordCodePoint(c);
