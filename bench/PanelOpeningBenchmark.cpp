@@ -1,7 +1,8 @@
 // From the XTest press of the shortcut to the panel being mapped, seen from another X connection,
 // with a zenity entry focused on a private desktop (Xvfb, openbox, a session bus with the
 // accessibility bus) and the program running as its own process. In the same run, a small
-// reference client grabs the same key and maps a plain window on each press. Reported: both
+// reference client grabs the same key and maps a plain window on each press. Each press comes once
+// the desktop has settled from the last closing (150 ms). Reported: both
 // medians and worst times, and their ratio; for the program, how many openings found the caret
 // and the median time its focused-input lookup took, from its own log. Then the same openings with
 // 400,000 combining marks on one letter kept in the history among ordinary copies, whose median is
@@ -102,6 +103,16 @@ struct Observer {
             ::poll(&fd, 1, 10);
         }
         return -1;
+    }
+    // Lets the desktop settle between two openings as it does between a person's: the window
+    // manager finishes with the window that went, and the entry takes the focus back and says so
+    // on the accessibility bus. Without it, the next press lands in that tail.
+    void settle()
+    {
+        QElapsedTimer quiet;
+        quiet.start();
+        waitFor(0xff, quiet, 150); // no event has this type: it reads events for the whole time
+        drain();
     }
     void drain()
     {
@@ -211,6 +222,7 @@ void measure(benchmark::State &state, std::vector<double> &times)
         observer.press();
         observer.waitFor(XCB_UNMAP_NOTIFY, closing);
         QCoreApplication::processEvents();
+        observer.settle();
     }
     state.counters["median_ms"] = median(times) * 1000;
     state.counters["worst_ms"] = *std::max_element(times.begin(), times.end()) * 1000;
