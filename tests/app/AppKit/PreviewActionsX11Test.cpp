@@ -122,7 +122,7 @@ protected:
             }
         });
         // A click that lands while the list reloads or moves misses the button: click again.
-        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+        for (int attempt = 0; attempt < 4 && !chosen; ++attempt) {
             // Without a window manager the X focus can fall back to the root once a dialog that
             // the panel opened closes, and the panel then closes as on any loss of focus, maybe
             // only after an attempt began: open it again, as the user would.
@@ -131,9 +131,10 @@ protected:
                 if (!test::waitUntil([] { return HistoryPanel::shared().isVisible(); }))
                     return false;
             }
+            // The panel may close again while its row settles, as above: then the next attempt.
             const std::optional<QPoint> button = settledButton(list, itemID);
             if (!button)
-                return false;
+                continue;
             if (test::testDisplay()->run(QStringLiteral("xdotool"),
                                          {QStringLiteral("mousemove"), QString::number(button->x()),
                                           QString::number(button->y()), QStringLiteral("click"), QStringLiteral("1")})
