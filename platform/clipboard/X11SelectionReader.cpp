@@ -11,10 +11,12 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vanto {
@@ -27,6 +29,25 @@ constexpr qint64 passwordHintLimit = 256;
 constexpr int incrTimeoutFactor = 10;
 // Property reads go in pieces of this many 32-bit units (4 MiB).
 constexpr quint32 propertyChunkUnits = 1024 * 1024;
+
+// Makes the pages of a large buffer present in one call, where the copy into it would take a
+// fault on each: a megabyte's 256 faults cost more than the transfer's own copy.
+void reserveWhole(QByteArray &data, qsizetype size)
+{
+    data.reserve(size);
+#ifdef MADV_POPULATE_WRITE
+    constexpr qsizetype worthIt = 64 * 1024;
+    if (size < worthIt)
+        return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data.data());
+    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (begin + std::uintptr_t(size)) & ~(page - 1);
+    // A kernel without it answers EINVAL; the pages then come one fault at a time, as before.
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
 
 qint64 nowMs()
 {
@@ -314,7 +335,7 @@ bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 by
         // The first answer tells the whole size: one buffer of exactly that size is kept as it is
         // by the history, so it must not carry the spare room of a buffer grown piece by piece.
         if (offset == 0 && start == 0)
-            data->reserve(qsizetype(std::min<qint64>(qint64(length) + reply->bytes_after, byteLimit)));
+            reserveWhole(*data, qsizetype(std::min<qint64>(qint64(length) + reply->bytes_after, byteLimit)));
         const qint64 room = byteLimit - (data->size() - start);
         const qint64 taken = std::min<qint64>(length, room);
         if (taken > 0)
@@ -383,7 +404,7 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
     if (result.data.size() >= qsizetype(sizeof(quint32))) {
         quint32 announced = 0;
         std::memcpy(&announced, result.data.constData(), sizeof announced);
-        data.reserve(qsizetype(std::min<qint64>(announced, byteLimit)));
+        reserveWhole(data, qsizetype(std::min<qint64>(announced, byteLimit)));
     }
     bool truncated = false;
     const qint64 lastDeadline = started + qint64(request.timeoutMs) * incrTimeoutFactor;
