@@ -31,7 +31,8 @@ constexpr int incrTimeoutFactor = 10;
 constexpr quint32 propertyChunkUnits = 1024 * 1024;
 
 // Makes the pages of a large buffer present in one call, where the copy into it would take a
-// fault on each: a megabyte's 256 faults cost more than the transfer's own copy.
+// fault on each: a megabyte's 256 faults cost more than the transfer's own copy. For bytes that
+// the server holds already, never for a size only announced.
 void reserveWhole(QByteArray &data, qsizetype size)
 {
     data.reserve(size);
@@ -404,7 +405,8 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
     if (result.data.size() >= qsizetype(sizeof(quint32))) {
         quint32 announced = 0;
         std::memcpy(&announced, result.data.constData(), sizeof announced);
-        reserveWhole(data, qsizetype(std::min<qint64>(announced, byteLimit)));
+        // Only reserved: the announcement is the owner's word, not bytes that are there yet.
+        data.reserve(qsizetype(std::min<qint64>(announced, byteLimit)));
     }
     bool truncated = false;
     const qint64 lastDeadline = started + qint64(request.timeoutMs) * incrTimeoutFactor;
