@@ -169,42 +169,57 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
     // same process id.
     for (const bool sameProcessId : {false, true}) {
         SCOPED_TRACE(sameProcessId ? "a sandbox neighbour" : "another process");
-        KeyRecorder target(*display, QStringLiteral("PasteTarget"));
-        KeyRecorder intruder(*display, QStringLiteral("Intruder"), sameProcessId ? target.processIdentifier() : 0);
-        ASSERT_TRUE(target.isReady() && intruder.isReady());
-        ASSERT_TRUE(bringForward(target));
+        // A window manager may still hand the focus back to the target after the intruder took
+        // it (the target reports that focus-in): then the case did not arise, and the round is
+        // played again with new windows.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 3) << "the window manager kept giving the focus back to the target";
+            KeyRecorder target(*display, QStringLiteral("PasteTarget"));
+            KeyRecorder intruder(*display, QStringLiteral("Intruder"), sameProcessId ? target.processIdentifier() : 0);
+            ASSERT_TRUE(target.isReady() && intruder.isReady());
+            ASSERT_TRUE(bringForward(target));
 
-        // It takes the focus itself; a window manager would take it back unless asked, so there
-        // it is activated as a pager would.
-        if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
-            ASSERT_TRUE(bringForward(intruder));
-        else
-            intruder.takeFocus();
-        ASSERT_TRUE(waitUntil([&] {
-            const std::optional<RunningApplication> front = windows->activeApplication();
-            return intruder.hasFocus() && front && front->windowId == intruder.window();
-        }));
-        EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::focusMoved);
+            // It takes the focus itself; a window manager would take it back unless asked, so
+            // there it is activated as a pager would.
+            if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
+                ASSERT_TRUE(bringForward(intruder));
+            else
+                intruder.takeFocus();
+            ASSERT_TRUE(waitUntil([&] {
+                const std::optional<RunningApplication> front = windows->activeApplication();
+                return intruder.hasFocus() && front && front->windowId == intruder.window();
+            }));
+            const int targetLines = target.lineCount();
+            const ApplicationWindows::KeyPress toTarget = windows->postPasteKeystroke(applicationOf(target));
+            const bool handedBack = toTarget == ApplicationWindows::KeyPress::posted
+                && target.waitForLine(QStringLiteral("release Control_L 0x4"), targetLines)
+                && target.lines().mid(targetLines).contains(QStringLiteral("focus-in"));
+            if (!handedBack) {
+                EXPECT_EQ(toTarget, ApplicationWindows::KeyPress::focusMoved);
 
-        // A paste that is meant for the intruder arrives; nothing came before it.
-        EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder)), ApplicationWindows::KeyPress::posted);
-        ASSERT_TRUE(intruder.waitForLine(QStringLiteral("release Control_L 0x4")));
-        EXPECT_EQ(intruder.keyLines(), (QStringList{QStringLiteral("press Control_L 0x0"),
-                                                    QStringLiteral("press v 0x4"),
-                                                    QStringLiteral("release v 0x4"),
-                                                    QStringLiteral("release Control_L 0x4")}));
-        EXPECT_TRUE(target.keyLines().isEmpty());
+                // A paste that is meant for the intruder arrives; nothing came before it.
+                EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder)), ApplicationWindows::KeyPress::posted);
+                ASSERT_TRUE(intruder.waitForLine(QStringLiteral("release Control_L 0x4")));
+                EXPECT_EQ(intruder.keyLines(), (QStringList{QStringLiteral("press Control_L 0x0"),
+                                                            QStringLiteral("press v 0x4"),
+                                                            QStringLiteral("release v 0x4"),
+                                                            QStringLiteral("release Control_L 0x4")}));
+                EXPECT_TRUE(target.keyLines().isEmpty());
+            }
 
-        // The window manager hands the focus on from windows that go; the next round starts
-        // once it has, so that a late hand-over cannot land on that round's windows.
-        const quint32 gone[] = {target.window(), intruder.window()};
-        target.quit();
-        intruder.quit();
-        EXPECT_TRUE(waitUntil([&] {
-            const std::optional<RunningApplication> front = windows->activeApplication();
-            return !front || (front->windowId != gone[0] && front->windowId != gone[1]);
-        }));
-        awaitWindowsLetGo();
+            // The window manager hands the focus on from windows that go; the next round starts
+            // once it has, so that a late hand-over cannot land on that round's windows.
+            const quint32 gone[] = {target.window(), intruder.window()};
+            target.quit();
+            intruder.quit();
+            EXPECT_TRUE(waitUntil([&] {
+                const std::optional<RunningApplication> front = windows->activeApplication();
+                return !front || (front->windowId != gone[0] && front->windowId != gone[1]);
+            }));
+            awaitWindowsLetGo();
+            if (!handedBack)
+                break;
+        }
     }
 }
 
