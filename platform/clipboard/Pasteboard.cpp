@@ -34,6 +34,11 @@ bool isImage(const QString &type)
     return type == png || type == tiff || decodable.contains(type);
 }
 
+bool imagesRenderText(const QStringList &types)
+{
+    return types.contains(string) && (types.contains(rtf) || types.contains(html));
+}
+
 bool isProtocolTarget(const QString &name)
 {
     static const QSet<QString> names = {
@@ -109,6 +114,17 @@ std::optional<QColor> Pasteboard::decodeColor(const QByteArray &data)
     return color;
 }
 
+qsizetype Pasteboard::entryEnd(QByteArrayView list, qsizetype start)
+{
+    // Entries end in LF (CR LF is trimmed with the line) or NUL, as some file managers end
+    // theirs; the last may have no end at all.
+    for (qsizetype i = start; i < list.size(); ++i) {
+        if (list[i] == '\n' || list[i] == '\0')
+            return i;
+    }
+    return list.size();
+}
+
 QList<QUrl> Pasteboard::parseFileURLs(const QByteArray &data)
 {
     QList<QUrl> urls;
@@ -126,9 +142,7 @@ void Pasteboard::forEachFileURL(const QByteArray &data,
     qsizetype start = 0;
     bool first = true;
     while (start < all.size()) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
+        const qsizetype end = entryEnd(all, start);
         const QByteArrayView line = all.sliced(start, end - start).trimmed();
         start = end + 1;
         // A GNOME file list starts with the operation ("copy" or "cut") on a line of its own.

@@ -49,6 +49,10 @@ QStringList privacyMarkers();
 bool isPrivacyMarker(const QString &type);
 // True for PNG, TIFF and the other "image/*" types that Qt can decode here (never SVG).
 bool isImage(const QString &type);
+// An office suite offers PNG and BMP renderings beside the text of copied cells or
+// paragraphs: a copy with plain text and RTF or HTML is text, its images only renderings of it,
+// unless that text is blank (a shape copied from a drawing).
+bool imagesRenderText(const QStringList &types);
 // Selection protocol targets (TARGETS, MULTIPLE, DELETE, ...): never requested nor listed.
 bool isProtocolTarget(const QString &name);
 } // namespace PasteboardType
@@ -121,6 +125,8 @@ public:
     // false.
     static void forEachFileURL(const QByteArray &data,
                                const std::function<bool(const QUrl &url, qsizetype encodedLength)> &visit);
+    // Where the file-list entry that starts at `start` ends: its LF or NUL, else the end.
+    static qsizetype entryEnd(QByteArrayView list, qsizetype start);
 };
 
 } // namespace vanto

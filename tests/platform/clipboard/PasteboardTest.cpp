@@ -38,6 +38,10 @@ TEST(PasteboardTest, ParsesFileListsKeepingOnlyFileUrisPercentDecoded)
         {"# comment\r\nhttps://example.com/x\r\nfile:///tmp/%C3%A9\r\n", {"/tmp/\u00e9"}},
         {"copy\nfile:///home/u/one\nfile:///home/u/two", {"/home/u/one", "/home/u/two"}},
         {"cut\nfile:///x", {"/x"}},
+        // A file manager that ends its entries, the last included, with a NUL.
+        {QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b.txt\0", 37), {"/tmp/a.txt", "/tmp/b.txt"}},
+        {QByteArray("file:///tmp/only.txt\0", 21), {"/tmp/only.txt"}},
+        {QByteArray("copy\nfile:///tmp/a\0file:///tmp/b\0", 33), {"/tmp/a", "/tmp/b"}},
         {"", {}},
         {"not a uri\r\n", {}},
     };
