@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -633,21 +634,22 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
         if (name != PasteboardType::png && name != PasteboardType::tiff && PasteboardType::isImage(name))
             imageTargets << name;
     }
-    if (!imageTargets.isEmpty()) {
-        // One image is kept: the first that decodes, or one that is cut at the budget (too
-        // large); until then at most one candidate that does not decode here.
+    // One image is kept: the first that decodes, or one that is cut at the budget (too large);
+    // until then at most one candidate that does not decode here.
+    auto fetchImage = [&] {
         QString candidate;
         for (const QString &target : std::as_const(imageTargets)) {
             QString name;
-            const Conversion image = fetchFirst({target}, budget, &name);
+            const Conversion image = fetchFirst({target}, budget - used, &name);
             if (abandoned)
-                return snapshot;
+                return false;
             if (image.outcome != Outcome::Ok)
                 continue;
             if (image.truncated || isDecodableImage(image.data)) {
                 if (!candidate.isEmpty())
                     snapshot.data.remove(candidate);
                 snapshot.data.insert(name, image.data);
+                candidate = name;
                 break;
             }
             if (candidate.isEmpty()) {
@@ -655,9 +657,24 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
                 snapshot.data.insert(name, image.data);
             }
         }
+        if (!candidate.isEmpty())
+            used += snapshot.data.value(candidate).size();
+        return true;
+    };
+    // Images beside the text and rich text of the same copy are renderings of that text; they
+    // are read only when the text may be blank, and capture then decides with its own rule.
+    const bool imagesRenderText = !imageTargets.isEmpty() && PasteboardType::imagesRenderText(snapshot.types);
+    if (!imageTargets.isEmpty() && !imagesRenderText) {
+        if (!fetchImage())
+            return snapshot;
         // Capture never falls through to text when images are listed.
         return finish();
     }
+    auto fetchImageInstead = [&] {
+        if (!fetchImage())
+            return snapshot;
+        return finish();
+    };
 
     if (!types.contains(PasteboardType::string))
         return finish();
@@ -673,7 +690,7 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     if (abandoned)
         return snapshot;
     if (text.outcome != Outcome::Ok)
-        return finish();
+        return imagesRenderText ? fetchImageInstead() : finish();
     QByteArray utf8 = text.data;
     const bool latin1 = textName == QLatin1String("STRING")
         || (textName == QLatin1String("text/plain") && !text.truncated && !isValidUtf8(text.data));
@@ -684,6 +701,10 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     // Cut at the budget: too large, whatever else the copy offers.
     if (text.truncated)
         return finish();
+    // Text that may be blank (a shape copied from a drawing): its image is read too, before the
+    // rich text, so that capture has it when its own rule finds the text blank.
+    if (imagesRenderText && mayBeBlank(utf8) && !fetchImage())
+        return snapshot;
 
     // Rich representations share what is left of the budget. When nothing is left, a single
     // byte is asked for, which shows the copy as too large.
@@ -710,6 +731,12 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     return finish();
 }
 
+bool X11SelectionReader::mayBeBlank(QByteArrayView utf8)
+{
+    // A visible ASCII character settles it; anything else is left to capture's own rule.
+    return std::none_of(utf8.begin(), utf8.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
 bool X11SelectionReader::listsLocalFile(const Request &request, const QByteArray &list) const
 {
     qsizetype start = 0;
@@ -717,9 +744,7 @@ bool X11SelectionReader::listsLocalFile(const Request &request, const QByteArray
     while (start < list.size()) {
         if (++lines % 4096 == 0 && cancelled(request))
             return false;
-        qsizetype end = list.indexOf('\n', start);
-        if (end < 0)
-            end = list.size();
+        const qsizetype end = Pasteboard::entryEnd(list, start);
         const QByteArrayView line = QByteArrayView(list).sliced(start, end - start).trimmed();
         // The scheme is case-insensitive.
         if (line.size() >= 5 && qstrnicmp(line.data(), "file:", 5) == 0)

@@ -95,6 +95,8 @@ private:
     void discardLatestContents(qint64 changeCount);
     // Whether a file list names at least one local file (capture then reads nothing else).
     bool listsLocalFile(const Request &request, const QByteArray &list) const;
+    // False once the text holds a visible ASCII character.
+    static bool mayBeBlank(QByteArrayView utf8);
     Snapshot fetchTypes(const Request &request);
     Snapshot fetchContents(const Request &request);
     Conversion convert(const Request &request, quint32 target, qint64 byteLimit);

@@ -389,7 +389,7 @@ void ClipboardMonitor::readImagesOrText(const QStringList &types, qint64 readCou
     for (const QString &type : types)
         if (type != PasteboardType::png && type != PasteboardType::tiff && PasteboardType::isImage(type))
             imageTypes << type;
-    if (!imageTypes.isEmpty()) {
+    if (!imageTypes.isEmpty() && !(PasteboardType::imagesRenderText(types) && hasNonBlankText())) {
         readImages(imageTypes, readCount, attribution);
         return;
     }
@@ -525,6 +525,12 @@ void ClipboardMonitor::imagesDecoded(const ClipboardImageDecodeResult &result, q
     if (!file && !retry && !m_isReading && !m_awaitingContents && m_lastChangeCount == readCount
         && m_pasteboard.changeCount() == readCount)
         m_pasteboard.discardContents();
+}
+
+bool ClipboardMonitor::hasNonBlankText()
+{
+    const auto raw = m_pasteboard.data(PasteboardType::string);
+    return raw && !ClipboardText::fromUtf8(*raw).isBlank();
 }
 
 void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, const Attribution &attribution)

@@ -137,6 +137,8 @@ private:
     void readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution);
     bool stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates);
     void readImages(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    // Whether the copy's plain text, already read, holds more than white space.
+    bool hasNonBlankText();
     void readText(const QStringList &types, qint64 readCount, const Attribution &attribution);
     // The size check and TIFF conversion run on a worker; the result comes back here and is
     // checked against the count and the privacy rules again. `file`: the image was read from it.

@@ -80,13 +80,23 @@ std::string makeValue(const std::string &argument)
     return argument;
 }
 
-// Where NAME ends in NAME=VALUE; a name may carry a charset ("text/plain;charset=utf-8").
+// Where NAME ends in NAME=VALUE; a name may carry parameters, quoted or not
+// ("text/plain;charset=utf-8", "application/x-a;windows_formatname=\"A (B)\"").
 size_t nameEnd(const std::string &argument)
 {
-    size_t split = argument.find('=');
-    if (split != std::string::npos && split >= 7 && argument.compare(split - 7, 7, "charset") == 0)
-        split = argument.find('=', split + 1);
-    return split;
+    size_t at = argument.find_first_of(";=");
+    while (at != std::string::npos && argument[at] == ';') {
+        at = argument.find('=', at);
+        if (at == std::string::npos)
+            return at;
+        if (at + 1 < argument.size() && argument[at + 1] == '"') {
+            at = argument.find('"', at + 2);
+            if (at == std::string::npos)
+                return at;
+        }
+        at = argument.find_first_of(";=", at + 1);
+    }
+    return at;
 }
 
 // The same value given for several targets is made once.

@@ -327,6 +327,59 @@ TEST_F(X11PasteboardTest, TargetsAreFoldedAndProtocolTargetsNeverRequested)
     }
 }
 
+// An office suite's copy of cells offers PNG and BMP renderings beside the text; a browser's
+// Copy Image offers HTML beside the image and no text.
+TEST_F(X11PasteboardTest, ImagesBesideTextAndRichTextAreRenderingsAndNotFetched)
+{
+    const QByteArray png = pngOf(12, 9);
+    QTemporaryFile pngFile;
+    ASSERT_TRUE(pngFile.open());
+    pngFile.write(png);
+    pngFile.flush();
+    const QString image = QStringLiteral("@") + pngFile.fileName();
+
+    struct Case {
+        const char *label;
+        QStringList offer;
+        bool imageFetched;
+        bool textKept;
+    };
+    const Case cases[] = {
+        // LibreOffice Calc 7.4's targets for one cell, in its order.
+        {"cells",
+         {"application/x-openoffice-embed-source-xml;windows_formatname=\"Star Embed Source (XML)\"=zz",
+          "application/x-openoffice-objectdescriptor-xml;windows_formatname=\"Star Object Descriptor (XML)\";"
+          "classname=\"47BBB4CB-CE4C-4E80-a591-42d9ae74950f\";typename=\"LibreOffice 7.4 Spreadsheet\";"
+          "displayname=\"file:///tmp/cells.ods\";viewaspect=\"1\";width=\"527\";height=\"452\";posx=\"0\";posy=\"0\"=zz",
+          "application/x-openoffice-gdimetafile;windows_formatname=\"GDIMetaFile\"=zz",
+          "application/x-openoffice-emf;windows_formatname=\"Image EMF\"=zz",
+          "application/x-openoffice-wmf;windows_formatname=\"Image WMF\"=zz", "image/png=" + image,
+          "application/x-openoffice-bitmap;windows_formatname=\"Bitmap\"=zz", "image/bmp=" + image,
+          "text/html=<td>4</td>", "application/x-openoffice-sylk;windows_formatname=\"Sylk\"=zz",
+          "application/x-openoffice-link;windows_formatname=\"Link\"=zz",
+          "application/x-openoffice-dif;windows_formatname=\"DIF\"=zz", "text/plain;charset=utf-16=zz",
+          "application/x-libreoffice-tsvc=4", "text/rtf={\\rtf1 4}", "text/richtext={\\rtf1 4}",
+          "text/plain;charset=utf-8=4", "UTF8_STRING=4", "STRING=4", "application/vnd.oasis.opendocument.text-flat-xml=zz",
+          "application/x-libreoffice-internal-id-21579=zz"},
+         false, true},
+        {"a shape with blank text", {"text/rtf={\\rtf1 }", "image/png=" + image, "UTF8_STRING= \t"}, true, true},
+        {"a browser's image", {"text/html=<img src=\"a.png\">", "image/png=" + image}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QProcess *owner = startOwner(c.offer);
+        ASSERT_NE(owner, nullptr);
+        ASSERT_TRUE(waitContents());
+        EXPECT_EQ(pasteboard->data(PasteboardType::png).has_value(), c.imageFetched);
+        EXPECT_EQ(pasteboard->data(PasteboardType::string).has_value(), c.textKept);
+        if (c.imageFetched)
+            EXPECT_EQ(pasteboard->data(PasteboardType::png), png);
+        const QStringList requests = requestsOf(owner);
+        EXPECT_EQ(requests.contains("image/png"), c.imageFetched) << qPrintable(requests.join(' '));
+        EXPECT_FALSE(requests.contains("image/bmp")) << qPrintable(requests.join(' '));
+    }
+}
+
 TEST_F(X11PasteboardTest, TheTypeStepReadsTheTargetsAndThePasswordHintAlone)
 {
     QProcess *owner = startOwner({"UTF8_STRING=hunter2", "text/html=<b>hunter2</b>", "x-kde-passwordManagerHint=secret"});
