@@ -227,20 +227,30 @@ std::optional<RunningApplication> WorkspaceDesktopEntries::application(const Win
     RunningApplication application;
     application.processIdentifier = window.processIdentifier;
     application.windowId = window.windowId;
+    // A declared id that names no installed entry (LibreOffice declares one for all its
+    // modules) gives way to the window class's entry, and is kept only when none matches.
+    QString declaredWithoutEntry;
     for (const QString &declared : {window.gtkApplicationId, window.kdeDesktopFile}) {
         const QString id = withoutDesktopSuffix(declared.trimmed());
         if (id.isEmpty())
             continue;
-        application.bundleIdentifier = id;
-        if (std::optional<Entry> found = entry(id))
+        if (std::optional<Entry> found = entry(id)) {
+            application.bundleIdentifier = id;
             application.localizedName = found->name;
-        else if (!window.className.isEmpty())
-            application.localizedName = window.className;
-        return application;
+            return application;
+        }
+        if (declaredWithoutEntry.isEmpty())
+            declaredWithoutEntry = id;
     }
     if (std::optional<Entry> found = entryForWindowClass(window.instanceName, window.className)) {
         application.bundleIdentifier = found->id;
         application.localizedName = found->name;
+        return application;
+    }
+    if (!declaredWithoutEntry.isEmpty()) {
+        application.bundleIdentifier = declaredWithoutEntry;
+        if (!window.className.isEmpty())
+            application.localizedName = window.className;
         return application;
     }
     const QString className = window.className.isEmpty() ? window.instanceName : window.className;

@@ -86,6 +86,8 @@ TEST(WorkspaceDesktopEntriesTest, WindowsAreNamedByDeclaredIdThenWindowClass)
     writeEntry(directory.path(), "org.example.Editor.desktop", entry("Example Editor", "StartupWMClass=ExEdit\n"));
     writeEntry(directory.path(), "org.gnome.Nautilus.desktop", entry("Files"));
     writeEntry(directory.path(), "firefox-esr.desktop", entry("Firefox ESR"));
+    writeEntry(directory.path(), "libreoffice-writer.desktop", entry("LibreOffice Writer", "StartupWMClass=libreoffice-writer\n"));
+    writeEntry(directory.path(), "libreoffice-calc.desktop", entry("LibreOffice Calc", "StartupWMClass=libreoffice-calc\n"));
     WorkspaceDesktopEntries entries({directory.path()});
 
     struct Case {
@@ -94,10 +96,15 @@ TEST(WorkspaceDesktopEntriesTest, WindowsAreNamedByDeclaredIdThenWindowClass)
         std::optional<QString> name;
     };
     const Case cases[] = {
-        // Declared ids win, with or without ".desktop"; a declared id without an entry stays.
+        // Declared ids win, with or without ".desktop"; a declared id without an entry stays
+        // when the class finds none either.
         {{"org.gnome.Nautilus", {}, "nautilus", "Nautilus", 10, 1}, "org.gnome.Nautilus", "Files"},
         {{{}, "org.example.Editor.desktop", "x", "X", 11, 2}, "org.example.Editor", "Example Editor"},
         {{"org.example.Unknown", {}, "unknown", "Unknown", 12, 3}, "org.example.Unknown", "Unknown"},
+        // A declared id without an entry gives way to the class's entry: one id, two modules.
+        {{"org.libreoffice", {}, "libreoffice", "libreoffice-writer", 18, 9}, "libreoffice-writer", "LibreOffice Writer"},
+        {{"org.libreoffice", {}, "libreoffice", "libreoffice-calc", 19, 10}, "libreoffice-calc", "LibreOffice Calc"},
+        {{"org.example.Unknown", "org.example.Editor", "x", "X", 20, 11}, "org.example.Editor", "Example Editor"},
         // StartupWMClass, then the id, then the id's last part.
         {{{}, {}, "exedit", "ExEdit", 13, 4}, "org.example.Editor", "Example Editor"},
         {{{}, {}, "firefox-esr", "Firefox-esr", 14, 5}, "firefox-esr", "Firefox ESR"},
