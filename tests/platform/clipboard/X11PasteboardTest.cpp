@@ -363,7 +363,17 @@ TEST_F(X11PasteboardTest, ImagesBesideTextAndRichTextAreRenderingsAndNotFetched)
           "application/x-libreoffice-internal-id-21579=zz"},
          false, true},
         {"a shape with blank text", {"text/rtf={\\rtf1 }", "image/png=" + image, "UTF8_STRING= \t"}, true, true},
-        {"a browser's image", {"text/html=<img src=\"a.png\">", "image/png=" + image}, true, false},
+        // Firefox ESR's and Chromium's Copy Image.
+        {"Firefox's image",
+         {"text/html=<img src=\"a.png\">", "text/_moz_htmlinfo=0,0", "text/_moz_htmlcontext=<html>",
+          "image/png=" + image, "image/jpeg=zz", "image/bmp=zz", "image/x-bmp=zz", "image/x-MS-bmp=zz",
+          "image/x-icon=zz", "image/x-ico=zz", "image/x-win-bitmap=zz", "image/vnd.microsoft.icon=zz",
+          "application/ico=zz", "image/ico=zz", "image/icon=zz", "text/ico=zz", "image/tiff=zz"},
+         true, false},
+        {"Chromium's image",
+         {"image/png=" + image, "text/html=<img src=\"a.png\">", "chromium/x-internal-source-rfh-token=zz",
+          "chromium/x-source-url=file:///a.html"},
+         true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
