@@ -104,6 +104,13 @@ private:
     AccessibilityAPI::CopyResult searchFocus(const AccessibilityElement &app, Call &call, QString *none);
     AccessibilityAPI::CopyResult walkToFocus(const AccessibilityElement &app, Call &call, QString *none);
 
+    // A search of the element's tree, in canonical order, for the first element with all these
+    // states.
+    QDBusMessage stateSearch(const Call &call, const AccessibilityElement &within, QList<uint> wanted) const;
+    // The focused input within the focused element found: the element itself, unless it is a
+    // container that is no text input and has a focused, editable element beneath it.
+    AccessibilityAPI::CopyResult inputWithin(qint64 pid, const AccessibilityElement &found, Call &call);
+
     AtSpiAccessibilityTable &m_table;
     const bool m_keep;
     QHash<QString, float> m_timeouts;

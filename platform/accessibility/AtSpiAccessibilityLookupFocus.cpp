@@ -47,8 +47,72 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::focusedElement(con
             result = focusIn(application.pid, fresh, call);
     }
     if (result.status == AXError::success && result.value)
+        result = inputWithin(application.pid, std::get<AccessibilityElement>(*result.value), call);
+    if (result.status == AXError::success && result.value)
         m_focused = std::get<AccessibilityElement>(*result.value);
     return result;
+}
+
+
+QDBusMessage AtSpiAccessibilityTable::Lookup::stateSearch(const Call &call, const AccessibilityElement &within,
+                                                         QList<uint> wanted) const
+{
+    QList<int> words{0, 0};
+    for (uint state : wanted)
+        words[state / 32] |= int(1u << (state % 32));
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << words << collectionMatchAll << QMap<QString, QString>() << collectionMatchAll << QList<int>()
+         << collectionMatchAll << QStringList() << collectionMatchAll << false;
+    rule.endStructure();
+    return call.message(within.service, within.path, collectionInterface, QStringLiteral("GetMatches"),
+                        {QVariant::fromValue(rule), collectionSortCanonical, 1, true});
+}
+
+
+// A document's panel may claim the focus besides the paragraph in it, come first in canonical
+// order and be the last one reported. Its facts come in one round trip, and with them the search
+// beneath it when an earlier lookup learnt that it is a container.
+AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::inputWithin(qint64 pid,
+    const AccessibilityElement &found, Call &call)
+{
+    m_focused = found;
+    const auto learnt = m_table.rememberedRole(found);
+    const bool searchAhead = learnt && isContainerRole(*learnt);
+    QList<Call::Answer> extra;
+    const Facts facts = read(call, found, factState | factRole,
+                             searchAhead ? QList<QDBusMessage>{stateSearch(call, found, {stateFocused, stateEditable})}
+                                         : QList<QDBusMessage>{},
+                             &extra);
+    const auto state = facts.answers.value(factState);
+    const auto words = state.status == AXError::success && state.args.size() == 1 ? states(state.args[0])
+                                                                                  : std::nullopt;
+    std::optional<uint> role = facts.recalledRole;
+    if (const auto answer = facts.answers.value(factRole); answer.status == AXError::success && answer.args.size() == 1)
+        role = basic<uint>(answer.args[0]);
+    // What cannot be told now is left to the reader, which asks again. A list or a table may
+    // hold more objects than any search should visit.
+    if (!words || !role || hasState(*words, stateEditable) || isTextRole(*role) || !isContainerRole(*role)
+        || hasState(*words, stateManagesDescendants))
+        return {AXError::success, found};
+    const auto beneath = searchAhead ? extra.value(0, Call::Answer{AXError::failure, {}})
+                                     : call.invokeAll({stateSearch(call, found, {stateFocused, stateEditable})})
+                                           .value(0, Call::Answer{AXError::failure, {}});
+    if (beneath.status == AXError::cannotComplete) {
+        qCDebug(lcAccessibility, "pid %lld (%s): the focused container %s did not answer its search for the input "
+                "beneath it", pid, qUtf8Printable(found.service), qUtf8Printable(found.path));
+        return {AXError::cannotComplete, std::nullopt};
+    }
+    const auto list = beneath.status == AXError::success && beneath.args.size() == 1 ? references(beneath.args[0])
+                                                                                      : std::nullopt;
+    // Only one of the application's own objects, other than the container, counts.
+    if (!list || list->isEmpty() || list->first().service != found.service || list->first().path == nullPath
+        || list->first().path == found.path)
+        return {AXError::success, found};
+    qCDebug(lcAccessibility, "pid %lld (%s): the focused %s is a container; the focused input beneath it is %s", pid,
+            qUtf8Printable(found.service), qUtf8Printable(found.path), qUtf8Printable(list->first().path));
+    m_focused = list->first();
+    return {AXError::success, list->first()};
 }
 
 
@@ -229,14 +293,11 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::searchFocus(const 
             && awaitGrabLoss(call, app, report->path))
             return {AXError::success, reported};
     }
-    QDBusArgument rule;
-    rule.beginStructure();
-    rule << QList<int>{int(1u << stateFocused), 0} << collectionMatchAll << QMap<QString, QString>()
-         << collectionMatchAll << QList<int>() << collectionMatchAll << QStringList() << collectionMatchAll << false;
-    rule.endStructure();
-    const auto matches = call.invoke(app.service, app.path, QStringLiteral("org.a11y.atspi.Collection"),
-                                     QStringLiteral("GetMatches"),
-                                     {QVariant::fromValue(rule), collectionSortCanonical, 1, true});
+    const auto matches = call.invokeAll({stateSearch(call, app, {stateFocused})})
+                             .value(0, Call::Answer{AXError::failure, {}});
+    if (matches.status == AXError::cannotComplete)
+        qCDebug(lcAccessibility, "%s: its search for the focused state did not answer within the call's time",
+                qUtf8Printable(app.service));
     if (matches.status == AXError::success) {
         const auto found = matches.args.size() == 1 ? references(matches.args[0]) : std::nullopt;
         if (!found)

@@ -23,6 +23,7 @@ inline const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Access
 inline const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
 inline const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+inline const QString collectionInterface = QStringLiteral("org.a11y.atspi.Collection");
 inline const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
 inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 inline const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
@@ -33,6 +34,15 @@ constexpr uint rolePasswordText = 40;
 constexpr uint roleScrollPane = 49;
 constexpr uint roleText = 61;
 constexpr uint roleEntry = 79;
+// Containers that may hold the focused input while they claim the focus themselves.
+constexpr uint roleFiller = 20;
+constexpr uint roleLayeredPane = 30;
+constexpr uint rolePanel = 39;
+constexpr uint roleRootPane = 46;
+constexpr uint roleSplitPane = 53;
+constexpr uint roleViewport = 68;
+constexpr uint roleSection = 85;
+constexpr uint roleDocumentText = 94;
 constexpr uint stateActive = 1;
 constexpr uint stateEditable = 7;
 constexpr uint stateFocused = 12;
@@ -65,6 +75,32 @@ constexpr qsizetype maxWalkWindows = 32;
 inline QString timeoutKey(const AccessibilityElement &element)
 {
     return element.service + QLatin1Char(' ') + element.path + QLatin1Char(' ') + QString::number(element.pid);
+}
+
+// The roles the reader takes for a text input whatever their states.
+inline bool isTextRole(uint role)
+{
+    return role == roleEntry || role == rolePasswordText || role == roleText || role == roleComboBox;
+}
+
+// A plain container, whose tree is small enough to search: not a web page, a spreadsheet or a
+// list, which may hold many thousands of objects.
+inline bool isContainerRole(uint role)
+{
+    switch (role) {
+    case roleFiller:
+    case roleLayeredPane:
+    case rolePanel:
+    case roleRootPane:
+    case roleScrollPane:
+    case roleSplitPane:
+    case roleViewport:
+    case roleSection:
+    case roleDocumentText:
+        return true;
+    default:
+        return false;
+    }
 }
 
 inline QString roleName(uint role)

@@ -1,5 +1,6 @@
 #include "core/Services/FocusedInputLocator.h"
 #include "core/Services/AccessibilityElementSession.h"
+#include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "tests/platform/accessibility/FakeAtSpiProcess.h"
 #include "tests/support/AccessibilityTestBus.h"
@@ -140,6 +141,8 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
     } cases[] = {
         {{}, false, 2},
         {{QStringLiteral("--no-collection")}, true, 1},
+        // The focused panel found first: its facts with the search beneath it, then the entry's.
+        {{QStringLiteral("--focused-container")}, false, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.options.join(QLatin1Char(' '))));
@@ -251,6 +254,59 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
         }
     }
     EXPECT_FALSE(timedOut);
+}
+
+TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
+{
+    // As a word processor's document does, a panel claims the focus besides the text in it and
+    // comes first in the application's order; its report may also be the last one. The focused
+    // input beneath it is the answer, found in the same lookup; a panel with nothing focused and
+    // editable beneath it stays what it is, no text input.
+    const QString rootSearch = QStringLiteral("org.a11y.atspi.Collection.GetMatches /org/a11y/atspi/accessible/root");
+    const QString panelSearch = QStringLiteral("org.a11y.atspi.Collection.GetMatches /org/a11y/atspi/accessible/panel");
+    struct Case {
+        const char *name;
+        QByteArray command;
+        bool followReports;
+        Outcome expected;
+    } cases[] = {
+        {"found by the search", {}, false, fakeCaret},
+        {"the last report", "report 1 panel", true, fakeCaret},
+        {"nothing focused beneath", "blur", false, Outcome::unavailable(Failure::unsupportedElement)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeAtSpiProcess fake({QStringLiteral("--focused-container")});
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        if (c.followReports) {
+            table.startFocusTracking();
+            ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+        }
+        if (!c.command.isEmpty()) {
+            ASSERT_TRUE(fake.command(c.command));
+        }
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                    FocusedInputLocator::maxBudget);
+        const auto api = table.api();
+        int marks = 0;
+        // Until the report has come in; a loaded machine may also let a call run out of time.
+        std::optional<Outcome> outcome;
+        QStringList calls;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const auto before = markCalls(api, fake, marks, true);
+                outcome = lookUp(locator, fake.pid());
+                const auto after = markCalls(api, fake, marks, true);
+                calls = fake.calls().mid(before, after - before - 1);
+                return outcome == c.expected && (!c.followReports || !calls.contains(rootSearch));
+            },
+            20000))
+            << qPrintable(outcome ? describe(*outcome) : QStringLiteral("none")) << "\n"
+            << qPrintable(calls.join(QLatin1Char('\n')));
+        EXPECT_TRUE(onlyGeometryAsked(calls));
+        EXPECT_TRUE(calls.contains(panelSearch)) << qPrintable(calls.join(QLatin1Char('\n')));
+    }
 }
 
 TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsItsFocusBack)

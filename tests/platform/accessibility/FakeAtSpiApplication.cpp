@@ -21,10 +21,15 @@
 //                      application's object, a pane of 5,000 children and an endless chain;
 //                      nothing has the focus
 //   --malformed        the window answers its children with a string
+//   --focused-container a focused panel that is no text input stands between the window and the
+//                      scroll pane, first in canonical order; only a search for the focused and
+//                      editable states, from the panel or above, names the entry
 //   --bus-address=A    the accessibility bus service hands out A instead of the session bus
 //   --serve-on=A       the registry and the application serve on the bus at A
 // Commands, one a line on its standard input, each answered "applied <command>":
-//   report <0|1>       the entry reports losing (0) or gaining (1) the focus; it keeps it
+//   report <0|1> [panel]  the entry (or the panel) reports losing (0) or gaining (1) the focus;
+//                      it keeps it
+//   blur               the entry loses the focus without a word
 //   caret <N>          the caret moves to offset N
 //   nest               the scroll pane moves into a new one, which lies in a corner away from
 //                      the entry
@@ -52,6 +57,7 @@ const QString rootPath = base + QStringLiteral("/root");
 const QString windowPath = base + QStringLiteral("/window");
 const QString scrollPath = base + QStringLiteral("/scroll");
 const QString outerPath = base + QStringLiteral("/outer");
+const QString panelPath = base + QStringLiteral("/panel");
 const QString fieldPath = base + QStringLiteral("/field");
 const QString widePath = base + QStringLiteral("/wide");
 const QString chainPath = base + QStringLiteral("/chain");
@@ -113,6 +119,7 @@ public:
     bool inactive = false;
     bool hostile = false;
     bool malformed = false;
+    bool container = false;
     int caret = 3;
     bool focused = true;
     bool moved = false;
@@ -141,11 +148,13 @@ public:
             if (hostile)
                 return list({{appName, windowPath}, {appName, rootPath}, {QStringLiteral(":1.99999"), fieldPath},
                              {appName, widePath}, {appName, chainPath + QStringLiteral("/0")}, {appName, scrollPath}});
-            QList<Reference> children{{appName, nested ? outerPath : scrollPath}};
+            QList<Reference> children{{appName, container ? panelPath : nested ? outerPath : scrollPath}};
             if (moved)
                 children.append({appName, fieldPath});
             return list(children);
         }
+        if (path == panelPath)
+            return list(container ? QList<Reference>{{appName, nested ? outerPath : scrollPath}} : QList<Reference>{});
         if (path == scrollPath)
             return list(moved ? QList<Reference>{} : QList<Reference>{{appName, fieldPath}});
         if (path == outerPath)
@@ -213,16 +222,30 @@ public:
                 return true;
             if (noCollection)
                 return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
-            return reply({QVariant::fromValue(QList<Reference>{{appName, fieldPath}})});
+            // The states the rule asks for, in its first word: focused (12), and editable (7).
+            QList<int> wanted;
+            const auto rule = message.arguments().value(0).value<QDBusArgument>();
+            rule.beginStructure();
+            rule >> wanted;
+            const bool editable = !wanted.isEmpty() && (wanted[0] & (1 << 7));
+            QList<Reference> found;
+            const bool above = path == rootPath || path == windowPath || (container && path == panelPath);
+            if (container && !editable && (path == rootPath || path == windowPath))
+                found = {{appName, panelPath}};
+            else if (!editable || (above && focused && !hostile))
+                found = {{appName, fieldPath}};
+            return reply({QVariant::fromValue(found)});
         }
         if (member == QLatin1String("org.freedesktop.DBus.Properties.Get")) {
             const QString name = message.arguments().value(1).toString();
             if (name == QLatin1String("CaretOffset") && path == fieldPath)
                 return reply({QVariant::fromValue(QDBusVariant(caret))});
             if (name == QLatin1String("Parent")) {
+                const QString top = container ? panelPath : windowPath;
                 const Reference parent = path == fieldPath    ? Reference{appName, moved ? windowPath : scrollPath}
-                                       : path == scrollPath  ? Reference{appName, nested ? outerPath : windowPath}
-                                       : path == outerPath   ? Reference{appName, windowPath}
+                                       : path == scrollPath  ? Reference{appName, nested ? outerPath : top}
+                                       : path == outerPath   ? Reference{appName, top}
+                                       : path == panelPath   ? Reference{appName, windowPath}
                                        : path == windowPath  ? Reference{appName, rootPath}
                                                              : Reference{registryName, QStringLiteral("/org/a11y/atspi/null")};
                 return reply({QVariant::fromValue(QDBusVariant(QVariant::fromValue(parent)))});
@@ -233,6 +256,7 @@ public:
             return reply({path == fieldPath                           ? 79u
                           : path == scrollPath || path == outerPath ? 49u
                           : path == windowPath                      ? 23u
+                          : path == panelPath                       ? 39u
                                                                     : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
             // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
@@ -240,6 +264,7 @@ public:
                                                                       : std::initializer_list<int>{7, 8, 11, 12, 25, 30})
                               : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
                                                                        : std::initializer_list<int>{1, 8, 25, 30})
+                              : path == panelPath  ? stateSet({8, 11, 12, 25, 30})
                                                    : stateSet({8, 25, 30});
             reply({QVariant::fromValue(states)});
             if (path == fieldPath && untoldLoss)
@@ -291,13 +316,14 @@ int main(int argc, char **argv)
     objects.inactive = args.contains(QStringLiteral("--inactive"));
     objects.hostile = args.contains(QStringLiteral("--hostile"));
     objects.malformed = args.contains(QStringLiteral("--malformed"));
+    objects.container = args.contains(QStringLiteral("--focused-container"));
     objects.busAddress = option(QStringLiteral("--bus-address"));
     if (objects.busAddress.isEmpty())
         objects.busAddress = servedOn.isEmpty() ? sessionAddress : servedOn;
     objects.appName = application.baseService();
     objects.registryName = registry.baseService();
-    auto report = [&](int focused) {
-        auto event = QDBusMessage::createSignal(fieldPath, QStringLiteral("org.a11y.atspi.Event.Object"),
+    auto report = [&](int focused, const QString &path = fieldPath) {
+        auto event = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
                                                 QStringLiteral("StateChanged"));
         event << QStringLiteral("focused") << focused << 0 << QVariant::fromValue(QDBusVariant(0))
               << QVariant::fromValue(QVariantMap());
@@ -339,7 +365,9 @@ int main(int argc, char **argv)
             pending.remove(0, end + 1);
             const QList<QByteArray> words = line.split(' ');
             if (words.value(0) == "report")
-                report(words.value(1).toInt());
+                report(words.value(1).toInt(), words.value(2) == "panel" ? panelPath : fieldPath);
+            else if (words.value(0) == "blur")
+                objects.focused = false;
             else if (words.value(0) == "caret")
                 objects.caret = words.value(1).toInt();
             else if (words.value(0) == "move")
