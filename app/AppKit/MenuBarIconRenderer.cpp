@@ -1,6 +1,8 @@
 #include "app/AppKit/MenuBarIconRenderer.h"
 
+#include "core/Views/ClipboardGuidanceStyle.h"
 #include "core/Views/GettingStartedHighlightPulse.h"
+#include "core/Views/SymbolImage.h"
 
 #include <QFile>
 #include <QIcon>
@@ -82,13 +84,14 @@ QImage themeSymbolImage()
 
 QImage titleImage(const QColor &color)
 {
+    // Drawn, not written: no font of a plain desktop holds the clipboard pictograph.
+    ClipboardGuidanceStyle::loadSymbols();
     QImage image = logicalImage(QSizeF(iconHeight, iconHeight));
     QPainter painter(&image);
-    QFont font = painter.font();
-    font.setPixelSize(14);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRectF(0, 0, iconHeight, iconHeight), Qt::AlignCenter, QString::fromUcs4(U"\U0001F4CB", 1));
+    const double side = 14;
+    const QPixmap symbol = SymbolImage::pixmap(SymbolName("doc.on.clipboard"), side, color, scale);
+    painter.drawPixmap(QRectF((iconHeight - side) / 2, (iconHeight - side) / 2, side, side), symbol,
+                       QRectF(symbol.rect()));
     return image;
 }
 

@@ -23,7 +23,7 @@ QImage loadTemplateImage(const QString &name);
 QImage resizedToIconHeight(const QImage &image);
 // The desktop theme's clipboard symbol as an 18-point template, or a null image.
 QImage themeSymbolImage();
-// The U+1F4CB pictograph drawn as the item's title when no artwork exists.
+// The clipboard symbol drawn as the item's title when no artwork exists.
 QImage titleImage(const QColor &color);
 
 // Every opaque pixel of `image` takes `color`; transparent pixels stay transparent.

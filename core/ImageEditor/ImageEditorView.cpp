@@ -6,6 +6,7 @@
 #include "core/ImageEditor/ImageEditorLoupe.h"
 #include "core/Preview/PreviewSaveIcon.h"
 #include "core/Views/ShortcutHint.h"
+#include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 
 #include <QBoxLayout>
@@ -254,8 +255,18 @@ ImageEditorView::ImageEditorView(ImageEditorSession *session, const PreviewStyle
     status->setSpacing(12);
     auto *left = new QVBoxLayout;
     left->setSpacing(5);
-    m_lockedCaption = new QLabel(QStringLiteral("\U0001F512 ") + m_label(QStringLiteral("selected_color")), statusHost);
-    left->addWidget(m_lockedCaption);
+    // The padlock is drawn: no font of a plain desktop holds the character.
+    m_lockedRow = new QWidget(statusHost);
+    m_lockedRow->setObjectName(QStringLiteral("lockedCaption"));
+    auto *lockedRow = new QHBoxLayout(m_lockedRow);
+    lockedRow->setContentsMargins(0, 0, 0, 0);
+    lockedRow->setSpacing(4);
+    m_lockedSymbol = new QLabel(m_lockedRow);
+    m_lockedSymbol->setObjectName(QStringLiteral("lockedSymbol"));
+    lockedRow->addWidget(m_lockedSymbol, 0, Qt::AlignVCenter);
+    m_lockedCaption = new QLabel(m_label(QStringLiteral("selected_color")), m_lockedRow);
+    lockedRow->addWidget(m_lockedCaption, 1, Qt::AlignVCenter);
+    left->addWidget(m_lockedRow);
     m_readout = group(statusHost, m_readoutLayout, QBoxLayout::LeftToRight, 10);
     m_readout->setObjectName(QStringLiteral("readout"));
     auto *valueRow = new QHBoxLayout;
@@ -406,6 +417,8 @@ void ImageEditorView::applyStyle()
         secondary.setColor(QPalette::WindowText, style.secondary);
         label->setPalette(secondary);
     }
+    m_lockedSymbol->setPixmap(SymbolImage::pixmap(SymbolName("lock.fill"), base.pointSizeF(),
+                                                  style.secondary, devicePixelRatioF()));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(std::max(12 + style.scale, 1.0));
     m_colorValue->setFont(mono);
@@ -584,7 +597,7 @@ void ImageEditorView::refresh()
 
     m_eyedropperRow->setVisible(current == ImageEditorTool::eyedropper);
     m_eyedropperRow->setEnabled(!m_busy);
-    m_lockedCaption->setVisible(locked);
+    m_lockedRow->setVisible(locked);
     m_readout->setVisible(locked);
     m_pickHint->setVisible(!locked);
     if (locked) {

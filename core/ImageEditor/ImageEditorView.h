@@ -133,6 +133,8 @@ private:
     QWidget *m_busyIndicator = nullptr;
     QWidget *m_eyedropperRow = nullptr;
     QWidget *m_eyedropperStatus = nullptr;
+    QWidget *m_lockedRow = nullptr;
+    QLabel *m_lockedSymbol = nullptr;
     QLabel *m_lockedCaption = nullptr;
     QWidget *m_readout = nullptr;
     QBoxLayout *m_readoutLayout = nullptr;
