@@ -1,12 +1,11 @@
 #include "base/FreedMemory.h"
 
+#include <QObject>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <malloc.h>
 
 #include <atomic>
-
 #include <mutex>
 
 namespace vanto {
@@ -27,14 +26,19 @@ void FreedMemory::release()
 
 void FreedMemory::releaseAfterDeletions()
 {
-    static std::atomic<bool> pending{false};
-    if (pending.exchange(true))
-        return;
-    // Posted after the deletions already asked for, so it comes once they are done.
-    QTimer::singleShot(0, [] {
-        pending = false;
-        QThreadPool::globalInstance()->start([] { release(); });
+    // The release rides on a deferred deletion of its own. Deferred deletions run in the order
+    // they were asked for, and only where the loop allows them, so this comes after the view's
+    // parts wherever they go; a queued call or timer would run first in a loop that holds the
+    // deletions back (a nested loop, processEvents).
+    static std::atomic<unsigned> latest{0};
+    const unsigned call = ++latest;
+    auto *marker = new QObject;
+    QObject::connect(marker, &QObject::destroyed, [call] {
+        // Calls made meanwhile share one release: the last one's.
+        if (call == latest.load())
+            QThreadPool::globalInstance()->start([] { release(); });
     });
+    marker->deleteLater();
 }
 
 } // namespace vanto

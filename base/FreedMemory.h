@@ -7,9 +7,9 @@ namespace vanto {
 namespace FreedMemory {
 void release();
 
-// The same, off the calling thread, once the deletions the event loop holds are done: for a
-// view that closes, whose parts go with deferred deletions. Calls made meanwhile share one
-// release. Needs a running event loop.
+// The same, off the calling thread, once the deferred deletions asked for before it are done:
+// for a view that closes, whose parts go with deleteLater(). Calls made meanwhile share one
+// release. Needs an event loop on the calling thread.
 void releaseAfterDeletions();
 } // namespace FreedMemory
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QObject>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cstdlib>
@@ -54,7 +56,9 @@ TEST(FreedMemoryTest, ReleasingFromManyThreadsAtOnceIsSafe)
     return -1;
 }
 
-// A view that held many small pieces, freed when it is deleted.
+// A view that held many small pieces, freed when it is deleted. Its deletion takes a while: it
+// lets the jobs already given to the pool end first, so that a release started before it is over
+// before the pieces go.
 class Pieces : public QObject {
 public:
     Pieces()
@@ -66,6 +70,7 @@ public:
     }
     ~Pieces() override
     {
+        QThreadPool::globalInstance()->waitForDone(10000);
         for (void *piece : m_pieces)
             std::free(piece);
     }
@@ -75,24 +80,39 @@ private:
 };
 
 // Freed in pieces below the heap's top, that memory stays with the allocator; a release asked
-// for as the view goes comes after its deferred deletion and gives it back.
+// for as the view goes comes after its deferred deletion and gives it back: whether the view
+// goes from outside any event, where only an explicit send runs deferred deletions (as in
+// QTest::qWaitFor), or from an event the loop handles.
 TEST(FreedMemoryTest, AReleaseAfterDeletionsGivesBackWhatADeletedViewHeld)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator owns the heap";
 #else
-    FreedMemory::release();
-    auto *view = new Pieces;
-    // Holds the heap's top above the pieces, as the rest of a program does.
-    static void *volatile above;
-    above = std::malloc(1024);
-    const qint64 held = residentBytes();
-    ASSERT_GT(held, 0);
-    view->deleteLater();
-    FreedMemory::releaseAfterDeletions();
-    EXPECT_TRUE(test::waitUntil([&] { return residentBytes() < held - 8 * (qint64(1) << 20); }))
-        << "resident " << residentBytes() << " against " << held << " while the view was there";
-    std::free(above);
+    for (const bool fromAnEvent : {false, true}) {
+        SCOPED_TRACE(fromAnEvent ? "from an event" : "from outside any event");
+        FreedMemory::release();
+        auto *view = new Pieces;
+        // Holds the heap's top above the pieces, as the rest of a program does.
+        static void *volatile above;
+        above = std::malloc(1024);
+        const qint64 held = residentBytes();
+        ASSERT_GT(held, 0);
+        bool closed = false;
+        const auto close = [view, &closed] {
+            view->deleteLater();
+            FreedMemory::releaseAfterDeletions();
+            closed = true;
+        };
+        if (fromAnEvent)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), close, Qt::QueuedConnection);
+        else
+            close();
+        EXPECT_TRUE(test::waitUntil([&] { return closed && residentBytes() < held - 8 * (qint64(1) << 20); }))
+            << "resident " << residentBytes() << " against " << held << " while the view was there";
+        std::free(above);
+        // The next round starts once this one's release is over.
+        QThreadPool::globalInstance()->waitForDone(10000);
+    }
 #endif
 }
 
