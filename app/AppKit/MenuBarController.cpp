@@ -150,7 +150,7 @@ void MenuBarController::loadIcon()
         m_defaultImage = QImage();
         m_buttonImage = QImage();
         m_currentIcon = MenuBarIconRenderer::titleImage(color);
-        m_statusItem.setIcon(QIcon(QPixmap::fromImage(m_currentIcon)));
+        m_statusItem.setIcon(m_currentIcon);
         return;
     }
     m_defaultImage = MenuBarIconRenderer::tintedImage(m_templateImage, color);
@@ -216,7 +216,7 @@ void MenuBarController::refreshIcon()
         return;
     const QColor accent = accentColor ? accentColor() : QApplication::palette().color(QPalette::Highlight);
     m_currentIcon = MenuBarIconRenderer::compose(m_buttonImage, m_badgeVisible, ringLevel(), accent);
-    m_statusItem.setIcon(QIcon(QPixmap::fromImage(m_currentIcon)));
+    m_statusItem.setIcon(m_currentIcon);
 }
 
 std::optional<double> MenuBarController::ringLevel() const
@@ -251,7 +251,9 @@ void MenuBarController::setGuidanceHighlighted(bool highlighted)
 
 void MenuBarController::updateRingAnimation()
 {
-    const bool pulse = m_guidanceHighlighted && m_isSetUp && m_pulse && !m_pulse->reduceMotion();
+    // Without a tray no frame is seen: the icon then holds its last one, and the program sleeps.
+    const bool pulse =
+        m_guidanceHighlighted && m_isSetUp && m_pulse && !m_pulse->reduceMotion() && m_statusItem.isAvailable();
     if (!pulse) {
         if (m_ringWorkItem) {
             m_ringWorkItem->cancel();

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -23,9 +25,60 @@ bool QtStatusItem::isAvailable() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void QtStatusItem::setIcon(const QIcon &icon)
+namespace {
+
+// The icon over one image, drawn and scaled afresh whenever asked. An icon made from a pixmap
+// keeps a copy of every size it drew in Qt's process-wide pixmap cache, under that pixmap's key:
+// each new picture (every flash, every ring frame) then stays there until the cache is full.
+class ImageIconEngine final : public QIconEngine {
+public:
+    explicit ImageIconEngine(QImage image)
+        : m_image(std::move(image))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(QRectF(rect), m_image);
+        painter->restore();
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const QSize points = (QSizeF(m_image.size()) / m_image.devicePixelRatio()).toSize();
+        return points.width() <= size.width() && points.height() <= size.height()
+            ? points
+            : points.scaled(size, Qt::KeepAspectRatio);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal) override
+    {
+        // `size` is in pixels here; the caller sets the pixmap's ratio.
+        if (m_image.isNull() || size.isEmpty())
+            return {};
+        const QSize pixels = m_image.size().scaled(size, Qt::KeepAspectRatio);
+        return QPixmap::fromImage(pixels == m_image.size()
+                                      ? m_image
+                                      : m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_image.size()}; }
+    QIconEngine *clone() const override { return new ImageIconEngine(m_image); }
+    QString key() const override { return QStringLiteral("vanto.image"); }
+    bool isNull() override { return m_image.isNull(); }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+void QtStatusItem::setIcon(const QImage &image)
 {
-    m_trayIcon.setIcon(icon);
+    m_trayIcon.setIcon(image.isNull() ? QIcon() : QIcon(new ImageIconEngine(image)));
 }
 
 void QtStatusItem::setToolTip(const QString &text)

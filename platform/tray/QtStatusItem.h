@@ -14,7 +14,7 @@ public:
     explicit QtStatusItem(QObject *parent = nullptr);
 
     bool isAvailable() const override;
-    void setIcon(const QIcon &icon) override;
+    void setIcon(const QImage &image) override;
     void setToolTip(const QString &text) override;
     void show() override;
     QRect geometry() const override;

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include <QIcon>
+#include <QImage>
 #include <QMetaType>
 #include <QObject>
 #include <QRect>
@@ -29,7 +29,8 @@ public:
 
     // False when the desktop has no tray to show the item in.
     virtual bool isAvailable() const = 0;
-    virtual void setIcon(const QIcon &icon) = 0;
+    // The icon as drawn; its device pixel ratio gives its size in points.
+    virtual void setIcon(const QImage &image) = 0;
     virtual void setToolTip(const QString &text) = 0;
     virtual void show() = 0;
     // Where the item is on screen, in global coordinates; empty when the tray does not say.

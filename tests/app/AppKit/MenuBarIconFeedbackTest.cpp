@@ -223,6 +223,26 @@ TEST(MenuBarIconFeedbackTest, GuidanceRingPulsesWhileHighlighted)
     EXPECT_GT(bar.time.pendingCount(), 0) << "pulsing again";
 }
 
+// With no tray to show the icon, the ring's frames woke the program ten times a second for
+// nothing: the ring then holds still and nothing is scheduled; a flash still ends.
+TEST(MenuBarIconFeedbackTest, WithoutATrayTheRingSchedulesNoFrames)
+{
+    MenuBarHarness bar;
+    bar.item.available = false;
+    bar.controller.setGuidanceHighlighted(true);
+    EXPECT_EQ(bar.time.pendingCount(), 0);
+    const int changes = bar.item.iconChanges;
+    bar.advance(1.0);
+    EXPECT_EQ(bar.item.iconChanges, changes);
+
+    bar.controller.flash(MenuBarController::systemBlue(), 0.4);
+    bar.advance(0);
+    EXPECT_TRUE(bar.controller.isFlashing());
+    bar.advance(0.4);
+    EXPECT_FALSE(bar.controller.isFlashing());
+    EXPECT_EQ(bar.time.pendingCount(), 0);
+}
+
 TEST(MenuBarIconFeedbackTest, TintKeepsTransparentPixelsAndBadgeSitsAtTheTrailingEdge)
 {
     const QImage artwork = MenuBarIconRenderer::loadTemplateImage(QStringLiteral("MenuBarIcon"));

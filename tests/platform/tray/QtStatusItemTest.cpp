@@ -15,17 +15,23 @@
 
 #include <xcb/xcb.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 
 using namespace vanto;
 
 namespace {
 
-QIcon squareIcon()
+QImage squareIcon()
 {
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::black);
-    return QIcon(pixmap);
+    QImage image(22, 22, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    return image;
 }
 
 QStringList xdotool(const QStringList &arguments)
@@ -56,6 +62,40 @@ QString windowUnderPointer()
     }
     xcb_disconnect(connection);
     return found;
+}
+
+// The colour the screen shows at a point (the root window's contents, as the server has them).
+QColor screenColour(QPoint point)
+{
+    const QByteArray display = test::testDisplay()->display().toLocal8Bit();
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    QColor colour;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(point.x()), int16_t(point.y()), 1, 1,
+                          ~0u),
+            nullptr);
+        if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) >= 4) {
+            const uint8_t *pixel = xcb_get_image_data(reply);
+            colour = QColor(pixel[2], pixel[1], pixel[0]);
+        }
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return colour;
+}
+
+// The bytes this process's allocator hands out now.
+qint64 allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 // The item in a real tray (trayer) on the private display.
@@ -132,4 +172,36 @@ TEST(QtStatusItemTest, ReportsClicksOnTheTrayIcon)
     ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }));
     EXPECT_LT((menu.geometry().topLeft() - harness.item.geometry().center()).manhattanLength(), 200);
     menu.close();
+}
+
+// Each new icon is drawn in the tray and then let go: a tray icon changed a few hundred times (a
+// flash per copy) holds no more than its last picture. An icon made from a pixmap left a copy of
+// every picture it drew in Qt's pixmap cache, about 2 KB each, until the cache was full.
+TEST(QtStatusItemTest, AnIconThatWasReplacedHoldsNothing)
+{
+    TrayHarness harness;
+    ASSERT_TRUE(harness.start()) << "the item did not appear in the tray";
+    const QPoint centre = harness.item.geometry().center();
+    // Colours apart enough that one never passes for the next.
+    const auto colour = [](int i) { return QColor(40 + (i * 37) % 180, 40 + (i * 11) % 180, 200 - i % 160); };
+    const auto show = [&](int i) {
+        QImage image(44, 44, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(colour(i));
+        harness.item.setIcon(image);
+        return test::waitUntil([&] {
+            const QColor shown = screenColour(centre);
+            return shown.isValid() && std::abs(shown.red() - colour(i).red()) <= 2
+                && std::abs(shown.green() - colour(i).green()) <= 2 && std::abs(shown.blue() - colour(i).blue()) <= 2;
+        });
+    };
+    // What the first drawings set up once is not counted.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(show(i)) << "icon " << i << " was not drawn in the tray";
+    const qint64 before = allocatedBytes();
+    const int icons = 300;
+    for (int i = 20; i < 20 + icons; ++i)
+        ASSERT_TRUE(show(i)) << "icon " << i << " was not drawn in the tray";
+    const qint64 growth = allocatedBytes() - before;
+    EXPECT_LT(growth, 100 * 1024) << growth / icons << " bytes kept per icon";
 }

@@ -16,9 +16,9 @@ public:
     using StatusItem::StatusItem;
 
     bool isAvailable() const override { return available; }
-    void setIcon(const QIcon &icon) override
+    void setIcon(const QImage &image) override
     {
-        this->icon = icon;
+        icon = image;
         ++iconChanges;
     }
     void setToolTip(const QString &text) override { toolTip = text; }
@@ -34,12 +34,12 @@ public:
     {
         emit clicked(StatusItemClick{button, controlHeld});
     }
-    // The icon as the tray would draw it at its size (18 points high, at twice the pixels).
-    QImage iconImage() const { return icon.pixmap(QSize(18, 18), 2.0).toImage(); }
+    // The icon as the tray would draw it (18 points high, at twice the pixels).
+    QImage iconImage() const { return icon; }
 
     bool available = true;
     bool shown = false;
-    QIcon icon;
+    QImage icon;
     int iconChanges = 0;
     QString toolTip;
     QRect itemGeometry;
