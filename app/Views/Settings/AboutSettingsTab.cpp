@@ -159,9 +159,12 @@ QSize AboutRowTexts::sizeHint() const
 
 QSize AboutRowTexts::minimumSizeHint() const
 {
-    // Narrower than a word is never useful; below the natural width the texts wrap.
+    // Narrower than a word is never useful; below the natural width the texts wrap. The height
+    // is that of one line each, as a wrapping label's: the layout asks heightForWidth at the
+    // width it gives, and a minimum taken at the least width would make the page that much
+    // taller than its content.
     const int width = std::min(sizeHint().width(), 80);
-    return QSize(width, heightForWidth(width));
+    return QSize(width, heightForWidth(QWIDGETSIZE_MAX));
 }
 
 int AboutRowTexts::heightForWidth(int width) const

@@ -424,6 +424,8 @@ void SettingsContainerView::showSection()
     m_currentTab = makeTab(section);
     static_cast<QVBoxLayout *>(m_contentStack->layout())->insertWidget(0, m_currentTab);
     m_currentTab->show();
+    // Each category opens at its top: the position reached on the last one means nothing here.
+    m_contentScroll->verticalScrollBar()->setValue(0);
 }
 
 SettingsTabView *SettingsContainerView::makeTab(SettingsCategory category)

@@ -13,6 +13,7 @@
 #include "tests/support/Wait.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -125,6 +127,55 @@ TEST(SettingsContainerViewTest, TheAccessibilityRequestBringsTheContentToItsTop)
     world.h.navigation->openAccessibilityPermissionSettings();
     EXPECT_EQ(scroll->value(), 0);
     EXPECT_EQ(world.h.navigation->mode(), MainViewMode::settings(SettingsCategory::general));
+}
+
+namespace {
+
+// Lets the scroll areas take in what the last change asked of the layouts.
+void settle()
+{
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// The lowest edge of what the page draws, in its own coordinates.
+int contentBottom(const QWidget *page, const QWidget *tab)
+{
+    int bottom = 0;
+    for (const QWidget *child : tab->findChildren<QWidget *>()) {
+        if (child->isVisibleTo(page) && !child->size().isEmpty())
+            bottom = std::max(bottom, child->mapTo(page, QPoint(0, child->height())).y());
+    }
+    return bottom;
+}
+
+} // namespace
+
+// Scrolled to its end, a page hands no position to the next: each category opens at its top, and
+// at its end every page shows its last row above the bottom margin, never blank space.
+TEST(SettingsContainerViewTest, EachCategoryOpensAtItsTopAndNoPageScrollsPastItsContent)
+{
+    ContainerWorld world;
+    // Every click below changes the category.
+    world.h.navigation->openSettings(SettingsCategory::about);
+    QScrollBar *scroll = world.container->contentScroll()->verticalScrollBar();
+    for (const char *scale : {"Small", "Normal", "Large"}) {
+        SCOPED_TRACE(scale);
+        world.h.settings->setFontSizeScale(QString::fromLatin1(scale));
+        world.container->resize(int(SettingsLayout::windowWidth(world.h.settings->fontScaleOffset())), 560);
+        for (SettingsCategory category : allSettingsCategories()) {
+            SCOPED_TRACE(rawValue(category).toStdString());
+            settle();
+            scroll->setValue(scroll->maximum());
+            world.click(world.container->tab(category));
+            settle();
+            EXPECT_EQ(scroll->value(), 0);
+            const QWidget *page = world.container->contentScroll()->widget();
+            const int viewport = world.container->contentScroll()->viewport()->height();
+            const int needed = contentBottom(page, world.container->currentTab()) + 22;
+            EXPECT_LE(page->height(), std::max(viewport, needed + 1)) << "viewport " << viewport << ", content " << needed;
+        }
+    }
 }
 
 TEST(SettingsContainerViewTest, TheBarAndItsTabsGrowWithTheTextSize)
