@@ -215,7 +215,9 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     auto *lockTexts = column(3);
     auto *lockTitle = new QHBoxLayout;
     lockTitle->setSpacing(6);
-    lockTitle->addWidget(text("history.access.lock", "Lock Clipboard History", 13, QFont::Medium, primary));
+    SettingsLabel *lockTitleText = text("history.access.lock", "Lock Clipboard History", 13, QFont::Medium, primary);
+    lockTitleText->setPrefersOneLine(true);
+    lockTitle->addWidget(lockTitleText);
     m_infoButton = new QPushButton;
     m_infoButton->setObjectName(QStringLiteral("infoButton"));
     m_infoButton->setFlat(true);
@@ -274,6 +276,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, Services services,
     m_builtInHeader = new PrivacySettingsTabDisclosure(o);
     m_builtInHeader->labelRow()->addWidget(new SettingsIcon(SymbolName("lock.shield"), o, secondary, false));
     m_builtInTitle = text("settings.privacy.builtin_apps", "Built-in Protected Apps", 13, QFont::DemiBold, primary);
+    m_builtInTitle->setPrefersOneLine(true);
     m_builtInHeader->labelRow()->addWidget(m_builtInTitle, 0, Qt::AlignVCenter);
     m_builtInHeader->labelRow()->addStretch(1);
     const auto &catalogue = ProtectedApplicationCatalog::applications();

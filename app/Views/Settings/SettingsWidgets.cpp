@@ -55,6 +55,23 @@ double SettingsLabel::fontSize() const
     return SettingsLayout::fontSize(font());
 }
 
+void SettingsLabel::setPrefersOneLine(bool prefers)
+{
+    m_prefersOneLine = prefers;
+    updateGeometry();
+}
+
+QSize SettingsLabel::sizeHint() const
+{
+    // A wrapping QLabel asks for a fraction of its text's width, so beside a stretch it wraps
+    // however much room the row has.
+    if (!m_prefersOneLine || !wordWrap())
+        return QLabel::sizeHint();
+    const QMargins margins = contentsMargins();
+    const int width = QFontMetrics(font()).horizontalAdvance(text()) + 2 * margin() + margins.left() + margins.right() + 1;
+    return QSize(width, heightForWidth(width));
+}
+
 void SettingsLabel::paintEvent(QPaintEvent *event)
 {
     // The token resolves where the label is drawn; the palette only changes when it must, since

@@ -38,10 +38,15 @@ public:
     // The size that follows the text size; a fixed label ignores it.
     void setFontScaleOffset(double offset);
     void setFixedSize(bool fixed) { m_fixed = fixed; }
+    // A wrapping label beside free space: it asks for its whole text on one line and wraps
+    // only when the row is narrower than that.
+    void setPrefersOneLine(bool prefers);
     void setColor(const DynamicColor &color);
     double baseSize() const { return m_baseSize; }
     // The size drawn, in points.
     double fontSize() const;
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,6 +56,7 @@ private:
     QFont::Weight m_weight;
     DynamicColor m_color;
     bool m_fixed = false;
+    bool m_prefersOneLine = false;
 };
 
 // A symbol drawn in one colour, `size` points square.

@@ -216,6 +216,8 @@ ShortcutsSettingsTab::ShortcutsSettingsTab(AppSettings &settings, ShortcutRecord
         card->addRow(body);
         m_cards.append(body);
         groupStack->addWidget(card);
+        // Top-aligned beside the other group: the taller one's extra height is left below.
+        groupStack->addStretch(1);
         return groupStack;
     };
     const QString up = QString::fromUtf8("↑"), down = QString::fromUtf8("↓"), right = QString::fromUtf8("→"),

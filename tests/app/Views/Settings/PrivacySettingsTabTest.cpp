@@ -2,6 +2,7 @@
 
 #include "app/Models/AppSettings.h"
 #include "app/Models/LaunchAtLoginManager.h"
+#include "app/Views/Settings/SettingsLayout.h"
 #include "core/Models/ProtectedApplicationCatalog.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/workspace/WorkspaceDesktopEntries.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vanto;
@@ -303,4 +305,28 @@ TEST(PrivacySettingsTabTest, TheBuiltInListShowsLinuxIdentifiersUnderAWholeDiscl
         EXPECT_FALSE(shown.contains(QLatin1String(elsewhere))) << elsewhere;
     for (const char *here : {"1password", "org.keepassxc.KeePassXC", "keepassxc", "com.bitwarden.desktop"})
         EXPECT_TRUE(shown.contains(QLatin1String(here))) << here;
+}
+
+// Titles with room beside them stay on one line at the panel's width: "Built-in Protected Apps"
+// beside its count, "Lock Clipboard History" beside its information button.
+TEST(PrivacySettingsTabTest, TitlesWithRoomBesideThemKeepToOneLine)
+{
+    for (const char *size : {"Small", "Normal", "Large"}) {
+        SCOPED_TRACE(size);
+        PrivacyWorld world;
+        world.settings->setFontSizeScale(QString::fromLatin1(size));
+        PrivacySettingsTab tab(*world.settings, world.privacyServices);
+        // The page's width in the panel, less its margins and a scroll bar.
+        const int width = int(SettingsLayout::windowWidth(world.settings->fontScaleOffset())) - 2 * 28 - 16;
+        tab.resize(width, std::max(tab.heightForWidth(width), tab.sizeHint().height()));
+        tab.show();
+        QCoreApplication::processEvents();
+        for (const SettingsLabel *title : {tab.builtInTitle(), tab.findChild<SettingsLabel *>(QStringLiteral("history.access.lock"))}) {
+            ASSERT_NE(title, nullptr);
+            SCOPED_TRACE(title->text().toStdString());
+            const QFontMetrics metrics(title->font());
+            EXPECT_GE(title->width(), metrics.horizontalAdvance(title->text())) << "at a page " << width << " wide";
+            EXPECT_LT(title->height(), 2 * metrics.lineSpacing());
+        }
+    }
 }

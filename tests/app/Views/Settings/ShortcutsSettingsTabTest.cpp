@@ -3,6 +3,7 @@
 #include "app/Models/AppSettings.h"
 #include "app/Models/LaunchAtLoginManager.h"
 #include "app/Views/KeyCapView.h"
+#include "app/Views/Settings/SettingsLayout.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 using namespace vanto;
@@ -144,4 +146,55 @@ TEST(ShortcutsSettingsTabTest, ReferenceKeyCapsAreAsWideAsTheirKeys)
     }));
     for (const KeyCapView *cap : caps)
         EXPECT_GE(cap->width(), cap->sizeHint().width()) << cap->key().toStdString();
+}
+
+// The two reference groups stand top-aligned side by side at the width the panel gives them,
+// whichever of them is taller: captions, cards and first rows on the same lines.
+TEST(ShortcutsSettingsTabTest, TheReferenceGroupsAreTopAlignedSideBySide)
+{
+    for (const char *textSize : {"Small", "Normal", "Large"}) {
+        SCOPED_TRACE(textSize);
+        TabWorld world(textSize);
+        // The page's width in the panel, less its margins and a scroll bar.
+        const int width = int(SettingsLayout::windowWidth(world.settings->fontScaleOffset())) - 2 * 28 - 16;
+        world.tab->resize(width, std::max(world.tab->heightForWidth(width), world.tab->sizeHint().height()));
+        world.tab->show();
+        const QList<SettingsLabel *> captions = world.tab->groupCaptions();
+        const QList<QWidget *> cards = world.tab->groupCards();
+        ASSERT_EQ(captions.size(), 2);
+        ASSERT_EQ(cards.size(), 2);
+        ASSERT_TRUE(test::waitUntil([&] { return cards.at(1)->height() > 0; }));
+        const auto top = [&](const QWidget *widget) { return widget->mapTo(world.tab.get(), QPoint(0, 0)).y(); };
+        const auto firstRowTop = [&](const QWidget *card) {
+            int least = std::numeric_limits<int>::max();
+            for (const SettingsLabel *label : card->findChildren<SettingsLabel *>())
+                least = std::min(least, top(label));
+            return least;
+        };
+        EXPECT_EQ(top(captions.at(1)), top(captions.at(0)));
+        EXPECT_EQ(captions.at(1)->height(), captions.at(0)->height());
+        EXPECT_EQ(top(cards.at(1)), top(cards.at(0)));
+        EXPECT_EQ(firstRowTop(cards.at(1)), firstRowTop(cards.at(0)));
+    }
+}
+
+// "Record Shortcut" carries a record mark, not what reads as a radio button: its symbol is one
+// solid disc, no dot inside a ring.
+TEST(ShortcutsSettingsTabTest, TheRecordButtonsSymbolIsOneSolidDisc)
+{
+    TabWorld world;
+    const QPushButton *record = world.tab->recorderView()->recordButton();
+    const QImage symbol = record->icon().pixmap(QSize(48, 48)).toImage();
+    ASSERT_FALSE(symbol.isNull());
+    // From the centre outwards along the middle row: drawn, then clear, and never drawn again.
+    const int y = symbol.height() / 2;
+    bool left = false;
+    int drawn = 0;
+    for (int x = symbol.width() / 2; x < symbol.width(); ++x) {
+        const bool ink = symbol.pixelColor(x, y).alpha() > 128;
+        EXPECT_FALSE(ink && left) << "drawn again at " << x;
+        left = left || (!ink && drawn > 0);
+        drawn += ink ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 0);
 }
