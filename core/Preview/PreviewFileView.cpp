@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedLayout>
@@ -73,6 +74,28 @@ PreviewNameLabel *cardLine(QWidget *parent, const QColor &text)
     colour(label, text);
     return label;
 }
+
+// The card's icon gives way first when the card is short (the picker above it, a larger text
+// size): it is drawn smaller, whole, before any line of the card loses its bottom.
+class CardIcon : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap icon = pixmap();
+        if (icon.isNull())
+            return;
+        const QSizeF full = QSizeF(icon.size()) / icon.devicePixelRatio();
+        const QSizeF shown = full.scaled(QSizeF(size()).boundedTo(full), Qt::KeepAspectRatio);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), icon,
+                           QRectF(icon.rect()));
+    }
+};
 
 // The file picker: it shows a long file name with its middle left out, and is as narrow as its
 // column, whatever the names it lists.
@@ -134,7 +157,7 @@ FilePreviewContentView::FilePreviewContentView(const QString &unavailableLabel, 
     , m_text(new QPlainTextEdit(this))
     , m_image(new PreviewImageView(QImage(), this))
     , m_card(new QWidget(this))
-    , m_cardIcon(new QLabel(m_card))
+    , m_cardIcon(new CardIcon(m_card))
     , m_unavailable(makeUnavailableNotice(this, unavailableLabel, style))
 {
     // The panel's key handling leaves keys to anything inside.

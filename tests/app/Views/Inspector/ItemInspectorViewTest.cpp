@@ -11,6 +11,7 @@
 #include "tests/app/Views/Inspector/InspectorTestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +227,57 @@ TEST(ItemInspectorViewTest, LongNamesKeepToTheColumn)
             if (shown) {
                 EXPECT_GE(shown->shownLines().size(), 2);
                 EXPECT_EQ(shown->shownLines().join(QString()), host);
+            }
+        }
+    }
+}
+
+// A long file name's lines are drawn whole at every text size, with the picker above or without:
+// the card's title over a file's card, the card's other lines, and the name under a text file's
+// source or under the card. Each gets the height all its lines need, inside the preview box.
+TEST(ItemInspectorViewTest, AFileNamesLinesAreShownWhole)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<QUrl> files;
+    for (const char *name : {"a-long-file-name-with-descenders-going-past-one-line.txt",
+                             "a-long-file-name-with-descenders-going-past-one-line.pdf"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 text\n");
+        files << QUrl::fromLocalFile(file.fileName());
+    }
+    InspectorWorld world;
+    for (const QString &scale : {QStringLiteral("Small"), QStringLiteral("Normal"), QStringLiteral("Large")}) {
+        world.h.settings->setFontSizeScale(scale);
+        for (const QUrl &url : files) {
+            for (const bool picker : {false, true}) {
+                SCOPED_TRACE((scale + u' ' + url.fileName() + (picker ? u'+' : u' ')).toStdString());
+                const QList<QUrl> urls = picker ? QList<QUrl>{url, files.at(0)} : QList<QUrl>{url};
+                const ClipboardItem item = world.capture(Payload::File{FileReferenceCodec::encode(urls), url.fileName(), 4});
+                std::unique_ptr<ItemInspectorView> view(makeInspector(world, item));
+                PreviewFileView *preview = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    preview = view->preview() ? qobject_cast<PreviewFileView *>(view->preview()->content()) : nullptr;
+                    return preview && (preview->content()->shown() == FilePreviewContentView::Shown::text
+                                       || preview->content()->shown() == FilePreviewContentView::Shown::card);
+                }));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(preview->picker()->isVisible(), picker);
+                int names = 0;
+                for (const PreviewNameLabel *label : preview->findChildren<PreviewNameLabel *>()) {
+                    if (!label->isVisible())
+                        continue;
+                    SCOPED_TRACE(label->text().toStdString());
+                    names += label->text() == url.fileName() ? 1 : 0;
+                    const int needed = label->heightForWidth(label->width());
+                    EXPECT_GE(label->height(), needed);
+                    const QRect shown(label->mapTo(view->previewBox(), QPoint(0, 0)), QSize(label->width(), needed));
+                    EXPECT_TRUE(view->previewBox()->rect().contains(shown))
+                        << shown.y() << "+" << shown.height() << " in " << view->previewBox()->height();
+                }
+                // The name under the preview, and the card's title over a card.
+                EXPECT_EQ(names, preview->content()->shown() == FilePreviewContentView::Shown::card ? 2 : 1);
             }
         }
     }
