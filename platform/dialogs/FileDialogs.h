@@ -21,6 +21,8 @@ public:
 
     // With a window, the dialog is its child: transient for it, so that the window manager keeps
     // it above that window (the panel stays above everything else).
+    // A save dialog starts in the pictures folder for an image and in the documents folder
+    // otherwise (home where that is missing), with the user's usual folders as its places.
     struct SaveRequest {
         QWidget *window = nullptr; // window-modal over it when given
         QString mimeType;          // the one type offered

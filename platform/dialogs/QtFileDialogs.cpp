@@ -2,13 +2,22 @@
 
 #include "platform/dialogs/DialogOwner.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace vanto {
@@ -30,10 +39,14 @@ public:
     {
         QWidget *window = DialogOwner::windowFor(request.window);
         auto *dialog = new QFileDialog(window);
+        prepare(dialog, window);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         if (!request.mimeType.isEmpty())
             dialog->setMimeTypeFilters({request.mimeType});
+        const QString start = exportFolder(request.mimeType);
+        dialog->setSidebarUrls(existingFolders(userPlaces(start)));
+        dialog->setDirectory(start);
         dialog->selectFile(request.proposedName);
         return show(dialog, window, std::move(answer));
     }
@@ -42,28 +55,66 @@ public:
     {
         QWidget *window = DialogOwner::windowFor(request.window);
         auto *dialog = new QFileDialog(window);
+        prepare(dialog, window);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
         if (!request.nameFilters.isEmpty())
             dialog->setNameFilters(request.nameFilters);
-        if (!request.places.isEmpty()) {
-            // Only Qt's own dialog shows places of our choosing.
-            dialog->setOption(QFileDialog::DontUseNativeDialog);
-            QList<QUrl> urls;
-            for (const QString &place : request.places) {
-                if (QFileInfo(place).isDir())
-                    urls.append(QUrl::fromLocalFile(place));
-            }
-            dialog->setSidebarUrls(urls);
-        }
-        const QString start =
+        QString start =
             request.directory.isEmpty() ? startingPlace(request.places, request.nameFilters) : request.directory;
-        if (!start.isEmpty())
-            dialog->setDirectory(start);
+        if (start.isEmpty())
+            start = QDir::homePath();
+        dialog->setSidebarUrls(existingFolders(request.places.isEmpty() ? userPlaces(start) : request.places));
+        dialog->setDirectory(start);
         return show(dialog, window, std::move(answer));
     }
 
 private:
+    // Qt's own dialog, the only one that takes our folders and places, in the view with columns
+    // and at a size that shows them (its own 624 by 412 or so cuts the last ones), within the
+    // screen. Every dialog sets its folder and places: Qt's would carry over the last dialog's.
+    static void prepare(QFileDialog *dialog, QWidget *window)
+    {
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setViewMode(QFileDialog::Detail);
+        QSize size(860, 540);
+        const QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        dialog->resize(size);
+    }
+
+    // The documents folder, or the pictures folder for an image; home where that is missing.
+    static QString exportFolder(const QString &mimeType)
+    {
+        const QString folder = QStandardPaths::writableLocation(
+            mimeType.startsWith(QLatin1String("image/")) ? QStandardPaths::PicturesLocation
+                                                         : QStandardPaths::DocumentsLocation);
+        return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+    }
+
+    // The start folder, then the user's usual ones.
+    static QStringList userPlaces(const QString &start)
+    {
+        QStringList places{start, QDir::homePath()};
+        for (QStandardPaths::StandardLocation location :
+             {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+              QStandardPaths::PicturesLocation, QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation})
+            places << QStandardPaths::writableLocation(location);
+        return places;
+    }
+
+    static QList<QUrl> existingFolders(const QStringList &places)
+    {
+        QList<QUrl> urls;
+        for (const QString &place : places) {
+            const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(place));
+            if (!place.isEmpty() && QFileInfo(place).isDir() && !urls.contains(url))
+                urls.append(url);
+        }
+        return urls;
+    }
+
     static QString startingPlace(const QStringList &places, const QStringList &nameFilters)
     {
         QStringList patterns;
@@ -103,7 +154,36 @@ private:
         });
         QObject::connect(dialog, &QObject::destroyed, [reply] { reply(std::nullopt); });
         dialog->open();
+        fitColumns(dialog);
         return dialog;
+    }
+
+    // Qt's list keeps fixed widths that cut a date or a type; each column is made as wide as
+    // its title and a typical entry, and the name takes the rest of the list's width.
+    static void fitColumns(QFileDialog *dialog)
+    {
+        auto *files = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!files)
+            return;
+        QHeaderView *header = files->header();
+        const QFontMetrics metrics(files->font());
+        const QLocale locale = QLocale::system();
+        // Size, type and date, as the list writes them.
+        const QStringList samples[] = {
+            {},
+            {locale.formattedDataSize(999'900'000), locale.formattedDataSize(1023 * 1023)},
+            {QStringLiteral("desktop File"), QStringLiteral("Folder")},
+            {locale.toString(QDateTime(QDate(2026, 12, 28), QTime(22, 59, 59)), QLocale::ShortFormat)},
+        };
+        constexpr int padding = 24;
+        for (int section = 1; section < std::min<int>(header->count(), std::size(samples)); ++section) {
+            int width = header->sectionSizeHint(section);
+            for (const QString &sample : samples[section])
+                width = std::max(width, metrics.horizontalAdvance(sample) + padding);
+            header->resizeSection(section, width);
+        }
+        if (header->count() > 0)
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 };
 
