@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vanto {
@@ -19,14 +20,40 @@ QString text(const char *key, const char *english)
     return L10n(QString::fromUtf8(key), QString::fromUtf8(english));
 }
 
-// Non-blocking: a background check must not hold the GUI thread in a nested loop.
-QMessageBox *report(const QString &informative)
+// The report still open, if any. A check's report that nobody dismissed is taken over by the
+// next check's, rather than joined by another box (the daily check would stack them).
+QPointer<QMessageBox> &openReport()
 {
-    auto *box = new QMessageBox(QMessageBox::Information, text("app.name", "Nimbra Vanto"),
-                                text("app.name", "Nimbra Vanto"));
+    static QPointer<QMessageBox> box;
+    return box;
+}
+
+const char *const kindProperty = "vantoUpdateReport";
+const char *const linkProperty = "vantoReleaseLink";
+
+// Non-blocking: a background check must not hold the GUI thread in a nested loop. `made` adds
+// the buttons of a new box of this kind.
+void report(const char *kind, const QString &informative, const std::function<void(QMessageBox *)> &made = {})
+{
+    QPointer<QMessageBox> &box = openReport();
+    if (box && box->property(kindProperty).toString() != QLatin1String(kind)) {
+        // Another kind of report: it is answered by this later one.
+        box->close();
+        box = nullptr;
+    }
+    if (box) {
+        box->setInformativeText(informative);
+        box->show();
+        box->raise();
+        return;
+    }
+    box = new QMessageBox(QMessageBox::Information, text("app.name", "Nimbra Vanto"), text("app.name", "Nimbra Vanto"));
+    box->setProperty(kindProperty, QString::fromLatin1(kind));
     box->setInformativeText(informative);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    return box;
+    if (made)
+        made(box);
+    box->open();
 }
 
 } // namespace
@@ -35,30 +62,27 @@ UpdateManager::Presenter updateReportDialogs()
 {
     UpdateManager::Presenter presenter;
     presenter.newerVersion = [](const updates::Release &release) {
-        QMessageBox *box = report(
-            L10nFormat(QStringLiteral("updates.available"),
-                       QStringLiteral("Version %@ of Nimbra Vanto is available."),
-                       release.version));
-        QPushButton *open = box->addButton(text("updates.open_release", "View Release"),
-                                           QMessageBox::AcceptRole);
-        box->addButton(text("common.close", "Close"), QMessageBox::RejectRole);
-        const QUrl link = release.link;
-        QObject::connect(open, &QPushButton::clicked, [link] {
-            // Checked again here: only a link on the allowed hosts is ever opened.
-            if (ExternalLinksConfiguration::shared().isAllowed(link))
-                QDesktopServices::openUrl(link);
-        });
-        box->open();
+        report("newerVersion",
+               L10nFormat(QStringLiteral("updates.available"), QStringLiteral("Version %@ of Nimbra Vanto is available."),
+                          release.version),
+               [](QMessageBox *box) {
+                   QPushButton *open = box->addButton(text("updates.open_release", "View Release"), QMessageBox::AcceptRole);
+                   box->addButton(text("common.close", "Close"), QMessageBox::RejectRole);
+                   QObject::connect(open, &QPushButton::clicked, box, [box] {
+                       // The link of the latest check. Checked again here: only a link on the
+                       // allowed hosts is ever opened.
+                       const QUrl link = box->property(linkProperty).toUrl();
+                       if (ExternalLinksConfiguration::shared().isAllowed(link))
+                           QDesktopServices::openUrl(link);
+                   });
+               });
+        openReport()->setProperty(linkProperty, release.link);
     };
     presenter.upToDate = [] {
-        QMessageBox *box =
-            report(text("updates.up_to_date", "You are running the newest version of Nimbra Vanto."));
-        box->open();
+        report("upToDate", text("updates.up_to_date", "You are running the newest version of Nimbra Vanto."));
     };
     presenter.failed = [] {
-        QMessageBox *box = report(
-            text("updates.failed", "The update check failed. Please try again later."));
-        box->open();
+        report("failed", text("updates.failed", "The update check failed. Please try again later."));
     };
     presenter.unconfigured = [] {
         // On purpose, not a ModalAlert: this notice leaves the shared modal flag down.

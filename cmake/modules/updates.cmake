@@ -61,6 +61,12 @@ vanto_library(vanto_update_shell
   DEPS vanto_updates vanto_shell vanto_settings vanto_history_model vanto_file_dialogs Qt6::Widgets)
 target_compile_definitions(vanto_update_shell PRIVATE VANTO_APP_VERSION="${PROJECT_VERSION}")
 
+# The report dialogs: one at a time, a later check's report taking over the one still open.
+vanto_test(update_reports_tests
+  SOURCES tests/app/Updates/UpdateReportsTest.cpp
+  LABELS widgets
+  DEPS vanto_update_shell)
+
 # Checks the notices against the libraries the built program loads.
 vanto_test(third_party_license_tests
   SOURCES tests/app/Updates/ThirdPartyLicenseControllerTest.cpp
