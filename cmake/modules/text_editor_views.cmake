@@ -23,6 +23,7 @@ vanto_test(text_editor_views_tests
   SOURCES
     tests/core/TextEditor/CodeTextViewTest.cpp
     tests/core/TextEditor/CodeTextMirrorTest.cpp
+    tests/core/TextEditor/TextLineEndsTest.cpp
     tests/core/TextEditor/CodeTextSegmentsTest.cpp
     tests/core/TextEditor/CodeTextViewLoaderTest.cpp
     tests/core/TextEditor/CodeTextViewLongTextTest.cpp

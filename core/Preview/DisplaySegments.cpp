@@ -1,16 +1,12 @@
 #include "core/Preview/DisplaySegments.h"
 
+#include "core/Preview/TextLineEnds.h"
+
 #include <QChar>
 
 #include <algorithm>
 
 namespace vanto::DisplaySegments {
-
-bool isLineEnd(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
-        || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-}
 
 bool isBoundary(QStringView text, qsizetype offset)
 {
@@ -18,7 +14,10 @@ bool isBoundary(QStringView text, qsizetype offset)
         return false;
     const QChar c = text[offset];
     const QChar before = text[offset - 1];
-    if (isLineEnd(c) || isLineEnd(before))
+    if (TextLineEnds::startsBlock(c) || TextLineEnds::startsBlock(before))
+        return false;
+    // Beside a line separator a break would show an empty row.
+    if (c == QChar::LineSeparator || before == QChar::LineSeparator)
         return false;
     if (c.isLowSurrogate() && before.isHighSurrogate())
         return false;
@@ -49,7 +48,9 @@ void cutLongClusters(QStringView text, qsizetype start, qsizetype end, QList<qsi
         const char16_t c = units[at];
         const char16_t before = units[at - 1];
         const bool plain = c < 0x300 || (c >= 0x3400 && c < 0xA000) || (c >= 0xAC00 && c < 0xD800);
-        if ((plain && before < 0xD800 && before != 0x200D) || isBoundary(text, at)) {
+        // A line separator is a character of its own that ends a shaped row: no run goes over it.
+        if ((plain && before < 0xD800 && before != 0x200D) || c == QChar::LineSeparator || before == QChar::LineSeparator
+            || isBoundary(text, at)) {
             runStart = at;
             continue;
         }
@@ -64,14 +65,18 @@ void cutLongClusters(QStringView text, qsizetype start, qsizetype end, QList<qsi
 
 } // namespace
 
-QList<qsizetype> breaks(QStringView text, qsizetype from, qsizetype to)
+QList<qsizetype> breaks(QStringView text, qsizetype from, qsizetype to, LineEnds ends)
 {
+    const bool separatorsEnd = ends == LineEnds::BlocksAndLineSeparators;
+    const auto endsLine = [separatorsEnd](QChar c) {
+        return TextLineEnds::startsBlock(c) || (separatorsEnd && c == QChar::LineSeparator);
+    };
     QList<qsizetype> result;
     to = std::min(to, text.size());
     qsizetype lineStart = std::max<qsizetype>(from, 0);
     while (lineStart < to) {
         qsizetype lineEnd = lineStart;
-        while (lineEnd < to && !isLineEnd(text[lineEnd]))
+        while (lineEnd < to && !endsLine(text[lineEnd]))
             ++lineEnd;
         qsizetype segmentStart = lineStart;
         while (lineEnd - segmentStart > longestSegment) {

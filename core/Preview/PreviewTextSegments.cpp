@@ -1,6 +1,7 @@
 #include "core/Preview/PreviewTextSegments.h"
 
 #include "core/Preview/DisplaySegments.h"
+#include "core/Preview/TextLineEnds.h"
 #include "core/RichText/RichText.h"
 #include "core/RichText/RichTextDocument.h"
 
@@ -48,7 +49,7 @@ bool endsLinePiece(QChar c, qsizetype pieceUnits)
 // text cursor takes for one.
 bool startsBlock(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+    return TextLineEnds::startsBlock(c);
 }
 
 } // namespace
@@ -61,7 +62,7 @@ qsizetype segmentLongBlocks(QTextDocument &document)
         if (block.length() - 1 <= DisplaySegments::longestSegment)
             continue;
         const QString text = block.text();
-        const QList<qsizetype> cuts = DisplaySegments::breaks(text, 0, text.size());
+        const QList<qsizetype> cuts = DisplaySegments::breaks(text, 0, text.size(), DisplaySegments::LineEnds::BlocksAndLineSeparators);
         // Where the block's line separators end a block instead, and where display breaks go.
         QList<std::pair<qsizetype, bool>> ends; // offset, and whether a line separator goes
         qsizetype nextCut = 0;
@@ -124,7 +125,7 @@ bool fillSegmented(QTextDocument &document, const RichText &text)
     const QTextBlockFormat paragraph = cursor.blockFormat();
     const QTextBlockFormat continuation = continuationOf(paragraph);
 
-    const QList<qsizetype> cuts = DisplaySegments::breaks(whole, 0, whole.size());
+    const QList<qsizetype> cuts = DisplaySegments::breaks(whole, 0, whole.size(), DisplaySegments::LineEnds::BlocksAndLineSeparators);
     qsizetype nextCut = 0;
     // A paragraph's last line feed is the paragraph's own end, which the document leaves out.
     const qsizetype end = whole.endsWith(u'\n') ? whole.size() - 1 : whole.size();

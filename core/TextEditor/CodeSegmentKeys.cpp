@@ -1,7 +1,7 @@
 #include "core/TextEditor/CodeSegmentKeys.h"
 
 #include "core/TextEditor/CodeTextMirror.h"
-#include "core/Preview/DisplaySegments.h"
+#include "core/Preview/TextLineEnds.h"
 #include "core/Preview/GraphemeClusters.h"
 
 #include <QKeyEvent>
@@ -36,7 +36,7 @@ bool handle(QPlainTextEdit &view, const CodeTextMirror &mirror, QKeyEvent *event
         qsizetype target = *(line - 1);
         if (event->key() == Qt::Key_End) {
             target = line == starts.cend() ? text.size() : *line;
-            while (target > *(line - 1) && DisplaySegments::isLineEnd(text[target - 1]))
+            while (target > *(line - 1) && TextLineEnds::endsLine(text[target - 1]))
                 --target;
         }
         cursor.setPosition(mirror.documentPosition(target), mode);

@@ -1,21 +1,12 @@
 #include "core/TextEditor/CodeTextGeometry.h"
 
+#include "core/Preview/TextLineEnds.h"
+
 #include <algorithm>
 
 namespace vanto {
 
 namespace {
-
-bool isBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-}
-
-// Newline characters in the wider sense: an insertion without any of them adds no break.
-bool isNewlineCharacter(char16_t c)
-{
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
 
 // Number of entries less than or equal to `value`.
 qsizetype countAtMost(const QList<qsizetype> &starts, qsizetype value)
@@ -33,7 +24,7 @@ void appendStarts(QList<qsizetype> &out, QStringView text, qsizetype base)
         qsizetype next = i + 1;
         if (c == u'\r' && next < count && units[next] == u'\n')
             next = i + 2;
-        if (isBreak(c))
+        if (TextLineEnds::endsLine(c))
             out.append(base + next);
         i = next;
     }
@@ -69,7 +60,7 @@ void CodeTextLineIndex::processEdit(QStringView text, qsizetype location, qsizet
     const qsizetype safeEnd = k < entries ? starts[k] - 2 : length;
     bool insertsBreak = false;
     for (qsizetype i = location; i < location + newLength && !insertsBreak; ++i)
-        insertsBreak = isNewlineCharacter(text[i].unicode());
+        insertsBreak = TextLineEnds::endsLine(text[i]);
     if (!insertsBreak && oldEnd <= safeEnd) {
         if (delta != 0) {
             for (qsizetype i = k; i < entries; ++i)

@@ -6,8 +6,8 @@
 namespace vanto {
 
 // Line starts: the UTF-16 offsets at which the lines of a text begin. The first is always 0;
-// LF, CR, CR LF, U+2028 and U+2029 end a line (nothing else), so a text that ends with a break
-// has an empty last line starting at its length.
+// LF, CR, CR LF, U+2028 and U+2029 end a line (TextLineEnds::endsLine), so a text that ends with
+// a break has an empty last line starting at its length.
 namespace CodeTextGeometry {
 QList<qsizetype> lineStarts(QStringView text);
 } // namespace CodeTextGeometry

@@ -1,15 +1,11 @@
 #include "core/TextEditor/CodeTextMirror.h"
 
 #include "core/Preview/DisplaySegments.h"
+#include "core/Preview/TextLineEnds.h"
 
 #include <algorithm>
 
 namespace vanto {
-
-bool CodeTextMirror::isBlockBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-}
 
 void CodeTextMirror::reset(const QString &text)
 {
@@ -72,11 +68,11 @@ CodeTextMirror::Edit CodeTextMirror::replace(qsizetype location, qsizetype lengt
     std::copy(formed.cbegin(), formed.cend(), m_pairs.begin() + index);
     m_lines.processEdit(m_text, location, replacement.size(), delta);
 
-    // A break the edit left at a line's edge, inside a surrogate pair or beside another goes.
+    // A break the edit left at a block's edge, inside a surrogate pair or beside another goes.
     const qsizetype size = m_text.size();
     auto invalid = [&](qsizetype i) {
         const qsizetype at = m_breaks[i];
-        if (at <= 0 || at >= size || DisplaySegments::isLineEnd(m_text[at]) || DisplaySegments::isLineEnd(m_text[at - 1]))
+        if (at <= 0 || at >= size || TextLineEnds::startsBlock(m_text[at]) || TextLineEnds::startsBlock(m_text[at - 1]))
             return true;
         if (m_text[at].isLowSurrogate() && m_text[at - 1].isHighSurrogate())
             return true;
@@ -93,19 +89,25 @@ CodeTextMirror::Edit CodeTextMirror::replace(qsizetype location, qsizetype lengt
         }
     }
 
-    // The segment the edit lands in, cut again when it grew too long.
+    // The segment the edit lands in, cut again when it grew too long: from the block start or the
+    // break before the edit to the block end or the break after it, each within a segment's
+    // length of the edit.
+    const QStringView units(m_text);
     const qsizetype editEnd = location + replacement.size();
-    const auto lineAfter = std::upper_bound(m_lines.starts.cbegin(), m_lines.starts.cend(), location);
-    qsizetype spanStart = lineAfter == m_lines.starts.cbegin() ? 0 : *(lineAfter - 1);
     const auto breakAfter = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), location);
-    if (breakAfter != m_breaks.cbegin())
-        spanStart = std::max(spanStart, *(breakAfter - 1));
-    const auto nextLine = std::upper_bound(m_lines.starts.cbegin(), m_lines.starts.cend(), editEnd);
-    qsizetype spanEnd = nextLine == m_lines.starts.cend() ? size : *nextLine;
+    const qsizetype breakBefore = breakAfter == m_breaks.cbegin() ? 0 : *(breakAfter - 1);
+    qsizetype spanStart = location;
+    while (spanStart > breakBefore && !TextLineEnds::startsBlock(units[spanStart - 1]))
+        --spanStart;
     const auto nextBreak = std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), std::max(editEnd, spanStart + 1));
-    if (nextBreak != m_breaks.cend())
-        spanEnd = std::min(spanEnd, *nextBreak);
-    const bool bordersBreak = (breakAfter != m_breaks.cbegin() && *(breakAfter - 1) == spanStart)
+    const qsizetype limit = nextBreak == m_breaks.cend() ? size : *nextBreak;
+    qsizetype spanEnd = editEnd;
+    while (spanEnd < limit && !TextLineEnds::startsBlock(units[spanEnd]))
+        ++spanEnd;
+    // Over the block's end too (a CR LF is one).
+    if (spanEnd < limit)
+        spanEnd += units[spanEnd] == u'\r' && spanEnd + 1 < size && units[spanEnd + 1] == u'\n' ? 2 : 1;
+    const bool bordersBreak = (breakAfter != m_breaks.cbegin() && breakBefore == spanStart)
         || (nextBreak != m_breaks.cend() && *nextBreak == spanEnd);
     const QList<qsizetype> cuts = DisplaySegments::breaks(m_text, spanStart, spanEnd);
     if (!cuts.isEmpty()) {
@@ -184,7 +186,7 @@ QChar CodeTextMirror::documentChar(int position) const
     if (offset >= m_text.size())
         return QChar::ParagraphSeparator;
     const QChar c = m_text[offset];
-    return isBlockBreak(c) ? QChar(QChar::ParagraphSeparator) : c;
+    return TextLineEnds::startsBlock(c) ? QChar(QChar::ParagraphSeparator) : c;
 }
 
 } // namespace vanto

@@ -10,8 +10,8 @@
 namespace vanto {
 
 // The exact text a code text view shows, beside the document that shows it. QTextDocument folds
-// CR LF into one block separator, and a very long line is shown as display segments, each its
-// own block (DisplaySegments), so the mirror keeps the places of its CR LF pairs and of its
+// CR LF into one block separator (TextLineEnds::startsBlock), and a very long line is shown as
+// display segments, each its own block (DisplaySegments), so the mirror keeps the places of its CR LF pairs and of its
 // display breaks, maps between the text's UTF-16 offsets and the document's positions, and keeps
 // the text's line starts current.
 class CodeTextMirror {
@@ -45,9 +45,6 @@ public:
     QChar documentChar(int position) const;
     // A display break ends the document's block before this position.
     bool isDisplayBreakBefore(int position) const;
-
-    // Characters that QTextCursor::insertText turns into a block separator.
-    static bool isBlockBreak(QChar c);
 
 private:
     QString m_text;

@@ -1,6 +1,7 @@
 #include "core/TextEditor/CodeTextRows.h"
 
 #include "core/TextEditor/CodeTextMirror.h"
+#include "core/Preview/TextLineEnds.h"
 
 #include <QFontDatabase>
 #include <QTextBoundaryFinder>
@@ -19,11 +20,6 @@ constexpr qsizetype cacheLimit = 300;
 constexpr qsizetype cacheUnitLimit = 400'000;
 
 qint64 s_laidOutUnits = 0;
-
-bool endsLine(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
 
 } // namespace textrows
 
@@ -89,7 +85,7 @@ qsizetype CodeTextRows::end(qsizetype row) const
         return text().size();
     const qsizetype next = start(row + 1);
     const QString &t = text();
-    if (!textrows::endsLine(t[next - 1]))
+    if (!TextLineEnds::endsLine(t[next - 1]))
         return next;
     if (t[next - 1] == u'\n' && next >= 2 && t[next - 2] == u'\r')
         return next - 2;
@@ -99,7 +95,7 @@ qsizetype CodeTextRows::end(qsizetype row) const
 bool CodeTextRows::startsLine(qsizetype row) const
 {
     const qsizetype at = start(row);
-    return at == 0 || textrows::endsLine(text()[at - 1]);
+    return at == 0 || TextLineEnds::endsLine(text()[at - 1]);
 }
 
 qsizetype CodeTextRows::rowOf(qsizetype offset) const

@@ -1,6 +1,6 @@
 #include "core/TextEditor/CodeTextView.h"
 
-#include "core/Preview/DisplaySegments.h"
+#include "core/Preview/TextLineEnds.h"
 #include "core/TextEditor/CodeLineRuler.h"
 #include "core/TextEditor/CodeTextSurface.h"
 
@@ -24,7 +24,7 @@ bool CodeTextView::handleLongLineKey(QKeyEvent *event)
     qsizetype target = *(line - 1);
     if (key == Qt::Key_End) {
         target = line == starts.cend() ? text.size() : *line;
-        while (target > *(line - 1) && DisplaySegments::isLineEnd(text[target - 1]))
+        while (target > *(line - 1) && TextLineEnds::endsLine(text[target - 1]))
             --target;
     }
     m_surface->setSelection(modifiers == Qt::ShiftModifier ? m_surface->anchor() : target, target);

@@ -1,5 +1,7 @@
 #include "core/Preview/DisplaySegments.h"
 
+#include "core/Preview/TextLineEnds.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,7 +13,7 @@ using DisplaySegments::longestCluster;
 using DisplaySegments::longestSegment;
 using DisplaySegments::segmentLength;
 
-// Every segment of every line is bounded, holds no longer run without a boundary than the
+// Every segment of every block (where QTextDocument starts one) is bounded, holds no longer run without a boundary than the
 // longest cluster, and every break keeps surrogate pairs whole.
 void expectSegmented(const QString &text, const QList<qsizetype> &breaks)
 {
@@ -25,8 +27,11 @@ void expectSegmented(const QString &text, const QList<qsizetype> &breaks)
             EXPECT_GT(i, segmentStart);
             ++next;
         }
-        const bool lineEnds = i == text.size() || DisplaySegments::isLineEnd(text[i]);
-        if (atBreak || lineEnds || DisplaySegments::isBoundary(text, i)) {
+        const bool lineEnds = i == text.size() || TextLineEnds::startsBlock(text[i]);
+        // A line separator ends a shaped row: runs count between them too.
+        const bool separated = i < text.size() && i > 0
+            && (text[i] == QChar::LineSeparator || text[i - 1] == QChar::LineSeparator);
+        if (atBreak || lineEnds || separated || DisplaySegments::isBoundary(text, i)) {
             ASSERT_LE(i - runStart, longestCluster) << "run without a boundary ending at " << i;
             runStart = lineEnds ? i + 1 : i;
         }
@@ -90,6 +95,39 @@ TEST(DisplaySegmentsTest, BreaksOnlyLongLinesAndBetweenCharacters)
             EXPECT_EQ(breaks.first(), c.firstBreak);
         }
     }
+}
+
+// A line separator stays inside its block in the document: a line of short lines joined by them
+// is laid out whole unless it is cut, as plain text of its length is, never beside a separator
+// where there is another place.
+TEST(DisplaySegmentsTest, LineSeparatorsEndNoSegment)
+{
+    const QChar separator = QChar::LineSeparator;
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"one every 3,000 units, 120,040 in all", (QString(2999, u'w') + separator).repeated(40) + QString(40, u'w')},
+        {"between short lines", (QStringLiteral("ab") + separator).repeated(5000)},
+        {"a flood of them", u'x' + QString(200'000, separator) + u'y'},
+        {"in one of two lines", QString(10, u'a') + u'\n' + (QString(999, u'b') + separator).repeated(9)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<qsizetype> breaks = DisplaySegments::breaks(c.text, 0, c.text.size());
+        expectSegmented(c.text, breaks);
+        QString plain = c.text;
+        plain.replace(separator, u'z');
+        EXPECT_EQ(breaks.size(), DisplaySegments::breaks(plain, 0, plain.size()).size());
+        if (!c.text.contains(QString(2, separator))) {
+            for (const qsizetype at : breaks)
+                EXPECT_TRUE(c.text[at] != separator && c.text[at - 1] != separator) << at;
+        }
+    }
+    // A view that makes them end blocks itself has its lines end there.
+    const QString lines = (QString(2999, u'w') + separator).repeated(40);
+    EXPECT_TRUE(DisplaySegments::breaks(lines, 0, lines.size(), DisplaySegments::LineEnds::BlocksAndLineSeparators).isEmpty());
 }
 
 TEST(DisplaySegmentsTest, BoundaryTable)

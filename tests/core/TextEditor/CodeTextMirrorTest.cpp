@@ -1,8 +1,12 @@
 #include "core/TextEditor/CodeTextMirror.h"
 
 #include "core/Preview/DisplaySegments.h"
+#include "core/Preview/TextLineEnds.h"
 
 #include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <random>
@@ -13,7 +17,7 @@ namespace {
 using DisplaySegments::longestSegment;
 using DisplaySegments::segmentLength;
 
-// The document's text built independently: CR LF as one separator, every other line break one,
+// The document's text built independently: CR LF as one separator, every other block start one,
 // and a separator before every display break.
 QString expectedDocument(const QString &text, const QList<qsizetype> &breaks)
 {
@@ -27,7 +31,7 @@ QString expectedDocument(const QString &text, const QList<qsizetype> &breaks)
         const QChar c = text[i];
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             continue;
-        form.append(CodeTextMirror::isBlockBreak(c) ? QChar(QChar::ParagraphSeparator) : c);
+        form.append(TextLineEnds::startsBlock(c) ? QChar(QChar::ParagraphSeparator) : c);
     }
     return form;
 }
@@ -46,7 +50,7 @@ void expectExactMap(const CodeTextMirror &mirror)
         const bool insidePair = offset > 0 && offset < text.size() && text[offset - 1] == u'\r' && text[offset] == u'\n';
         ASSERT_EQ(mirror.offsetOf(position), insidePair ? offset + 1 : offset) << "offset " << offset;
         // The character at an offset is the document's character at its position.
-        if (offset < text.size() && !CodeTextMirror::isBlockBreak(text[offset])) {
+        if (offset < text.size() && !TextLineEnds::startsBlock(text[offset])) {
             ASSERT_EQ(expected[position], text[offset]) << "offset " << offset;
         }
     }
@@ -57,15 +61,16 @@ void expectExactMap(const CodeTextMirror &mirror)
         EXPECT_TRUE(mirror.isDisplayBreakBefore(separator + 1));
         EXPECT_FALSE(mirror.isDisplayBreakBefore(separator));
     }
-    // The text given to the document is the text with a separator at each break, and no segment
-    // is longer than the longest.
+    // The text given to the document is the text with a separator at each break, and Qt makes
+    // no block of it longer than the longest segment, nor more blocks than the document has.
     EXPECT_EQ(document.size(), text.size() + mirror.displayBreaks().size());
     EXPECT_EQ(expectedDocument(document, {}), expected);
-    qsizetype run = 0;
-    for (const QChar c : expected) {
-        run = CodeTextMirror::isBlockBreak(c) || c == QChar::LineSeparator ? 0 : run + 1;
-        ASSERT_LE(run, longestSegment);
-    }
+    QTextDocument shown;
+    shown.setUndoRedoEnabled(false);
+    shown.setPlainText(document);
+    EXPECT_EQ(shown.characterCount() - 1, mirror.documentLength());
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
+        ASSERT_LE(block.length() - 1, longestSegment) << "block at " << block.position();
 }
 
 // No display segment holds a run of more than a few hundred combining marks.
@@ -105,6 +110,8 @@ TEST(CodeTextMirrorTest, OffsetMapOverBreaksPairsAndClusters)
         {"a surrogate pair at the cut", QString(segmentLength - 1, u'a') + flag + QString(longestSegment, u'b')},
         {"marks at the cut", QString(segmentLength - 1, u'a') + u'e' + QString(5, QChar(0x0301)) + QString(longestSegment, u'b')},
         {"a line made of marks", u'o' + QString(3 * longestSegment, QChar(0x0301)) + u'\n'},
+        // Qt keeps a line separator inside its block: the line is one block unless it is cut.
+        {"a line separator every 3,000 units", (QString(2999, u'w') + QChar::LineSeparator).repeated(40) + QString(40, u'w')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +194,39 @@ TEST(CodeTextMirrorTest, EditsKeepTheMapExactAndSegmentsBounded)
         const qsizetype length = std::min(edit.length, text.size() - edit.location);
         mirror.replace(edit.location, length, edit.replacement);
         text.replace(edit.location, length, edit.replacement);
+        ASSERT_EQ(mirror.text(), text);
+        expectExactMap(mirror);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A line of short lines joined by line separators is one block to Qt: an edit that grows one of
+// its segments past the separators around it has that segment cut again.
+TEST(CodeTextMirrorTest, EditsAmongLineSeparatorsKeepSegmentsBounded)
+{
+    const QChar separator = QChar::LineSeparator;
+    QString text = (QString(2999, u'w') + separator).repeated(10);
+    CodeTextMirror mirror;
+    mirror.reset(text);
+    ASSERT_FALSE(mirror.displayBreaks().isEmpty());
+    struct Edit {
+        qsizetype location;
+        qsizetype length;
+        QString replacement;
+    };
+    const std::vector<Edit> edits{
+        {2500, 0, QString(3000, u'p')},             // a segment grown over the separator after it
+        {500, 0, separator + QString(2500, u'q')},  // and over the one it brings
+        {2990, 20, QString()},                      // across a separator
+        {7000, 0, QString(3, separator)},
+        {9000, 0, QStringLiteral("\n")},            // a block start among them
+        {0, 6000, QString()},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.location);
+        mirror.replace(edit.location, edit.length, edit.replacement);
+        text.replace(edit.location, edit.length, edit.replacement);
         ASSERT_EQ(mirror.text(), text);
         expectExactMap(mirror);
         if (HasFatalFailure())

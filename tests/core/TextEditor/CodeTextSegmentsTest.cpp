@@ -199,6 +199,23 @@ TEST_F(CodeTextSegmentsTest, KeysAtABreakEditTheTextOnce)
     }
 }
 
+// Qt keeps a line separator inside its block: a line of short lines joined by them is cut into
+// segments like plain text, and numbered by its separators.
+TEST_F(CodeTextSegmentsTest, ALineOfLineSeparatorsOpensAsBoundedBlocks)
+{
+    const QString text = (QString(2999, u'w') + QChar::LineSeparator).repeated(40) + QString(40, u'w');
+    ASSERT_EQ(text.size(), 120'040);
+    open(text);
+    expectSegmentedMirror();
+    EXPECT_EQ(view->logicalLines().starts.size(), 41);
+    session->select({60'000, 0});
+    settle();
+    key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    settle();
+    EXPECT_EQ(session->text(), QString(text).insert(60'000, u'x'));
+    expectSegmentedMirror();
+}
+
 TEST_F(CodeTextSegmentsTest, PastingIntoASegmentCutsItAgain)
 {
     open(QString(2 * longestSegment, u'a'));
