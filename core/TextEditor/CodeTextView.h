@@ -73,6 +73,10 @@ public:
     // Copy (or cut) the selection through the owner; paste the owner's text over the selection.
     void output(bool cut);
     void pasteFromOwner();
+    // What a drag (and a move inside the view) carries: the text of the selected offsets, as a
+    // copy gives it. The document's plain text has a line feed for every display break, CR LF
+    // and line separator.
+    QMimeData *createMimeDataFromSelection() const override;
 
     // Paints the find matches in the visible range (after scrolling, and on every sync).
     void paintFind();
@@ -111,6 +115,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -120,6 +125,8 @@ private:
     bool handleKey(QKeyEvent *event, bool overrideOnly);
     void showContextMenu(QPoint globalPosition);
     void pasteAt(qsizetype offset);
+    // A drag out of this view dropped back into it: the selected text moves to the offset.
+    void moveSelectionTo(qsizetype offset);
     // Puts the surface over the view for the mirror's text, or takes it away.
     void showLongText(bool shows);
     // Gives the surface the view's font, colours, options and editability, where they changed.
@@ -157,6 +164,7 @@ private:
     PreviewStyle m_style;
     bool m_editable = true;
     bool m_forceEditable = false;
+    bool m_takingDrop = false; // a drop goes to the session, not through Qt's insertion
     bool m_applying = false;
     bool m_reporting = false;
     bool m_syncPending = false;

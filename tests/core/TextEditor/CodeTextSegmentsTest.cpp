@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -214,6 +215,34 @@ TEST_F(CodeTextSegmentsTest, ALineOfLineSeparatorsOpensAsBoundedBlocks)
     settle();
     EXPECT_EQ(session->text(), QString(text).insert(60'000, u'x'));
     expectSegmentedMirror();
+}
+
+// Whatever leaves the view with a selection (a drag, a move inside it) carries the text of the
+// selected offsets, not the document's.
+TEST_F(CodeTextSegmentsTest, WhatADragCarriesIsTheSelectedText)
+{
+    QString line;
+    for (int i = 0; line.size() < 5000; ++i)
+        line += QStringLiteral("w%1 ").arg(i % 100);
+    const QString head = QStringLiteral("one\r\ntwo\u2028three\u00a0four\n");
+    const QString text = head + line;
+    open(text);
+    const qsizetype lineStart = head.size();
+    ASSERT_TRUE(view->document()->findBlock(view->documentPosition(lineStart + 2000)).position()
+                == view->documentPosition(lineStart + 2000))
+        << "no display break at offset 2000 of the line";
+    const TextRange ranges[] = {
+        {lineStart + 1990, 20}, // across the break
+        {0, head.size()},       // CR LF, a line separator, a no-break space
+        {0, text.size()},
+    };
+    for (const TextRange &range : ranges) {
+        SCOPED_TRACE(range.location);
+        view->setSelectedRange(range);
+        ASSERT_EQ(view->selectedRange(), range);
+        const std::unique_ptr<QMimeData> data(view->createMimeDataFromSelection());
+        EXPECT_EQ(data->text(), text.mid(range.location, range.length));
+    }
 }
 
 TEST_F(CodeTextSegmentsTest, PastingIntoASegmentCutsItAgain)
