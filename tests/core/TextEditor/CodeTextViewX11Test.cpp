@@ -73,6 +73,88 @@ bool pointer(const QList<std::pair<const char *, QPoint>> &steps)
 
 } // namespace
 
+TEST(CodeTextViewX11, SelectingLeavesPrimaryAloneAndTheMiddleButtonPastesTheOwnersText)
+{
+    ASSERT_NE(testDisplay(), nullptr);
+    auto owner = testDisplay()->startClient(
+        QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
+        "outside");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(waitUntil([] { return readPrimary() == QByteArray("outside"); }, 10000));
+
+    // A short text in the document, and a long one on the surface.
+    const QString hidden = QStringLiteral("secret one\r\nsecret two\r\nsecret three");
+    QString longHidden = hidden;
+    while (longHidden.size() <= CodeTextViewLoader::backgroundUnits)
+        longHidden += QStringLiteral("\r\nsecret line");
+    for (const QString &text : {hidden, longHidden}) {
+        SCOPED_TRACE(text.size());
+        FakeTime time;
+        TextEditorSession session(text, 250000, 2097152, time);
+        CodeTextView view(&session, time);
+        std::optional<QString> ownerText;
+        int pastes = 0;
+        view.setPasteInput([&] {
+            ++pastes;
+            return ownerText;
+        });
+        view.resize(500, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }, 60000));
+        ASSERT_EQ(view.surface() != nullptr, text.size() > CodeTextViewLoader::backgroundUnits);
+
+        struct Gesture {
+            const char *name;
+            std::function<void()> perform;
+        };
+        const Gesture gestures[] = {
+            {"drag",
+             [&] {
+                 mouse(view, QEvent::MouseButtonPress, at(view, 0));
+                 mouse(view, QEvent::MouseMove, at(view, 4));
+                 mouse(view, QEvent::MouseMove, at(view, 9));
+                 mouse(view, QEvent::MouseButtonRelease, at(view, 9));
+             }},
+            {"double click",
+             [&] {
+                 mouse(view, QEvent::MouseButtonPress, at(view, 3));
+                 mouse(view, QEvent::MouseButtonRelease, at(view, 3));
+                 mouse(view, QEvent::MouseButtonDblClick, at(view, 3));
+                 mouse(view, QEvent::MouseButtonRelease, at(view, 3));
+             }},
+            {"select all", [&] { QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier); }},
+            {"shift down", [&] { QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier); }},
+        };
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        for (const Gesture &gesture : gestures) {
+            SCOPED_TRACE(gesture.name);
+            session.select({0, 0});
+            gesture.perform();
+            QCoreApplication::processEvents();
+            EXPECT_GT(session.selection().length, 0);
+            EXPECT_FALSE(clipboard->ownsSelection());
+        }
+
+        // The middle button pastes through the owner's function only: nothing when it has nothing.
+        mouse(view, QEvent::MouseButtonPress, at(view, 6), Qt::MiddleButton);
+        mouse(view, QEvent::MouseButtonRelease, at(view, 6), Qt::MiddleButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pastes, 1);
+        EXPECT_EQ(session.text(), text);
+        ownerText = QStringLiteral("[pasted]");
+        mouse(view, QEvent::MouseButtonPress, at(view, 6), Qt::MiddleButton);
+        mouse(view, QEvent::MouseButtonRelease, at(view, 6), Qt::MiddleButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pastes, 2);
+        EXPECT_EQ(session.text(), QString(text).insert(6, QStringLiteral("[pasted]")));
+        EXPECT_FALSE(session.text().contains(QStringLiteral("outside")));
+        EXPECT_EQ(readPrimary(), QByteArray("outside"));
+        session.dispose();
+    }
+}
+
 // A long line shows as display segments, each its own block of the document. Text selected
 // across a break by the real pointer never reaches PRIMARY, and moved inside the view by the
 // pointer, forwards over the break and back, it stays the session's text, with no line feed.
