@@ -12,6 +12,7 @@
 #include "app/Services/hiddenitems/HiddenItemSecurityManager.h"
 #include "app/Services/history/PreviewWindowControlling.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/DesignTokens.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "core/AppKit/ScreenGeometry.h"
@@ -21,6 +22,8 @@
 #include "platform/windows/PanelWindowSystem.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -119,6 +122,7 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
             if (!isVisible())
                 matchVisualToCompositor();
             updateWindowShape();
+            update();
         });
     updateWindowShape();
     qApp->installEventFilter(this);
@@ -273,11 +277,25 @@ void HistoryPanel::matchVisualToCompositor()
     if (testAttribute(Qt::WA_TranslucentBackground) == translucent)
         return;
     setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // Qt sets this with a clear background and leaves it: the plain window's edge pixels would
+    // then blend with black instead of the window's ground.
+    setAttribute(Qt::WA_NoSystemBackground, translucent);
     // An X window keeps the visual it was made with: the next showing makes a new one. A shown
     // panel keeps its window until it hides, its corners cut by the shape meanwhile.
     if (testAttribute(Qt::WA_WState_Created))
         destroy();
     updateWindowShape();
+}
+
+void HistoryPanel::paintEvent(QPaintEvent *event)
+{
+    // Where nothing composites the window, whatever its visual, the card's soft edge blends with
+    // the card's own ground inside the shape, never with the clear black of an alpha channel.
+    if (isCompositing() && testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), m_manager.settings().isEffectiveDark() ? DesignSystem::backgroundDark()
+                                                                            : DesignSystem::backgroundLight());
 }
 
 void HistoryPanel::updateWindowShape()

@@ -73,13 +73,14 @@ endif()
 
 # The panel's paint with the program as its own process, read back by pixels, under xcompmgr and
 # after it stops.
-# The panel's native window on a private X server: its visual follows the compositor.
+# The panel's native window on a private X server: its visual follows the compositor, and its
+# corners read back by pixels before, under and after xcompmgr.
 vanto_test(history_panel_visual_x11_tests
   SOURCES
     tests/app/AppKit/HistoryPanelTestSupport.h
     tests/app/AppKit/HistoryPanelVisualX11Test.cpp
   LABELS x11 dbus
-  DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
+  DEPS vanto_history_panel vanto_platform_compositor vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
 
 vanto_test(panel_paint_road_tests
   SOURCES
