@@ -5,7 +5,9 @@
 //    beside the same character typed into a plain text view;
 //  - painting the find matches with 100,000 matches beside 100 matches, the visible ones the same;
 //  - Backspace over a flag (two code points, which the session takes whole), beside putting the
-//    whole text back into a document.
+//    whole text back into a document;
+//  - one character typed into a line of 120,040 characters in the document, plain and with line
+//    separators.
 
 #include "base/SerialQueue.h"
 #include "core/TextEditor/CodeTextView.h"
@@ -94,6 +96,32 @@ void BM_TypeIntoAPlainTextView(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TypeIntoAPlainTextView)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// One typed character in a line of 120,040 characters, laid out and painted: plain (0), and with a
+// line separator every 3,000 characters (1), which QTextDocument keeps inside the block.
+void BM_TypeIntoALongLine(benchmark::State &state)
+{
+    test::FakeTime time;
+    const QString unit = QString(2999, u'w') + (state.range(0) ? QChar(QChar::LineSeparator) : QChar(u'w'));
+    const QString text = unit.repeated(40) + QString(40, u'w');
+    TextEditorSession session(text, 250000, 2097152, time);
+    CodeTextView view(&session, time);
+    view.resize(600, 400);
+    view.show();
+    if (!takesInItsText(view) || view.surface())
+        state.SkipWithError("the text is not in the document");
+    session.select({text.size() / 2, 0});
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        sendKey(view, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+    }
+    if (session.text().size() != text.size() + state.iterations())
+        state.SkipWithError("a key was not typed");
+    session.dispose();
+}
+BENCHMARK(BM_TypeIntoALongLine)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_CopyTheText(benchmark::State &state)
 {
