@@ -47,7 +47,7 @@ vanto_library(vanto_platform_accessibility
 if(VANTO_BUILD_TESTS)
   # A small accessible application that also plays the accessibility bus service and registry.
   add_executable(fake_atspi_application tests/platform/accessibility/FakeAtSpiApplication.cpp)
-  target_link_libraries(fake_atspi_application PRIVATE Qt6::DBus)
+  target_link_libraries(fake_atspi_application PRIVATE Qt6::DBus PkgConfig::XCB)
   # A Qt line edit with its accessibility bridge on: a toolkit without a focus search.
   add_executable(qt_text_input_client tests/platform/accessibility/QtTextInputClient.cpp)
   target_link_libraries(qt_text_input_client PRIVATE Qt6::Widgets)

@@ -49,13 +49,14 @@ vanto_test(panel_window_system_x11_tests
 vanto_test(history_panel_road_tests
   SOURCES
     tests/app/HistoryPanelRoadTest.cpp
+    tests/platform/accessibility/FakeAtSpiProcess.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
   MAIN dbus
-  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>" "VANTO_FAKE_ATSPI_APP=$<TARGET_FILE:fake_atspi_application>"
   DEPS vanto_platform_accessibility vanto_panel_placement vanto_focused_input vanto_platform_defaults Qt6::Gui)
 if(TARGET history_panel_road_tests)
-  add_dependencies(history_panel_road_tests vanto)
+  add_dependencies(history_panel_road_tests vanto fake_atspi_application)
 endif()
 
 # From the shortcut's press to the panel mapped, beside a reference client grabbing the same key.

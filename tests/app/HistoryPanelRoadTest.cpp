@@ -1,11 +1,13 @@
 // The road of one paste, with the program as its own process on a private desktop: two copies
 // made with xclip, a zenity entry in front, the shortcut pressed with xdotool, the panel mapped
 // beside the entry's caret with the keyboard, Down and Return, and the older copy typed into the entry.
+// Also the panel beside the caret of an entry beneath a focused container.
 #include "app/AppKit/PanelPlacement.h"
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/defaults/JsonUserDefaults.h"
+#include "tests/platform/accessibility/FakeAtSpiProcess.h"
 #include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/VantoProcess.h"
@@ -137,4 +139,50 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return zenity.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(QString::fromUtf8(zenity.readAllStandardOutput()), QStringLiteral("older copy\n"));
+}
+
+TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretOfTheInputBeneathAFocusedContainer)
+{
+    // An application in front whose panel claims the focus besides the entry in it, and comes
+    // first in its order, as a word processor's document does. The accessibility bus is the fake's.
+    auto *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+    test::FakeAtSpiProcess fake({QStringLiteral("--focused-container"), QStringLiteral("--window")});
+    ASSERT_TRUE(fake.isReady());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QStringList active =
+                outputLines(*display, {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+            return !active.isEmpty() && active.first().toLongLong() == fake.pid();
+        },
+        20000));
+
+    test::VantoProcess vanto;
+    JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    vanto.start();
+    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();
+
+    // The fake's caret: (110, 220) in root pixels, 18 tall; y up, as the placement computes it.
+    const QSizeF screen = QGuiApplication::primaryScreen()->size();
+    const QRectF caret(110, screen.height() - 220 - 18, 1, 18);
+    const QRectF expected = PanelPlacement::frame(QSizeF(360, 480), caret, QRectF(QPointF(0, 0), screen));
+    const QRect expectedInX =
+        QRectF(expected.x(), screen.height() - expected.y() - expected.height(), expected.width(), expected.height())
+            .toRect();
+    // A slow answer on a loaded machine sends the panel to the corner; the next press closes it
+    // for another try.
+    std::optional<QRect> panel;
+    for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
+        if (panel) {
+            ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()); }, 10000));
+        }
+        ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (panel = display->visibleWindowOf(vanto.processId())).has_value(); }, 10000));
+    }
+    EXPECT_EQ(panel, expectedInX);
+    // The panel's entry was found beneath the focused panel.
+    EXPECT_TRUE(fake.calls().contains(
+        QStringLiteral("org.a11y.atspi.Collection.GetMatches /org/a11y/atspi/accessible/panel")));
 }

@@ -26,6 +26,8 @@
 //                      editable states, from the panel or above, names the entry
 //   --bus-address=A    the accessibility bus service hands out A instead of the session bus
 //   --serve-on=A       the registry and the application serve on the bus at A
+//   --window           it also shows a window, on the display in DISPLAY, to be the application
+//                      in front
 // Commands, one a line on its standard input, each answered "applied <command>":
 //   report <0|1> [panel]  the entry (or the panel) reports losing (0) or gaining (1) the focus;
 //                      it keeps it
@@ -46,9 +48,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -294,6 +300,31 @@ int main(int argc, char **argv)
     qDBusRegisterMetaType<Reference>();
     qDBusRegisterMetaType<QList<Reference>>();
     const auto args = app.arguments();
+    // A plain X window: a toolkit's own accessibility bridge would ask this very process, on its
+    // only thread, whether a screen reader runs.
+    xcb_connection_t *display = nullptr;
+    if (args.contains(QStringLiteral("--window"))) {
+        display = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(display)) {
+            std::fprintf(stderr, "cannot open the display\n");
+            return 1;
+        }
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(display)).data;
+        const xcb_window_t window = xcb_generate_id(display);
+        xcb_create_window(display, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const char pidName[] = "_NET_WM_PID";
+        auto *atom = xcb_intern_atom_reply(display, xcb_intern_atom(display, 0, sizeof pidName - 1, pidName), nullptr);
+        const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+        if (atom)
+            xcb_change_property(display, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        std::free(atom);
+        const char title[] = "Fake accessible application";
+        xcb_change_property(display, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof title - 1, title);
+        xcb_map_window(display, window);
+        xcb_flush(display);
+    }
     auto option = [&](const QString &name) {
         for (const auto &arg : args) {
             if (arg.startsWith(name + QLatin1Char('=')))
@@ -390,5 +421,8 @@ int main(int argc, char **argv)
     }
     std::printf("ready %s\n", qPrintable(objects.appName));
     std::fflush(stdout);
-    return app.exec();
+    const int status = app.exec();
+    if (display)
+        xcb_disconnect(display);
+    return status;
 }
