@@ -48,3 +48,15 @@ if(TARGET vanto_test_support)
     SOURCES bench/CaptureFloodBenchmark.cpp bench/CaptureRig.cpp bench/SelectionOwner.cpp
     DEPS vanto_coordinator vanto_user_presence_fake vanto_test_coordinator Qt6::Widgets PkgConfig::XCB)
 endif()
+
+# Copies as pcmanfm and LibreOffice Calc offer them, kept by the program as its own process and
+# picked back from its panel.
+vanto_test(capture_road_tests
+  SOURCES tests/app/ApplicationCopiesRoadTest.cpp
+  LABELS x11 dbus
+  MAIN dbus
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>" "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
+  DEPS vanto_platform_defaults Qt6::DBus Qt6::Gui)
+if(TARGET capture_road_tests)
+  add_dependencies(capture_road_tests vanto clipboard_owner_client)
+endif()
