@@ -76,6 +76,9 @@ int main(int argc, char **argv)
 
     // Installed before the bus name is claimed, so that a signal during start-up is not lost.
     vanto::TerminationSignalNotifier terminationSignals;
+    // A signal ends the program within the exit deadline whatever the main thread is doing
+    // (blocked writing its log to a pipe nobody reads, say); the clean ending has until then.
+    terminationSignals.armExitDeadline(0);
 
     const QStringList arguments = QApplication::arguments();
     vanto::DBusSingleInstance instance;
@@ -95,14 +98,14 @@ int main(int argc, char **argv)
     const int status = QApplication::exec();
 
     // However the event loop ended, the ending is not held: by a worker the application's
-    // destructor would wait for, or by a conversion that cannot stop half-way.
-    vanto::AbandonableWorkers::shared().stop();
+    // destructor would wait for, or by a conversion that cannot stop half-way. The deadline
+    // first: nothing after it can hold the ending for longer.
     vanto::ExitDeadline::arm(status);
+    vanto::AbandonableWorkers::shared().stop();
     AppDelegate::releaseApplicationChildren();
-    if (vanto::AbandonableWorkers::shared().isBusy()) {
-        // Its thread still uses Qt: tearing Qt down under it could crash instead of ending.
-        std::fflush(nullptr);
+    // Its thread still uses Qt: tearing Qt down under it could crash instead of ending. No
+    // flush: nothing is buffered, and a thread blocked on a full pipe may hold stdio's lock.
+    if (vanto::AbandonableWorkers::shared().isBusy())
         ::_exit(status);
-    }
     return status;
 }

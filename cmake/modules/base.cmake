@@ -17,6 +17,7 @@ vanto_test(base_tests
     tests/base/SerialQueueTest.cpp
     tests/base/SchedulerTest.cpp
     tests/base/AbandonableWorkersTest.cpp
+    tests/base/ExitDeadlineTest.cpp
     tests/base/FreedMemoryTest.cpp
   DEPS vanto_base)
 

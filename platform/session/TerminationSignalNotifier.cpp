@@ -1,5 +1,7 @@
 #include "platform/session/TerminationSignalNotifier.h"
 
+#include "base/ExitDeadline.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -15,12 +17,16 @@ namespace {
 // Written by the handler, which may run on any thread at any moment: only async-signal-safe
 // calls there.
 std::atomic<int> g_writeFd{-1};
+// The exit deadline's status; below 0 while the handler arms none.
+std::atomic<int> g_deadlineStatus{-1};
 int g_readFd = -1;
 constexpr int handledSignals[] = {SIGTERM, SIGINT};
 
 extern "C" void handleTerminationSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    if (const int status = g_deadlineStatus.load(std::memory_order_relaxed); status >= 0)
+        ExitDeadline::armFromSignalHandler(status);
     const int fd = g_writeFd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
@@ -64,11 +70,20 @@ TerminationSignalNotifier::~TerminationSignalNotifier()
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : handledSignals)
         ::sigaction(signalNumber, &action, nullptr);
+    g_deadlineStatus.store(-1);
     delete m_notifier;
     const int writeFd = g_writeFd.exchange(-1);
     ::close(writeFd);
     ::close(g_readFd);
     g_readFd = -1;
+}
+
+void TerminationSignalNotifier::armExitDeadline(int status)
+{
+    if (!m_installed || status < 0)
+        return;
+    ExitDeadline::prepareForSignalHandlers();
+    g_deadlineStatus.store(status);
 }
 
 void TerminationSignalNotifier::readPending()

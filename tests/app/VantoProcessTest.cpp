@@ -11,6 +11,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,6 +20,10 @@
 
 #include <csignal>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace vanto;
 
@@ -83,6 +89,67 @@ bool embeddedInTray(qint64 pid)
 bool sanitizerSpoke(const QByteArray &errors)
 {
     return errors.contains("Sanitizer") || errors.contains("runtime error") || errors.contains("==ERROR");
+}
+
+// A pipe for a program's error output, both ends kept by the test.
+struct ErrorPipe {
+    int readFd = -1;
+    int writeFd = -1;
+    ErrorPipe()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) == 0) {
+            readFd = fds[0];
+            writeFd = fds[1];
+            ::fcntl(readFd, F_SETFL, O_NONBLOCK);
+        }
+    }
+    ~ErrorPipe()
+    {
+        ::close(readFd);
+        ::close(writeFd);
+    }
+    ErrorPipe(const ErrorPipe &) = delete;
+    ErrorPipe &operator=(const ErrorPipe &) = delete;
+
+    QByteArray readAvailable() const
+    {
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(readFd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, count);
+        return text;
+    }
+    // Fills the pipe to the last byte through a write end of its own, so that the program's end
+    // stays blocking; the program's next write to it then waits for a reader.
+    bool fill() const
+    {
+        const int own = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(writeFd)).constData(),
+                               O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (own < 0)
+            return false;
+        const QByteArray page(4096, 'x');
+        while (::write(own, page.constData(), page.size()) > 0) {
+        }
+        while (::write(own, "x", 1) > 0) {
+        }
+        const bool full = errno == EAGAIN;
+        ::close(own);
+        return full;
+    }
+};
+
+// Whether the thread is inside a write to its error output (fd 2).
+bool writingToErrorOutput(qint64 pid, qint64 tid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%2/syscall").arg(pid).arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    if (fields.size() < 2)
+        return false;
+    const int call = fields.at(0).toInt();
+    return (call == SYS_write || call == SYS_writev) && fields.at(1) == "0x2";
 }
 
 } // namespace
@@ -180,4 +247,54 @@ TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)
         EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
         EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     }
+}
+
+// With its log on and its error output a full pipe nobody reads (a log reader that stopped, a
+// terminal paused with Control+S), the main thread blocks in its next message; SIGTERM still ends
+// the program, within the exit deadline, and nothing in the ending waits for that output.
+TEST(VantoProcessTest, SigtermEndsTheProgramWhileItsMainThreadIsBlockedOnAFullErrorOutput)
+{
+    ASSERT_NE(test::testDisplay(), nullptr);
+    ErrorPipe errors;
+    ASSERT_GE(errors.readFd, 0);
+    test::VantoProcess vanto;
+    ASSERT_TRUE(vanto.isValid());
+    {
+        JsonUserDefaults defaults(vanto.defaultsFile());
+        defaults.setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+    }
+    vanto.setLoggingRules(QStringLiteral("vanto.*.debug=true"));
+    const int writeFd = errors.writeFd;
+    vanto.process().setChildProcessModifier([writeFd] { ::dup2(writeFd, STDERR_FILENO); });
+    vanto.start();
+    QByteArray said;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            said += errors.readAvailable();
+            return said.contains("vanto.app: started");
+        },
+        30000))
+        << said.toStdString();
+    const qint64 pid = vanto.processId();
+
+    // From here on nobody reads. Another start asks for the panel: the main thread says so.
+    ASSERT_TRUE(errors.fill());
+    QProcess second;
+    second.setProcessEnvironment(vanto.environment());
+    second.start(vanto.executable(), {QStringLiteral("--show")});
+    ASSERT_TRUE(test::waitForExit(second, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return writingToErrorOutput(pid, pid); }, 30000))
+        << "the main thread never blocked on its error output";
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Generous for a loaded machine; without the deadline the program never ends.
+    ASSERT_TRUE(test::waitForExit(vanto.process(), 30000)) << "still running after SIGTERM";
+    const qint64 endedAfterMs = sinceSignal.elapsed();
+    RecordProperty("endedAfterMs", int(endedAfterMs));
+    EXPECT_EQ(vanto.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vanto.process().exitCode(), 0);
+    // The deadline is under a second; a few seconds allow for a machine under load.
+    EXPECT_LT(endedAfterMs, 5000);
 }
