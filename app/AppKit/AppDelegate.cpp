@@ -2,6 +2,7 @@
 
 #include "app/AppKit/AppRestartController.h"
 #include "app/AppKit/CapturePauseNotifier.h"
+#include "app/AppKit/CaretBlinkTimeout.h"
 #include "app/AppKit/HistoryPanel.h"
 #include "app/AppKit/HistoryPanelControl.h"
 #include "app/AppKit/MenuBarController.h"
@@ -170,6 +171,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // Holding a key in a Qt text field repeats it; there is no accent picker to turn off.
     // Qt's text widgets bring Undo, Redo, Cut, Copy, Paste and Select All with their standard
     // shortcuts, so no Edit menu is needed to route them.
+    // A caret left alone stops blinking, so that an open window lets the program sleep.
+    CaretBlinkTimeout::install();
     startClipboardFeatures();
 }
 

@@ -1,5 +1,5 @@
 # The application shell's pieces over those layers: the menu-bar item with its menu and icon
-# feedback, the capture-pause notifications and the restart.
+# feedback, the capture-pause notifications, the restart and the carets' blink timeout.
 vanto_library(vanto_shell
   SOURCES
     app/AppKit/MenuBarIconRenderer.cpp
@@ -7,6 +7,7 @@ vanto_library(vanto_shell
     app/AppKit/CapturePauseNotifier.cpp
     app/AppKit/ModalAlert.cpp
     app/AppKit/AppRestartController.cpp
+    app/AppKit/CaretBlinkTimeout.cpp
   RESOURCES
     app/Resources/menu_bar.qrc
   DEPS vanto_guidance vanto_shell_platform vanto_capture_pause vanto_settings vanto_history_model vanto_hotkey vanto_base Qt6::Widgets)
@@ -16,6 +17,7 @@ vanto_test(menu_bar_tests
     tests/app/AppKit/MenuBarControllerTest.cpp
     tests/app/AppKit/MenuBarIconFeedbackTest.cpp
     tests/app/AppKit/AppRestartControllerTest.cpp
+    tests/app/AppKit/CaretBlinkTimeoutTest.cpp
   LABELS widgets
   DEPS vanto_shell vanto_platform_defaults vanto_fakes)
 
