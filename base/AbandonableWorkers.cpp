@@ -1,7 +1,7 @@
 #include "base/AbandonableWorkers.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -16,10 +16,9 @@ void endAtOnceIfWorkersBusy(int status, void *workers)
 {
     auto *guarded = static_cast<AbandonableWorkers *>(workers);
     guarded->stop();
-    if (guarded->isBusy()) {
-        std::fflush(nullptr);
+    // No flush: a thread blocked on a full pipe may hold stdio's lock, and nothing buffers.
+    if (guarded->isBusy())
         ::_exit(status);
-    }
 }
 
 struct WorkersExitSentinel {
@@ -45,7 +44,7 @@ AbandonableWorkers::~AbandonableWorkers()
     stop();
     // Idle threads wake, see the stop and leave without touching this object again.
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_threads == 0; });
+    m_wake.wait(lock, [this] { return m_threads == 0 && !m_discarding; });
 }
 
 AbandonableWorkers &AbandonableWorkers::shared()
@@ -58,15 +57,20 @@ void AbandonableWorkers::start(std::function<void()> job, std::optional<Cancella
 {
     if (!job)
         return;
-    std::lock_guard lock(m_mutex);
-    if (m_stopped)
-        return;
-    m_jobs.push_back({std::move(job), std::move(cancelled)});
-    if (m_idle > 0) {
-        m_wake.notify_one();
+    std::unique_lock lock(m_mutex);
+    if (m_stopped) {
+        lock.unlock();
+        std::deque<Job> refused;
+        refused.push_back({std::move(job), std::move(cancelled)});
+        discard(std::move(refused));
         return;
     }
-    if (m_threads < m_threadLimit) {
+    m_jobs.push_back({std::move(job), std::move(cancelled)});
+    if (m_idle > 0)
+        m_wake.notify_one();
+    // An idle thread counts as idle until it wakes and takes a job: the queued jobs beyond what
+    // the idle threads will take need threads of their own.
+    if (std::ssize(m_jobs) > m_idle && m_threads < m_threadLimit) {
         ++m_threads;
         std::thread([this] { run(); }).detach();
     }
@@ -74,9 +78,50 @@ void AbandonableWorkers::start(std::function<void()> job, std::optional<Cancella
 
 void AbandonableWorkers::stop()
 {
-    std::lock_guard lock(m_mutex);
-    m_stopped = true;
-    m_jobs.clear();
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        dropped.swap(m_jobs);
+        m_wake.notify_all();
+    }
+    discard(std::move(dropped));
+}
+
+void AbandonableWorkers::discard(std::deque<Job> jobs)
+{
+    if (jobs.empty())
+        return;
+    std::unique_lock lock(m_mutex);
+    for (Job &job : jobs)
+        m_discarded.push_back(std::move(job));
+    if (m_discarding)
+        return;
+    m_discarding = true;
+    try {
+        std::thread([this] { runDiscards(); }).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: destroyed here after all, never under the lock.
+        std::deque<Job> now;
+        now.swap(m_discarded);
+        m_discarding = false;
+        lock.unlock();
+        now.clear();
+    }
+}
+
+void AbandonableWorkers::runDiscards()
+{
+    std::unique_lock lock(m_mutex);
+    // A destructor may give a job of its own, refused and handed here too.
+    while (!m_discarded.empty()) {
+        std::deque<Job> batch;
+        batch.swap(m_discarded);
+        lock.unlock();
+        batch.clear();
+        lock.lock();
+    }
+    m_discarding = false;
     m_wake.notify_all();
 }
 
@@ -94,7 +139,7 @@ void AbandonableWorkers::guardExit()
 bool AbandonableWorkers::isBusy() const
 {
     std::lock_guard lock(m_mutex);
-    return m_running > 0;
+    return m_running > 0 || m_discarding;
 }
 
 void AbandonableWorkers::run()
@@ -108,9 +153,15 @@ void AbandonableWorkers::run()
             break;
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        if (job.cancelled && job.cancelled->isCancelled())
-            continue;
         ++m_running;
+        if (job.cancelled && job.cancelled->isCancelled()) {
+            // What it owns may wait: destroyed without the lock.
+            lock.unlock();
+            job = {};
+            lock.lock();
+            --m_running;
+            continue;
+        }
         lock.unlock();
         job.work();
         job = {};

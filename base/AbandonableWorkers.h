@@ -14,7 +14,9 @@ namespace vanto {
 // Worker threads for long jobs that cannot stop half-way (a text document built from megabytes
 // of HTML, a file read from a slow disk). Nothing waits for them: the program may end while one
 // runs (see stop() and isBusy()). A queued job whose flag was cancelled, or queued when the
-// workers stopped, never starts. Jobs run in the order given, on up to `threads` threads.
+// workers stopped, never starts. Jobs start in the order given, on up to `threads` threads: while
+// the limit allows, a job that no idle thread is left for gets a thread of its own, so a short
+// job never waits behind long ones.
 class AbandonableWorkers {
 public:
     explicit AbandonableWorkers(int threads);
@@ -28,9 +30,12 @@ public:
     static AbandonableWorkers &shared();
 
     void start(std::function<void()> job, std::optional<CancellationFlag> cancelled = std::nullopt);
-    // No queued or later job starts; running jobs go on until they end.
+    // No queued or later job starts; running jobs go on until they end. What the jobs dropped
+    // here or refused later own is destroyed on a thread of its own: it may wait (a queue joining
+    // its thread), and the caller is ending the program.
     void stop();
-    // Whether a job is running now (it may go on for as long as it likes).
+    // Whether a job is running now (it may go on for as long as it likes), or dropped jobs are
+    // still being destroyed.
     bool isBusy() const;
     // Whether stop() was called: a running job asks it between its steps and leaves off.
     bool isStopped() const;
@@ -48,6 +53,9 @@ private:
         std::optional<CancellationFlag> cancelled;
     };
     void run();
+    // Hands the jobs to the thread that destroys them; call without the lock.
+    void discard(std::deque<Job> jobs);
+    void runDiscards();
 
     const int m_threadLimit;
     mutable std::mutex m_mutex;
@@ -56,6 +64,8 @@ private:
     int m_threads = 0;
     int m_idle = 0;
     int m_running = 0;
+    std::deque<Job> m_discarded;
+    bool m_discarding = false;
     std::atomic<bool> m_stopped{false};
 };
 

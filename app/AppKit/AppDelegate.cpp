@@ -129,10 +129,10 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     services.unregisterHotKey = [] { HotKeyManager::shared().unregister(); };
     services.isRestartPending = [] { return AppRestartController::shared().isRestartPending(); };
     services.exitApplication = [] {
-        // Whatever a worker is doing, the program ends: no waiting conversion starts, and the
-        // rest of the ending gets a deadline.
-        AbandonableWorkers::shared().stop();
+        // Whatever a worker is doing, the program ends: the rest of the ending gets a deadline,
+        // then no waiting conversion starts.
         ExitDeadline::arm(0);
+        AbandonableWorkers::shared().stop();
         QCoreApplication::exit(0);
     };
     services.arguments = QCoreApplication::arguments();

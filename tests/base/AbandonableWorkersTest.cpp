@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -30,6 +33,18 @@ struct HeldJob {
             released.wait();
             ended = true;
         };
+    }
+};
+
+// What a queued job may own: a queue whose destructor joins its thread once what it holds is
+// done, here until the test lets it.
+struct HeldTeardown {
+    std::shared_future<void> released;
+    std::atomic<int> *done;
+    ~HeldTeardown()
+    {
+        released.wait();
+        ++*done;
     }
 };
 
@@ -84,6 +99,89 @@ TEST(AbandonableWorkers, RunsJobsBesideOneThatHoldsItsThread)
     EXPECT_TRUE(test::waitUntil([&] { return ran.load() == 10; }));
     held.release.set_value();
     EXPECT_TRUE(test::waitUntil([&] { return held.ended.load(); }));
+}
+
+// A job given while the idle threads have not yet woken for the jobs before it gets a thread of
+// its own while the limit allows: a short job never queues behind long ones given just before.
+TEST(AbandonableWorkers, AJobGivenInABurstToIdleThreadsStartsBesideTheJobsBeforeIt)
+{
+    for (const int idle : {1, 2, 3}) {
+        SCOPED_TRACE(idle);
+        AbandonableWorkers workers(4);
+        {
+            std::vector<std::unique_ptr<HeldJob>> first;
+            for (int i = 0; i < idle; ++i) {
+                first.push_back(std::make_unique<HeldJob>());
+                workers.start(first.back()->job());
+                ASSERT_TRUE(test::waitUntil([&] { return first.back()->started.load(); }));
+            }
+            for (auto &job : first)
+                job->release.set_value();
+            // No job running: every thread waits for work.
+            ASSERT_TRUE(test::waitUntil([&] { return !workers.isBusy(); }));
+        }
+
+        std::vector<std::unique_ptr<HeldJob>> longJobs;
+        for (int i = 0; i < idle; ++i) {
+            longJobs.push_back(std::make_unique<HeldJob>());
+            workers.start(longJobs.back()->job());
+        }
+        std::atomic<bool> shortRan{false};
+        workers.start([&] { shortRan = true; });
+        EXPECT_TRUE(test::waitUntil([&] { return shortRan.load(); }, 30000));
+        for (auto &job : longJobs) {
+            EXPECT_TRUE(test::waitUntil([&] { return job->started.load(); }));
+            EXPECT_FALSE(job->ended.load());
+            job->release.set_value();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !workers.isBusy(); }, 30000));
+    }
+}
+
+// Dropping a job destroys what it owns, which may wait: neither stop() nor a start() refused
+// after it waits for that on its caller's thread, nor does isBusy(). The teardown counts as work
+// under way until it is done.
+TEST(AbandonableWorkers, ATeardownThatWaitsHoldsNeitherStopNorARefusedStart)
+{
+    for (const bool queuedBeforeStop : {true, false}) {
+        SCOPED_TRACE(queuedBeforeStop ? "queued when stop() drops it" : "given to start() after the stop");
+        AbandonableWorkers workers(1);
+        std::promise<void> releaseTeardown;
+        std::atomic<int> teardownDone{0};
+        std::shared_ptr<HeldTeardown> owned(new HeldTeardown{releaseTeardown.get_future().share(), &teardownDone});
+        std::function<void()> teardown = [owned = std::move(owned)] {};
+
+        HeldJob running;
+        if (queuedBeforeStop) {
+            workers.start(running.job());
+            ASSERT_TRUE(test::waitUntil([&] { return running.started.load(); }));
+            workers.start(std::move(teardown)); // behind the running job
+        } else {
+            running.release.set_value();
+            workers.stop();
+        }
+
+        std::atomic<bool> returned{false};
+        std::atomic<bool> busy{false};
+        std::thread caller([&] {
+            if (queuedBeforeStop)
+                workers.stop();
+            else
+                workers.start(std::move(teardown));
+            busy = workers.isBusy();
+            returned = true;
+        });
+        const bool returnedWhileHeld = test::waitUntil([&] { return returned.load(); }, 30000);
+        releaseTeardown.set_value();
+        caller.join();
+        if (queuedBeforeStop)
+            running.release.set_value();
+
+        EXPECT_TRUE(returnedWhileHeld) << "the caller waited for the teardown";
+        EXPECT_TRUE(busy.load());
+        EXPECT_TRUE(test::waitUntil([&] { return !workers.isBusy(); }, 30000));
+        EXPECT_EQ(teardownDone.load(), 1);
+    }
 }
 
 // exit() on the guarded thread while a job runs ends the process at once with exit's status,

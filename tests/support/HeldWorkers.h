@@ -13,8 +13,8 @@ class HeldWorkers {
 public:
     HeldWorkers()
     {
-        // One at a time: jobs given together while a thread idles may all queue for that thread.
-        for (int i = 1; i <= 4; ++i) {
+        // Given together: each job that no idle thread is left for gets a thread of its own.
+        for (int i = 0; i < 4; ++i) {
             AbandonableWorkers::shared().start([this] {
                 std::unique_lock lock(m_mutex);
                 ++m_held;
@@ -23,9 +23,9 @@ public:
                 --m_held;
                 m_wake.notify_all();
             });
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this, i] { return m_held == i; });
         }
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_held == 4; });
     }
     ~HeldWorkers()
     {
