@@ -1,8 +1,10 @@
 // Resident memory of the program as its own process on a private desktop, for distinct texts
-// copied through the X clipboard by another client (an owner on its own X connection):
-// - BM_HistoryResidentMemory/1000/10240: 1,000 distinct 10 KB copies (target: growth at most
+// copied through the X clipboard by another client (an owner on its own X connection), with a
+// tray host (trayer) in which the program's icon flashes at every copy, as on a user's desktop:
+// - BM_HistoryResidentMemory/1000/10240/1: 1,000 distinct 10 KB copies (target: growth at most
 //   1.3 times the bytes copied);
-// - BM_HistoryResidentMemory/5120/20480: 100 MB of 20 KB copies (target: at most 1.2 times).
+// - BM_HistoryResidentMemory/5120/20480/1: 100 MB of 20 KB copies (target: at most 1.2 times);
+// - BM_HistoryResidentMemory/1000/10240/0: the first without a tray, for what the tray costs.
 // Growth is the program's VmRSS (/proc/<pid>/status) after the last copy was stored, less its
 // VmRSS once it had stored one short copy; the history limit is 256 MB, so nothing is evicted.
 
@@ -10,8 +12,10 @@
 #include "platform/defaults/JsonUserDefaults.h"
 #include "tests/support/PrivateDesktop.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestTray.h"
 #include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +55,38 @@ qint64 statusBytes(qint64 pid, const QByteArray &field)
     return 0;
 }
 
+QStringList lines(const QByteArray &text)
+{
+    return QString::fromLocal8Bit(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A window of that process lies inside the tray's (trayer's) windows.
+bool embeddedInTray(qint64 pid)
+{
+    test::XvfbServer &display = desktop->display();
+    QByteArray output;
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)},
+                {}, &output);
+    QStringList ours;
+    for (const QString &id : lines(output))
+        ours << QStringLiteral("0x%1 ").arg(id.trimmed().toULongLong(), 0, 16);
+    output.clear();
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")},
+                {}, &output);
+    for (const QString &tray : lines(output)) {
+        QByteArray tree;
+        display.run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), tray.trimmed()}, {},
+                    &tree);
+        // The first line names the tray window itself; its descendants follow.
+        const QString descendants = QString::fromLocal8Bit(tree).section(QStringLiteral("child"), 1);
+        for (const QString &id : std::as_const(ours)) {
+            if (descendants.contains(id))
+                return true;
+        }
+    }
+    return false;
+}
+
 QByteArray distinctResidentText(int bytes, int index)
 {
     std::mt19937 random(unsigned(index) * 7919u + 1);
@@ -64,7 +100,13 @@ void BM_HistoryResidentMemory(benchmark::State &state)
 {
     const int copies = int(state.range(0));
     const int bytes = int(state.range(1));
+    const bool withTray = state.range(2) != 0;
     for (auto _ : state) {
+        test::TestTray tray;
+        if (withTray && !tray.start(&desktop->display())) {
+            state.SkipWithError("the tray did not start");
+            return;
+        }
         test::VantoProcess vanto(QStringLiteral(VANTO_EXECUTABLE_PATH));
         {
             JsonUserDefaults defaults(vanto.defaultsFile());
@@ -75,6 +117,10 @@ void BM_HistoryResidentMemory(benchmark::State &state)
         vanto.start(desktop->environment());
         if (!test::waitUntil([&] { return vanto.said("vanto.app: started") > 0; }, 60000)) {
             state.SkipWithError("the program did not start");
+            return;
+        }
+        if (withTray && !test::waitUntil([&] { return embeddedInTray(vanto.processId()); }, 30000)) {
+            state.SkipWithError("the icon did not appear in the tray");
             return;
         }
         ClipboardOwnerSlot slot;
@@ -111,7 +157,12 @@ void BM_HistoryResidentMemory(benchmark::State &state)
         state.counters["per_copied_byte"] = double(after - before) / double(copied);
     }
 }
-BENCHMARK(BM_HistoryResidentMemory)->Args({1000, 10240})->Args({5120, 20480})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HistoryResidentMemory)
+    ->Args({1000, 10240, 1})
+    ->Args({5120, 20480, 1})
+    ->Args({1000, 10240, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace vanto

@@ -16,9 +16,10 @@ TestTray::~TestTray()
     }
 }
 
-bool TestTray::start()
+bool TestTray::start(XvfbServer *display)
 {
-    XvfbServer *display = testDisplay();
+    if (!display)
+        display = testDisplay();
     if (!display)
         return false;
     m_process = display->startClient(

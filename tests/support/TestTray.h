@@ -6,6 +6,8 @@
 
 namespace vanto::test {
 
+class XvfbServer;
+
 // A real system tray (trayer) at the top right of the test's private display, for tray items to
 // embed themselves into. Ends with the object.
 class TestTray {
@@ -15,8 +17,9 @@ public:
     TestTray(const TestTray &) = delete;
     TestTray &operator=(const TestTray &) = delete;
 
-    // Starts the tray and waits until it takes the tray selection.
-    bool start();
+    // Starts the tray on `display` (the test's private display when none is given) and waits
+    // until it takes the tray selection.
+    bool start(XvfbServer *display = nullptr);
 
 private:
     std::unique_ptr<QProcess> m_process;
