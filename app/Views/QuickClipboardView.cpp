@@ -61,6 +61,13 @@ QWidget *divider(Qt::Orientation orientation)
     return line;
 }
 
+// The inspector's column, tinted a little. Painted, not styled: a style sheet here would fix the
+// palette and fonts of every view inside at their first showing, through later theme changes.
+class InspectorPane : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(128, 128, 128, 4)); }
+};
+
 int horizontalInset(bool isSimple)
 {
     return isSimple ? 10 : 14;
@@ -106,10 +113,8 @@ QuickClipboardView::QuickClipboardView(ClipboardManager &clipboardManager, std::
     m_contentRow->addLayout(listColumn, 1);
     m_inspectorDivider = divider(Qt::Vertical);
     m_contentRow->addWidget(m_inspectorDivider);
-    m_inspectorPane = new QWidget;
+    m_inspectorPane = new InspectorPane;
     m_inspectorPane->setObjectName(QStringLiteral("inspectorPane"));
-    m_inspectorPane->setAttribute(Qt::WA_StyledBackground);
-    m_inspectorPane->setStyleSheet(QStringLiteral("#inspectorPane { background: rgba(128, 128, 128, 4); }"));
     auto *pane = new QVBoxLayout(m_inspectorPane);
     pane->setContentsMargins(0, 0, 0, 0);
     m_contentRow->addWidget(m_inspectorPane);

@@ -573,10 +573,14 @@ void ImageEditorView::refresh()
     m_toolbarHost->setEnabled(s && !loading && !failed && !m_busy);
     for (const auto &[which, button] : std::as_const(m_tools)) {
         const bool active = which == current;
-        setSheet(button, active ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; }")
-                                           .arg(rgba(QColor::fromRgbF(m_style.accent.redF(), m_style.accent.greenF(),
-                                                                      m_style.accent.blueF(), 0.2f)))
-                                     : QString());
+        // The mark's colour is in the sheet too: a styled button keeps the palette it was first
+        // polished with, the theme's before the last change.
+        const QColor backing = active ? QColor::fromRgbF(m_style.accent.redF(), m_style.accent.greenF(),
+                                                         m_style.accent.blueF(), 0.2f)
+                                      : QColor(Qt::transparent);
+        setSheet(button, QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 5px; }"
+                                        "QToolButton:disabled { color: %3; }")
+                             .arg(rgba(m_style.foreground), rgba(backing), rgba(m_style.secondary)));
         button->setCheckable(true);
         button->setChecked(active);
     }

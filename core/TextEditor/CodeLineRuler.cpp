@@ -15,10 +15,12 @@ CodeLineRuler::CodeLineRuler(CodeTextView *view)
 
 void CodeLineRuler::paintEvent(QPaintEvent *event)
 {
+    // The editor's colours, which follow the theme, rather than the desktop's button colour.
+    const QPalette colours = m_view->palette();
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Button));
+    painter.fillRect(event->rect(), colours.color(QPalette::Base));
     painter.setFont(m_view->rulerFont());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.setPen(colours.color(QPalette::PlaceholderText));
     const QFontMetricsF metrics(painter.font());
     const qreal thickness = m_view->rulerThickness();
     const int top = m_view->viewport()->y() - y();

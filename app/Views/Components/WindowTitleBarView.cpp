@@ -23,12 +23,16 @@ QLabel *titleLabel(const QString &title, QWidget *parent)
     auto *label = new QLabel(title, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    QColor colour = palette.color(QPalette::WindowText);
+    return label;
+}
+
+// The theme's text colour, read at every refresh: the bar is built once and lives through changes.
+void setTitleColour(QLabel *label, QColor colour)
+{
     colour.setAlphaF(0.85f);
+    QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    return label;
 }
 
 void setTitleSize(QLabel *label, int size)
@@ -127,8 +131,10 @@ void WindowTitleBarView::refresh()
     m_inlineTitle->setVisible(showsInlineTitle());
     m_centredTitle->setVisible(!showsInlineTitle());
     m_settingsButton->setVisible(m_showsClipboardControls);
-    m_settingsButton->setIcon(QIcon(SymbolImage::pixmap(SymbolName("gearshape"), 14,
-                                                        palette().color(QPalette::WindowText), devicePixelRatioF())));
+    const QColor text = DesignTokens::hudPrimaryText().resolved(m_settings.isEffectiveDark());
+    setTitleColour(m_centredTitle, text);
+    setTitleColour(m_inlineTitle, text);
+    m_settingsButton->setIcon(QIcon(SymbolImage::pixmap(SymbolName("gearshape"), 14, text, devicePixelRatioF())));
     gettingStartedHighlight(m_settingsButton, m_highlightsSettings && m_showsClipboardControls, 6,
                             DesignTokens::hudAccent());
     setFixedHeight(barHeight());

@@ -110,7 +110,6 @@ ItemNotesEditorView::ItemNotesEditorView(const QUuid &itemId, const std::optiona
     m_field->setObjectName(QStringLiteral("notesField"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(L10n(QStringLiteral("inspector.notes_placeholder"), QStringLiteral("Add note / label…")));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &ItemNotesEditorView::saveEditing);
     editRow->addWidget(m_field, 1);
@@ -325,6 +324,13 @@ void ItemNotesEditorView::refresh()
     QPalette palette = m_noteLabel->palette();
     palette.setColor(QPalette::WindowText, textColor);
     m_noteLabel->setPalette(palette);
+    // The field lies on the card; its colours are the theme's of now, set here rather than by a
+    // style sheet, which would keep those of its first showing.
+    QPalette field = m_field->palette();
+    field.setColor(QPalette::Base, Qt::transparent);
+    field.setColor(QPalette::Text, DesignTokens::hudPrimaryText().resolved(dark));
+    field.setColor(QPalette::PlaceholderText, DesignTokens::hudSecondaryText().resolved(dark));
+    m_field->setPalette(field);
     m_noteLabel->setText(hasNote ? note : L10n(QStringLiteral("inspector.add_note"), QStringLiteral("Add note")));
     // At most four lines of a long note.
     m_noteLabel->setMaximumHeight(QFontMetrics(font).lineSpacing() * 4);
