@@ -29,6 +29,12 @@ QByteArray propertyBytes(const PropertyReply &reply)
                       xcb_get_property_value_length(reply.get()));
 }
 
+// What names a window's application: its class and declared ids.
+QByteArray identity(const PropertyReply &wmClass, const PropertyReply &gtk, const PropertyReply &kde)
+{
+    return propertyBytes(wmClass) + '\n' + propertyBytes(gtk) + '\n' + propertyBytes(kde);
+}
+
 std::optional<quint32> propertyCardinal(const PropertyReply &reply)
 {
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
@@ -132,7 +138,8 @@ std::optional<RunningApplication> X11Workspace::readApplication(quint32 window)
         properties.kdeDesktopFile = QGuiApplication::desktopFileName();
     std::optional<RunningApplication> application = m_entries->application(properties);
     const std::optional<quint32> pidProperty = propertyCardinal(pidReply);
-    m_remembered = RememberedWindow{window, pidProperty, pidProperty ? 0 : clientProcess, application};
+    m_remembered = RememberedWindow{window, pidProperty, pidProperty ? 0 : clientProcess, application,
+                                    identity(classReply, gtkReply, kdeReply)};
     return application;
 }
 
@@ -148,10 +155,18 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
                                          XCB_ATOM_WINDOW, 0, 1);
     const std::optional<RememberedWindow> remembered = m_remembered;
     std::optional<xcb_get_property_cookie_t> pidCookie;
+    xcb_get_property_cookie_t identityCookies[3] = {};
     X11ClientProcess::Pending client;
     if (remembered) {
         pidCookie = xcb_get_property(c, false, remembered->window, m_connection->atom("_NET_WM_PID"),
                                      XCB_ATOM_CARDINAL, 0, 1);
+        identityCookies[0] = xcb_get_property(c, false, remembered->window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0,
+                                              maximumTextUnits);
+        identityCookies[1] = xcb_get_property(c, false, remembered->window, m_connection->atom("_GTK_APPLICATION_ID"),
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, maximumTextUnits);
+        identityCookies[2] = xcb_get_property(c, false, remembered->window,
+                                              m_connection->atom("_KDE_NET_WM_DESKTOP_FILE"),
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, maximumTextUnits);
         if (!remembered->pidProperty)
             client = X11ClientProcess::request(c, remembered->window);
     }
@@ -164,8 +179,12 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
         free(error);
         // Asked only of a window that existed when it was read: a gone one's answer is not used.
         const qint64 clientProcess = remembered->pidProperty ? 0 : X11ClientProcess::reply(c, client);
+        PropertyReply classReply(xcb_get_property_reply(c, identityCookies[0], nullptr));
+        PropertyReply gtkReply(xcb_get_property_reply(c, identityCookies[1], nullptr));
+        PropertyReply kdeReply(xcb_get_property_reply(c, identityCookies[2], nullptr));
         holds = exists && propertyCardinal(pidReply) == remembered->pidProperty
-            && clientProcess == remembered->clientProcess;
+            && clientProcess == remembered->clientProcess
+            && identity(classReply, gtkReply, kdeReply) == remembered->identity;
         if (!holds)
             m_remembered.reset();
     }

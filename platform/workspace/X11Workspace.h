@@ -56,6 +56,9 @@ private:
         std::optional<quint32> pidProperty;
         qint64 clientProcess = 0;
         std::optional<RunningApplication> application;
+        // Its class and declared ids as read: LibreOffice renames a window's class once it
+        // knows which module the window shows.
+        QByteArray identity;
     };
 
     X11EventConnection *m_connection = nullptr;

@@ -62,6 +62,14 @@ public:
         return id;
     }
 
+    void setClass(xcb_window_t window, const QByteArray &instance, const QByteArray &className)
+    {
+        const QByteArray wmClass = instance + '\0' + className + '\0';
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            wmClass.size(), wmClass.constData());
+        sync();
+    }
+
     void setPid(xcb_window_t window, quint32 pid)
     {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
@@ -261,12 +269,18 @@ TEST_F(X11WorkspaceTest, TheFrontWindowIsReadInFullOnlyWhenItsReadMayNoLongerHol
         std::function<void()> change;
         std::optional<qint64> pid;
         std::optional<QString> bundle;
-        // At most this many requests: the active window, and the process the window names.
+        // At most this many requests: the active window, and the process and the class and
+        // declared ids the window names.
         unsigned maxRequests;
     } steps[] = {
         {"first read", [&] { applications.setActive(editor); }, 4242, QStringLiteral("org.example.Editor"), 99},
-        {"still in front", [] {}, 4242, QStringLiteral("org.example.Editor"), 2},
+        {"still in front", [] {}, 4242, QStringLiteral("org.example.Editor"), 5},
         {"names another process", [&] { applications.setPid(editor, 4343); }, 4343, QStringLiteral("org.example.Editor"), 99},
+        // LibreOffice names a new window "Soffice" until it knows the module it shows.
+        {"renamed", [&] { applications.setClass(editor, "soffice", "Soffice"); }, 4343, QStringLiteral("Soffice"), 99},
+        {"renamed again", [&] { applications.setClass(editor, "exedit", "ExEdit"); }, 4343,
+         QStringLiteral("org.example.Editor"), 99},
+        {"still in front after the renaming", [] {}, 4343, QStringLiteral("org.example.Editor"), 5},
         {"another window in front",
          [&] {
              other = applications.window("other", "Other", 5555);
