@@ -633,20 +633,6 @@ void HistoryPanel::resignKey()
     if (m_manager.hiddenItemSecurityManager().isAuthenticating() || m_pasteRequestGate.request
         || m_pasteFocusState.keepsPanelVisible || previewHoldsItem(m_manager) || m_manager.isModalPresented())
         return;
-    // The window manager's grab while it moves the panel takes the keyboard away until the
-    // button is let go.
-    if (m_backgroundDrag->isMovingByWindowManager()) {
-        if (m_env.windowSystem && m_env.windowSystem->isPrimaryButtonDown())
-            return;
-        m_backgroundDrag->endWindowManagerMove();
-        // The move ended just now; the keyboard comes back with the window manager's ungrab,
-        // which a busy event loop may deliver after this. Close only if it stays away.
-        QTimer::singleShot(moveEndGraceMs, this, [this] {
-            if (isVisible() && !isActiveWindow())
-                resignKey();
-        });
-        return;
-    }
     closePanel(false);
 }
 

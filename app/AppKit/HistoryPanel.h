@@ -68,10 +68,6 @@ class HistoryPanel : public QWidget, public HistoryPanelControl, public HistoryP
     // A press and drag on the background, never on a control, moves the panel while this is true.
     Q_PROPERTY(bool movableByBackground READ isMovableByBackground WRITE setMovableByBackground)
 public:
-    // How long the panel waits for the keyboard after a move by the window manager ended
-    // before it closes as for any other loss of the keyboard.
-    static constexpr int moveEndGraceMs = 1000;
-
     // A screen in y-up points.
     struct Screen {
         QRectF frame;

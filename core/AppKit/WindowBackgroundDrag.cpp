@@ -1,10 +1,10 @@
 #include "core/AppKit/WindowBackgroundDrag.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QVariant>
 #include <QWidget>
-#include <QWindow>
 
 namespace vanto {
 
@@ -20,12 +20,6 @@ bool WindowBackgroundDrag::isMovableByBackground(const QWidget &window)
     return window.property(movableByBackgroundProperty).toBool();
 }
 
-void WindowBackgroundDrag::endWindowManagerMove()
-{
-    if (m_phase == Phase::byWindowManager)
-        m_phase = Phase::idle;
-}
-
 bool WindowBackgroundDrag::eventFilter(QObject *watched, QEvent *event)
 {
     // Presses and moves that a child left unaccepted are passed on to the window, where this
@@ -34,22 +28,22 @@ bool WindowBackgroundDrag::eventFilter(QObject *watched, QEvent *event)
         return false;
     QWidget &window = *m_window;
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    // A press soon after a click comes as a double click: it starts a drag all the same.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         m_phase = Phase::idle;
         if (mouse->button() != Qt::LeftButton || !isMovableByBackground(window))
             return false;
         m_pressPosition = mouse->globalPosition().toPoint();
         m_startPosition = window.pos();
-        // The window manager follows the pointer from the press on, as its own title bars do.
-        QWindow *handle = window.windowHandle();
-        m_phase = handle && handle->startSystemMove() ? Phase::byWindowManager : Phase::pressed;
+        m_phase = Phase::pressed;
         mouse->accept();
         return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (m_phase == Phase::idle || m_phase == Phase::byWindowManager)
+        if (m_phase == Phase::idle)
             return false;
         if (!(mouse->buttons() & Qt::LeftButton)) {
             m_phase = Phase::idle;
@@ -62,9 +56,9 @@ bool WindowBackgroundDrag::eventFilter(QObject *watched, QEvent *event)
                 m_phase = Phase::idle;
                 return false;
             }
-            if (delta.manhattanLength() < QApplication::startDragDistance())
+            if (delta.manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
                 return true;
-            m_phase = Phase::byUs;
+            m_phase = Phase::moving;
         }
         window.move(m_startPosition + delta);
         mouse->accept();
@@ -74,11 +68,8 @@ bool WindowBackgroundDrag::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_phase = Phase::idle;
         return false;
-    case QEvent::WindowActivate:
     case QEvent::Hide:
-        // The window manager's move ends with its grab, which gives the keyboard back.
-        if (m_phase == Phase::byWindowManager)
-            m_phase = Phase::idle;
+        m_phase = Phase::idle;
         return false;
     default:
         return false;

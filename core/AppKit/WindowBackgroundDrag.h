@@ -14,9 +14,12 @@ inline constexpr const char *movableByBackgroundProperty = "movableByBackground"
 
 // Moves a top-level widget when the user presses on its background and drags: a press that no
 // control took reaches the window itself. Only while the window's movableByBackground property
-// is true. The window manager moves the window where it offers to (startSystemMove, from the
-// press); where none answers, the window is moved here once the pointer has travelled the drag
-// distance, following it. Main thread only.
+// is true. Nothing moves until the pointer has travelled the platform's drag distance with the
+// button held, so a click, however short, stays a click; from there the window follows the
+// pointer, the grip staying under it. The window is moved here, not by the window manager: its
+// move would grab the pointer and the keyboard (a panel that closes when the keyboard leaves
+// would close) and, asked late, could wait for a release that came before its grab. Main
+// thread only.
 class WindowBackgroundDrag : public QObject {
     Q_OBJECT
 public:
@@ -24,18 +27,14 @@ public:
 
     static bool isMovableByBackground(const QWidget &window);
 
-    // The window manager was asked to move the window at the last press on its background. It
-    // grabs the keyboard while the button is held, so the window loses the focus until the move
-    // ends; that loss is no reason to close it. Qt sees no release of that press: the state ends
-    // with the next activation, press or hiding of the window, or endWindowManagerMove().
-    bool isMovingByWindowManager() const { return m_phase == Phase::byWindowManager; }
-    void endWindowManagerMove();
+    // The pointer has passed the drag distance since the press and the window follows it.
+    bool isMoving() const { return m_phase == Phase::moving; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Phase { idle, pressed, byWindowManager, byUs };
+    enum class Phase { idle, pressed, moving };
 
     QPointer<QWidget> m_window;
     Phase m_phase = Phase::idle;

@@ -82,10 +82,9 @@ private:
     QWidget &m_window;
 };
 
-// Presses at `from`, drags towards `to` with the pointer held until `arrived` holds (the window
-// manager may take a moment to take the pointer over) or three seconds passed, and lets go at `to`.
-// A drag that should move the window keeps moving until it has arrived, however slow the
-// press takes to reach the window manager under load; one that should not gives it 3 s.
+// Presses at `from`, drags towards `to` with the pointer held until `arrived` holds or three
+// seconds passed, and lets go at `to`. A drag that should move the window keeps moving until it
+// has arrived, however slowly a loaded machine delivers the motion; one that should not gives it 3 s.
 void dragWithXdotool(const test::XvfbServer &display, QPoint from, QPoint to, const std::function<bool()> &arrived,
                      int keepMovingMs = 3000)
 {
@@ -107,8 +106,8 @@ void dragWithXdotool(const test::XvfbServer &display, QPoint from, QPoint to, co
 } // namespace
 
 // The program's own wiring on a private X server, with or without a window manager (two test
-// entries run this file): the panel moves when dragged by its title area, never by its search
-// field, and not while a drag lock inside it is held.
+// entries run this file): the panel moves when dragged by its title area, never when only clicked
+// there, never by its search field, and not while a drag lock inside it is held.
 TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
 {
     auto *display = test::testDisplay();
@@ -121,8 +120,7 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     // The panel opened at launch, as the setting asks by default.
     HistoryPanel &panel = HistoryPanel::shared();
     ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
-    // And has the keyboard: an activation still on its way when a drag starts would read as the
-    // end of the window manager's move, and the grab's loss of the keyboard then as a click away.
+    // And has the keyboard, which a click or a drag on its title must leave with it.
     ASSERT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
     EXPECT_TRUE(panel.isMovableByBackground());
     auto *titleBar = panel.findChild<WindowTitleBarView *>();
@@ -135,31 +133,48 @@ TEST(PanelBackgroundDragX11Test, MovesByTheTitleAreaOnly)
     const WId window = panel.winId();
     std::optional<QPoint> start;
 
-    // A drag on the title, from where the panel stands; whether the panel followed it. A window
-    // manager may let go of a move whose request reached it late (a loaded machine, the
-    // sanitizers): the user drags again, and so does this, up to three times.
+    // A drag on the title, from where the panel stands; whether the panel followed it, at once.
     const auto dragTitleBy = [&](QPoint shift) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            // The server may still report the window where it was made, before the window manager
-            // took it in: the drag starts once the server and Qt agree on where the panel stands.
-            if (!test::waitUntil([&] {
-                    start = reportedPosition(*display, window);
-                    return start && *start == panel.geometry().topLeft();
-                }))
-                return false;
-            const QPoint grip = title->mapToGlobal(title->rect().center());
-            dragWithXdotool(
-                *display, grip, grip + shift, [&] { return near(reportedPosition(*display, window), *start + shift); },
-                10000);
-            if (test::waitUntil([&] { return near(reportedPosition(*display, window), *start + shift); }))
-                return true;
-        }
+        // The server may still report the window where it was made, before the window manager
+        // took it in: the drag starts once the server and Qt agree on where the panel stands.
+        if (!test::waitUntil([&] {
+                start = reportedPosition(*display, window);
+                return start && *start == panel.geometry().topLeft();
+            }))
+            return false;
+        const QPoint grip = title->mapToGlobal(title->rect().center());
+        dragWithXdotool(
+            *display, grip, grip + shift, [&] { return near(reportedPosition(*display, window), *start + shift); },
+            10000);
+        if (test::waitUntil([&] { return near(reportedPosition(*display, window), *start + shift); }))
+            return true;
         ADD_FAILURE() << "the panel did not follow a drag on its title: it stands at "
                       << qPrintable(describe(reportedPosition(*display, window))) << ", started at "
                       << qPrintable(describe(start)) << ", Qt places it at "
                       << qPrintable(describe(panel.geometry().topLeft()));
         return false;
     };
+
+    // A click on the title, press and release with no motion between (a touchpad tap): no move
+    // starts, the release reaches the panel, and the keyboard stays with it.
+    {
+        ASSERT_TRUE(test::waitUntil([&] {
+            start = reportedPosition(*display, window);
+            return start && *start == panel.geometry().topLeft();
+        }));
+        ReleaseCounter releases(panel);
+        const QPoint grip = title->mapToGlobal(title->rect().center());
+        ASSERT_EQ(xdotool(*display, moveTo(grip) + QStringList{QStringLiteral("click"), QStringLiteral("1")}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return releases.releases > 0; }));
+        search->clear();
+        ASSERT_EQ(xdotool(*display, {QStringLiteral("type"), QStringLiteral("q")}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return search->text() == QStringLiteral("q"); }))
+            << "the letter typed after the click reached " << qPrintable(search->text());
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(panel.isActiveWindow());
+        EXPECT_EQ(reportedPosition(*display, window), start);
+        search->clear();
+    }
 
     // By the title: the panel follows the pointer.
     EXPECT_TRUE(dragTitleBy(QPoint(-180, -120)));

@@ -1,6 +1,8 @@
 #include "core/AppKit/WindowBackgroundDrag.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,11 +19,12 @@ namespace {
 
 // Press, drag and release as the window system delivers them: to the widget under the pointer,
 // passed on to its parents while nobody accepts.
-void drag(QWidget &from, QPoint delta, Qt::MouseButton button = Qt::LeftButton)
+// A press soon after a click arrives as a double click.
+void drag(QWidget &from, QPoint delta, Qt::MouseButton button, QEvent::Type pressType)
 {
     const QPointF local = from.rect().center();
     const QPointF global = from.mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QMouseEvent press(pressType, local, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(&from, &press);
     for (int step = 1; step <= 4; ++step) {
         const QPointF offset = QPointF(delta) * step / 4.0;
@@ -38,6 +41,7 @@ void drag(QWidget &from, QPoint delta, Qt::MouseButton button = Qt::LeftButton)
 TEST(WindowBackgroundDrag, MovesByTheBackgroundOnlyWhileAllowed)
 {
     enum class Start { label, window, field };
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
     const struct {
         const char *name;
         Start start;
@@ -45,6 +49,7 @@ TEST(WindowBackgroundDrag, MovesByTheBackgroundOnlyWhileAllowed)
         QPoint delta;
         Qt::MouseButton button;
         bool moves;
+        QEvent::Type pressType = QEvent::MouseButtonPress;
     } rows[] = {
         {"label", Start::label, true, {60, 40}, Qt::LeftButton, true},
         {"window's own background", Start::window, true, {-30, 25}, Qt::LeftButton, true},
@@ -53,6 +58,11 @@ TEST(WindowBackgroundDrag, MovesByTheBackgroundOnlyWhileAllowed)
         {"no such property", Start::label, std::nullopt, {60, 40}, Qt::LeftButton, false},
         {"right button", Start::label, true, {60, 40}, Qt::RightButton, false},
         {"a click, not a drag", Start::label, true, {1, 0}, Qt::LeftButton, false},
+        {"a press and release in place", Start::label, true, {0, 0}, Qt::LeftButton, false},
+        {"just short of the drag distance", Start::window, true, {distance - 1, 0}, Qt::LeftButton, false},
+        {"just the drag distance", Start::window, true, {distance, 0}, Qt::LeftButton, true},
+        {"pressed again right after a click", Start::label, true, {60, 40}, Qt::LeftButton, true,
+         QEvent::MouseButtonDblClick},
     };
     for (const auto &row : rows) {
         QWidget window;
@@ -70,7 +80,7 @@ TEST(WindowBackgroundDrag, MovesByTheBackgroundOnlyWhileAllowed)
         const QPoint before = window.pos();
 
         QWidget *from = row.start == Start::label ? label : row.start == Start::field ? static_cast<QWidget *>(field) : &window;
-        drag(*from, row.delta, row.button);
+        drag(*from, row.delta, row.button, row.pressType);
         EXPECT_EQ(window.pos(), row.moves ? before + row.delta : before) << row.name;
     }
 }
