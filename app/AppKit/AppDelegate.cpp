@@ -25,11 +25,13 @@
 #include "app/Services/history/PreviewWindowControlling.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/Settings/AboutSettingsTab.h"
+#include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/ShortcutRecorder.h"
 #include "core/Services/CapturePauseController.h"
 #include "core/Services/CaptureToastCenter.h"
 #include "base/DelayedWorkItem.h"
 #include "core/Services/HotKeyManager.h"
+#include "core/Views/FocusRing.h"
 #include "base/Scheduler.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
 #include "platform/links/ExternalLinks.h"
@@ -178,10 +180,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::startClipboardFeatures()
 {
-    // 1. Settings and the chosen appearance.
+    // 1. Settings and the chosen appearance; the keyboard focus ringed in every window.
     AppSettings *settings = m_services.settings ? &m_services.settings() : nullptr;
     if (settings)
         settings->applyTheme();
+    FocusRing::install(DesignTokens::hudAccent());
 
     // 2. The last frontmost application other than this one.
     if (m_services.startFocusTracking)

@@ -1,5 +1,6 @@
-# Guidance: the getting-started rings with their shared pulse, the empty-state view, the tip card
-# and the shortcut key caps. Free of the history and the settings: callers pass texts and styles.
+# Guidance: the getting-started rings with their shared pulse, the keyboard focus ring, the
+# empty-state view, the tip card and the shortcut key caps. Free of the history and the settings:
+# callers pass texts and styles.
 vanto_library(vanto_guidance
   SOURCES
     core/Views/ClipboardGuidanceStyle.cpp
@@ -9,6 +10,7 @@ vanto_library(vanto_guidance
     core/Views/ShortcutKeycapsView.cpp
     core/Views/GettingStartedHighlightPulse.cpp
     core/Views/GettingStartedHighlightView.cpp
+    core/Views/FocusRing.cpp
   RESOURCES core/Views/GuidanceSymbols.qrc
   DEPS vanto_tooltips vanto_desktop_preferences vanto_base Qt6::Widgets)
 
@@ -18,6 +20,7 @@ vanto_test(guidance_views_tests
     tests/core/Views/GettingStartedTipViewTest.cpp
     tests/core/Views/ShortcutKeycapsViewTest.cpp
     tests/core/Views/GettingStartedHighlightViewTest.cpp
+    tests/core/Views/FocusRingTest.cpp
   LABELS widgets
   DEPS vanto_guidance vanto_fakes)
 

@@ -1,7 +1,9 @@
 #include "tests/app/AppKit/AppShellTestWorld.h"
 
 #include "app/Services/history/ClipboardCoordinator.h"
+#include "app/Views/DesignTokens.h"
 #include "core/Services/KeyHelper.h"
+#include "core/Views/FocusRing.h"
 
 #include <QAction>
 #include <QMenu>
@@ -73,6 +75,9 @@ TEST(AppDelegateLaunchTest, BringsTheFeaturesUpInOrderAndCaptureStartsAfterTheTr
     EXPECT_EQ(world.hotKeyService.active()[0].keyCode, KeyHelper::defaultHotKeyKeyCode);
     EXPECT_EQ(world.hotKeyService.active()[0].modifiers, KeyHelper::defaultHotKeyModifiers);
     EXPECT_TRUE(world.sessions.started);
+    // The keyboard focus is ringed in every window, in the accent colour.
+    ASSERT_NE(FocusRing::installed(), nullptr);
+    EXPECT_EQ(FocusRing::installed()->color(), DesignTokens::hudAccent());
     EXPECT_TRUE(world.journal.isEmpty()) << world.journal.join(", ").toStdString();
 }
 
