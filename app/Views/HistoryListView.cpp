@@ -60,6 +60,13 @@ HistoryListView::HistoryListView(ClipboardManager &manager, QWidget *parent)
     ClipboardViewModel &viewModel = manager.viewModel();
     connect(&manager, &ClipboardManager::itemsChanged, this, [this] { reload(); });
     connect(&viewModel, &ClipboardViewModel::selectedIndexChanged, this, [this](int row) { selectionChanged(row); });
+    // A move from the keyboard sets the new index first and raises the request after it, when
+    // the index has already been seen: the request itself brings the selected row into view.
+    connect(&viewModel, &ClipboardViewModel::shouldScrollToSelectedChanged, this, [this](bool raised) {
+        const int row = m_manager.viewModel().selectedIndex();
+        if (raised && row >= 0 && row < m_model->rowCount())
+            scrollToRow(row, selectionScrollMs);
+    });
     connect(&manager, &ClipboardManager::quickClipboardScrollToItem, this, [this](const QUuid &id) {
         if (const std::optional<int> row = m_model->row(id))
             scrollToRow(*row, itemScrollMs);
@@ -223,6 +230,15 @@ void HistoryListView::resizeEvent(QResizeEvent *event)
     QListView::resizeEvent(event);
     refreshVisibleThumbnails();
     selectedRowMoved();
+}
+
+void HistoryListView::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    // Opened again where it was scrolled to, the list shows the selected row at once.
+    const int selected = m_manager.viewModel().selectedIndex();
+    if (selected >= 0 && selected < m_model->rowCount())
+        scrollToRow(selected, 0);
 }
 
 void HistoryListView::scrollContentsBy(int dx, int dy)

@@ -25,7 +25,8 @@ class RowThumbnailCache;
 // The history list: a list view over the facade's published items, painted by the row delegate.
 // It follows the list view model's selection and scroll requests, keeps its selection by
 // identifier across reloads and, once scrolled down, its top row (at the top it stays at the
-// top, where new copies come in), holds thumbnails only for the rows on screen, and handles
+// top, where new copies come in), brings the selected row into view when it shows and whenever
+// the selection is moved from the keyboard, holds thumbnails only for the rows on screen, and handles
 // the rows' clicks itself: a press selects (without scrolling), a double click released inside
 // the same row pastes, and a click on a row's trailing actions strip opens its actions menu.
 // It never takes the keyboard focus: the panel's keys and the search field keep it.
@@ -91,6 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:

@@ -33,6 +33,7 @@ vanto_test(history_panel_tests
     tests/app/AppKit/HistoryPanelOpeningTest.cpp
     tests/app/AppKit/HistoryPanelKeyMapTest.cpp
     tests/app/AppKit/HistoryPanelPasteTest.cpp
+    tests/app/AppKit/HistoryPanelKeyboardViewTest.cpp
   LABELS widgets
   DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
 

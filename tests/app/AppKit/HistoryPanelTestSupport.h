@@ -2,6 +2,7 @@
 
 #include "app/AppKit/HistoryPanel.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
+#include "app/Views/Inspector/ItemInspectorView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"
 #include "core/Services/FocusedInputLookup.h"
@@ -18,8 +19,9 @@
 
 namespace vanto::test {
 
-// What the panel hosts: an empty widget, or the history views over the world's objects.
-enum class PanelContent { none, views };
+// What the panel hosts: an empty widget, the history views over the world's objects, or those
+// views with the item inspector beside the advanced list, as the program builds them.
+enum class PanelContent { none, views, viewsWithInspector };
 
 // The panel over the facade on fakes, with one screen of 1440 × 900 points whose visible frame
 // is (0, 0, 1440, 875), and every seam to the system recorded.
@@ -79,6 +81,7 @@ struct PanelWorld {
         env.mainScreenIndex = []() -> std::optional<qsizetype> { return 0; };
         env.mouseLocation = [this] { return mouse; };
         env.hotKeyPressTime = [] { return std::uint32_t(4242); };
+        env.serverTime = [] { return std::uint32_t(9001); };
         env.refreshPastePermission = [this] { ++permissionRefreshes; };
         env.showAccessFailedAlert = [this] { ++accessAlerts; };
         env.showActionsMenu = [this](const ClipboardItem &item, const QPoint &at, QWidget *) {
@@ -89,8 +92,8 @@ struct PanelWorld {
             return true;
         };
         env.beep = [this] { ++beeps; };
-        if (content == PanelContent::views) {
-            env.makeContent = [this](HistoryPanel &host) -> QWidget * {
+        if (content != PanelContent::none) {
+            env.makeContent = [this, content](HistoryPanel &host) -> QWidget * {
                 RootContainerView::Services services;
                 services.settings = h.settings.get();
                 services.navigation = h.navigation.get();
@@ -100,6 +103,8 @@ struct PanelWorld {
                 services.panel = &host;
                 services.scheduler = &h.time;
                 services.preferences = &preferences;
+                if (content == PanelContent::viewsWithInspector)
+                    services.clipboardView.makeInspector = ItemInspectorView::factory();
                 return new RootContainerView(services);
             };
         }
