@@ -5,7 +5,7 @@ if(TARGET clipboard_owner_client)
     SOURCES tests/app/AppKit/PreviewActionsX11Test.cpp
     LABELS x11 dbus
     MAIN dbus
-    DEPS vanto_test_program vanto_app_shell vanto_fakes
+    DEPS vanto_test_program vanto_app_shell vanto_fakes PkgConfig::XCB
     ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>")
   add_dependencies(preview_actions_x11_tests clipboard_owner_client)
 endif()

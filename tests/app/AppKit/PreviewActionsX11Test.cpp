@@ -28,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
+
+#include <xcb/xcb.h>
 
 using namespace vanto;
 
@@ -99,6 +102,47 @@ std::optional<QString> answerFileDialog(const QString &directory, const QString 
     return path;
 }
 
+// The X input focus now: a window, the root, PointerRoot (1) or none (0).
+xcb_window_t inputFocus()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return XCB_NONE;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+    free(reply);
+    return focus;
+}
+
+bool isNoWindow(xcb_window_t focus)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    const xcb_screen_t *screen = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+    return focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && focus == screen->root);
+}
+
+// Whenever the panel hides, whether the X focus had fallen to no window: without a window manager
+// nobody hands it on when a window that had it goes away.
+class PanelHidings : public QObject {
+public:
+    PanelHidings() { HistoryPanel::shared().installEventFilter(this); }
+    int hidings = 0;
+    int withFocusOnNoWindow = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            ++hidings;
+            if (isNoWindow(inputFocus()))
+                ++withFocusOnNoWindow;
+        }
+        return false;
+    }
+};
+
 class PreviewActionsX11Test : public ::testing::Test {
 protected:
     // Clicks the row's actions button ("•••") with xdotool and picks `entry` in the menu that
@@ -108,10 +152,12 @@ protected:
         auto *list = HistoryPanel::shared().findChild<HistoryListView *>();
         if (!list)
             return false;
+        bool opened = false;
         bool chosen = false;
         test::PopupMenuDriver driver([&](QMenu &menu) {
             if (chosen)
                 return;
+            opened = true;
             for (QAction *action : menu.actions()) {
                 if (action->text() == entry && action->isEnabled()) {
                     chosen = true;
@@ -121,30 +167,72 @@ protected:
                 }
             }
         });
-        // A click that lands while the list reloads or moves misses the button: click again.
-        for (int attempt = 0; attempt < 4 && !chosen; ++attempt) {
-            // Without a window manager the X focus can fall back to the root once a dialog that
-            // the panel opened closes, and the panel then closes as on any loss of focus, maybe
-            // only after an attempt began: open it again, as the user would.
+        // Two reasons to try again, each only where it was the reason: without a window manager
+        // the X focus falls to no window once a dialog that the panel opened closes, and the panel
+        // then closes as on any loss of the keyboard, maybe only after an attempt began (open it
+        // again, as the user would); and a row that moved after the click was aimed at it (the
+        // list took in a late copy) is missed (click again).
+        QStringList retries;
+        for (int attempt = 0; attempt < 4; ++attempt) {
             if (!HistoryPanel::shared().isVisible()) {
+                if (!closedByFallenFocus(entry))
+                    return false;
+                retries.append(QStringLiteral("the panel closed with the focus on no window"));
                 HistoryPanel::shared().showPanel(std::optional<QRect>());
                 if (!test::waitUntil([] { return HistoryPanel::shared().isVisible(); }))
                     return false;
             }
-            // The panel may close again while its row settles, as above: then the next attempt.
             const std::optional<QPoint> button = settledButton(list, itemID);
-            if (!button)
+            if (!button) {
+                if (HistoryPanel::shared().isVisible()) {
+                    ADD_FAILURE() << "\"" << qPrintable(entry) << "\": the row never came to rest";
+                    return false;
+                }
                 continue;
+            }
             if (test::testDisplay()->run(QStringLiteral("xdotool"),
                                          {QStringLiteral("mousemove"), QString::number(button->x()),
                                           QString::number(button->y()), QStringLiteral("click"), QStringLiteral("1")})
                 != 0) {
                 return false;
             }
-            test::waitUntil([&] { return chosen; }, 3000);
+            if (test::waitUntil([&] { return chosen || !HistoryPanel::shared().isVisible(); }, 10000) && chosen)
+                break;
+            if (!HistoryPanel::shared().isVisible())
+                continue;
+            if (opened || settledButton(list, itemID) == button) {
+                ADD_FAILURE() << "\"" << qPrintable(entry) << "\": "
+                              << (opened ? "a menu opened without the entry" : "a click on the resting row opened no menu");
+                return false;
+            }
+            retries.append(QStringLiteral("the row moved after the click was aimed"));
         }
+        if (!retries.isEmpty())
+            std::cout << "[   NOTE   ] \"" << qPrintable(entry) << "\": " << qPrintable(retries.join(QStringLiteral("; ")))
+                      << std::endl;
         return chosen;
     }
+
+    // Whether every hiding of the panel since the last look came with the X focus on no window,
+    // where no window manager runs; says why not otherwise.
+    bool closedByFallenFocus(const QString &entry)
+    {
+        const bool windowManager = !qEnvironmentVariableIsEmpty("VANTO_TEST_WM");
+        const bool fell = !windowManager && m_hidings && m_hidings->hidings > 0
+            && m_hidings->withFocusOnNoWindow == m_hidings->hidings;
+        if (!fell) {
+            ADD_FAILURE() << "\"" << qPrintable(entry) << "\": the panel closed; it hid "
+                          << (m_hidings ? m_hidings->hidings : 0) << " times, "
+                          << (m_hidings ? m_hidings->withFocusOnNoWindow : 0) << " of them with the focus on no window"
+                          << (windowManager ? ", under a window manager" : "");
+        }
+        if (m_hidings)
+            m_hidings->hidings = m_hidings->withFocusOnNoWindow = 0;
+        return fell;
+    }
+
+    // Counts the panel's hidings from the launch on.
+    void watchHidings() { m_hidings = std::make_unique<PanelHidings>(); }
 
     // The row's actions button on the screen, once the panel shows the row at rest.
     static std::optional<QPoint> settledButton(HistoryListView *list, const QUuid &itemID)
@@ -168,6 +256,8 @@ protected:
         });
         return settled ? button : std::nullopt;
     }
+
+    std::unique_ptr<PanelHidings> m_hidings;
 
     // Makes the tests' owner client own the clipboard with the given targets.
     std::unique_ptr<QProcess> copyWithOwner(const QStringList &targets)
@@ -214,6 +304,7 @@ TEST_F(PreviewActionsX11Test, SavesOpensWithAndRevealsFromTheActionsMenu)
     program.launch();
     ClipboardManager &manager = program.manager();
     ASSERT_TRUE(test::waitUntil([] { return HistoryPanel::shared().isVisible(); }));
+    watchHidings();
 
     // Save Text As… on a copy that offers plain text and RTF writes the RTF bytes unchanged.
     {
