@@ -102,6 +102,8 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
+    // Keys that came before the opening's list act once it is there.
+    connect(&m_manager, &ClipboardManager::listPublished, this, &HistoryPanel::listPublished);
 
     QPointer<HistoryPanel> self(this);
     m_manager.setOnDismissRequested([self](qint64 changeCount, const QByteArray &marker) {
@@ -459,6 +461,7 @@ void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<
         prepareContent(opening);
     // The list reads the history as the window shows, unless a read has just started: started
     // here, where the check for a new copy has run.
+    m_awaitingList = true;
     m_manager.coordinator().reloadItems();
     const QSize size = currentContentSize(m_manager.settings(), m_manager.navigationState().mode());
     setFixedSize(size);
@@ -596,6 +599,7 @@ void HistoryPanel::orderOut()
     if (m_frameAnimation)
         m_frameAnimation->stop();
     m_animationTarget.reset();
+    forgetWaitingKeys();
     hide();
 }
 

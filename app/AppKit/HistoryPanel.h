@@ -14,6 +14,7 @@
 #include "core/Services/FocusedInputLookup.h"
 #include "platform/workspace/Workspace.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,6 +116,9 @@ public:
         std::function<QPointF()> mouseLocation;
         // The X timestamp of the last hot-key press.
         std::function<std::uint32_t()> hotKeyPressTime;
+        // The X server's time now, for taking the keyboard back after a window of ours closed;
+        // none or 0: unknown.
+        std::function<std::uint32_t()> serverTime;
         std::function<void()> refreshPastePermission;
         // The modal alert for an opening refused with an error.
         std::function<void()> showAccessFailedAlert;
@@ -174,9 +179,12 @@ public:
     PastePanelFocusState &pasteFocusState() { return m_pasteFocusState; }
 
     // --- Keys -------------------------------------------------------------------------------------
-    // True: consumed.
+    // True: consumed. A key that comes before the list of an opening is in place waits for it,
+    // and so do the keys behind it.
     bool handleKeyDown(const PanelKeyEvent &event);
     bool handleKeyUp(const PanelKeyEvent &event);
+    // Keys taken in and not yet acted on.
+    qsizetype waitingKeyCount() const { return qsizetype(m_waitingKeys.size()); }
 
     // --- HistoryPanelControl ----------------------------------------------------------------------
     bool isPanelVisible() const override { return isVisible(); }
@@ -209,8 +217,26 @@ private:
         int position = -1;
     };
 
+    // A key taken in before the opening's list was in place, with Qt's own event when it came
+    // through Qt, for a menu or dialog that a key before it opens.
+    struct WaitingKey {
+        PanelKeyEvent key;
+        bool release = false;
+        std::shared_ptr<QKeyEvent> original;
+    };
+
     std::optional<KeyDecision> decideKey(const PanelKeyEvent &event) const;
     void performKey(const KeyDecision &decision);
+    bool keyDown(const PanelKeyEvent &event, const QKeyEvent *original);
+    bool keyUp(const PanelKeyEvent &event, const QKeyEvent *original);
+    // Whether keys wait now: the opening's list is not in place, or keys before still wait.
+    bool keysWait() const { return m_awaitingList || !m_waitingKeys.empty(); }
+    void listPublished();
+    void actOnNextWaitingKey();
+    void forgetWaitingKeys();
+    // The keyboard comes back to the shown panel when a window of ours that held it closes.
+    void windowHidden(QObject *window);
+    void takeKeyboardBack();
     void handleEscape();
     void locateInput(const std::shared_ptr<Opening> &opening, qint64 pid);
     void continueOpening(const std::shared_ptr<Opening> &opening, std::optional<QRectF> rect);
@@ -244,6 +270,16 @@ private:
     std::optional<QRectF> m_animationTarget;
     bool m_movableByBackground = true;
     WindowBackgroundDrag *m_backgroundDrag = nullptr;
+    // From the opening's reload until a list is published.
+    bool m_awaitingList = false;
+    std::deque<WaitingKey> m_waitingKeys;
+    bool m_waitingKeyScheduled = false;
+    // The key event Qt is handing on from its first receiver to the parents.
+    const QEvent *m_keyInFlight = nullptr;
+    QEvent::Type m_keyInFlightType = QEvent::None;
+    QPointer<QObject> m_keyReceiver;
+    // The window of ours that became active last.
+    QPointer<QWidget> m_lastActiveWindow;
 };
 
 } // namespace vanto

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace vanto {
 
@@ -68,20 +70,40 @@ bool HistoryPanel::ownsWidget(const QObject *object) const
 bool HistoryPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+        windowHidden(watched);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (type == QEvent::WindowActivate && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        m_lastActiveWindow = static_cast<QWidget *>(watched);
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
+    // A key from the window system comes to the window first: whatever went before is done.
+    if (watched == static_cast<QObject *>(windowHandle())) {
+        m_keyInFlight = nullptr;
+        return false;
+    }
     // Once per key, where Qt delivers it first: the focus widget, else the panel itself. A key
-    // the focus widget passes on to its parents is not seen again.
+    // the focus widget passes on to its parents is not seen again, also when the widget gave its
+    // focus away while it took the key (the note field's Return ends its editing).
     if (!isVisible() || !ownsWidget(watched))
         return false;
-    QWidget *focus = QApplication::focusWidget();
-    QWidget *first = focus && focus->window() == this ? focus : this;
+    if (event == m_keyInFlight && type == m_keyInFlightType && m_keyReceiver && watched != m_keyReceiver
+        && static_cast<QWidget *>(watched)->isAncestorOf(qobject_cast<QWidget *>(m_keyReceiver.data())))
+        return false;
+    m_keyInFlight = event;
+    m_keyInFlightType = type;
+    m_keyReceiver = watched;
+    // The window's own focus widget, which Qt delivers to also before it counts the window
+    // active (a key right after the opening).
+    QWidget *focus = focusWidget();
+    QWidget *first = focus ? focus : this;
     if (watched != first)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const PanelKeyEvent key = PanelKeyEvent::from(*keyEvent);
     if (type == QEvent::KeyRelease)
-        return handleKeyUp(key);
+        return keyUp(key, keyEvent);
     if (type == QEvent::ShortcutOverride) {
         // Claiming the override keeps an application shortcut from taking the key first.
         const bool claimed = decideKey(key).has_value();
@@ -89,21 +111,144 @@ bool HistoryPanel::eventFilter(QObject *watched, QEvent *event)
             event->accept();
         return claimed;
     }
-    return handleKeyDown(key);
+    return keyDown(key, keyEvent);
 }
 
 bool HistoryPanel::handleKeyUp(const PanelKeyEvent &event)
 {
-    return event.keyCode && m_manager.endHistoryNavigation(*event.keyCode);
+    return keyUp(event, nullptr);
 }
 
 bool HistoryPanel::handleKeyDown(const PanelKeyEvent &event)
 {
+    return keyDown(event, nullptr);
+}
+
+bool HistoryPanel::keyUp(const PanelKeyEvent &event, const QKeyEvent *original)
+{
+    if (!event.keyCode)
+        return false;
+    // The release of a key that waits comes after it.
+    if (!m_waitingKeys.empty()) {
+        m_waitingKeys.push_back({event, true, original ? std::shared_ptr<QKeyEvent>(original->clone()) : nullptr});
+        return true;
+    }
+    return m_manager.endHistoryNavigation(*event.keyCode);
+}
+
+bool HistoryPanel::keyDown(const PanelKeyEvent &event, const QKeyEvent *original)
+{
     const std::optional<KeyDecision> decision = decideKey(event);
     if (!decision)
         return false;
+    if (decision->command != KeyCommand::swallow && keysWait()) {
+        m_waitingKeys.push_back({event, false, original ? std::shared_ptr<QKeyEvent>(original->clone()) : nullptr});
+        return true;
+    }
     performKey(*decision);
     return true;
+}
+
+// --- Keys before the list is in place -----------------------------------------------------------
+
+void HistoryPanel::listPublished()
+{
+    // A copy still being taken in comes with a list of its own.
+    if (!m_awaitingList || m_manager.coordinator().hasPendingCaptures())
+        return;
+    m_awaitingList = false;
+    if (!isVisible()) {
+        forgetWaitingKeys();
+        return;
+    }
+    // On a later turn: the list's own completion (a new copy's selection) comes first.
+    if (!m_waitingKeys.empty() && !m_waitingKeyScheduled) {
+        m_waitingKeyScheduled = true;
+        QTimer::singleShot(0, this, &HistoryPanel::actOnNextWaitingKey);
+    }
+}
+
+void HistoryPanel::actOnNextWaitingKey()
+{
+    m_waitingKeyScheduled = false;
+    if (m_waitingKeys.empty() || m_awaitingList)
+        return;
+    if (!isVisible()) {
+        forgetWaitingKeys();
+        return;
+    }
+    const WaitingKey waiting = std::move(m_waitingKeys.front());
+    m_waitingKeys.pop_front();
+    // One key a turn, the next one scheduled first: a menu that this key opens runs its own loop,
+    // in which the keys behind it reach the menu.
+    if (!m_waitingKeys.empty()) {
+        m_waitingKeyScheduled = true;
+        QTimer::singleShot(0, this, &HistoryPanel::actOnNextWaitingKey);
+    }
+    QWidget *popup = QApplication::activePopupWidget();
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *above = popup ? popup : (modal && modal != this ? modal : nullptr);
+    if (above && waiting.original) {
+        QWidget *receiver = above->focusWidget() ? above->focusWidget() : above;
+        QCoreApplication::sendEvent(receiver, waiting.original.get());
+        return;
+    }
+    if (waiting.release) {
+        m_manager.endHistoryNavigation(*waiting.key.keyCode);
+        return;
+    }
+    if (const std::optional<KeyDecision> decision = decideKey(waiting.key))
+        performKey(*decision);
+}
+
+void HistoryPanel::forgetWaitingKeys()
+{
+    m_awaitingList = false;
+    m_waitingKeys.clear();
+}
+
+// --- The keyboard after a window of ours closes -------------------------------------------------
+
+void HistoryPanel::windowHidden(QObject *watched)
+{
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (!window || window == this || !window->isWindow() || !isVisible())
+        return;
+    const Qt::WindowType kind = window->windowType();
+    if (kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::SplashScreen)
+        return;
+    // Only a window that held the keyboard hands it back: the user may be elsewhere. A dialog
+    // that grabs the keyboard (the password's) leaves none of ours active while it is up.
+    QWidget *active = QApplication::activeWindow();
+    if (active != window && (active || m_lastActiveWindow != window))
+        return;
+    QPointer<HistoryPanel> self(this);
+    // After the hide is through: a dialog's loop ends and its modal flag comes down first.
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->takeKeyboardBack();
+        },
+        Qt::QueuedConnection);
+}
+
+void HistoryPanel::takeKeyboardBack()
+{
+    if (!isVisible() || !m_historyAccess.isSessionAuthorized())
+        return;
+    // Another window of ours took it meanwhile (a dialog that follows the one closed).
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != this && active->isVisible())
+        return;
+    raise();
+    // A fresh time: the window manager refuses a request older than the input of the window it
+    // gave the focus to in the meantime.
+    const std::uint32_t time = m_env.serverTime ? m_env.serverTime() : 0;
+    if (m_env.windowSystem)
+        m_env.windowSystem->takeKeyboard(*this, time);
+    else
+        activateWindow();
 }
 
 std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyEvent &event) const
@@ -114,7 +259,7 @@ std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyE
         return KeyDecision{KeyCommand::swallow};
     if (m_manager.isModalPresented() || m_manager.isEditingNotes() || !m_manager.previewFocusOwners().isEmpty())
         return std::nullopt;
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focusWidget();
     if (PreviewFocus::ownsInput(focus))
         return std::nullopt;
 
@@ -132,7 +277,8 @@ std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyE
     // The presentation switch.
     if (mods == PanelKeyEvent::command && (code(mKey) || chars("m")))
         return KeyDecision{event.isRepeat ? KeyCommand::swallow : KeyCommand::presentation};
-    // By modifiers: Alt, Ctrl, Shift or none.
+    // By modifiers: Alt, Ctrl, Shift or none. Before the opening's list is in place, a key that
+    // needs an item is taken: it acts on the list once that is there.
     const std::optional<ClipboardItem> selected = m_manager.selectedItem();
     switch (mods) {
     case PanelKeyEvent::option:
@@ -154,10 +300,11 @@ std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyE
         if (code(cKey) || chars("c")) {
             if (focus && focus->window() == this && hasSelectedText(focus))
                 return std::nullopt; // the text view copies its selection
-            if (selected)
+            if (selected || m_awaitingList)
                 return KeyDecision{KeyCommand::copy};
         }
-        if ((code(rKey) || chars("r")) && selected && !selected->isHidden() && !selected->fileURLs().isEmpty())
+        if ((code(rKey) || chars("r"))
+            && (m_awaitingList || (selected && !selected->isHidden() && !selected->fileURLs().isEmpty())))
             return KeyDecision{KeyCommand::reveal};
         if (code(deleteKey)) {
             // In a search field holding text, Ctrl+Backspace deletes the previous word.
@@ -167,7 +314,7 @@ std::optional<HistoryPanel::KeyDecision> HistoryPanel::decideKey(const PanelKeyE
             return KeyDecision{KeyCommand::requestDelete};
         }
         if (const std::optional<int> position = digitPosition(event.keyCode)) {
-            if (*position < m_manager.items().size())
+            if (m_awaitingList || *position < m_manager.items().size())
                 return KeyDecision{KeyCommand::pickAt, *position};
         }
         return std::nullopt;

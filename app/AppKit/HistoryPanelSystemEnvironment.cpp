@@ -30,6 +30,7 @@
 #include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/windows/X11ApplicationWindows.h"
 #include "platform/windows/X11PanelWindowSystem.h"
+#include "platform/x11/X11EventConnection.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -159,6 +160,13 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     };
     env.activate = [](const RunningApplication &app) { X11ApplicationWindows::shared().activate(app); };
     env.hotKeyPressTime = [] { return X11GlobalHotKey::lastPressTime(); };
+    env.serverTime = []() -> std::uint32_t {
+        X11EventConnection *connection = X11EventConnection::shared();
+        if (!connection)
+            return 0;
+        connection->sync();
+        return connection->serverTime();
+    };
     env.refreshPastePermission = [] { PasteHelper::shared().permissionRecovery().refresh(); };
     env.showAccessFailedAlert = [] {
         ClipboardManager &manager = ClipboardManager::shared();

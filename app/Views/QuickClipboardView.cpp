@@ -412,6 +412,19 @@ void QuickClipboardView::showEvent(QShowEvent *event)
         setSearchFocused(true);
 }
 
+bool QuickClipboardView::event(QEvent *event)
+{
+    // The keyboard back, after a dialog or the preview window closed: typing goes to the search
+    // field as after an opening, not to a button that kept the focus. A field that takes typing
+    // keeps it.
+    if (event->type() == QEvent::WindowActivate && isVisible() && !m_navigation.mode().isSettings()) {
+        const QWidget *focus = window()->focusWidget();
+        if (!focus || !focus->testAttribute(Qt::WA_InputMethodEnabled))
+            setSearchFocused(true);
+    }
+    return QWidget::event(event);
+}
+
 void QuickClipboardView::paintEvent(QPaintEvent *)
 {
     const bool dark = m_settings.isEffectiveDark();

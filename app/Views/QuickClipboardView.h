@@ -106,6 +106,7 @@ public:
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -102,15 +102,19 @@ if(TARGET vanto_test_support AND TARGET vanto)
 endif()
 
 # The windows the panel opens (save and open-with dialogs, the application chooser, the licences)
-# stand above it: the program as its own process under openbox, driven through its
-# accessibility tree.
+# stand above it, and the keyboard comes back to it when they close; keys go where the user means
+# them (a note's Return, a key right after the opening): the program as its own process under
+# openbox, driven through its accessibility tree and the keyboard.
 vanto_test(dialogs_above_panel_road_tests
-  SOURCES tests/app/DialogsAbovePanelRoadTest.cpp
+  SOURCES
+    tests/app/DialogsAbovePanelRoadTest.cpp
+    tests/app/PanelKeysRoadTest.cpp
+    tests/platform/windows/KeyRecorder.cpp
   LABELS x11 dbus
   WINDOW_MANAGER
   MAIN dbus
-  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>"
+  ENVIRONMENT "VANTO_EXECUTABLE=$<TARGET_FILE:vanto>" "VANTO_KEY_RECORDER=$<TARGET_FILE:key_recorder_client>"
   DEPS vanto_platform_defaults Qt6::DBus)
 if(TARGET dialogs_above_panel_road_tests)
-  add_dependencies(dialogs_above_panel_road_tests vanto)
+  add_dependencies(dialogs_above_panel_road_tests vanto key_recorder_client)
 endif()

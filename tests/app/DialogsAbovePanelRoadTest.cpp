@@ -2,20 +2,13 @@
 // with openbox, driven through its accessibility tree (buttons pressed by name) and the keyboard;
 // the stacking is what the window manager reports.
 #include "platform/defaults/JsonUserDefaults.h"
+#include "tests/support/A11yDriver.h"
 #include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/VantoProcess.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -29,131 +22,8 @@ using namespace vanto;
 
 namespace {
 
-struct A11yNode {
-    QString service;
-    QString path;
-};
-
-// A client of the accessibility bus that finds the program's elements by name and presses them.
-class A11yDriver {
-public:
-    explicit A11yDriver(const QDBusConnection &session)
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusReply<QString> address = session.call(call);
-        if (address.isValid())
-            m_bus = QDBusConnection::connectToBus(address.value(), QStringLiteral("dialogs-road-a11y"));
-    }
-    ~A11yDriver() { QDBusConnection::disconnectFromBus(QStringLiteral("dialogs-road-a11y")); }
-
-    // The application root of the process, once it registered.
-    std::optional<A11yNode> application(qint64 pid) const
-    {
-        for (const A11yNode &app :
-             children({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")})) {
-            const QDBusReply<uint> owner = m_bus.interface()->servicePid(app.service);
-            if (owner.isValid() && owner.value() == pid)
-                return app;
-        }
-        return std::nullopt;
-    }
-
-    // The first showing element under `root` with this name, breadth first. `seen` collects the
-    // names of the showing elements passed, for a failure's message.
-    std::optional<A11yNode> find(const A11yNode &root, const QString &name, QStringList *seen = nullptr) const
-    {
-        QList<A11yNode> queue{root};
-        for (int visited = 0; !queue.isEmpty() && visited < 5000; ++visited) {
-            const A11yNode node = queue.takeFirst();
-            const QString found = property(node, QStringLiteral("Name"));
-            const bool showing = isShowing(node);
-            if (showing && found == name)
-                return node;
-            if (seen && !found.isEmpty())
-                seen->append(found + (showing ? QString() : QStringLiteral("(hidden)")));
-            queue.append(children(node));
-        }
-        return std::nullopt;
-    }
-
-    // Presses without waiting: the press may run a dialog's own loop before it answers.
-    void press(const A11yNode &node) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Action"),
-                                                           QStringLiteral("DoAction"));
-        call << 0;
-        m_bus.asyncCall(call);
-    }
-
-    // Where the element shows, in screen coordinates.
-    QRect extents(const A11yNode &node) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
-                                                           QStringLiteral("GetExtents"));
-        call << uint(0);
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {};
-        int x = 0, y = 0, width = 0, height = 0;
-        const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
-        box.beginStructure();
-        box >> x >> y >> width >> height;
-        box.endStructure();
-        return QRect(x, y, width, height);
-    }
-
-    bool isConnected() const { return m_bus.isConnected(); }
-
-private:
-    QList<A11yNode> children(const A11yNode &node) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Accessible"),
-                                                           QStringLiteral("GetChildren"));
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
-        QList<A11yNode> result;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return result;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> service >> path;
-            list.endStructure();
-            result.append({service, path.path()});
-        }
-        list.endArray();
-        return result;
-    }
-
-    QString property(const A11yNode &node, const QString &name) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
-        call << QStringLiteral("org.a11y.atspi.Accessible") << name;
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {};
-        return reply.arguments().first().value<QDBusVariant>().variant().toString();
-    }
-
-    bool isShowing(const A11yNode &node) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Accessible"),
-                                                           QStringLiteral("GetState"));
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return false;
-        QList<uint> words;
-        reply.arguments().first().value<QDBusArgument>() >> words;
-        constexpr int showing = 25;
-        return words.size() == 2 && (words[0] & (1u << showing));
-    }
-
-    QDBusConnection m_bus{QString()};
-};
+using test::A11yDriver;
+using test::A11yNode;
 
 // The program's managed windows that show, bottom to top, as the window manager stacks them.
 QStringList stackedWindows(const test::XvfbServer &display, qint64 pid)
@@ -303,14 +173,9 @@ TEST(DialogsAbovePanelRoad, EveryWindowThePanelOpensStandsAboveIt)
         };
 
         if (road.type) {
-            // A key that comes while the panel still takes in the new item opens nothing; it is
-            // pressed again then.
-            bool menuShown = false;
-            for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
-                ASSERT_TRUE(key("Right"));
-                menuShown = test::waitUntil([&] { return visibleWindows(*display, vanto.processId()) == 2; }, 3000);
-            }
-            ASSERT_TRUE(menuShown) << visibleWindows(*display, vanto.processId()) << " windows show";
+            ASSERT_TRUE(key("Right"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleWindows(*display, vanto.processId()) == 2; }, 10000))
+                << visibleWindows(*display, vanto.processId()) << " windows show";
             for (int up = 0; up < road.upFromTheEnd; ++up)
                 ASSERT_TRUE(key("Up"));
             ASSERT_TRUE(key("Return"));

@@ -70,13 +70,8 @@ TEST(PreviewWindowKeysRoad, AFifosFilePreviewClosesWithCtrlW)
 
     ASSERT_TRUE(pressKeys(*display, QStringLiteral("ctrl+shift+v")));
     ASSERT_TRUE(test::waitUntil([&] { return visibleWindowCount(*display, vanto.processId()) == 1; }, keysAnswerBoundMs));
-    // A key that comes while the panel still takes in the item opens nothing: pressed again then.
-    bool menuShown = false;
-    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
-        ASSERT_TRUE(pressKeys(*display, QStringLiteral("Right")));
-        menuShown = test::waitUntil([&] { return visibleWindowCount(*display, vanto.processId()) == 2; }, 3000);
-    }
-    ASSERT_TRUE(menuShown);
+    ASSERT_TRUE(pressKeys(*display, QStringLiteral("Right")));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleWindowCount(*display, vanto.processId()) == 2; }, keysAnswerBoundMs));
     // Paste, Copy to Clipboard, then Quick Look.
     ASSERT_TRUE(pressKeys(*display, QStringLiteral("Down Down Down Return")));
     QString preview;

@@ -108,6 +108,7 @@ void ClipboardCoordinator::publish(std::uint64_t generation, const HistorySnapsh
         viewModel.setSelectedIndex(*row);
     else
         viewModel.setSelectedIndex(std::min(viewModel.selectedIndex(), std::max(int(items.size()) - 1, 0)));
+    emit manager->listPublished();
 
     if (completion)
         completion();

@@ -240,6 +240,8 @@ signals:
     void historyNoticeChanged(const std::optional<vanto::HistoryNotice> &historyNotice);
     void fileExportNoticeChanged(const std::optional<vanto::FileExportNotice> &fileExportNotice);
     void isNavigatingHistoryChanged(bool isNavigatingHistory);
+    // A reload's list is in place with its selection, also when it equals the list before.
+    void listPublished();
 
     // "quickClipboardRequestDeleteSelected": the item to delete, or none for the selected one.
     void quickClipboardRequestDeleteSelected(const std::optional<vanto::ClipboardItem> &item);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace vanto;
@@ -28,6 +30,8 @@ struct KeyWorld : PanelWorld {
     {
         addItems(3);
         open();
+        // The opening's list in place: keys before it wait for it.
+        h.settle();
         h.manager->setSelectedIndex(0);
         search = new QLineEdit(panel->content());
         auto *layout = new QVBoxLayout(panel->content());
@@ -214,6 +218,67 @@ TEST(HistoryPanelKeyMapTest, TheFilterSeesKeysBeforeTheFocusedField)
     QTest::keyClick(world.search, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(world.search->text(), "ab ");
     EXPECT_EQ(deletes.size(), 0);
+}
+
+TEST(HistoryPanelKeyMapTest, AFieldThatEndsItsEditingOnReturnKeepsTheReturn)
+{
+    // As the note field: Return saves, the field gives its focus away, and Qt hands the unaccepted
+    // key on to the field's parents.
+    KeyWorld world;
+    auto *note = new QLineEdit(world.panel->content());
+    world.panel->content()->layout()->addWidget(note);
+    QObject::connect(note, &QLineEdit::returnPressed, note, [&world, note] {
+        note->clearFocus();
+        world.h.manager->setEditingNotes(false);
+    });
+    note->setFocus();
+    world.h.manager->setEditingNotes(true);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_TRUE(nothingPicked(world));
+    EXPECT_TRUE(world.panel->isVisible());
+}
+
+TEST(HistoryPanelKeyMapTest, KeysBeforeTheOpeningsListActOnItOnceItIsThere)
+{
+    const struct {
+        const char *name;
+        std::vector<PanelKeyEvent> keys;
+        std::function<bool(KeyWorld &)> effect;
+    } cases[] = {
+        {"Right opens the menu of the new copy", {key(124, "")},
+         [](KeyWorld &w) {
+             return waitUntil([&] { return w.menus.size() == 1; })
+                 && w.menus.front().first == w.h.manager->items().at(0).id();
+         }},
+        {"Return picks the new copy", {key(36, "")}, picked},
+        {"Cmd+1 picks the new copy", {key(18, "1", cmd)}, picked},
+        {"Escape after Right comes after the menu", {key(124, ""), key(53, "")},
+         [](KeyWorld &w) { return waitUntil([&] { return w.menus.size() == 1 && !w.panel->isVisible(); }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyWorld world;
+        world.panel->closePanel(true);
+        world.h.store->clearAll();
+        ASSERT_TRUE(world.h.reload());
+        // A copy that the opening takes in, whose list is held back on the search queue.
+        world.h.fakePasteboard.simulateCopy(QStringLiteral("new copy"));
+        std::promise<void> release;
+        world.h.coordinator().searchQueue().async([held = release.get_future().share()] { held.wait(); });
+        world.open();
+        ASSERT_TRUE(world.panel->isVisible());
+        for (const PanelKeyEvent &pressed : c.keys)
+            EXPECT_TRUE(world.panel->handleKeyDown(pressed));
+        EXPECT_EQ(world.panel->waitingKeyCount(), qsizetype(c.keys.size()));
+        EXPECT_TRUE(world.menus.empty());
+        EXPECT_EQ(world.pasteCount(), 0);
+        release.set_value();
+        EXPECT_TRUE(c.effect(world));
+        EXPECT_EQ(world.h.manager->items().size(), 1);
+        EXPECT_EQ(world.panel->waitingKeyCount(), 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,254 @@
+// Keys go where the user means them, with the program as its own process on a private display
+// under openbox: a key-recording client stands for the application behind the panel, xdotool for
+// the user, and the program's accessibility tree tells what its fields hold.
+#include "platform/defaults/JsonUserDefaults.h"
+#include "tests/platform/windows/KeyRecorder.h"
+#include "tests/support/A11yDriver.h"
+#include "tests/support/AccessibilityTestBus.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/VantoProcess.h"
+#include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace vanto;
+using test::A11yDriver;
+using test::A11yNode;
+using test::KeyRecorder;
+
+namespace {
+
+class PanelKeysRoadTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        display = test::testDisplay();
+        ASSERT_NE(display, nullptr);
+        QString error;
+        ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
+        ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
+        a11y = std::make_unique<A11yDriver>(bus.connection());
+        ASSERT_TRUE(a11y->isConnected());
+        // The pointer away from where the panel and its menus open, so that it chooses nothing.
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+    }
+
+    bool xdotool(const QStringList &arguments) const { return display->run(QStringLiteral("xdotool"), arguments) == 0; }
+    bool key(const QString &keys) const { return xdotool(QStringList{QStringLiteral("key")} + keys.split(u' ')); }
+
+    // The program in the advanced presentation, in a home of its own, with one copy of `text` in
+    // its history (none for an empty text), and a recorder in front, the application the panel
+    // opens over.
+    void startWithACopy(const QByteArray &text)
+    {
+        behind.reset();
+        copy.reset();
+        vantoProcess = std::make_unique<test::VantoProcess>();
+        test::VantoProcess &vanto = *vantoProcess;
+        {
+            JsonUserDefaults defaults(vanto.defaultsFile());
+            defaults.setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
+            // No getting-started tips over the list: they take the keys.
+            defaults.setString(QStringLiteral("vanto.gettingStartedTip"), QStringLiteral("completed"));
+            defaults.setString(QStringLiteral("vanto.clipboardPresentation"), QStringLiteral("advanced"));
+            defaults.setBool(QStringLiteral("confirmDeleteAnyItem"), true);
+        }
+        QProcessEnvironment environment = bus.environment();
+        // Qt exposes its tree to the accessibility bus only while asked to.
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
+        vanto.start(environment);
+        ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << log().constData();
+        ASSERT_TRUE(test::waitUntil([&] { return (application = a11y->application(vanto.processId())).has_value(); }, 20000));
+        if (!text.isEmpty()) {
+            copy = display->copyWithXclip(text);
+            ASSERT_TRUE(copy);
+            ASSERT_TRUE(test::waitUntil([&] { return vanto.said("stored a copy") == 1; }, 10000)) << log().constData();
+        }
+        behind = std::make_unique<KeyRecorder>(*display, QStringLiteral("Behind"));
+        ASSERT_TRUE(behind->isReady());
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QString::number(behind->window())}));
+        ASSERT_TRUE(test::waitUntil([&] { return behind->hasFocus(); }));
+    }
+
+    // The active window and its process; 0 for none.
+    quint64 activeWindow() const
+    {
+        QByteArray output;
+        if (display->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, {}, &output) != 0)
+            return 0;
+        return output.trimmed().toULongLong();
+    }
+    qint64 processOf(quint64 window) const
+    {
+        QByteArray output;
+        if (window == 0
+            || display->run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(window)}, {}, &output)
+                != 0)
+            return 0;
+        return output.trimmed().toLongLong();
+    }
+
+    // Opens the panel with the shortcut and answers its window once it has the keyboard.
+    quint64 openPanel()
+    {
+        if (!key(QStringLiteral("ctrl+shift+v")))
+            return 0;
+        quint64 panel = 0;
+        test::waitUntil([&] { return processOf(panel = activeWindow()) == vantoPid(); }, 10000);
+        return processOf(panel) == vantoPid() ? panel : 0;
+    }
+
+    // The element named `name`, once it shows; a failure names the elements that show.
+    std::optional<A11yNode> element(const QString &name) const
+    {
+        std::optional<A11yNode> node;
+        QStringList seen;
+        test::waitUntil(
+            [&] {
+                seen.clear();
+                return (node = a11y->find(*application, name, &seen)).has_value();
+            },
+            10000);
+        if (!node)
+            ADD_FAILURE() << name.toStdString() << " not among " << seen.join(QStringLiteral(" | ")).toStdString();
+        return node;
+    }
+
+    // Clicks the middle of the element named `name`, as the user does.
+    bool click(const QString &name) const
+    {
+        const std::optional<A11yNode> node = element(name);
+        if (!node)
+            return false;
+        const QPoint middle = a11y->extents(*node).center();
+        return xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+                        QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // What the search field holds; nothing while it does not show.
+    std::optional<QString> searchText() const
+    {
+        // The first field of the list's column, above the inspector's.
+        const std::optional<A11yNode> field = a11y->findWhere(
+            *application, [&](const A11yNode &node, const QString &) { return a11y->roleName(node) == QStringLiteral("text"); });
+        return field ? a11y->text(*field) : std::nullopt;
+    }
+
+    // The recorder's key lines after its first `after` lines, one string to read. The release of
+    // the pick's Return may reach it once it has the keyboard again, or not: it is left out.
+    std::string keysBehind(int after) const
+    {
+        QStringList lines = behind->keyLines(after);
+        lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("release Return ")); });
+        return lines.join(QStringLiteral(", ")).toStdString();
+    }
+
+    qint64 vantoPid() const { return vantoProcess->processId(); }
+    // The program's windows that show, pop-ups included.
+    int visibleWindows() const
+    {
+        QByteArray visible;
+        display->run(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(vantoPid())},
+                     {}, &visible);
+        return visible.trimmed().isEmpty() ? 0 : int(visible.trimmed().split('\n').size());
+    }
+    QByteArray log() const { return vantoProcess->errors(); }
+
+    test::XvfbServer *display = nullptr;
+    test::AccessibilityTestBus bus;
+    std::unique_ptr<A11yDriver> a11y;
+    std::optional<A11yNode> application;
+    std::unique_ptr<QProcess> copy;
+    std::unique_ptr<KeyRecorder> behind;
+    // Ends before the copy's owner and the bus.
+    std::unique_ptr<test::VantoProcess> vantoProcess;
+};
+
+} // namespace
+
+TEST_F(PanelKeysRoadTest, ReturnInTheNoteFieldSavesTheNoteAndPastesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithACopy("pasted text"));
+    ASSERT_NE(openPanel(), 0u) << log().constData();
+    // The newest item shows in the inspector: its note, typed and ended with Return.
+    ASSERT_TRUE(click(QStringLiteral("Add note")));
+    // The button gives way to the field, which takes the focus.
+    ASSERT_TRUE(test::waitUntil([&] { return !a11y->find(*application, QStringLiteral("Add note")); }, 10000));
+    const int before = behind->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("kept note")}));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(element(QStringLiteral("kept note")).has_value()) << "the note is not shown as saved";
+
+    // A second Return, outside the field, picks the item: its paste is the only one that arrives.
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(behind->waitForLine(QStringLiteral("release Control_L 0x4"), before, 10000)) << keysBehind(before);
+    EXPECT_EQ(keysBehind(before), "press Control_L 0x0, press v 0x4, release v 0x4, release Control_L 0x4");
+}
+
+TEST_F(PanelKeysRoadTest, TheKeyboardComesBackToThePanelWhenAWindowItOpenedCloses)
+{
+    const struct {
+        const char *name;
+        // Opens the window over the panel.
+        std::function<bool(PanelKeysRoadTest &)> open;
+        const char *closingKeys;
+    } cases[] = {
+        {"the password dialog of Reveal Content, Escape",
+         [](PanelKeysRoadTest &t) {
+             // The newest item hidden, then its content asked for.
+             return t.key(QStringLiteral("alt+h")) && t.click(QStringLiteral("Reveal Content"));
+         },
+         "Escape"},
+        {"the delete question, Escape", [](PanelKeysRoadTest &t) { return t.key(QStringLiteral("ctrl+BackSpace")); },
+         "Escape"},
+        {"the editor from the inspector, Escape", [](PanelKeysRoadTest &t) { return t.click(QStringLiteral("Quick View")); },
+         "Escape"},
+        {"the editor from the inspector, Ctrl+W",
+         [](PanelKeysRoadTest &t) { return t.click(QStringLiteral("Quick View")); }, "ctrl+w"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startWithACopy("a text"));
+        const quint64 panel = openPanel();
+        ASSERT_NE(panel, 0u) << log().constData();
+        ASSERT_TRUE(c.open(*this));
+        quint64 opened = 0;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                opened = activeWindow();
+                return opened != panel && processOf(opened) == vantoPid();
+            },
+            10000))
+            << "no window of the program took the keyboard; it shows " << visibleWindows() << " windows";
+        ASSERT_TRUE(key(QString::fromLatin1(c.closingKeys)));
+        EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == panel; }, 10000))
+            << "the keyboard went to " << activeWindow() << ", not the panel " << panel;
+        const int before = behind->lineCount();
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("qq")}));
+        EXPECT_TRUE(test::waitUntil([&] { return searchText() == QStringLiteral("qq"); }, 10000))
+            << "the search field holds " << searchText().value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(keysBehind(before), "");
+    }
+}
+
+TEST_F(PanelKeysRoadTest, AKeyPressedRightAfterTheShortcutActsOnTheCopyMadeJustBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithACopy({}));
+    // A copy, then the shortcut and Right back to back: the key comes while the panel still
+    // takes the copy in.
+    copy = display->copyWithXclip("the newest copy");
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
+    quint64 panel = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return processOf(panel = activeWindow()) == vantoPid(); }, 10000)) << log().constData();
+    ASSERT_TRUE(key(QStringLiteral("Right")));
+    // The copy's actions menu opens over the panel, the one item it shows.
+    EXPECT_TRUE(test::waitUntil([&] { return visibleWindows() == 2; }, 10000)) << visibleWindows() << " windows show";
+}
