@@ -33,6 +33,33 @@ QStringList outputLines(const test::XvfbServer &display, const QStringList &argu
     return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Where the placement puts the panel beside `caret` (y up, as the placement computes it), in
+// X's root pixels (y down).
+QRect expectedPanelInX(const std::optional<QRectF> &caret)
+{
+    const QSizeF screen = QGuiApplication::primaryScreen()->size();
+    const QRectF expected = PanelPlacement::frame(QSizeF(360, 480), caret, QRectF(QPointF(0, 0), screen));
+    return QRectF(expected.x(), screen.height() - expected.y() - expected.height(), expected.width(), expected.height())
+        .toRect();
+}
+
+// Presses the shortcut until the panel opens at `expected`. The program's lookup has 0.25 s; a
+// slow answer on a loaded machine sends the panel to the corner, and the next press closes it
+// for another try.
+void openPanel(const test::XvfbServer &display, test::VantoProcess &vanto, const QRect &expected,
+               std::optional<QRect> &panel)
+{
+    for (int attempt = 0; attempt < 5 && panel != expected; ++attempt) {
+        if (panel) {
+            ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+            ASSERT_TRUE(test::waitUntil([&] { return !display.visibleWindowOf(vanto.processId()); }, 10000));
+        }
+        ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return (panel = display.visibleWindowOf(vanto.processId())).has_value(); },
+                                    10000));
+    }
+}
+
 } // namespace
 
 TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy)
@@ -82,24 +109,11 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
             return caret.has_value();
         },
         20000));
-    // y up, as the placement computes it; under openbox here the work area is the whole screen.
-    const QRectF expected = PanelPlacement::frame(QSizeF(360, 480), caret, QRectF(QPointF(0, 0), screen));
-    const QRect expectedInX =
-        QRectF(expected.x(), screen.height() - expected.y() - expected.height(), expected.width(), expected.height())
-            .toRect();
-
-    // The program's lookup has 0.25 s; a slow answer on a loaded machine sends the panel to the
-    // corner, and the next press closes it for another try.
+    // Under openbox here the work area is the whole screen.
+    const QRect expectedInX = expectedPanelInX(caret);
     std::optional<QRect> panel;
-    for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
-        if (panel) {
-            ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()); }, 10000));
-        }
-        ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return (panel = display->visibleWindowOf(vanto.processId())).has_value(); }, 10000));
-    }
+    openPanel(*display, vanto, expectedInX, panel);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(panel, expectedInX);
     // A floating panel: on top, out of the task bar and the pager, on every desktop.
     const QString id = outputLines(*display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
@@ -164,23 +178,10 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretOfTheInputBeneathAFocusedCo
 
     // The fake's caret: (110, 220) in root pixels, 18 tall; y up, as the placement computes it.
     const QSizeF screen = QGuiApplication::primaryScreen()->size();
-    const QRectF caret(110, screen.height() - 220 - 18, 1, 18);
-    const QRectF expected = PanelPlacement::frame(QSizeF(360, 480), caret, QRectF(QPointF(0, 0), screen));
-    const QRect expectedInX =
-        QRectF(expected.x(), screen.height() - expected.y() - expected.height(), expected.width(), expected.height())
-            .toRect();
-    // A slow answer on a loaded machine sends the panel to the corner; the next press closes it
-    // for another try.
+    const QRect expectedInX = expectedPanelInX(QRectF(110, screen.height() - 220 - 18, 1, 18));
     std::optional<QRect> panel;
-    for (int attempt = 0; attempt < 5 && panel != expectedInX; ++attempt) {
-        if (panel) {
-            ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()); }, 10000));
-        }
-        ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return (panel = display->visibleWindowOf(vanto.processId())).has_value(); }, 10000));
-    }
+    openPanel(*display, vanto, expectedInX, panel);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(panel, expectedInX);
     // The panel's entry was found beneath the focused panel.
     EXPECT_TRUE(fake.calls().contains(
