@@ -56,9 +56,12 @@ TEST(InspectorX11Test, TheAdvancedPresentationInspectsACopyAndKeepsATypedNote)
     HistoryPanel &panel = HistoryPanel::shared();
     ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
     ASSERT_EQ(AppSettings::shared().clipboardPresentation(), ClipboardPresentation::simple);
-    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&panel);
+    // Where Qt delivers a key to the panel: its focus widget, also before the window counts as active.
+    QWidget *keys = panel.focusWidget() ? panel.focusWidget() : static_cast<QWidget *>(&panel);
+    // A key that comes while the opening's list is on its way acts once the list is there.
     QTest::keyClick(keys, Qt::Key_M, Qt::ControlModifier);
-    ASSERT_EQ(AppSettings::shared().clipboardPresentation(), ClipboardPresentation::advanced);
+    ASSERT_TRUE(test::waitUntil(
+        [] { return AppSettings::shared().clipboardPresentation() == ClipboardPresentation::advanced; }));
     ASSERT_TRUE(test::waitUntil([&] {
         ItemInspectorView *inspector = qobject_cast<ItemInspectorView *>(program.inspector());
         return inspector && inspector->item() && inspector->item()->id() == copied.id();
