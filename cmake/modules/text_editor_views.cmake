@@ -11,6 +11,7 @@ vanto_library(vanto_text_editor_views
     core/TextEditor/CodeTextViewLoading.cpp
     core/TextEditor/CodeTextViewLongText.cpp
     core/TextEditor/CodeTextViewRuler.cpp
+    core/TextEditor/CodeTextViewTransfer.cpp
     core/TextEditor/CodeEditorView.cpp
     core/TextEditor/CodeHighlightedText.cpp
     core/TextEditor/CodeTextRows.cpp

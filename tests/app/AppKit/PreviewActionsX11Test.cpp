@@ -11,6 +11,7 @@
 #include "tests/support/BusPeer.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
+#include "tests/support/X11InputFocus.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QAction>
@@ -102,19 +103,6 @@ std::optional<QString> answerFileDialog(const QString &directory, const QString 
     return path;
 }
 
-// The X input focus now: a window, the root, PointerRoot (1) or none (0).
-xcb_window_t inputFocus()
-{
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return XCB_NONE;
-    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
-    free(reply);
-    return focus;
-}
-
 bool isNoWindow(xcb_window_t focus)
 {
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -136,7 +124,7 @@ protected:
     {
         if (event->type() == QEvent::Hide) {
             ++hidings;
-            if (isNoWindow(inputFocus()))
+            if (isNoWindow(test::inputFocus()))
                 ++withFocusOnNoWindow;
         }
         return false;

@@ -12,11 +12,14 @@
 #include <QDrag>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace vanto;
 using namespace vanto::test;
@@ -32,6 +35,17 @@ std::optional<QByteArray> readPrimary()
         != 0)
         return std::nullopt;
     return output;
+}
+
+// Another client owning PRIMARY with `text`, once xclip -o reads it back.
+std::unique_ptr<QProcess> ownPrimary(const QByteArray &text)
+{
+    auto owner = testDisplay()->startClient(
+        QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, text);
+    if (!owner || !waitUntil([&] { return readPrimary() == text; }, 10000))
+        return nullptr;
+    return owner;
 }
 
 // The viewport that shows the text: the surface's for a long text.
@@ -76,12 +90,8 @@ bool pointer(const QList<std::pair<const char *, QPoint>> &steps)
 TEST(CodeTextViewX11, SelectingLeavesPrimaryAloneAndTheMiddleButtonPastesTheOwnersText)
 {
     ASSERT_NE(testDisplay(), nullptr);
-    auto owner = testDisplay()->startClient(
-        QStringLiteral("xclip"),
-        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
-        "outside");
+    auto owner = ownPrimary("outside");
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(waitUntil([] { return readPrimary() == QByteArray("outside"); }, 10000));
 
     // A short text in the document, and a long one on the surface.
     const QString hidden = QStringLiteral("secret one\r\nsecret two\r\nsecret three");
@@ -161,12 +171,8 @@ TEST(CodeTextViewX11, SelectingLeavesPrimaryAloneAndTheMiddleButtonPastesTheOwne
 TEST(CodeTextViewX11, TextSelectedAndMovedAcrossADisplayBreakStaysExact)
 {
     ASSERT_NE(testDisplay(), nullptr);
-    auto owner = testDisplay()->startClient(
-        QStringLiteral("xclip"),
-        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
-        "outside");
+    auto owner = ownPrimary("outside");
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(waitUntil([] { return readPrimary() == QByteArray("outside"); }, 10000));
 
     QString text;
     for (int i = 0; text.size() < 5000; ++i)

@@ -1,5 +1,6 @@
 #include "tests/core/Views/TooltipTestWorld.h"
 #include "tests/support/Wait.h"
+#include "tests/support/X11InputFocus.h"
 
 #include <QLineEdit>
 #include <QWindow>
@@ -9,18 +10,6 @@
 using namespace vanto;
 
 namespace {
-
-xcb_window_t inputFocus()
-{
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return XCB_NONE;
-    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
-    free(reply);
-    return focus;
-}
 
 class TooltipFocusX11Test : public test::TooltipTestWorld {};
 
@@ -43,7 +32,7 @@ TEST_F(TooltipFocusX11Test, TheBubbleNeverTakesTheKeyboardFocusFromItsOwner)
     field->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.get() && field->hasFocus(); },
                                 windowManagerMs));
-    ASSERT_TRUE(test::waitUntil([&] { return inputFocus() == xcb_window_t(window->winId()); }, windowManagerMs));
+    ASSERT_TRUE(test::waitUntil([&] { return test::inputFocus() == xcb_window_t(window->winId()); }, windowManagerMs));
 
     TooltipAttachment attachment;
     attachment.tooltip = TooltipContent("Copy");
@@ -55,6 +44,6 @@ TEST_F(TooltipFocusX11Test, TheBubbleNeverTakesTheKeyboardFocusFromItsOwner)
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), window.get());
     EXPECT_TRUE(field->hasFocus());
-    EXPECT_EQ(inputFocus(), xcb_window_t(window->winId()));
+    EXPECT_EQ(test::inputFocus(), xcb_window_t(window->winId()));
     EXPECT_EQ(coordinator.panel()->windowHandle()->transientParent(), window->windowHandle());
 }
