@@ -319,6 +319,7 @@ bool X11Workspace::isTerminated(const RunningApplication &application)
         return ::kill(pid_t(application.processIdentifier), 0) != 0 && errno == ESRCH;
     if (application.windowId == 0 || !m_connection)
         return false;
+    m_connection->scheduleEventHandling();
     // Without a process id, the application lives as long as its window.
     return !isUsableWindow(quint32(application.windowId), false);
 }
@@ -363,6 +364,9 @@ bool X11Workspace::activate(const RunningApplication &application)
 {
     if (!m_connection)
         return false;
+    // No poll drains this connection: an owner change read while waiting for these replies is
+    // handled from the event loop.
+    m_connection->scheduleEventHandling();
     const bool managed = hasWindowManager();
     // The recorded window, and only while it exists: a process id may be shared by every
     // application of a sandbox. Without one recorded, the process's most recent window of the
