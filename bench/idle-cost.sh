@@ -8,8 +8,10 @@
 #
 #   bench/idle-cost.sh [executable] [seconds] [closed|open|both]
 #
-# Defaults: build/release/vanto, 60 s, both. Target, either way: at most 4 wake-ups a second of
-# the whole process (a caret blink included) and under 0.1 % of a core.
+# Defaults: build/release/vanto, 60 s, both. It settles VANTO_IDLE_SETTLE seconds first (5 by
+# default; 1 keeps most of the caret's first 10 s of blinking in the measure). Target, either
+# way: at most 4 wake-ups a second of the whole process (a caret blink included) and under 0.1 %
+# of a core. The clipboard is watched through the display's reports, with no poll at idle.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -76,6 +76,9 @@ public:
     // poll at idle looks at. Changes by other clients are reported by themselves (onChange), so
     // this lags changeCount() only by what is still on its way.
     virtual qint64 reportedChangeCount() { return changeCount(); }
+    // Whether onChange tells every move of the change count (the program's own writes included)
+    // and every fetch that finished, so that nothing needs to poll at idle.
+    virtual bool reportsChanges() const { return false; }
     // Types of the current contents, in the owner's order. Empty while the contents of the
     // current change count are not fetched yet: read again later.
     virtual QStringList types() = 0;

@@ -289,6 +289,8 @@ qint64 X11Pasteboard::clearContents()
     m_own = QList<PasteboardRepresentation>{};
     if (!publish({}))
         m_own.reset();
+    // Heard from the event loop, after the caller has said whether the write is to be ignored.
+    reportChange(count);
     return count;
 }
 

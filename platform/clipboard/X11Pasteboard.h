@@ -36,6 +36,8 @@ public:
 
     qint64 changeCount() override;
     qint64 reportedChangeCount() override;
+    // Owner changes come from XFixes events, our own writes and finished fetches from this class.
+    bool reportsChanges() const override { return true; }
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
     bool hasContents() override;

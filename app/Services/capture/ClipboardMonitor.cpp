@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace vanto {
 
@@ -144,6 +145,7 @@ void ClipboardMonitor::dropPendingWork()
     m_pendingReadAttempts = 0;
     m_ignoredChangeCount.reset();
     m_awaitingContents = false;
+    m_reportedDuringRead.reset();
     cancelImageFileRead();
     cancelFileListRead();
     cancelImageDecode();
@@ -152,16 +154,38 @@ void ClipboardMonitor::dropPendingWork()
 void ClipboardMonitor::start()
 {
     dropPendingWork();
+    m_started = true;
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
-    scheduleTick();
+    updateTimer();
 }
 
 void ClipboardMonitor::stop()
 {
     dropPendingWork();
+    m_started = false;
     // Nothing of a copy is kept, nor fetched any further, while capture is stopped.
     m_pasteboard.discardContents();
+}
+
+bool ClipboardMonitor::needsTick() const
+{
+    if (!m_pasteboard.reportsChanges())
+        return true;
+    // Contents still to come (awaitingContents) are reported when they come: nothing to poll.
+    return m_pendingReadAttempts > 0 || m_pendingImageRead || m_pendingFileListRead || m_pendingImageDecode;
+}
+
+void ClipboardMonitor::updateTimer()
+{
+    if (m_started && needsTick()) {
+        if (!m_timerItem)
+            scheduleTick();
+        return;
+    }
+    if (m_timerItem)
+        m_timerItem->cancel();
+    m_timerItem.reset();
 }
 
 void ClipboardMonitor::scheduleTick()
@@ -171,16 +195,18 @@ void ClipboardMonitor::scheduleTick()
     m_timerItem = m_scheduler->schedule(m_checkInterval, [this, alive, generation] {
         if (alive.expired() || generation != m_timerGeneration)
             return;
+        m_timerItem.reset();
         tick();
         // A callback of this poll may have stopped or restarted the monitor.
         if (!alive.expired() && generation == m_timerGeneration)
-            scheduleTick();
+            updateTimer();
     });
 }
 
 void ClipboardMonitor::tick()
 {
-    // Runs all day: at idle it costs no round trip to the display.
+    // Over a pasteboard that reports nothing it runs all day: at idle it costs no round trip to
+    // the display.
     const bool busy = m_isReading || m_pendingReadAttempts > 0 || m_pendingImageRead || m_pendingFileListRead
         || m_pendingImageDecode;
     if (!busy && m_pasteboard.reportedChangeCount() == m_lastChangeCount)
@@ -192,6 +218,20 @@ void ClipboardMonitor::checkForChanges()
 {
     if (m_isReading)
         return;
+    std::weak_ptr<int> alive = m_lifetime;
+    readIfChanged();
+    if (alive.expired())
+        return; // a callback released the monitor
+    if (const std::optional<qint64> reported = std::exchange(m_reportedDuringRead, std::nullopt)) {
+        changeReported(*reported);
+        if (alive.expired())
+            return;
+    }
+    updateTimer();
+}
+
+void ClipboardMonitor::readIfChanged()
+{
     const qint64 current = m_pasteboard.changeCount();
 
     // A newer copy supersedes the file or file list being read; so does a pause.
@@ -240,8 +280,14 @@ void ClipboardMonitor::checkForChanges()
 void ClipboardMonitor::changeReported(qint64 changeCount)
 {
     // Every owner change is reported at once: it is read now rather than at the next tick.
-    if (!isStarted() || m_isReading)
+    if (!isStarted())
         return;
+    if (m_isReading) {
+        // A nested event loop of the read: the report is looked at once the read is over. A
+        // newer count supersedes whatever was reported of an older one.
+        m_reportedDuringRead = std::max(changeCount, m_reportedDuringRead.value_or(changeCount));
+        return;
+    }
     if (changeCount == m_lastChangeCount)
         contentsBecameReady(changeCount);
     else

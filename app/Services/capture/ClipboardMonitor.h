@@ -30,9 +30,11 @@ class Pasteboard;
 class Scheduler;
 class Workspace;
 
-// Watches the general pasteboard for new copies. It polls the change count on a repeating
-// timer and reads the pasteboard only when the count moved, or when the last read of the
-// same count found the contents incomplete. Each read runs the privacy rules, attributes the
+// Watches the general pasteboard for new copies. It reads the pasteboard only when the change
+// count moved, or when the last read of the same count found the contents incomplete. A
+// pasteboard that reports its changes is read as each report comes, and the timer runs only to
+// repeat an incomplete read or to follow work under way, so an idle program sleeps; any other
+// pasteboard is polled on a repeating timer. Each read runs the privacy rules, attributes the
 // copy to an application and classifies it; the outcome reaches the owner through one of
 // three callbacks. Main thread only.
 class ClipboardMonitor {
@@ -64,13 +66,13 @@ public:
     // The clipboard it watches; the history panel checks a pick's write against it.
     Pasteboard &pasteboard() const { return m_pasteboard; }
 
-    // Begins polling from the current change count: what was copied while stopped is never
+    // Begins watching from the current change count: what was copied while stopped is never
     // captured. Restarts when already started.
     void start();
-    // Stops polling, forgets pending attempts and the ignore value, cancels an image-file read.
+    // Stops watching, forgets pending attempts and the ignore value, cancels an image-file read.
     // Application switches are still followed.
     void stop();
-    bool isStarted() const { return m_timerItem != nullptr; }
+    bool isStarted() const { return m_started; }
     // One poll; also called directly when the history panel opens.
     void checkForChanges();
     // The program's own write produced this change count: it is never read.
@@ -119,10 +121,18 @@ private:
         std::optional<QString> name;
     };
 
+    // Whether the timer has something to do: always for a pasteboard that does not report its
+    // changes, else only reads to repeat and work under way.
+    bool needsTick() const;
+    // Starts or stops the timer after anything that changed what it has to do.
+    void updateTimer();
     void scheduleTick();
     // The timer's poll: asks the clipboard nothing while no change was reported and no read is
     // under way.
     void tick();
+    // The poll's steps once no read is running: reads a new change, or the same one again while
+    // attempts are left.
+    void readIfChanged();
     void extractAndProcessPayload();
     bool carriesPrivacyMarker(const QStringList &types);
     QSet<QString> excludedBundleIDs(const ClipboardPrivacySettings &settings) const;
@@ -167,6 +177,7 @@ private:
     Workspace *m_workspace = nullptr;
     int m_activationObserver = 0;
 
+    bool m_started = false;
     std::shared_ptr<DelayedWorkItem> m_timerItem;
     quint64 m_timerGeneration = 0;
     qint64 m_lastChangeCount;
@@ -174,6 +185,8 @@ private:
     int m_pendingReadAttempts = 0;
     bool m_retryIncompleteRead = false;
     bool m_isReading = false;
+    // A change reported while a read ran, looked at once the read is over.
+    std::optional<qint64> m_reportedDuringRead;
     // The last read of lastChangeCount found no contents yet.
     bool m_awaitingContents = false;
     std::optional<PendingRead> m_pendingImageRead;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace vanto;
 using namespace std::chrono_literals;
@@ -700,6 +701,144 @@ TEST_F(ClipboardMonitorTest, AnIdleTickAsksTheClipboardNothing)
     pasteboard.simulateCopy("seen at the next tick");
     time.advance(300ms);
     EXPECT_EQ(last, captured(Payload::Text{"seen at the next tick"}));
+}
+
+// A pasteboard that reports every change needs no poll: while no read has to be repeated and
+// nothing is under way, the monitor keeps no timer, so the process sleeps; what is reported is
+// read at once, whenever it comes.
+TEST_F(ClipboardMonitorTest, WhenChangesAreReportedNothingIsScheduledAtIdle)
+{
+    const auto report = [this] { pasteboard.onChange(pasteboard.changeCount()); };
+    // Runs once, inside the next delivery: a nested event loop reporting a newer copy.
+    std::function<void()> duringRead;
+    struct Case {
+        const char *name;
+        std::function<void()> act; // on the started monitor
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing copied", [] {}, {}},
+        {"a copy", [&] { pasteboard.simulateCopy("copied"); report(); }, {"copied"}},
+        {"the program's own write",
+         [&] {
+             const qint64 own = pasteboard.clearContents();
+             pasteboard.setData("mine", PasteboardType::string);
+             monitor->ignoreChangeCount(own);
+             report();
+         },
+         {}},
+        {"a copy reported during the read of another",
+         [&] {
+             duringRead = [&] {
+                 pasteboard.simulateCopy("second");
+                 report();
+             };
+             pasteboard.simulateCopy("first");
+             report();
+         },
+         {"first", "second"}},
+        {"a copy reported while stopped, then a start",
+         [&] {
+             monitor->stop();
+             pasteboard.simulateCopy("while stopped");
+             report();
+             monitor->start();
+             report();
+         },
+         {}},
+        {"contents fetched after the first read",
+         [&] {
+             pasteboard.setContentsPending(true);
+             pasteboard.simulateCopy("slow owner");
+             report();
+             pasteboard.setContentsPending(false);
+             report();
+         },
+         {"slow owner"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.reset();
+        pasteboard.setReportsChanges(true);
+        makeMonitor();
+        std::vector<std::string> texts;
+        monitor->onPayloadCaptured = [&](const Payload &p) {
+            texts.push_back(p.as<Payload::Text>()->text.toString().toStdString());
+            if (auto nested = std::exchange(duringRead, nullptr))
+                nested();
+        };
+        monitor->start();
+        c.act();
+        EXPECT_EQ(texts, c.expected);
+        EXPECT_TRUE(monitor->isStarted());
+        EXPECT_EQ(time.pendingCount(), 0);
+        EXPECT_FALSE(monitor->ignoredChangeCount());
+
+        const int queries = pasteboard.changeCountQueries();
+        time.advance(3s);
+        EXPECT_EQ(texts, c.expected);
+        EXPECT_EQ(pasteboard.changeCountQueries(), queries);
+    }
+}
+
+// The timer runs only while it has reads to repeat, or a look at an image under way: the same
+// four reads 0.3 s apart as with a poll, then it stops.
+TEST_F(ClipboardMonitorTest, WhenChangesAreReportedAnIncompleteCopyIsReadAgainEvery300ms)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> copy;
+        QString readCall; // the pasteboard call that each read makes once
+        std::function<void()> completed; // after the four reads: contents that are reported late
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"types not fetched yet",
+         [this] {
+             pasteboard.setNotReady(true);
+             pasteboard.simulateCopy("slow owner");
+         },
+         QStringLiteral("types"),
+         [this] {
+             pasteboard.setNotReady(false);
+             pasteboard.onChange(pasteboard.changeCount());
+         },
+         captured(Payload::Text{"slow owner"})},
+        {"an image that does not decode",
+         [this] { pasteboard.simulateCopy({{PasteboardType::png, "not a png"}, {PasteboardType::string, "hello"}}); },
+         PasteboardType::png, [] {}, blocked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.reset();
+        pasteboard.setReportsChanges(true);
+        makeMonitor();
+        int readCalls = 0;
+        pasteboard.beforeRead = [&](const QString &call) { readCalls += call == c.readCall; };
+        const auto reads = [&] {
+            EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingImageDecode(); }));
+            return readCalls;
+        };
+        monitor->start();
+        time.advance(100ms);
+        last = nothing;
+        c.copy();
+        pasteboard.onChange(pasteboard.changeCount());
+        EXPECT_EQ(reads(), 1);
+        for (int read = 2; read <= ClipboardMonitor::readAttemptsPerChange; ++read) {
+            time.advance(299ms);
+            EXPECT_EQ(reads(), read - 1);
+            time.advance(1ms);
+            EXPECT_EQ(reads(), read);
+        }
+        time.advance(3s);
+        EXPECT_EQ(reads(), ClipboardMonitor::readAttemptsPerChange);
+        EXPECT_EQ(time.pendingCount(), 0);
+        c.completed();
+        EXPECT_EQ(last, c.expected);
+        EXPECT_EQ(time.pendingCount(), 0);
+        pasteboard.beforeRead = nullptr;
+    }
 }
 
 TEST_F(ClipboardMonitorTest, TwoCopiesWithinOneIntervalGiveOnlyTheLater)

@@ -14,6 +14,10 @@ public:
 
     qint64 changeCount() override;
     qint64 reportedChangeCount() override { return m_changeCount; }
+    // Off by default: the monitor polls. When on, the test itself reports each change through
+    // onChange, as the display would.
+    bool reportsChanges() const override { return m_reportsChanges; }
+    void setReportsChanges(bool reports) { m_reportsChanges = reports; }
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
     bool hasContents() override { return !m_contentsPending; }
@@ -67,6 +71,7 @@ private:
     bool m_notReady = false;
     bool m_refusesWrites = false;
     bool m_ownsContents = false;
+    bool m_reportsChanges = false;
 };
 
 } // namespace vanto
