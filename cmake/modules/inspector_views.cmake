@@ -36,7 +36,7 @@ vanto_test(panel_inspector_content_tests
 vanto_test(panel_inspector_appearance_tests
   SOURCES tests/app/AppKit/PanelInspectorAppearanceTest.cpp
   LABELS widgets dbus
-  DEPS vanto_test_panel vanto_history_panel vanto_settings_views vanto_fakes)
+  DEPS vanto_test_panel vanto_history_panel vanto_settings_views vanto_preview_window vanto_fakes)
 
 # The program's own wiring in this process, on a private X server and session bus, with the
 # clipboard tests' owner client offering text and HTML.
