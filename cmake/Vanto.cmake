@@ -2,7 +2,7 @@
 #
 #   vanto_library(NAME SOURCES file... [RESOURCES file.qrc...] [DEPS target...])
 #   vanto_test(NAME SOURCES file... [DEPS target...] [LABELS unit|widgets|x11|dbus|pam]
-#              [MAIN core|gui|dbus|none] [WINDOW_MANAGER] [ENVIRONMENT VAR=value...])
+#              [MAIN core|gui|dbus|none] [WINDOW_MANAGER] [ALONE] [ENVIRONMENT VAR=value...])
 #     x11 tests get a private Xvfb (and openbox with WINDOW_MANAGER) from the gui test main;
 #     see tests/support/TestDisplay.h. x11 and dbus tests run on a private session bus of their
 #     own (MAIN dbus, the default for them); every other test finds no bus at all.
@@ -19,11 +19,15 @@ function(vanto_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Tests of one layer with the same main share one program: each test named here is still a CTest
+# test of its own, run in a process of its own with a filter on its suites, but the program is
+# compiled and linked once. A test stays a program of its own (ALONE) where it builds product
+# sources of its own or needs its own compile settings; `ninja <test name>` builds either.
 function(vanto_test name)
   if(NOT VANTO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "MAIN" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;ALONE" "MAIN" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -37,12 +41,72 @@ function(vanto_test name)
     endif()
   endif()
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vanto_test_support GTest::gmock)
-  if(NOT ARG_MAIN STREQUAL "none")
-    target_link_libraries(${name} PRIVATE vanto_test_main_${ARG_MAIN})
+
+  set(layer "")
+  set(alone ${ARG_ALONE})
+  if(ARG_MAIN STREQUAL "none")
+    set(alone ON)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  foreach(source IN LISTS ARG_SOURCES)
+    if(NOT source MATCHES "^${CMAKE_SOURCE_DIR}/tests/([a-z]+)/")
+      set(alone ON)
+    elseif(NOT layer)
+      set(layer ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+
+  set(command)
+  if(alone)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vanto_test_support GTest::gmock)
+    if(NOT ARG_MAIN STREQUAL "none")
+      target_link_libraries(${name} PRIVATE vanto_test_main_${ARG_MAIN})
+    endif()
+    set(command ${name})
+  else()
+    set(program vanto_${layer}_${ARG_MAIN}_tests)
+    if(NOT TARGET ${program})
+      add_executable(${program})
+      target_link_libraries(${program} PRIVATE vanto_test_support GTest::gmock vanto_test_main_${ARG_MAIN})
+    endif()
+    target_link_libraries(${program} PRIVATE ${ARG_DEPS})
+    # The suites each source defines; a suite belongs to one source of the program, so that each
+    # test's filter selects its own tests and no other's.
+    set(patterns)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_property(owner GLOBAL PROPERTY VANTO_TEST_SOURCE_OF_${program}_${source})
+      if(NOT owner)
+        set_property(GLOBAL PROPERTY VANTO_TEST_SOURCE_OF_${program}_${source} ${name})
+        target_sources(${program} PRIVATE ${source})
+      endif()
+      if(NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      file(READ ${source} text)
+      string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t\r\n]*[A-Za-z0-9_]+" found "${text}")
+      foreach(match IN LISTS found)
+        string(REGEX REPLACE ".*\\([ \t\r\n]*" "" suite "${match}")
+        get_property(suite_source GLOBAL PROPERTY VANTO_TEST_SUITE_OF_${program}_${suite})
+        if(suite_source AND NOT suite_source STREQUAL source)
+          message(SEND_ERROR "The test suite ${suite} is defined in ${suite_source} and in ${source}, "
+                              "which share the program ${program}: rename one of them.")
+        endif()
+        set_property(GLOBAL PROPERTY VANTO_TEST_SUITE_OF_${program}_${suite} ${source})
+        list(APPEND patterns "${suite}.*" "*/${suite}.*" "${suite}/*")
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES patterns)
+    if(NOT patterns)
+      message(FATAL_ERROR "The test ${name} defines no test suite.")
+    endif()
+    list(JOIN patterns ":" filter)
+    set(command ${program} --gtest_filter=${filter})
+    # Keeps `ninja <test name>` and the module files' dependencies of a test working.
+    add_custom_target(${name})
+    add_dependencies(${name} ${program})
+  endif()
+
+  add_test(NAME ${name} COMMAND ${command})
   set(env
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"

@@ -20,6 +20,7 @@ if(VANTO_BUILD_TESTS)
 endif()
 
 vanto_test(shell_platform_tests
+  ALONE
   SOURCES tests/platform/session/ApplicationRelaunchTaskTest.cpp
   DEPS vanto_shell_platform)
 if(TARGET shell_platform_tests)

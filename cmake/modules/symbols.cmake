@@ -15,6 +15,7 @@ if(VANTO_BUILD_TESTS)
 endif()
 
 vanto_test(symbol_drawings_tests
+  ALONE
   SOURCES tests/app/Views/SymbolDrawingsTest.cpp
   LABELS widgets
   DEPS vanto_settings_views vanto_history_views vanto_history_list vanto_preview_media vanto_guidance

@@ -25,6 +25,7 @@ if(VANTO_BUILD_TESTS)
 endif()
 
 vanto_test(text_table_tests
+  ALONE
   SOURCES
     tests/app/Resources/TextTableTest.cpp
     tests/app/Resources/SourceLiterals.cpp

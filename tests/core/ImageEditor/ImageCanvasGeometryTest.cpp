@@ -194,7 +194,7 @@ TEST(ImageCanvasGeometry, PlacesTheLoupeBesideThePointerWithinTheViewport)
             << c.cursor.x() << "," << c.cursor.y();
 }
 
-TEST(CheckerboardCells, CoversAnAreaWithWholeCellsAnchoredAtTheOrigin)
+TEST(CheckerboardCellsCovering, CoversAnAreaWithWholeCellsAnchoredAtTheOrigin)
 {
     // The canvas's 12-point squares, whatever part of the canvas is visible.
     const QList<QRectF> cells = CheckerboardCells::covering(QRectF(13, 5, 20, 10), 12, true);
