@@ -581,6 +581,9 @@ void ImageEditorView::refresh()
         setSheet(button, QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 5px; }"
                                         "QToolButton:disabled { color: %3; }")
                              .arg(rgba(m_style.foreground), rgba(backing), rgba(m_style.secondary)));
+        // A new sheet gives the button the application's font, and a styled button no longer
+        // follows the view's: the text size is set again at each refresh.
+        button->setFont(font());
         button->setCheckable(true);
         button->setChecked(active);
     }
