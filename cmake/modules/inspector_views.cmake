@@ -31,8 +31,9 @@ vanto_test(panel_inspector_content_tests
   LABELS widgets dbus
   DEPS vanto_test_panel vanto_history_panel vanto_settings_views vanto_fakes)
 
-# The open inspector follows a new theme, with the application's palette changing as it does in
-# the program.
+# The open inspector, and the text and image editors opened from it, follow a new theme and text
+# size as windows freshly opened in them look, with the application's palette changing as it does
+# in the program.
 vanto_test(panel_inspector_appearance_tests
   SOURCES tests/app/AppKit/PanelInspectorAppearanceTest.cpp
   LABELS widgets dbus
