@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -240,15 +244,38 @@ TEST_F(PanelKeysRoadTest, TheKeyboardComesBackToThePanelWhenAWindowItOpenedClose
 
 TEST_F(PanelKeysRoadTest, AKeyPressedRightAfterTheShortcutActsOnTheCopyMadeJustBefore)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithACopy({}));
-    // A copy, then the shortcut and Right back to back: the key comes while the panel still
-    // takes the copy in.
-    copy = display->copyWithXclip("the newest copy");
-    ASSERT_TRUE(copy);
-    ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
-    quint64 panel = 0;
-    ASSERT_TRUE(test::waitUntil([&] { return processOf(panel = activeWindow()) == vantoPid(); }, 10000)) << log().constData();
-    ASSERT_TRUE(key(QStringLiteral("Right")));
-    // The copy's actions menu opens over the panel, the one item it shows.
-    EXPECT_TRUE(test::waitUntil([&] { return visibleWindows() == 2; }, 10000)) << visibleWindows() << " windows show";
+    // A large picture, copied just before the shortcut: the program makes its thumbnail aside
+    // for some hundred milliseconds after the copy reached it, so the key comes to the panel
+    // while the panel still takes the copy in, its list not showing it yet.
+    QImage picture(4000, 4000, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+
+    const struct {
+        const char *key;
+        // Whether the key acted on the copy, once.
+        std::function<bool(PanelKeysRoadTest &, int linesBefore)> acted;
+    } cases[] = {
+        // The copy's actions menu opens over the panel.
+        {"Right", [](PanelKeysRoadTest &t, int) { return test::waitUntil([&] { return t.visibleWindows() == 2; }, 10000); }},
+        // The copy is pasted into the application behind, once. (The shortcut's own releases
+        // may reach it too, late.)
+        {"Return",
+         [](PanelKeysRoadTest &t, int before) {
+             return t.behind->waitForLine(QStringLiteral("release v 0x4"), before, 10000)
+                 && t.behind->keyLines(before).count(QStringLiteral("press v 0x4")) == 1;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NO_FATAL_FAILURE(startWithACopy({}));
+        copy = display->copyWithXclip(png, QStringLiteral("image/png"));
+        ASSERT_TRUE(copy);
+        ASSERT_NE(openPanel(), 0u) << log().constData();
+        const int before = behind->lineCount();
+        ASSERT_TRUE(key(QString::fromLatin1(c.key)));
+        EXPECT_TRUE(c.acted(*this, before)) << visibleWindows() << " windows show; behind: " << keysBehind(before);
+    }
 }
