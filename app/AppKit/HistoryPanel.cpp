@@ -106,6 +106,17 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     connect(&m_manager, &ClipboardManager::listPublished, this, &HistoryPanel::listPublished);
 
     QPointer<HistoryPanel> self(this);
+    // A copy the monitor stopped taking in without handing it over leaves no list of its own.
+    m_manager.monitor().onTakingInEnded = [self] {
+        if (self)
+            self->releaseWaitingKeysIfReady();
+    };
+    m_copyWaitLimit.setSingleShot(true);
+    m_copyWaitLimit.setInterval(copyWaitLimit);
+    connect(&m_copyWaitLimit, &QTimer::timeout, this, [this] {
+        m_copyWaitOver = true;
+        releaseWaitingKeysIfReady();
+    });
     m_manager.setOnDismissRequested([self](qint64 changeCount, const QByteArray &marker) {
         // After the coordinator's own work for the pick.
         QMetaObject::invokeMethod(
@@ -462,6 +473,8 @@ void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<
     // The list reads the history as the window shows, unless a read has just started: started
     // here, where the check for a new copy has run.
     m_awaitingList = true;
+    m_copyWaitOver = false;
+    m_copyWaitLimit.stop();
     m_manager.coordinator().reloadItems();
     const QSize size = currentContentSize(m_manager.settings(), m_manager.navigationState().mode());
     setFixedSize(size);

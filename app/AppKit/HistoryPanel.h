@@ -18,9 +18,11 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -232,6 +234,11 @@ private:
     // Whether keys wait now: the opening's list is not in place, or keys before still wait.
     bool keysWait() const { return m_awaitingList || !m_waitingKeys.empty(); }
     void listPublished();
+    // Releases the waiting keys once the opening's list is in place and no copy is on its way
+    // to it.
+    void releaseWaitingKeysIfReady();
+    // Whether the monitor is still taking in a copy, which then comes with a list of its own.
+    bool copyOnItsWay() const;
     void actOnNextWaitingKey();
     void forgetWaitingKeys();
     // The keyboard comes back to the shown panel when a window of ours that held it closes.
@@ -270,8 +277,15 @@ private:
     std::optional<QRectF> m_animationTarget;
     bool m_movableByBackground = true;
     WindowBackgroundDrag *m_backgroundDrag = nullptr;
-    // From the opening's reload until a list is published.
+    // From the opening's reload until its list is in place with every copy on its way to it.
     bool m_awaitingList = false;
+    // The reload whose list was published last.
+    std::uint64_t m_publishedGeneration = 0;
+    // How long keys wait for a copy the monitor is taking in: an owner that never hands over its
+    // contents holds them no longer.
+    static constexpr std::chrono::milliseconds copyWaitLimit{5000};
+    QTimer m_copyWaitLimit;
+    bool m_copyWaitOver = false;
     std::deque<WaitingKey> m_waitingKeys;
     bool m_waitingKeyScheduled = false;
     // The key event Qt is handing on from its first receiver to the parents.

@@ -1,10 +1,12 @@
 #include "app/AppKit/HistoryPanel.h"
 
 #include "app/Models/AppNavigationState.h"
+#include "app/Services/capture/ClipboardMonitor.h"
 #include "app/Services/history/ClipboardCoordinator.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/history/ClipboardManager.h"
 #include "core/Preview/PreviewFocus.h"
+#include "core/Services/CapturePauseController.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -153,9 +155,28 @@ bool HistoryPanel::keyDown(const PanelKeyEvent &event, const QKeyEvent *original
 
 void HistoryPanel::listPublished()
 {
-    // A copy still being taken in comes with a list of its own.
-    if (!m_awaitingList || m_manager.coordinator().hasPendingCaptures())
+    m_publishedGeneration = m_manager.coordinator().reloadGeneration();
+    releaseWaitingKeysIfReady();
+}
+
+bool HistoryPanel::copyOnItsWay() const
+{
+    return m_manager.monitor().isTakingIn() && !m_manager.capturePauseController().isPaused();
+}
+
+void HistoryPanel::releaseWaitingKeysIfReady()
+{
+    // A copy still being taken in comes with a list of its own: one the monitor is reading, a
+    // capture under way, or the reload it started.
+    ClipboardCoordinator &coordinator = m_manager.coordinator();
+    if (!m_awaitingList || coordinator.hasPendingCaptures() || m_publishedGeneration != coordinator.reloadGeneration())
         return;
+    if (copyOnItsWay() && !m_copyWaitOver) {
+        if (!m_copyWaitLimit.isActive())
+            m_copyWaitLimit.start();
+        return;
+    }
+    m_copyWaitLimit.stop();
     m_awaitingList = false;
     if (!isVisible()) {
         forgetWaitingKeys();
@@ -204,6 +225,7 @@ void HistoryPanel::actOnNextWaitingKey()
 void HistoryPanel::forgetWaitingKeys()
 {
     m_awaitingList = false;
+    m_copyWaitLimit.stop();
     m_waitingKeys.clear();
 }
 

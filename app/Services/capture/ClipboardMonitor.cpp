@@ -146,7 +146,7 @@ void ClipboardMonitor::dropPendingWork()
     m_ignoredChangeCount.reset();
     m_awaitingContents = false;
     m_reportedDuringRead.reset();
-    cancelImageFileRead();
+    dropImageFileRead();
     cancelFileListRead();
     cancelImageDecode();
 }
@@ -158,6 +158,7 @@ void ClipboardMonitor::start()
     m_lastChangeCount = m_pasteboard.changeCount();
     m_sourceTracker.discardChanges(m_lastChangeCount, m_sourceApplication());
     updateTimer();
+    takingInMayHaveEnded();
 }
 
 void ClipboardMonitor::stop()
@@ -166,6 +167,24 @@ void ClipboardMonitor::stop()
     m_started = false;
     // Nothing of a copy is kept, nor fetched any further, while capture is stopped.
     m_pasteboard.discardContents();
+    takingInMayHaveEnded();
+}
+
+bool ClipboardMonitor::isTakingIn() const
+{
+    // Contents still to come are only waited for where their arrival is reported.
+    return m_started
+        && (m_isReading || (m_awaitingContents && m_pasteboard.reportsChanges()) || m_pendingReadAttempts > 0
+            || m_pendingImageRead || m_pendingFileListRead || m_pendingImageDecode);
+}
+
+void ClipboardMonitor::takingInMayHaveEnded()
+{
+    const bool takingIn = isTakingIn();
+    const bool ended = m_wasTakingIn && !takingIn;
+    m_wasTakingIn = takingIn;
+    if (ended && onTakingInEnded)
+        onTakingInEnded();
 }
 
 bool ClipboardMonitor::needsTick() const
@@ -228,6 +247,7 @@ void ClipboardMonitor::checkForChanges()
             return;
     }
     updateTimer();
+    takingInMayHaveEnded();
 }
 
 void ClipboardMonitor::readIfChanged()
@@ -236,7 +256,7 @@ void ClipboardMonitor::readIfChanged()
 
     // A newer copy supersedes the file or file list being read; so does a pause.
     if (m_pendingImageRead && (m_pendingImageRead->changeCount != current || !shouldCapture()))
-        cancelImageFileRead();
+        dropImageFileRead();
     if (m_pendingFileListRead && (m_pendingFileListRead->changeCount != current || !shouldCapture()))
         cancelFileListRead();
     if (m_pendingImageDecode && (m_pendingImageDecode->changeCount != current || !shouldCapture()))
@@ -263,6 +283,7 @@ void ClipboardMonitor::readIfChanged()
     }
 
     m_isReading = true;
+    m_wasTakingIn = true;
     std::weak_ptr<int> alive = m_lifetime;
     extractAndProcessPayload();
     if (alive.expired())
@@ -309,6 +330,13 @@ void ClipboardMonitor::ignoreChangeCount(qint64 changeCount)
 }
 
 void ClipboardMonitor::cancelImageFileRead()
+{
+    dropImageFileRead();
+    updateTimer();
+    takingInMayHaveEnded();
+}
+
+void ClipboardMonitor::dropImageFileRead()
 {
     if (m_pendingImageRead)
         m_pendingImageRead->request->cancel();
@@ -461,9 +489,10 @@ void ClipboardMonitor::readFileList(const QByteArray &list, const QStringList &t
             if (alive.expired() || !m_pendingFileListRead || m_pendingFileListRead->id != id)
                 return;
             m_pendingFileListRead.reset();
-            if (!stillAllowed(readCount, attribution, candidates))
-                return;
-            fileListRead(files, types, readCount, attribution, candidates);
+            if (stillAllowed(readCount, attribution, candidates))
+                fileListRead(files, types, readCount, attribution, candidates);
+            if (!alive.expired())
+                takingInMayHaveEnded();
         });
 }
 
@@ -535,6 +564,8 @@ void ClipboardMonitor::decodeImages(QList<ClipboardImageCandidate> images, qint6
             const int attemptsLeft = m_pendingImageDecode->attemptsLeft;
             m_pendingImageDecode.reset();
             imagesDecoded(result, readCount, attribution, candidates, file, fileSize, attemptsLeft);
+            if (!alive.expired())
+                takingInMayHaveEnded();
         });
 }
 
@@ -649,7 +680,7 @@ void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, cons
 void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
                                      const QSet<QString> &candidates)
 {
-    cancelImageFileRead();
+    dropImageFileRead();
     const qint64 limit = captureByteLimit();
     if (m_pasteboard.changeCount() != readCount)
         return;
@@ -662,6 +693,8 @@ void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const At
                                 if (alive.expired())
                                     return;
                                 imageFileReadFinished(id, readCount, attribution, candidates, url, result);
+                                if (!alive.expired())
+                                    takingInMayHaveEnded();
                             });
 }
 

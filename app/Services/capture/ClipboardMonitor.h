@@ -98,6 +98,10 @@ public:
     std::function<void()> onPayloadTooLarge;
     std::function<void(const CapturedClipboardPayload &)> onPayloadCaptured;
     std::function<void()> onPayloadBlocked;
+    // The monitor stopped taking in a change (see isTakingIn()), whatever the outcome: taken,
+    // refused, nothing to take, given up, cancelled or stopped. Called once the work of that
+    // step is over.
+    std::function<void()> onTakingInEnded;
 
     // Observable state, for the owner and for tests.
     qint64 lastChangeCount() const { return m_lastChangeCount; }
@@ -107,6 +111,9 @@ public:
     bool hasPendingFileListRead() const { return m_pendingFileListRead.has_value(); }
     bool hasPendingImageDecode() const { return m_pendingImageDecode.has_value(); }
     const ClipboardSourceTracker &sourceTracker() const { return m_sourceTracker; }
+    // Between a change seen and its outcome: a read, contents the pasteboard is still fetching,
+    // a read to repeat, a file list, image file or decode under way. Never while stopped.
+    bool isTakingIn() const;
 
 private:
     struct PendingRead {
@@ -137,6 +144,7 @@ private:
     bool carriesPrivacyMarker(const QStringList &types);
     QSet<QString> excludedBundleIDs(const ClipboardPrivacySettings &settings) const;
     void changeReported(qint64 changeCount);
+    void dropImageFileRead();
     void cancelFileListRead();
     void cancelImageDecode();
     void dropPendingWork();
@@ -166,6 +174,8 @@ private:
     void deliver(CapturedClipboardPayload::Content content, const Attribution &attribution, qint64 readCount);
     void blocked();
     void tooLarge();
+    // Tells the owner when the monitor stops taking in; called after every step that may end it.
+    void takingInMayHaveEnded();
 
     Pasteboard &m_pasteboard;
     std::chrono::milliseconds m_checkInterval;
@@ -192,6 +202,7 @@ private:
     std::optional<PendingRead> m_pendingImageRead;
     std::optional<PendingRead> m_pendingFileListRead;
     std::optional<PendingRead> m_pendingImageDecode;
+    bool m_wasTakingIn = false;
     // Late completions hold this weakly, so they find out when the monitor is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -281,4 +281,52 @@ TEST(HistoryPanelKeyMapTest, KeysBeforeTheOpeningsListActOnItOnceItIsThere)
     }
 }
 
+TEST(HistoryPanelKeyMapTest, KeysWaitWhileTheMonitorStillTakesInACopy)
+{
+    // The text of the item whose menu Right opened.
+    const auto menuText = [](KeyWorld &w) -> QString {
+        if (!waitUntil([&] { return w.menus.size() == 1; }))
+            return QStringLiteral("(no menu)");
+        for (const ClipboardItem &item : w.h.manager->items())
+            if (item.id() == w.menus.front().first)
+                return item.textContent().value_or(QString());
+        return QStringLiteral("(not listed)");
+    };
+    const auto report = [](KeyWorld &w) { w.h.fakePasteboard.onChange(w.h.fakePasteboard.changeCount()); };
+    const struct {
+        const char *name;
+        const char *copied;
+        // Ends the monitor's work on the copy.
+        std::function<void(KeyWorld &)> finish;
+        // Whether Right opens the menu of the copy, else of the item selected before.
+        bool onTheCopy;
+    } cases[] = {
+        {"the contents arrive: the key acts on the new copy", "new copy", report, true},
+        {"nothing to take: the key acts on the list as it is", "   ", report, false},
+        {"capture stopped: the key acts at once", "new copy", [](KeyWorld &w) { w.h.monitor->stop(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyWorld world;
+        world.panel->closePanel(true);
+        world.h.fakePasteboard.setReportsChanges(true);
+        world.h.monitor->start();
+        // A copy whose contents the pasteboard is still fetching when the panel opens.
+        world.h.fakePasteboard.simulateCopy(QString::fromLatin1(c.copied));
+        world.h.fakePasteboard.setNotReady(true);
+        world.open();
+        ASSERT_TRUE(world.panel->isVisible());
+        EXPECT_TRUE(world.panel->handleKeyDown(key(124, "")));
+        world.h.settle();
+        EXPECT_EQ(world.panel->waitingKeyCount(), 1);
+        EXPECT_TRUE(world.menus.empty());
+        const std::optional<ClipboardItem> before = world.h.manager->viewModel().selectedItem();
+        ASSERT_TRUE(before);
+        world.h.fakePasteboard.setNotReady(false);
+        c.finish(world);
+        EXPECT_EQ(menuText(world), c.onTheCopy ? QString::fromLatin1(c.copied) : before->textContent().value_or(QString()));
+        EXPECT_EQ(world.panel->waitingKeyCount(), 0);
+    }
+}
+
 } // namespace

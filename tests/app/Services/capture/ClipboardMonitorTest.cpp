@@ -841,6 +841,77 @@ TEST_F(ClipboardMonitorTest, WhenChangesAreReportedAnIncompleteCopyIsReadAgainEv
     }
 }
 
+// From a change seen to its outcome the monitor is taking it in; the end is told once, after
+// the outcome, whatever it is.
+TEST_F(ClipboardMonitorTest, TakingInEndsOnceWithEveryOutcome)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> copy;
+        // Ends the work on the copy.
+        std::function<void()> finish;
+        Outcome expected;
+    };
+    const auto reportAgain = [this] {
+        pasteboard.setNotReady(false);
+        pasteboard.setContentsPending(false);
+        pasteboard.onChange(pasteboard.changeCount());
+    };
+    // Each read of an image that does not decode waits for the worker; the next one for the timer.
+    const auto giveUp = [this] {
+        for (int read = 0; read < ClipboardMonitor::readAttemptsPerChange; ++read) {
+            EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingImageDecode(); }));
+            time.advance(300ms);
+        }
+    };
+    const Case cases[] = {
+        {"types fetched late", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy("late"); }, reportAgain,
+         captured(Payload::Text{"late"})},
+        {"contents fetched late", [this] { pasteboard.setContentsPending(true); pasteboard.simulateCopy("late"); },
+         reportAgain, captured(Payload::Text{"late"})},
+        {"nothing to take", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy("  "); }, reportAgain,
+         nothing},
+        {"refused", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy({{PasteboardType::concealed, "1"}, {PasteboardType::string, "pw"}}); },
+         reportAgain, blocked},
+        {"an image decoded aside", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy({{PasteboardType::png, png()}}); },
+         reportAgain, Outcome{Outcome::Captured, std::nullopt, false}},
+        {"an image too large", [this] { limit = 64; pasteboard.setNotReady(true); pasteboard.simulateCopy({{PasteboardType::png, png(40, 40)}}); },
+         reportAgain, tooLarge},
+        {"an image that never decodes, given up",
+         [this] { pasteboard.simulateCopy({{PasteboardType::png, "not a png"}, {PasteboardType::string, "x"}}); }, giveUp,
+         blocked},
+        {"stopped", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy("late"); },
+         [this] { monitor->stop(); }, nothing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.reset();
+        pasteboard.setReportsChanges(true);
+        limit = ClipboardMonitor::defaultCaptureByteLimit;
+        makeMonitor();
+        int ended = 0;
+        Outcome atEnd;
+        monitor->onTakingInEnded = [&] {
+            ++ended;
+            atEnd = last;
+        };
+        monitor->start();
+        last = nothing;
+        c.copy();
+        pasteboard.onChange(pasteboard.changeCount());
+        EXPECT_TRUE(monitor->isTakingIn());
+        EXPECT_EQ(ended, 0);
+        c.finish();
+        EXPECT_TRUE(test::waitUntil([&] { return ended > 0; }));
+        EXPECT_FALSE(monitor->isTakingIn());
+        EXPECT_EQ(atEnd.kind, c.expected.kind);
+        if (c.expected.payload)
+            EXPECT_EQ(atEnd, c.expected);
+        time.advance(3s);
+        EXPECT_EQ(ended, 1);
+    }
+}
+
 TEST_F(ClipboardMonitorTest, TwoCopiesWithinOneIntervalGiveOnlyTheLater)
 {
     std::vector<Payload> payloads;
