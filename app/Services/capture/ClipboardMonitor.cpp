@@ -392,6 +392,10 @@ void ClipboardMonitor::extractAndProcessPayload()
     const qint64 readCount = m_pasteboard.changeCount();
     const QStringList types = m_pasteboard.types();
     if (types.isEmpty()) {
+        // A clipboard its owner left empty has nothing to take in; otherwise the types are still
+        // on their way.
+        if (m_pasteboard.reportsChanges() && m_pasteboard.hasContents())
+            return;
         m_retryIncompleteRead = true; // not fetched yet
         m_awaitingContents = readCount == m_lastChangeCount;
         return;

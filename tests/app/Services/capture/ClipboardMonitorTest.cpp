@@ -841,6 +841,21 @@ TEST_F(ClipboardMonitorTest, WhenChangesAreReportedAnIncompleteCopyIsReadAgainEv
     }
 }
 
+// A clipboard emptied by its owner (who quit) holds nothing to take in or to read again.
+TEST_F(ClipboardMonitorTest, AnEmptiedClipboardIsNotTakenIn)
+{
+    monitor.reset();
+    pasteboard.setReportsChanges(true);
+    makeMonitor();
+    monitor->start();
+    last = nothing;
+    pasteboard.simulateCopy(QList<PasteboardRepresentation>());
+    pasteboard.onChange(pasteboard.changeCount());
+    EXPECT_FALSE(monitor->isTakingIn());
+    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+    EXPECT_EQ(last, nothing);
+}
+
 // From a change seen to its outcome the monitor is taking it in; the end is told once, after
 // the outcome, whatever it is.
 TEST_F(ClipboardMonitorTest, TakingInEndsOnceWithEveryOutcome)

@@ -20,7 +20,7 @@ public:
     void setReportsChanges(bool reports) { m_reportsChanges = reports; }
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
-    bool hasContents() override { return !m_contentsPending; }
+    bool hasContents() override { return !m_contentsPending && !m_notReady; }
     void requestContents(qint64 byteBudget) override { m_contentRequests << byteBudget; }
     void discardContents() override { ++m_discards; }
     std::optional<QList<PasteboardRepresentation>> ownRepresentations() override
@@ -38,7 +38,7 @@ public:
     void simulateCopy(const QString &text);
     // Contents listed without data (a promise that is never kept), count unchanged.
     void setTypesWithoutData(const QStringList &types);
-    // While set, types() answers the empty list (contents not fetched yet).
+    // While set, types() answers the empty list and hasContents() false (not fetched yet).
     void setNotReady(bool notReady) { m_notReady = notReady; }
     // While set, hasContents() answers false: the content of another program's copy is still
     // to be asked for (types are there, data too, for tests that look past the request).
