@@ -16,6 +16,7 @@ packages=(
   xcompmgr
   dbus dbus-x11
   at-spi2-core zenity
+  lxterminal xterm
   libpam-wrapper
   fonts-dejavu-core
   desktop-file-utils dpkg-dev

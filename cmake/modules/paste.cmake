@@ -28,6 +28,13 @@ vanto_test(paste_tests
   LABELS widgets
   DEPS vanto_paste Qt6::GuiPrivate vanto_fakes)
 
+# Which key pastes the clipboard in an application, by its desktop entry and window class.
+vanto_test(platform_windows_tests
+  SOURCES
+    tests/platform/windows/X11ApplicationWindowsPasteKeyTest.cpp
+  LABELS unit
+  DEPS vanto_platform_windows)
+
 if(VANTO_BUILD_TESTS)
   # A small X client that records the keys and focus changes its window receives.
   pkg_check_modules(VANTO_XLIB REQUIRED IMPORTED_TARGET x11)
@@ -54,7 +61,8 @@ foreach(variant IN ITEMS "" "_wm")
   endif()
 endforeach()
 
-# A whole paste into a GTK client (zenity) under openbox, and a server without XTest.
+# A whole paste into a GTK client (zenity) and into terminals (lxterminal, xterm) under openbox,
+# and a server without XTest.
 vanto_test(paste_x11_tests
   SOURCES
     tests/app/Services/paste/PasteHelperX11Test.cpp

@@ -20,6 +20,15 @@ public:
         // No way to make the key events (no XTest, no key for "v").
         eventCreationFailed,
     };
+    // The key an application pastes the clipboard with.
+    enum class PasteKey {
+        controlV,
+        // Terminal emulators: their Ctrl+V is a control character for the program inside.
+        controlShiftV,
+        // None pastes the clipboard (xterm: Ctrl+V and Ctrl+Shift+V type 0x16, Shift+Insert
+        // pastes PRIMARY): nothing may be typed.
+        none,
+    };
 
     virtual ~ApplicationWindows() = default;
 
@@ -37,11 +46,13 @@ public:
     virtual bool activate(const RunningApplication &application) = 0;
     // Hides every top-level window of this application.
     virtual void hideApplication() = 0;
-    // Types Ctrl+V, with no other modifier, into the application, only while its window (the
-    // one it names, else one of its process) has the focus.
-    virtual KeyPress postPasteKeystroke(const RunningApplication &application) = 0;
+    // The key that pastes the clipboard in the application.
+    virtual PasteKey pasteKey(const RunningApplication &application) = 0;
+    // Types `key`, with no other modifier, into the application, only while its window (the one
+    // it names, else one of its process) has the focus. PasteKey::none types nothing and fails.
+    virtual KeyPress postPasteKeystroke(const RunningApplication &application, PasteKey key) = 0;
     // Whether a modifier key other than Control is down on the keyboard now: the user still holds
-    // it, and it would travel with Ctrl+V.
+    // it, and it would travel with the paste key.
     virtual bool isModifierKeyDown() = 0;
 
     // This application's own identity: it never receives its own paste.

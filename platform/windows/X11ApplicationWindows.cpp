@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QList>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,11 +30,32 @@ namespace {
 // Why a key press was not posted; off unless asked for ("vanto.windows.debug=true").
 Q_LOGGING_CATEGORY(lcApplicationWindows, "vanto.windows", QtInfoMsg)
 
+// xterm's classes (xterm, uxterm, koi8rxterm): by default no key pastes the clipboard there.
+constexpr const char *classesWithoutClipboardKey[] = {"XTerm", "UXTerm", "KOI8RXTerm"};
+// Terminal emulators whose window may be met without a desktop entry that says so; all paste the
+// clipboard with Ctrl+Shift+V.
+constexpr const char *terminalClasses[] = {
+    "Gnome-terminal", "Xfce4-terminal", "Lxterminal", "Mate-terminal", "Tilix", "Terminator",
+    "Sakura", "Guake", "Tilda", "Roxterm", "konsole", "qterminal",
+    "terminology", "kitty", "Alacritty", "st-256color",
+};
+
+template <std::size_t N>
+bool isOneOf(const QString &name, const char *const (&names)[N])
+{
+    for (const char *candidate : names) {
+        if (!name.isEmpty() && name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 constexpr quint32 keysymLowerV = 0x0076;
 constexpr quint32 keysymUpperV = 0x0056;
 // Where "v" sits on a US keyboard with the evdev key codes of every current X server.
 constexpr quint8 usKeyCodeForV = 55;
-constexpr int controlModifierIndex = 2; // Shift, Lock, Control, Mod1..Mod5
+constexpr int shiftModifierIndex = 0; // Shift, Lock, Control, Mod1..Mod5
+constexpr int controlModifierIndex = 2;
 
 } // namespace
 
@@ -199,6 +222,39 @@ bool X11ApplicationWindows::hasFocus(const RunningApplication &application)
     return process > 0 && process == application.processIdentifier;
 }
 
+std::pair<QString, QString> X11ApplicationWindows::windowClass(quint32 window)
+{
+    if (!m_connection || window == 0)
+        return {};
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                           xcb_get_property_value_length(reply.get()));
+    const QList<QByteArray> parts = value.split('\0');
+    return {QString::fromLocal8Bit(parts.value(0)), QString::fromLocal8Bit(parts.value(1))};
+}
+
+ApplicationWindows::PasteKey X11ApplicationWindows::pasteKeyFor(const QStringList &categories,
+                                                                const QString &instanceName,
+                                                                const QString &className)
+{
+    // xterm's own desktop entries say TerminalEmulator too: its class comes first.
+    if (isOneOf(className, classesWithoutClipboardKey))
+        return PasteKey::none;
+    if (categories.contains(QLatin1String("TerminalEmulator")) || isOneOf(className, terminalClasses)
+        || isOneOf(instanceName, terminalClasses))
+        return PasteKey::controlShiftV;
+    return PasteKey::controlV;
+}
+
+ApplicationWindows::PasteKey X11ApplicationWindows::pasteKey(const RunningApplication &application)
+{
+    const auto [instanceName, className] = windowClass(quint32(application.windowId));
+    return pasteKeyFor(m_workspace.desktopEntryCategories(application), instanceName, className);
+}
+
 X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
 {
     ModifierKeys keys;
@@ -219,9 +275,12 @@ X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
             if (modifier == controlModifierIndex) {
                 if (!keys.control)
                     keys.control = code;
-            } else if (isDown(code)) {
-                keys.otherKeysDown.push_back(code);
+                continue;
             }
+            if (modifier == shiftModifierIndex && !keys.shift)
+                keys.shift = code;
+            if (isDown(code))
+                keys.otherKeysDown.push_back(code);
         }
     }
     return keys;
@@ -232,8 +291,13 @@ bool X11ApplicationWindows::isModifierKeyDown()
     return m_connection && !modifierKeys().otherKeysDown.empty();
 }
 
-ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const RunningApplication &application)
+ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const RunningApplication &application,
+                                                                       PasteKey key)
 {
+    if (key == PasteKey::none) {
+        qCDebug(lcApplicationWindows) << "no key press: the application has no key that pastes the clipboard";
+        return KeyPress::eventCreationFailed;
+    }
     if (!m_connection || !m_hasXTest) {
         qCDebug(lcApplicationWindows) << "no key press: no X connection with XTest";
         return KeyPress::eventCreationFailed;
@@ -262,20 +326,28 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
     }
 
     const ModifierKeys modifiers = modifierKeys();
-    if (!modifiers.control) {
-        qCDebug(lcApplicationWindows) << "no key press: no key gives Control";
+    const bool withShift = key == PasteKey::controlShiftV;
+    if (!modifiers.control || (withShift && !modifiers.shift)) {
+        qCDebug(lcApplicationWindows) << "no key press: no key gives Control or Shift";
         ungrab();
         return KeyPress::eventCreationFailed;
     }
-    // A modifier still down once the wait for its release is over would make Ctrl+V another
-    // shortcut: released first, as far as the server lets one client release another's key. It
-    // is not pressed again afterwards.
+    // A modifier still down once the wait for its release is over would make the paste key
+    // another shortcut: released first, as far as the server lets one client release another's
+    // key. It is not pressed again afterwards.
     for (const quint8 code : modifiers.otherKeysDown)
         xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, modifiers.control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keyV, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keyV, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, modifiers.control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    auto fake = [this](quint8 type, quint8 code) {
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    fake(XCB_KEY_PRESS, modifiers.control);
+    if (withShift)
+        fake(XCB_KEY_PRESS, modifiers.shift);
+    fake(XCB_KEY_PRESS, keyV);
+    fake(XCB_KEY_RELEASE, keyV);
+    if (withShift)
+        fake(XCB_KEY_RELEASE, modifiers.shift);
+    fake(XCB_KEY_RELEASE, modifiers.control);
     ungrab();
     return KeyPress::posted;
 }

@@ -3,7 +3,10 @@
 #include "platform/windows/ApplicationWindows.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -13,7 +16,8 @@ namespace vanto {
 // Application windows on X11. Who is in front and activation come from the workspace (EWMH
 // _NET_ACTIVE_WINDOW, or the input focus without a window manager). The paste shortcut goes
 // through XTest on a connection of this layer's own, under a server grab, so that no focus
-// change can slip in between the focus check and the key press.
+// change can slip in between the focus check and the key press. The paste key is told by the
+// application's desktop entry (category TerminalEmulator) and its window's WM_CLASS.
 class X11ApplicationWindows : public ApplicationWindows {
 public:
     // Connects to `displayName` (the default display when empty) for the key presses.
@@ -31,7 +35,8 @@ public:
     bool isTerminated(const RunningApplication &application) override;
     bool activate(const RunningApplication &application) override;
     void hideApplication() override;
-    KeyPress postPasteKeystroke(const RunningApplication &application) override;
+    PasteKey pasteKey(const RunningApplication &application) override;
+    KeyPress postPasteKeystroke(const RunningApplication &application, PasteKey key) override;
     bool isModifierKeyDown() override;
     std::optional<QString> ownBundleIdentifier() override;
     qint64 ownProcessIdentifier() override;
@@ -40,14 +45,22 @@ public:
     // when the server has neither.
     quint8 keyCodeForV();
 
+    // The paste key of an application by its desktop entry's categories and its window's
+    // WM_CLASS (either may be empty): none for xterm, Ctrl+Shift+V for other terminal emulators
+    // (the TerminalEmulator category, else a known terminal's class), Ctrl+V elsewhere.
+    static PasteKey pasteKeyFor(const QStringList &categories, const QString &instanceName, const QString &className);
+
 private:
-    // The first key that gives Control, and the keys of the other modifiers that are down now.
+    // The first keys that give Control and Shift, and the keys of the other modifiers that are down now.
     struct ModifierKeys {
         quint8 control = 0;
+        quint8 shift = 0;
         std::vector<quint8> otherKeysDown;
     };
     ModifierKeys modifierKeys();
     bool hasFocus(const RunningApplication &application);
+    // WM_CLASS: instance name and class; empty when the window has none.
+    std::pair<QString, QString> windowClass(quint32 window);
 
     Workspace &m_workspace;
     xcb_connection_t *m_connection = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -48,6 +49,8 @@ public:
     virtual bool isTerminated(const RunningApplication &application) = 0;
     // The application whose window owns the clipboard now; none when that cannot be told.
     virtual std::optional<RunningApplication> clipboardOwnerApplication() { return std::nullopt; }
+    // The Categories of the application's desktop entry; none when it has no entry.
+    virtual QStringList desktopEntryCategories(const RunningApplication &) { return {}; }
 
     // Called, on the main thread and in display order, each time another application becomes
     // frontmost (a switch between windows of one application does not count).

@@ -122,6 +122,8 @@ std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::parse(con
             entry.startupWMClass = value;
         else if (key == QLatin1String("Icon"))
             entry.icon = value;
+        else if (key == QLatin1String("Categories"))
+            entry.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if (key == QLatin1String("Type"))
             type = value;
         else if (key == QLatin1String("Hidden"))

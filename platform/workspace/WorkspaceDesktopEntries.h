@@ -25,6 +25,7 @@ public:
         QString path; // the file the entry was read from (empty for parse())
         // The Exec= value as stored, string escapes included: read it with DesktopEntryExec.
         QString exec;
+        QStringList categories;
     };
     // What a window says about its application.
     struct WindowProperties {

@@ -82,6 +82,14 @@ quint32 X11Workspace::activeWindow()
     return propertyCardinal(reply).value_or(0);
 }
 
+QStringList X11Workspace::desktopEntryCategories(const RunningApplication &application)
+{
+    if (!application.bundleIdentifier || application.bundleIdentifier->isEmpty())
+        return {};
+    const std::optional<WorkspaceDesktopEntries::Entry> entry = m_entries->entry(*application.bundleIdentifier);
+    return entry ? entry->categories : QStringList();
+}
+
 std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 window)
 {
     if (!m_connection || window == 0)

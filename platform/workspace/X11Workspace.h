@@ -31,6 +31,7 @@ public:
     // The CLIPBOARD owner window's application, else the application of a window of the
     // owner's process.
     std::optional<RunningApplication> clipboardOwnerApplication() override;
+    QStringList desktopEntryCategories(const RunningApplication &application) override;
 
     // The application a window belongs to.
     std::optional<RunningApplication> applicationForWindow(quint32 window);

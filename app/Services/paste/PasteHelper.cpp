@@ -129,7 +129,12 @@ PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
         qCDebug(lcPaste) << "not pasted: the target names neither a window nor a process";
         return PasteResult::eventCreationFailed;
     }
-    switch (m_windows.postPasteKeystroke(target)) {
+    const ApplicationWindows::PasteKey key = m_windows.pasteKey(target);
+    if (key == ApplicationWindows::PasteKey::none) {
+        qCInfo(lcPaste) << "not pasted: the application has no key that pastes the clipboard; the item stays on it";
+        return PasteResult::noPasteKey;
+    }
+    switch (m_windows.postPasteKeystroke(target, key)) {
     case ApplicationWindows::KeyPress::posted:
         return PasteResult::completed;
     case ApplicationWindows::KeyPress::focusMoved:

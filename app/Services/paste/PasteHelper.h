@@ -21,9 +21,10 @@ class PermissionRecoveryController;
 class Scheduler;
 
 // The last step of a paste: gives the keyboard back to the application the user came from
-// and, with direct paste, types Ctrl+V into it once its window is in front and no modifier key
-// other than Control is held (a key held past the wait goes with it), only while the caller's
-// gate still allows it. Also holds whether key presses may be posted, with the state of the
+// and, with direct paste, types the key it pastes the clipboard with (Ctrl+V, Ctrl+Shift+V in a
+// terminal) once its window is in front and no modifier key other than Control is held (a key
+// held past the wait goes with it), only while the caller's gate still allows it. An
+// application with no such key gets none. Also holds whether key presses may be posted, with the state of the
 // permission's recovery. Main thread only.
 class PasteHelper : public QObject {
     Q_OBJECT

@@ -9,6 +9,9 @@ enum class PasteResult {
     cancelled,
     targetUnavailable,
     eventCreationFailed,
+    // The target has no key that pastes the clipboard (xterm): nothing was typed, and the item
+    // stays on the clipboard for the user's own paste.
+    noPasteKey,
 };
 
 } // namespace vanto

@@ -1,5 +1,6 @@
 #include "platform/windows/X11ApplicationWindows.h"
 
+#include "platform/workspace/WorkspaceDesktopEntries.h"
 #include "platform/workspace/X11Workspace.h"
 #include "platform/x11/X11EventConnection.h"
 
@@ -9,9 +10,11 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -113,7 +116,7 @@ TEST_F(X11ApplicationWindowsTest, ActivationBringsTheApplicationInFrontUntilItsW
     EXPECT_FALSE(windows->activate(firstApplication));
 }
 
-TEST_F(X11ApplicationWindowsTest, CtrlVArrivesWithControlAloneWhileShiftIsHeld)
+TEST_F(X11ApplicationWindowsTest, ThePasteKeyArrivesWithItsOwnModifiersAloneWhileShiftIsHeld)
 {
     KeyRecorder target(*display, QStringLiteral("PasteTarget"));
     ASSERT_TRUE(target.isReady());
@@ -123,7 +126,8 @@ TEST_F(X11ApplicationWindowsTest, CtrlVArrivesWithControlAloneWhileShiftIsHeld)
     ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
     ASSERT_TRUE(target.waitForLine(QStringLiteral("press Shift_L 0x0")));
 
-    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target)), ApplicationWindows::KeyPress::posted);
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target), ApplicationWindows::PasteKey::controlV),
+              ApplicationWindows::KeyPress::posted);
     ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4")));
     EXPECT_EQ(target.keyLines(), (QStringList{QStringLiteral("press Shift_L 0x0"),
                                               QStringLiteral("release Shift_L 0x1"),
@@ -131,6 +135,65 @@ TEST_F(X11ApplicationWindowsTest, CtrlVArrivesWithControlAloneWhileShiftIsHeld)
                                               QStringLiteral("press v 0x4"),
                                               QStringLiteral("release v 0x4"),
                                               QStringLiteral("release Control_L 0x4")}));
+
+    // A terminal's key: Shift is pressed again as part of it, and nothing is typed for none.
+    int before = target.lineCount();
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target), ApplicationWindows::PasteKey::controlShiftV),
+              ApplicationWindows::KeyPress::posted);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before));
+    EXPECT_EQ(target.keyLines(before), (QStringList{QStringLiteral("press Control_L 0x0"),
+                                                    QStringLiteral("press Shift_L 0x4"),
+                                                    QStringLiteral("press v 0x5"),
+                                                    QStringLiteral("release v 0x5"),
+                                                    QStringLiteral("release Shift_L 0x5"),
+                                                    QStringLiteral("release Control_L 0x4")}));
+    before = target.lineCount();
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target), ApplicationWindows::PasteKey::none),
+              ApplicationWindows::KeyPress::eventCreationFailed);
+    // Keys arrive in order: a key typed for none would come before this one.
+    ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")}), 0);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release x 0x0"), before));
+    EXPECT_EQ(target.keyLines(before), (QStringList{QStringLiteral("press x 0x0"), QStringLiteral("release x 0x0")}));
+}
+
+TEST_F(X11ApplicationWindowsTest, ThePasteKeyFollowsTheDesktopEntryAndTheWindowClass)
+{
+    QTemporaryDir applications;
+    ASSERT_TRUE(applications.isValid());
+    auto writeEntry = [&](const QString &id, const QByteArray &wmClass, const QByteArray &categories) {
+        QFile file(applications.filePath(id + QStringLiteral(".desktop")));
+        return file.open(QIODevice::WriteOnly)
+            && file.write("[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=true\nStartupWMClass="
+                          + wmClass + "\nCategories=" + categories + "\n") > 0;
+    };
+    ASSERT_TRUE(writeEntry(QStringLiteral("org.example.Console"), "ExampleConsole", "System;TerminalEmulator;"));
+    ASSERT_TRUE(writeEntry(QStringLiteral("org.example.Editor"), "ExampleEditor", "Utility;TextEditor;"));
+    ASSERT_TRUE(writeEntry(QStringLiteral("debian-xterm"), "XTerm", "System;TerminalEmulator;"));
+    windows.reset();
+    workspace = std::make_unique<X11Workspace>(
+        connection.get(), std::make_unique<WorkspaceDesktopEntries>(QStringList{applications.path()}));
+    windows = std::make_unique<X11ApplicationWindows>(*workspace, display->display().toLocal8Bit());
+
+    const struct {
+        const char *windowClass;
+        ApplicationWindows::PasteKey key;
+    } cases[] = {
+        {"ExampleConsole", ApplicationWindows::PasteKey::controlShiftV},
+        {"ExampleEditor", ApplicationWindows::PasteKey::controlV},
+        {"XTerm", ApplicationWindows::PasteKey::none},
+        // No desktop entry: the class alone.
+        {"Lxterminal", ApplicationWindows::PasteKey::controlShiftV},
+        {"UXTerm", ApplicationWindows::PasteKey::none},
+        {"PasteTarget", ApplicationWindows::PasteKey::controlV},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        KeyRecorder window(*display, QString::fromLatin1(c.windowClass));
+        ASSERT_TRUE(window.isReady());
+        EXPECT_EQ(windows->pasteKey(applicationOf(window)), c.key);
+        window.quit();
+    }
+    awaitWindowsLetGo();
 }
 
 TEST_F(X11ApplicationWindowsTest, AWindowThatNamesNoProcessIsKnownByItsClientAndPastedInto)
@@ -151,7 +214,7 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatNamesNoProcessIsKnownByItsClientAnd
     for (const RunningApplication &known : {application, windowOnly}) {
         SCOPED_TRACE(known.processIdentifier ? "window and process" : "window alone");
         const int before = target.lineCount();
-        EXPECT_EQ(windows->postPasteKeystroke(known), ApplicationWindows::KeyPress::posted);
+        EXPECT_EQ(windows->postPasteKeystroke(known, ApplicationWindows::PasteKey::controlV), ApplicationWindows::KeyPress::posted);
         ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before));
         EXPECT_EQ(target.keyLines(before), (QStringList{QStringLiteral("press Control_L 0x0"),
                                                        QStringLiteral("press v 0x4"),
@@ -190,7 +253,8 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
                 return intruder.hasFocus() && front && front->windowId == intruder.window();
             }));
             const int targetLines = target.lineCount();
-            const ApplicationWindows::KeyPress toTarget = windows->postPasteKeystroke(applicationOf(target));
+            const ApplicationWindows::KeyPress toTarget =
+                windows->postPasteKeystroke(applicationOf(target), ApplicationWindows::PasteKey::controlV);
             const bool handedBack = toTarget == ApplicationWindows::KeyPress::posted
                 && target.waitForLine(QStringLiteral("release Control_L 0x4"), targetLines)
                 && target.lines().mid(targetLines).contains(QStringLiteral("focus-in"));
@@ -198,7 +262,8 @@ TEST_F(X11ApplicationWindowsTest, AWindowThatTookTheFocusJustBeforeReceivesNothi
                 EXPECT_EQ(toTarget, ApplicationWindows::KeyPress::focusMoved);
 
                 // A paste that is meant for the intruder arrives; nothing came before it.
-                EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder)), ApplicationWindows::KeyPress::posted);
+                EXPECT_EQ(windows->postPasteKeystroke(applicationOf(intruder), ApplicationWindows::PasteKey::controlV),
+                          ApplicationWindows::KeyPress::posted);
                 ASSERT_TRUE(intruder.waitForLine(QStringLiteral("release Control_L 0x4")));
                 EXPECT_EQ(intruder.keyLines(), (QStringList{QStringLiteral("press Control_L 0x0"),
                                                             QStringLiteral("press v 0x4"),

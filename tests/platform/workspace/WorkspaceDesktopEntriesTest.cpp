@@ -32,12 +32,13 @@ TEST(WorkspaceDesktopEntriesTest, ParsesOnlyVisibleApplicationEntries)
 {
     auto parsed = WorkspaceDesktopEntries::parse(
         "# comment\n[Desktop Entry]\nType=Application\nName=Text\\sEditor\nName[de]=Texteditor\n"
-        "StartupWMClass=Gedit\nExec=\"/opt/my\\\\$app\" --x=\\$y %F\n[Desktop Action new]\nName=Other\nExec=other\n",
+        "StartupWMClass=Gedit\nCategories=GTK;Utility;TextEditor;\nExec=\"/opt/my\\\\$app\" --x=\\$y %F\n[Desktop Action new]\nName=Other\nExec=other\n",
         "org.example.Editor");
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->id, QStringLiteral("org.example.Editor"));
     EXPECT_EQ(parsed->name, QStringLiteral("Text Editor"));
     EXPECT_EQ(parsed->startupWMClass, QStringLiteral("Gedit"));
+    EXPECT_EQ(parsed->categories, (QStringList{"GTK", "Utility", "TextEditor"}));
     // Exec keeps its escapes for the Exec rules.
     EXPECT_EQ(parsed->exec, QStringLiteral("\"/opt/my\\\\$app\" --x=\\$y %F"));
 

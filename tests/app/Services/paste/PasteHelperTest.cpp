@@ -158,6 +158,30 @@ TEST_F(PasteHelperTest, ActivatesAndPastesOnceTheTargetComesForward)
     EXPECT_EQ(gateChecks, 1 + 4 + 1);
 }
 
+TEST_F(PasteHelperTest, EachTargetGetsItsOwnPasteKeyAndOneWithoutAnyGetsNone)
+{
+    windows.pasteKeys.insert(*terminal.bundleIdentifier, ApplicationWindows::PasteKey::controlShiftV);
+    const RunningApplication xterm = application(QStringLiteral("debian-xterm"), 4444);
+    windows.pasteKeys.insert(*xterm.bundleIdentifier, ApplicationWindows::PasteKey::none);
+
+    paste(editor);
+    EXPECT_EQ(result, PasteResult::completed);
+    windows.active = vanto;
+    paste(terminal);
+    EXPECT_EQ(result, PasteResult::completed);
+    EXPECT_EQ(windows.keystrokes, (QList<RunningApplication>{editor, terminal}));
+    EXPECT_EQ(windows.postedKeys,
+              (QList<ApplicationWindows::PasteKey>{ApplicationWindows::PasteKey::controlV,
+                                                   ApplicationWindows::PasteKey::controlShiftV}));
+
+    // It still comes back to the front, with the item on the clipboard and no key typed.
+    windows.active = vanto;
+    paste(xterm);
+    EXPECT_EQ(result, PasteResult::noPasteKey);
+    EXPECT_EQ(windows.activations.last(), xterm);
+    EXPECT_EQ(windows.keystrokes.size(), 2);
+}
+
 TEST_F(PasteHelperTest, ATargetThatNeverComesForwardIsUnavailableAfterTwoSeconds)
 {
     windows.activationBringsToFront = false;

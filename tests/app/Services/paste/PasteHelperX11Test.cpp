@@ -13,8 +13,12 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <QWidget>
@@ -61,6 +65,29 @@ private:
     QList<quint32> m_textTargets;
 };
 
+// Takes its terminal raw and writes the first bytes it receives, up to a count, to a file as
+// they come; the ready file says the terminal is raw.
+constexpr char byteRecorder[] = R"(import os, sys, tty
+out, count = sys.argv[1], int(sys.argv[2])
+tty.setraw(0)
+with open(out, "wb") as received:
+    open(out + ".ready", "w").close()
+    left = count
+    while left > 0:
+        chunk = os.read(0, left)
+        if not chunk:
+            break
+        received.write(chunk)
+        received.flush()
+        left -= len(chunk)
+)";
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // Under openbox, with this process as the program and real clients as the applications the
@@ -80,6 +107,7 @@ protected:
 
     void TearDown() override
     {
+        stopTerminal();
         helper.reset();
         windows.reset();
         workspace.reset();
@@ -141,7 +169,58 @@ protected:
                       [this](PasteResult r) { result = r; });
     }
 
+    // Starts a terminal (the program, then its options before the command's) whose program
+    // records the first `count` bytes it receives; returns the terminal's application once the
+    // terminal is in front and the recorder ready, else nothing.
+    std::optional<RunningApplication> startRecordingTerminal(const QString &program, const QStringList &options,
+                                                             bool commandAsOneString, int count)
+    {
+        if (!folder.isValid())
+            return std::nullopt;
+        const QString script = folder.filePath(QStringLiteral("recorder.py"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write(byteRecorder) <= 0)
+            return std::nullopt;
+        file.close();
+        const QStringList command{QStringLiteral("python3"), script, receivedPath(), QString::number(count)};
+        QStringList arguments = options;
+        if (commandAsOneString)
+            arguments << QStringLiteral("--command=") + command.join(QLatin1Char(' '));
+        else
+            arguments << QStringLiteral("-e") << command;
+        QProcessEnvironment environment = display->environment();
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        terminal = std::make_unique<QProcess>();
+        terminal->setProcessEnvironment(environment);
+        terminal->start(program, arguments);
+        if (!terminal->waitForStarted(5000))
+            return std::nullopt;
+        std::optional<RunningApplication> application;
+        const bool ready = waitUntil(
+            [&] {
+                application = workspace->frontmostApplication();
+                return application && application->processIdentifier == terminal->processId()
+                    && QFileInfo::exists(receivedPath() + QStringLiteral(".ready"));
+            },
+            15000);
+        return ready ? application : std::nullopt;
+    }
+
+    QString receivedPath() const { return folder.filePath(QStringLiteral("received")); }
+
+    void stopTerminal()
+    {
+        if (terminal && terminal->state() != QProcess::NotRunning) {
+            terminal->kill();
+            test::waitForExit(*terminal);
+        }
+    }
+
     test::XvfbServer *display = nullptr;
+    QTemporaryDir folder;
+    std::unique_ptr<QProcess> terminal;
     std::unique_ptr<X11EventConnection> connection;
     std::unique_ptr<X11Pasteboard> pasteboard;
     std::unique_ptr<X11Workspace> workspace;
@@ -228,4 +307,50 @@ TEST_F(PasteHelperX11Test, WithoutXTestADirectPasteIsDeniedAndNothingMoves)
     ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); }));
     EXPECT_EQ(target.lines().mid(linesBefore), QStringList{QStringLiteral("focus-in")});
     EXPECT_TRUE(target.keyLines().isEmpty());
+}
+
+TEST_F(PasteHelperX11Test, AVteTerminalReceivesTheTextThroughCtrlShiftV)
+{
+    makeHelper(display->display().toLocal8Bit());
+    const QString text = QStringLiteral("Grüße aus dem Verlauf – 42");
+    const QByteArray bytes = text.toUtf8();
+    // The user works in the terminal when the panel comes up.
+    const std::optional<RunningApplication> target = startRecordingTerminal(
+        QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")}, true, int(bytes.size()));
+    ASSERT_TRUE(target.has_value());
+
+    ASSERT_TRUE(showPanelInFront());
+    const QUuid id = pick(text);
+    ASSERT_FALSE(id.isNull());
+    paste(target, id);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, PasteResult::completed);
+    // The terminal asks this process for the text, which it answers while the wait serves events.
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(receivedPath()).size() >= bytes.size(); }, 10000));
+    EXPECT_EQ(contentsOf(receivedPath()), bytes);
+}
+
+TEST_F(PasteHelperX11Test, XtermHasNoKeyThatPastesTheClipboardSoNothingIsTyped)
+{
+    makeHelper(display->display().toLocal8Bit());
+    const std::optional<RunningApplication> target =
+        startRecordingTerminal(QStringLiteral("xterm"), {}, false, 1);
+    ASSERT_TRUE(target.has_value());
+
+    ASSERT_TRUE(showPanelInFront());
+    const QUuid id = pick(QStringLiteral("not typed"));
+    ASSERT_FALSE(id.isNull());
+    paste(target, id);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, PasteResult::noPasteKey);
+    // xterm is back in front. Keys arrive in order: one the paste typed would come before this.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<RunningApplication> front = workspace->frontmostApplication();
+        return front && front->processIdentifier == target->processIdentifier;
+    }));
+    ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(receivedPath()).size() >= 1; }, 10000));
+    EXPECT_EQ(contentsOf(receivedPath()), QByteArray("x"));
+    // The item stays on the clipboard for the user's own paste.
+    EXPECT_TRUE(gate.allowsNow(id, *pasteboard));
 }

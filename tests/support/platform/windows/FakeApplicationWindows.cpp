@@ -12,9 +12,11 @@ bool FakeApplicationWindows::activate(const RunningApplication &application)
     return true;
 }
 
-ApplicationWindows::KeyPress FakeApplicationWindows::postPasteKeystroke(const RunningApplication &application)
+ApplicationWindows::KeyPress FakeApplicationWindows::postPasteKeystroke(const RunningApplication &application,
+                                                                        PasteKey key)
 {
     keystrokes << application;
+    postedKeys << key;
     return keyPressResult;
 }
 

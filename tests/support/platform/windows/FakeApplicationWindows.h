@@ -2,6 +2,7 @@
 
 #include "platform/windows/ApplicationWindows.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -19,7 +20,11 @@ public:
     }
     bool activate(const RunningApplication &application) override;
     void hideApplication() override { ++hides; }
-    KeyPress postPasteKeystroke(const RunningApplication &application) override;
+    PasteKey pasteKey(const RunningApplication &application) override
+    {
+        return pasteKeys.value(application.bundleIdentifier.value_or(QString()), PasteKey::controlV);
+    }
+    KeyPress postPasteKeystroke(const RunningApplication &application, PasteKey key) override;
     bool isModifierKeyDown() override { return modifierKeyDown; }
     std::optional<QString> ownBundleIdentifier() override { return ownBundle; }
     qint64 ownProcessIdentifier() override { return ownProcess; }
@@ -31,6 +36,8 @@ public:
     bool acceptsActivation = true;
     bool activationBringsToFront = true;
     KeyPress keyPressResult = KeyPress::posted;
+    // The paste key by bundle identifier; Ctrl+V for the others.
+    QHash<QString, PasteKey> pasteKeys;
     bool modifierKeyDown = false;
     std::optional<QString> ownBundle = QStringLiteral("com.nimbra.vanto");
     qint64 ownProcess = 1;
@@ -38,6 +45,8 @@ public:
     // What happened, in order.
     QList<RunningApplication> activations;
     QList<RunningApplication> keystrokes;
+    // The key of each of the keystrokes.
+    QList<PasteKey> postedKeys;
     int hides = 0;
     int settingsOpenings = 0;
 };
