@@ -16,6 +16,7 @@ packages=(
   xcompmgr
   dbus dbus-x11
   at-spi2-core zenity
+  python3-gi gir1.2-gtk-4.0 lxterminal
   libpam-wrapper
   fonts-dejavu-core
   desktop-file-utils dpkg-dev

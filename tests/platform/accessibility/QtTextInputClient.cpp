@@ -2,10 +2,13 @@
 // toolkit that cannot search its tree for the focused element. A window with a few widgets
 // around a line edit holding "hello" with the caret at its end; it prints "ready" once the line
 // edit has the focus in the active window, and "focused <x> <y> <w> <h>" with the line edit's
-// rectangle in root coordinates.
+// rectangle in root coordinates. With "--plain-text-edit", the input is a multi-line plain text
+// editor instead, as Qt 6 editors have.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,14 +25,22 @@ int main(int argc, char **argv)
     auto *group = new QWidget;
     auto *inner = new QVBoxLayout(group);
     inner->addWidget(new QLabel(QStringLiteral("Name")));
-    auto *edit = new QLineEdit(QStringLiteral("hello"));
+    QWidget *edit = nullptr;
+    if (app.arguments().contains(QStringLiteral("--plain-text-edit"))) {
+        auto *editor = new QPlainTextEdit(QStringLiteral("hello"));
+        editor->moveCursor(QTextCursor::End);
+        edit = editor;
+    } else {
+        auto *line = new QLineEdit(QStringLiteral("hello"));
+        line->end(false);
+        edit = line;
+    }
     inner->addWidget(edit);
     layout->addWidget(group);
     layout->addWidget(new QPushButton(QStringLiteral("OK")));
-    window.resize(320, 160);
+    window.resize(320, edit->inherits("QPlainTextEdit") ? 300 : 160);
     window.show();
     edit->setFocus();
-    edit->end(false);
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
