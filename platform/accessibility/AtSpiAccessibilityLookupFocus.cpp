@@ -430,22 +430,32 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkToFocus(const 
         *none = QStringLiteral("no focus report, and no active window among its %1").arg(windows.size());
         return {AXError::noValue, std::nullopt};
     }
+    // Qt tells the current tab of a tab bar focused besides the editor the keys go to, and may
+    // list it first: the first focused element that is editable is the answer, and the first
+    // focused one only when nothing focused is editable.
+    std::optional<AccessibilityElement> focused;
     for (int depth = 0; depth < maxWalkDepth && !level.isEmpty(); ++depth) {
         QList<AccessibilityElement> children;
         QList<QList<uint>> words;
         if (const auto status = childrenOf(level, maxWalkChildren, &children); status != AXError::success)
-            return {status, std::nullopt};
+            return focused ? AccessibilityAPI::CopyResult{AXError::success, *focused}
+                           : AccessibilityAPI::CopyResult{status, std::nullopt};
         if (const auto status = statesOf(children, &words); status != AXError::success)
-            return {status, std::nullopt};
+            return focused ? AccessibilityAPI::CopyResult{AXError::success, *focused}
+                           : AccessibilityAPI::CopyResult{status, std::nullopt};
         level.clear();
         for (qsizetype i = 0; i < children.size(); ++i) {
-            if (hasState(words[i], stateFocused))
+            if (hasState(words[i], stateFocused) && hasState(words[i], stateEditable))
                 return {AXError::success, children[i]};
+            if (hasState(words[i], stateFocused) && !focused)
+                focused = children[i];
             // The focus is not under what is not on screen, nor among the rows of a list.
             if (shows(words[i]) && !hasState(words[i], stateManagesDescendants))
                 level.append(children[i]);
         }
     }
+    if (focused)
+        return {AXError::success, *focused};
     *none = QStringLiteral("no focus report, and nothing under its active window has the focus (%1 objects)")
                 .arg(seen.size());
     return {AXError::noValue, std::nullopt};
