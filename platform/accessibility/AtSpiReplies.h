@@ -33,6 +33,7 @@ inline const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 constexpr uint roleComboBox = 11;
 constexpr uint rolePasswordText = 40;
 constexpr uint roleScrollPane = 49;
+constexpr uint roleTerminal = 60;
 constexpr uint roleText = 61;
 constexpr uint roleEntry = 79;
 // Containers that may hold the focused input while they claim the focus themselves.
@@ -80,10 +81,12 @@ inline QString timeoutKey(const AccessibilityElement &element)
     return element.service + QLatin1Char(' ') + element.path + QLatin1Char(' ') + QString::number(element.pid);
 }
 
-// The roles the reader takes for a text input whatever their states.
+// The roles the reader takes for a text input whatever their states. A terminal is typed into
+// though its text is not editable.
 inline bool isTextRole(uint role)
 {
-    return role == roleEntry || role == rolePasswordText || role == roleText || role == roleComboBox;
+    return role == roleEntry || role == rolePasswordText || role == roleText || role == roleComboBox
+        || role == roleTerminal;
 }
 
 // A plain container, whose tree is small enough to search: not a web page, a spreadsheet or a
@@ -113,6 +116,7 @@ inline QString roleName(uint role)
     case rolePasswordText:
         return QStringLiteral("AXTextField");
     case roleText:
+    case roleTerminal:
         return QStringLiteral("AXTextArea");
     case roleComboBox:
         return QStringLiteral("AXComboBox");

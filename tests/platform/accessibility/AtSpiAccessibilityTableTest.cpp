@@ -340,6 +340,20 @@ TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
     }
 }
 
+TEST(AtSpiAccessibilityTable, ATerminalIsATextInputThoughNotEditable)
+{
+    // A terminal is typed into without being editable text. Where its caret's box cannot be
+    // had, the panel stands by the terminal itself: (100, 210) 300x40 in root pixels, clipped
+    // by nothing.
+    test::FakeAtSpiProcess fake({QStringLiteral("--terminal")});
+    ASSERT_TRUE(fake.isReady());
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                FocusedInputLocator::maxBudget);
+    EXPECT_EQ(lookUpInTime(locator, fake.pid()),
+              Outcome::located({QRectF(100, 774, 300, 40), FocusedInputSource::textField}));
+}
+
 TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsItsFocusBack)
 {
     // The shortcut's key grab takes the focus from the entry, which reports the loss, and the
