@@ -47,9 +47,7 @@ bool X11FocusedWindow::connect()
         return false;
     }
     m_root = X11Connection::rootWindow(m_connection, screen);
-    const auto atoms = X11Connection::atoms(m_connection, {"_NET_WM_PID", "_GTK_FRAME_EXTENTS"});
-    m_pidAtom = atoms.value(0);
-    m_frameExtentsAtom = atoms.value(1);
+    m_pidAtom = X11Connection::atom(m_connection, "_NET_WM_PID");
     return true;
 }
 
@@ -71,16 +69,11 @@ std::optional<QPoint> X11FocusedWindow::contentOrigin(qint64 pid)
         if (!owner.isEmpty()) {
             if (owner.first() != quint64(pid))
                 return std::nullopt;
-            const auto shadowCookie =
-                xcb_get_property(m_connection, 0, window, m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4);
             X11Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
                 m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
-            // Left, right, top, bottom: the shadow a toolkit draws inside its own window.
-            const auto shadow = cardinals(m_connection, shadowCookie);
             if (!at)
                 return std::nullopt;
-            const bool shadowed = shadow.size() == 4 && shadow[0] < 1024 && shadow[2] < 1024;
-            return QPoint(at->dst_x + (shadowed ? int(shadow[0]) : 0), at->dst_y + (shadowed ? int(shadow[2]) : 0));
+            return QPoint(at->dst_x, at->dst_y);
         }
         X11Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));

@@ -19,8 +19,8 @@ public:
     X11FocusedWindow(const X11FocusedWindow &) = delete;
     X11FocusedWindow &operator=(const X11FocusedWindow &) = delete;
 
-    // The root position of the focused window's content, when that window is one of `pid`'s:
-    // the window's origin, inside the shadow a toolkit draws around it. Nothing otherwise.
+    // The root position of the focused window, inside the window manager's frame, when that
+    // window is one of `pid`'s; nothing otherwise.
     std::optional<QPoint> contentOrigin(qint64 pid);
 
 private:
@@ -31,7 +31,6 @@ private:
     bool m_failed = false;
     quint32 m_root = 0;
     quint32 m_pidAtom = 0;
-    quint32 m_frameExtentsAtom = 0;
 };
 
 } // namespace vanto
