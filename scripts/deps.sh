@@ -17,6 +17,7 @@ packages=(
   dbus dbus-x11
   at-spi2-core zenity
   lxterminal xterm
+  python3-gi gir1.2-gtk-4.0
   libpam-wrapper
   fonts-dejavu-core
   desktop-file-utils dpkg-dev

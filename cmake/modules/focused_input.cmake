@@ -42,7 +42,9 @@ vanto_library(vanto_platform_accessibility
     platform/accessibility/AtSpiAccessibilityLookup.h
     platform/accessibility/AtSpiAccessibilityLookup.cpp
     platform/accessibility/AtSpiAccessibilityLookupFocus.cpp
-  DEPS vanto_base Qt6::DBus Qt6::Gui)
+    platform/accessibility/X11FocusedWindow.cpp
+  DEPS vanto_base vanto_platform_x11 Qt6::DBus Qt6::Gui)
+target_link_libraries(vanto_platform_accessibility PRIVATE PkgConfig::XCB)
 
 if(VANTO_BUILD_TESTS)
   # A small accessible application that also plays the accessibility bus service and registry.

@@ -4,6 +4,7 @@
 #include "platform/accessibility/AccessibilityLog.h"
 #include "platform/accessibility/AtSpiBus.h"
 #include "platform/accessibility/AtSpiFocusEvents.h"
+#include "platform/accessibility/X11FocusedWindow.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -122,7 +123,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::boundsForRange(con
             QList<Call::Answer> answers;
             read(*call, element, 0,
                  {call->message(element.service, element.path, textInterface,
-                                QStringLiteral("GetCharacterExtents"), {location, coordTypeScreen})},
+                                QStringLiteral("GetCharacterExtents"), {location, coordinateType()})},
                  &answers);
             answer = answers.value(0, Call::Answer{AXError::failure, {}});
             if (answer.status != AXError::cannotComplete)
@@ -130,7 +131,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::boundsForRange(con
         }
     } else {
         answer = call->invoke(element.service, element.path, textInterface, QStringLiteral("GetRangeExtents"),
-                              {location, location + static_cast<int>(range.length), coordTypeScreen});
+                              {location, location + static_cast<int>(range.length), coordinateType()});
     }
     if (answer.status != AXError::success)
         return {answer.status == AXError::attributeUnsupported ? AXError::parameterizedAttributeUnsupported
@@ -139,8 +140,10 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::boundsForRange(con
     const auto v = ints(answer.args, 4);
     if (!v)
         return {AXError::failure, std::nullopt};
-    QRectF box((*v)[0], (*v)[1], range.length == 0 ? 0 : (*v)[2], (*v)[3]);
-    return {AXError::success, m_table.toAccessibility(box)};
+    const auto box = toAccessibility(QRectF((*v)[0], (*v)[1], range.length == 0 ? 0 : (*v)[2], (*v)[3]));
+    if (!box)
+        return {AXError::failure, std::nullopt};
+    return {AXError::success, *box};
 }
 
 AccessibilityAPI::SettableResult AtSpiAccessibilityTable::Lookup::isSettable(const AccessibilityElement &element)
@@ -177,7 +180,7 @@ QDBusMessage AtSpiAccessibilityTable::Lookup::request(const Call &call, const Ac
     case factRole:
         return call.message(e.service, e.path, accessibleInterface, QStringLiteral("GetRole"));
     case factExtents:
-        return call.message(e.service, e.path, componentInterface, QStringLiteral("GetExtents"), {coordTypeScreen});
+        return call.message(e.service, e.path, componentInterface, QStringLiteral("GetExtents"), {coordinateType()});
     case factParent:
         return property(accessibleInterface, QStringLiteral("Parent"));
     case factCaret:
@@ -270,7 +273,7 @@ AtSpiAccessibilityTable::Lookup::Facts AtSpiAccessibilityTable::Lookup::read(Cal
     const qsizetype own = requests.size();
     if (guessing)
         requests.append(call.message(element.service, element.path, textInterface,
-                                     QStringLiteral("GetCharacterExtents"), {caretGuess, coordTypeScreen}));
+                                     QStringLiteral("GetCharacterExtents"), {caretGuess, coordinateType()}));
     const qsizetype guesses = requests.size() - own;
     requests += extra;
     auto answers = call.invokeAll(requests);
@@ -373,7 +376,10 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::interpret(const QS
             const double scale = m_table.mapping().scale;
             return {AXError::success, QSizeF(v[2] / scale, v[3] / scale)};
         }
-        const QRectF frame = m_table.toAccessibility(QRectF(v[0], v[1], v[2], v[3]));
+        const auto mapped = toAccessibility(QRectF(v[0], v[1], v[2], v[3]));
+        if (!mapped)
+            return {AXError::failure, std::nullopt};
+        const QRectF frame = *mapped;
         if (name == QLatin1String("AXPosition"))
             return {AXError::success, frame.topLeft()};
         return {AXError::success, frame};
@@ -390,6 +396,21 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::interpret(const QS
         return {AXError::success, *parent};
     }
     return {AXError::attributeUnsupported, std::nullopt};
+}
+
+std::optional<QRectF> AtSpiAccessibilityTable::Lookup::toAccessibility(const QRectF &box) const
+{
+    if (!m_windowRelative)
+        return m_table.toAccessibility(box);
+    if (!m_windowOrigin) {
+        m_windowOrigin = m_table.m_focusedWindow->contentOrigin(m_pid);
+        if (!*m_windowOrigin)
+            qCDebug(lcAccessibility, "pid %lld: its positions are relative to its window, and the window with the "
+                    "focus is not one of its own", static_cast<long long>(m_pid));
+    }
+    if (!*m_windowOrigin)
+        return std::nullopt;
+    return m_table.toAccessibility(box.translated(**m_windowOrigin));
 }
 
 AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::selectedRange(const Call::Answer &caret,

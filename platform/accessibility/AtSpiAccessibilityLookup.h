@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QHash>
 #include <QList>
+#include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +95,17 @@ private:
     AccessibilityAPI::CopyResult focusedElement(const AccessibilityElement &application, Call &call);
     AccessibilityAPI::CopyResult findApplication(qint64 pid, Call &call, bool *known);
     AccessibilityAPI::CopyResult focusIn(qint64 pid, const AccessibilityElement &app, Call &call);
+    // Whether the application answers positions relative to its window, learnt once from its
+    // toolkit; false when it did not answer in time.
+    bool learnCoordinates(const AccessibilityElement &app, Call &call);
+    // The coordinates asked for the application's positions.
+    uint coordinateType() const { return m_windowRelative ? atspi::coordTypeWindow : atspi::coordTypeScreen; }
+    // Whether the element is on screen. GTK 4 (which answers positions relative to its window)
+    // tells it of its windows only: any other element of its that is visible counts.
+    bool shows(const QList<uint> &states) const;
+    // A box as the application answered it, in accessibility coordinates; nothing when it is
+    // relative to a window whose place is not known.
+    std::optional<QRectF> toAccessibility(const QRectF &box) const;
 
     // A loss the application reported from about the key's press on, for a lookup that press
     // started: the key's own grab took the focus, and gives it back when it ends.
@@ -117,6 +130,11 @@ private:
     QHash<QString, Facts> m_facts;
     // The element found focused, once found.
     std::optional<AccessibilityElement> m_focused;
+    // The process looked up, and whether its application answers positions relative to the
+    // window in front, whose place is read once, when first needed.
+    qint64 m_pid = 0;
+    bool m_windowRelative = false;
+    mutable std::optional<std::optional<QPoint>> m_windowOrigin;
 };
 
 } // namespace vanto

@@ -4,6 +4,7 @@
 
 #include <QDBusMessage>
 #include <QSet>
+#include <QStringList>
 
 #include <chrono>
 
@@ -191,9 +192,44 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::findApplication(qi
 }
 
 
+bool AtSpiAccessibilityTable::Lookup::learnCoordinates(const AccessibilityElement &app, Call &call)
+{
+    const QString bus = call.busName();
+    if (const auto known = m_table.rememberedWindowRelative(bus, app.service)) {
+        m_windowRelative = *known;
+        return true;
+    }
+    auto property = [&](const QString &name) {
+        return call.message(app.service, app.path, propertiesInterface, QStringLiteral("Get"),
+                            {applicationInterface, name});
+    };
+    const auto answers = call.invokeAll({property(QStringLiteral("ToolkitName")), property(QStringLiteral("Version"))});
+    QStringList texts;
+    for (const auto &answer : answers) {
+        if (answer.status == AXError::cannotComplete)
+            return false;
+        const QVariant value = answer.status == AXError::success && answer.args.size() == 1 ? unwrapped(answer.args[0])
+                                                                                             : QVariant();
+        texts.append(basic<QString>(value).value_or(QString()));
+    }
+    // GTK 4 answers window coordinates whichever are asked for (and refuses screen ones for
+    // characters): its positions are relative to its window.
+    m_windowRelative = texts.value(0).compare(QLatin1String("GTK"), Qt::CaseInsensitive) == 0
+        && texts.value(1).section(QLatin1Char('.'), 0, 0) == QLatin1String("4");
+    if (m_windowRelative)
+        qCDebug(lcAccessibility, "%s: %s %s answers positions relative to its window", qUtf8Printable(app.service),
+                qUtf8Printable(texts.value(0)), qUtf8Printable(texts.value(1)));
+    m_table.rememberWindowRelative(bus, app.service, m_windowRelative);
+    return true;
+}
+
+
 AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::focusIn(qint64 pid, const AccessibilityElement &app,
     Call &call)
 {
+    m_pid = pid;
+    if (!learnCoordinates(app, call))
+        return {AXError::cannotComplete, std::nullopt};
     // Nothing claiming the focus is often a moment's state: the shortcut's key grab takes the
     // focus from the application's window until the grab ends, and a toolkit may be between the
     // two. Ask again while the call's time lasts, at once when a focus report comes in.
@@ -231,6 +267,12 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::focusIn(qint64 pid
         m_table.m_events->waitForReport(reports, std::min(left, reaskIntervalMs));
         reports = m_table.m_events->reports();
     }
+}
+
+
+bool AtSpiAccessibilityTable::Lookup::shows(const QList<uint> &states) const
+{
+    return hasState(states, stateShowing) || (m_windowRelative && hasState(states, stateVisible));
 }
 
 
@@ -285,11 +327,11 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::searchFocus(const 
         const auto words = state.status == AXError::success && state.args.size() == 1 ? states(state.args[0])
                                                                                       : std::nullopt;
         // Under the key's grab, the element that had the focus stands while it still shows.
-        if (words && (hasState(*words, stateFocused) || (grabbed && hasState(*words, stateShowing))))
+        if (words && (hasState(*words, stateFocused) || (grabbed && shows(*words))))
             return {AXError::success, reported};
         // It lost the focus, and has not said so yet: under a press, that grab's loss, which
         // is on its way, is awaited briefly with the element's facts in hand.
-        if (words && report->focused && hasState(*words, stateShowing) && isPressRecent()
+        if (words && report->focused && shows(*words) && isPressRecent()
             && awaitGrabLoss(call, app, report->path))
             return {AXError::success, reported};
     }
@@ -388,22 +430,32 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkToFocus(const 
         *none = QStringLiteral("no focus report, and no active window among its %1").arg(windows.size());
         return {AXError::noValue, std::nullopt};
     }
+    // Qt tells the current tab of a tab bar focused besides the editor the keys go to, and may
+    // list it first: the first focused element that is editable is the answer, and the first
+    // focused one only when nothing focused is editable.
+    std::optional<AccessibilityElement> focused;
     for (int depth = 0; depth < maxWalkDepth && !level.isEmpty(); ++depth) {
         QList<AccessibilityElement> children;
         QList<QList<uint>> words;
         if (const auto status = childrenOf(level, maxWalkChildren, &children); status != AXError::success)
-            return {status, std::nullopt};
+            return focused ? AccessibilityAPI::CopyResult{AXError::success, *focused}
+                           : AccessibilityAPI::CopyResult{status, std::nullopt};
         if (const auto status = statesOf(children, &words); status != AXError::success)
-            return {status, std::nullopt};
+            return focused ? AccessibilityAPI::CopyResult{AXError::success, *focused}
+                           : AccessibilityAPI::CopyResult{status, std::nullopt};
         level.clear();
         for (qsizetype i = 0; i < children.size(); ++i) {
-            if (hasState(words[i], stateFocused))
+            if (hasState(words[i], stateFocused) && hasState(words[i], stateEditable))
                 return {AXError::success, children[i]};
+            if (hasState(words[i], stateFocused) && !focused)
+                focused = children[i];
             // The focus is not under what is not on screen, nor among the rows of a list.
-            if (hasState(words[i], stateShowing) && !hasState(words[i], stateManagesDescendants))
+            if (shows(words[i]) && !hasState(words[i], stateManagesDescendants))
                 level.append(children[i]);
         }
     }
+    if (focused)
+        return {AXError::success, *focused};
     *none = QStringLiteral("no focus report, and nothing under its active window has the focus (%1 objects)")
                 .arg(seen.size());
     return {AXError::noValue, std::nullopt};

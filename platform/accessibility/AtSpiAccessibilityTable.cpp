@@ -4,6 +4,7 @@
 #include "platform/accessibility/AccessibilityLog.h"
 #include "platform/accessibility/AtSpiBus.h"
 #include "platform/accessibility/AtSpiFocusEvents.h"
+#include "platform/accessibility/X11FocusedWindow.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -27,6 +28,7 @@ using namespace atspi;
 AtSpiAccessibilityTable::AtSpiAccessibilityTable(QDBusConnection sessionBus, Mapping mapping)
     : m_events(std::make_unique<AtSpiFocusEvents>())
     , m_bus(std::make_unique<AtSpiBus>(std::move(sessionBus)))
+    , m_focusedWindow(std::make_unique<X11FocusedWindow>())
     , m_mapping(mapping)
 {
 }
@@ -172,9 +174,32 @@ void AtSpiAccessibilityTable::rememberApplication(const QString &bus, qint64 pid
     // Names on another bus mean nothing here.
     if (bus != m_applicationsBus || m_applications.size() >= maxRemembered) {
         m_applications.clear();
+        m_windowRelative.clear();
         m_applicationsBus = bus;
     }
     m_applications.insert(pid, application);
+}
+
+std::optional<bool> AtSpiAccessibilityTable::rememberedWindowRelative(const QString &bus, const QString &service) const
+{
+    std::lock_guard lock(m_mutex);
+    if (bus != m_applicationsBus)
+        return std::nullopt;
+    const auto it = m_windowRelative.constFind(service);
+    if (it == m_windowRelative.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void AtSpiAccessibilityTable::rememberWindowRelative(const QString &bus, const QString &service, bool windowRelative)
+{
+    std::lock_guard lock(m_mutex);
+    // Learnt for an application found on this bus, whose names it keeps.
+    if (bus != m_applicationsBus)
+        return;
+    if (m_windowRelative.size() >= maxRemembered)
+        m_windowRelative.clear();
+    m_windowRelative.insert(service, windowRelative);
 }
 
 void AtSpiAccessibilityTable::forgetApplication(const QString &bus, qint64 pid)

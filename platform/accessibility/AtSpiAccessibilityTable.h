@@ -18,6 +18,7 @@ namespace vanto {
 
 class AtSpiBus;
 class AtSpiFocusEvents;
+class X11FocusedWindow;
 
 // The accessibility calls of the focused-input lookup over AT-SPI2, on a private connection to
 // the accessibility bus. Only roles, states, offsets and extents are read, never text or names.
@@ -95,9 +96,13 @@ private:
     bool isRememberedScrollArea(const AccessibilityElement &element) const;
     std::optional<int> rememberedCaret(const AccessibilityElement &element) const;
     void rememberCaret(const AccessibilityElement &element, int offset);
+    // Whether an application answers positions relative to its window, as its toolkit tells.
+    std::optional<bool> rememberedWindowRelative(const QString &bus, const QString &service) const;
+    void rememberWindowRelative(const QString &bus, const QString &service, bool windowRelative);
 
     std::unique_ptr<AtSpiFocusEvents> m_events;
     std::unique_ptr<AtSpiBus> m_bus;
+    std::unique_ptr<X11FocusedWindow> m_focusedWindow;
     // GUI thread: the connections that follow the screens and the accessibility bus's launcher.
     std::unique_ptr<QObject> m_watch;
     mutable std::mutex m_mutex;
@@ -105,6 +110,7 @@ private:
     QHash<QString, float> m_timeouts;
     QString m_applicationsBus;
     QHash<qint64, AccessibilityElement> m_applications;
+    QHash<QString, bool> m_windowRelative;
     QHash<QString, AccessibilityElement> m_parents;
     QHash<QString, uint> m_roles;
     QHash<QString, int> m_carets;

@@ -24,6 +24,7 @@ inline const QString componentInterface = QStringLiteral("org.a11y.atspi.Compone
 inline const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 inline const QString collectionInterface = QStringLiteral("org.a11y.atspi.Collection");
+inline const QString applicationInterface = QStringLiteral("org.a11y.atspi.Application");
 inline const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
 inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 inline const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
@@ -32,6 +33,7 @@ inline const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 constexpr uint roleComboBox = 11;
 constexpr uint rolePasswordText = 40;
 constexpr uint roleScrollPane = 49;
+constexpr uint roleTerminal = 60;
 constexpr uint roleText = 61;
 constexpr uint roleEntry = 79;
 // Containers that may hold the focused input while they claim the focus themselves.
@@ -47,8 +49,10 @@ constexpr uint stateActive = 1;
 constexpr uint stateEditable = 7;
 constexpr uint stateFocused = 12;
 constexpr uint stateShowing = 25;
+constexpr uint stateVisible = 30;
 constexpr uint stateManagesDescendants = 31;
 constexpr uint coordTypeScreen = 0;
+constexpr uint coordTypeWindow = 1;
 constexpr int collectionMatchAll = 1;
 constexpr uint collectionSortCanonical = 1;
 // How long the trust check waits for the accessibility bus.
@@ -77,10 +81,12 @@ inline QString timeoutKey(const AccessibilityElement &element)
     return element.service + QLatin1Char(' ') + element.path + QLatin1Char(' ') + QString::number(element.pid);
 }
 
-// The roles the reader takes for a text input whatever their states.
+// The roles the reader takes for a text input whatever their states. A terminal is typed into
+// though its text is not editable.
 inline bool isTextRole(uint role)
 {
-    return role == roleEntry || role == rolePasswordText || role == roleText || role == roleComboBox;
+    return role == roleEntry || role == rolePasswordText || role == roleText || role == roleComboBox
+        || role == roleTerminal;
 }
 
 // A plain container, whose tree is small enough to search: not a web page, a spreadsheet or a
@@ -110,6 +116,7 @@ inline QString roleName(uint role)
     case rolePasswordText:
         return QStringLiteral("AXTextField");
     case roleText:
+    case roleTerminal:
         return QStringLiteral("AXTextArea");
     case roleComboBox:
         return QStringLiteral("AXComboBox");

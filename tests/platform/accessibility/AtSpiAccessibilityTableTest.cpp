@@ -2,6 +2,7 @@
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
+#include "platform/accessibility/AtSpiReplies.h"
 #include "tests/platform/accessibility/FakeAtSpiProcess.h"
 #include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/Wait.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -59,13 +61,38 @@ std::optional<Outcome> lookUp(FocusedInputLocator &locator, qint64 pid, double *
     return outcome;
 }
 
+// A lookup the machine's load did not cut short. Running out of time, a call's or the budget's,
+// is the one cause outside the lookup that is asked again, each time said; every other outcome
+// stands as the first lookup gave it.
+bool ranOutOfTime(const std::optional<Outcome> &outcome)
+{
+    return !outcome || outcome == Outcome::unavailable(Failure::timedOut)
+        || outcome == Outcome::unavailable(Failure::targetNotResponding);
+}
+
+void sayAgain(int attempt, const QString &cause)
+{
+    std::printf("attempt %d: %s; again\n", attempt, qPrintable(cause));
+    std::fflush(stdout);
+}
+
+Outcome lookUpInTime(FocusedInputLocator &locator, qint64 pid)
+{
+    for (int attempt = 1;; ++attempt) {
+        const auto outcome = lookUp(locator, pid);
+        if (!ranOutOfTime(outcome) || attempt == 5)
+            return outcome.value_or(Outcome::unavailable(Failure::timedOut));
+        sayAgain(attempt, QStringLiteral("the lookup ran out of time: ") + describe(*outcome));
+    }
+}
+
 // Every call the lookup may make: roles, states, offsets and extents, never text or names.
 bool onlyGeometryAsked(const QStringList &calls)
 {
     static const QRegularExpression allowed(QStringLiteral(
         "^(org\\.a11y\\.Bus\\.GetAddress|org\\.a11y\\.atspi\\.Registry\\.RegisterEvent"
         "|org\\.a11y\\.atspi\\.Accessible\\.(GetChildren|GetRole|GetState)|org\\.a11y\\.atspi\\.Collection\\.GetMatches"
-        "|org\\.freedesktop\\.DBus\\.Properties\\.Get\\.(CaretOffset|Parent)"
+        "|org\\.freedesktop\\.DBus\\.Properties\\.Get\\.(CaretOffset|Parent|ToolkitName|Version)"
         "|org\\.a11y\\.atspi\\.Component\\.(GetExtents|GetPosition|GetSize)"
         "|org\\.a11y\\.atspi\\.Text\\.(GetNSelections|GetSelection|GetCharacterExtents|GetRangeExtents)) "));
     for (const auto &call : calls) {
@@ -101,15 +128,13 @@ TEST(AtSpiAccessibilityTable, LocatesTheFocusedEntryAskingOnlyForGeometry)
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
-    // A loaded machine may let one call outlast its messaging time-out: ask again then.
-    EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+    EXPECT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
     const auto calls = fake.calls();
     EXPECT_TRUE(onlyGeometryAsked(calls));
     // The scroll pane around the entry was consulted for the visible frame.
     EXPECT_TRUE(calls.contains(QStringLiteral("org.a11y.atspi.Component.GetExtents /org/a11y/atspi/accessible/scroll")));
     // Another process has no application here.
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return lookUp(locator, fake.pid() + 100000) == Outcome::unavailable(Failure::noFocusedElement); }, 20000));
+    EXPECT_EQ(lookUpInTime(locator, fake.pid() + 100000), Outcome::unavailable(Failure::noFocusedElement));
 }
 
 TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree)
@@ -118,14 +143,14 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
-    EXPECT_EQ(lookUp(locator, fake.pid()), Outcome::unavailable(Failure::noFocusedElement));
+    EXPECT_EQ(lookUpInTime(locator, fake.pid()), Outcome::unavailable(Failure::noFocusedElement));
     table.startFocusTracking();
-    // The application reports its focus once the registry passed the registration on.
-    std::optional<Outcome> outcome;
-    EXPECT_TRUE(test::waitUntil([&] {
-        outcome = lookUp(locator, fake.pid());
-        return outcome == fakeCaret;
-    }));
+    // The application reports its focus once the registry passed the registration on; the report
+    // has reached the table once a call answered after it has.
+    ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+    int marks = 0;
+    markCalls(table.api(), fake, marks, true);
+    EXPECT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
     EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
 }
 
@@ -153,21 +178,24 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
             table.startFocusTracking();
         FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
                                     FocusedInputLocator::maxBudget);
-        EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+        ASSERT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
         const auto api = table.api();
         int marks = 0;
         auto mark = [&] { return markCalls(api, fake, marks, false); };
-        // A loaded machine may let one call outlast its messaging time-out: ask again then.
+        // Only a lookup the machine's load cut short is made again, and said.
         std::optional<Outcome> outcome;
         quint64 roundTrips = 0;
         QStringList calls;
-        for (int attempt = 0; attempt < 5 && outcome != fakeCaret; ++attempt) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
             const auto before = mark();
             const auto tripsBefore = table.busRoundTrips();
             outcome = lookUp(locator, fake.pid());
             roundTrips = table.busRoundTrips() - tripsBefore;
             const auto after = mark();
             calls = fake.calls().mid(before, after - before - 1);
+            if (!ranOutOfTime(outcome))
+                break;
+            sayAgain(attempt, QStringLiteral("the lookup ran out of time: ") + describe(*outcome));
         }
         ASSERT_EQ(outcome, fakeCaret);
         EXPECT_LE(roundTrips, c.roundTrips);
@@ -223,20 +251,21 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
         // The table listens once it asked the registry for the reports.
         ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
         ASSERT_TRUE(fake.command("report 1"));
-        ASSERT_TRUE(test::waitUntil([&] {
-            mark();
-            return lookUp(locator, fake.pid()) == fakeCaret;
-        }, 20000));
+        mark();
+        ASSERT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
         for (const auto &step : steps) {
             SCOPED_TRACE(step.command.isEmpty() ? "again" : step.command.constData());
-            if (!step.command.isEmpty())
+            if (!step.command.isEmpty()) {
                 ASSERT_TRUE(fake.command(step.command));
+            }
             const auto before = mark();
             const auto tripsBefore = table.busRoundTrips();
             const auto outcome = lookUp(locator, fake.pid());
             const auto roundTrips = table.busRoundTrips() - tripsBefore;
             const auto after = mark();
-            if (outcome == Outcome::unavailable(Failure::timedOut)) {
+            if (ranOutOfTime(outcome)) {
+                sayAgain(attempt + 1, QStringLiteral("step \"%1\" ran out of time (%2); the whole run")
+                                          .arg(QString::fromLatin1(step.command), describe(*outcome)));
                 timedOut = true;
                 break;
             }
@@ -290,23 +319,39 @@ TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
                                     FocusedInputLocator::maxBudget);
         const auto api = table.api();
         int marks = 0;
-        // Until the report has come in; a loaded machine may also let a call run out of time.
+        // The report has reached the table once a call answered after it has: the first mark.
         std::optional<Outcome> outcome;
         QStringList calls;
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                const auto before = markCalls(api, fake, marks, true);
-                outcome = lookUp(locator, fake.pid());
-                const auto after = markCalls(api, fake, marks, true);
-                calls = fake.calls().mid(before, after - before - 1);
-                return outcome == c.expected && (!c.followReports || !calls.contains(rootSearch));
-            },
-            20000))
-            << qPrintable(outcome ? describe(*outcome) : QStringLiteral("none")) << "\n"
-            << qPrintable(calls.join(QLatin1Char('\n')));
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            const auto before = markCalls(api, fake, marks, true);
+            outcome = lookUp(locator, fake.pid());
+            const auto after = markCalls(api, fake, marks, true);
+            calls = fake.calls().mid(before, after - before - 1);
+            if (!ranOutOfTime(outcome))
+                break;
+            sayAgain(attempt, QStringLiteral("the lookup ran out of time: ") + describe(*outcome));
+        }
+        EXPECT_EQ(outcome, c.expected) << qPrintable(calls.join(QLatin1Char('\n')));
+        if (c.followReports) {
+            EXPECT_FALSE(calls.contains(rootSearch)) << qPrintable(calls.join(QLatin1Char('\n')));
+        }
         EXPECT_TRUE(onlyGeometryAsked(calls));
         EXPECT_TRUE(calls.contains(panelSearch)) << qPrintable(calls.join(QLatin1Char('\n')));
     }
+}
+
+TEST(AtSpiAccessibilityTable, ATerminalIsATextInputThoughNotEditable)
+{
+    // A terminal is typed into without being editable text. Where its caret's box cannot be
+    // had, the panel stands by the terminal itself: (100, 210) 300x40 in root pixels, clipped
+    // by nothing.
+    test::FakeAtSpiProcess fake({QStringLiteral("--terminal")});
+    ASSERT_TRUE(fake.isReady());
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                FocusedInputLocator::maxBudget);
+    EXPECT_EQ(lookUpInTime(locator, fake.pid()),
+              Outcome::located({QRectF(100, 774, 300, 40), FocusedInputSource::textField}));
 }
 
 TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsItsFocusBack)
@@ -321,12 +366,14 @@ TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsIts
                                 FocusedInputLocator::maxBudget);
     ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
     ASSERT_TRUE(fake.command("report 1"));
-    ASSERT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
-    // A machine so loaded that the regain comes later than the lookup waits: then again.
+    ASSERT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
+    // A machine so loaded that the regain reaches the table later than the lookup waits for it:
+    // the lookup then lasts the whole wait and asks on. That, and only that, is tried again, and
+    // said.
     QStringList calls;
     std::optional<Outcome> outcome;
     quint64 roundTrips = 0;
-    for (int attempt = 0; attempt < 3 && (attempt == 0 || !calls.filter(QStringLiteral("GetMatches")).isEmpty()); ++attempt) {
+    for (int attempt = 1; attempt <= 5; ++attempt) {
         // The grab, whose loss comes over the table's connection before the call's answer.
         const AccessibilityElement grab{fake.appName(), QStringLiteral("/org/a11y/atspi/accessible/grab/10"), 0};
         table.api().setTimeout(grab, 10);
@@ -338,17 +385,24 @@ TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsIts
         outcome.reset();
         QEventLoop loop;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QElapsedTimer took;
+        took.start();
         auto lookup = locator.locate(fake.pid(), desktop, [&](const Outcome &o) {
             outcome = o;
             loop.quit();
         });
         if (!outcome)
             loop.exec();
+        const qint64 ms = took.elapsed();
         roundTrips = table.busRoundTrips() - tripsBefore;
         ASSERT_TRUE(test::waitUntil([&] { return fake.calls().size() > before; }));
         calls = fake.calls().mid(before);
+        ASSERT_EQ(outcome, fakeCaret);
+        const bool asked = !calls.filter(QStringLiteral("GetMatches")).isEmpty() || roundTrips != 1;
+        if (!asked || ms < atspi::regainWaitMs)
+            break;
+        sayAgain(attempt, QStringLiteral("the regain came after the lookup's wait (%1 ms)").arg(ms));
     }
-    EXPECT_EQ(outcome, fakeCaret);
     EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
     EXPECT_EQ(roundTrips, 1u);
 }
@@ -374,18 +428,18 @@ TEST(AtSpiAccessibilityTable, ALossFromTheKeysPressOnIsTheGrabsAndLeavesTheEntry
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A loaded machine may start the lookup later than a press still counts, or take the
-        // late loss in later than it is awaited: again then.
+        // late loss in later than it is awaited (the lookup then lasts the whole wait): that, and
+        // only that, is tried again, and said.
         std::optional<Outcome> outcome;
         quint64 roundTrips = 0;
-        bool late = true;
-        for (int attempt = 0; attempt < 3 && late; ++attempt) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
             test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children")});
             ASSERT_TRUE(fake.isReady());
             AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
             table.startFocusTracking();
             FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
                                         FocusedInputLocator::maxBudget);
-            ASSERT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+            ASSERT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
             if (c.lossAfterPress)
                 table.setKeyPress(steady_clock::now());
             const AccessibilityElement grab{
@@ -401,13 +455,24 @@ TEST(AtSpiAccessibilityTable, ALossFromTheKeysPressOnIsTheGrabsAndLeavesTheEntry
                 table.setKeyPress(steady_clock::now());
             }
             const auto tripsBefore = table.busRoundTrips();
+            const auto started = steady_clock::now();
             outcome = lookUp(locator, fake.pid());
+            const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
             roundTrips = table.busRoundTrips() - tripsBefore;
-            late = c.lossAfterPress && (outcome != c.expected || roundTrips != 1);
+            ASSERT_EQ(outcome, c.expected);
+            if (!c.lossAfterPress || roundTrips == 1)
+                break;
+            const auto sincePress = duration_cast<milliseconds>(started - *table.keyPress());
+            if (sincePress.count() >= atspi::recentLossMs)
+                sayAgain(attempt, QStringLiteral("the lookup started %1 ms after the press").arg(sincePress.count()));
+            else if (took.count() >= atspi::regainWaitMs)
+                sayAgain(attempt, QStringLiteral("the loss came after the lookup's wait (%1 ms)").arg(took.count()));
+            else
+                break;
         }
-        EXPECT_EQ(outcome, c.expected);
-        if (c.lossAfterPress)
+        if (c.lossAfterPress) {
             EXPECT_EQ(roundTrips, 1u);
+        }
     }
 }
 
@@ -494,7 +559,7 @@ TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported
         ASSERT_TRUE(fake.isReady());
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
         FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
-        EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+        EXPECT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
         EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
     }
     // What the walk meets is untrusted: it keeps to the application's own objects, visits each
@@ -554,7 +619,7 @@ TEST(AtSpiAccessibilityTable, FocusReportsComeFromTheAccessibilityBusThatServesN
                                      QStringLiteral("--serve-on=") + accessibilityBus.address()});
         ASSERT_TRUE(fake.isReady());
         // Only the application's own report names its focused entry.
-        EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+        EXPECT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
         EXPECT_FALSE(fake.calls().filter(QStringLiteral("Registry.RegisterEvent")).isEmpty());
     }
 }
@@ -627,7 +692,7 @@ TEST(AtSpiAccessibilityTable, FollowsThePrimaryScreen)
     // stands 10 points into the screen.
     moveBy(100);
     const Outcome moved = Outcome::located({QRectF(10, 786, 1, 18), FocusedInputSource::caret});
-    EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == moved; }, 20000));
+    EXPECT_EQ(lookUpInTime(locator, fake.pid()), moved);
     moveBy(0);
-    EXPECT_TRUE(test::waitUntil([&] { return lookUp(locator, fake.pid()) == fakeCaret; }, 20000));
+    EXPECT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
 }

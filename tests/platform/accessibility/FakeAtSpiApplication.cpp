@@ -24,6 +24,8 @@
 //   --focused-container a focused panel that is no text input stands between the window and the
 //                      scroll pane, first in canonical order; only a search for the focused and
 //                      editable states, from the panel or above, names the entry
+//   --terminal         the entry is a terminal instead: not editable, and it tells no character
+//                      boxes
 //   --bus-address=A    the accessibility bus service hands out A instead of the session bus
 //   --serve-on=A       the registry and the application serve on the bus at A
 //   --window           it also shows a window, on the display in DISPLAY, to be the application
@@ -126,6 +128,7 @@ public:
     bool hostile = false;
     bool malformed = false;
     bool container = false;
+    bool terminal = false;
     int caret = 3;
     bool focused = true;
     bool moved = false;
@@ -259,14 +262,15 @@ public:
             return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetRole"))
-            return reply({path == fieldPath                           ? 79u
+            return reply({path == fieldPath                           ? (terminal ? 60u : 79u)
                           : path == scrollPath || path == outerPath ? 49u
                           : path == windowPath                      ? 23u
                           : path == panelPath                       ? 39u
                                                                     : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
             // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
-            const auto states = path == fieldPath  ? stateSet(hostile || !focused ? std::initializer_list<int>{7, 8, 11, 25, 30}
+            const auto states = path == fieldPath && terminal ? stateSet({8, 11, 12, 25, 30})
+                              : path == fieldPath  ? stateSet(hostile || !focused ? std::initializer_list<int>{7, 8, 11, 25, 30}
                                                                       : std::initializer_list<int>{7, 8, 11, 12, 25, 30})
                               : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
                                                                        : std::initializer_list<int>{1, 8, 25, 30})
@@ -285,7 +289,7 @@ public:
         }
         if (member == QLatin1String("org.a11y.atspi.Text.GetNSelections") && path == fieldPath)
             return reply({0});
-        if (member == QLatin1String("org.a11y.atspi.Text.GetCharacterExtents") && path == fieldPath)
+        if (member == QLatin1String("org.a11y.atspi.Text.GetCharacterExtents") && path == fieldPath && !terminal)
             // Characters 8 wide from x = 86: the one at the caret (offset 3) starts at 110.
             return reply({86 + 8 * message.arguments().value(0).toInt(), 220, 8, 18});
         return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
@@ -348,6 +352,7 @@ int main(int argc, char **argv)
     objects.hostile = args.contains(QStringLiteral("--hostile"));
     objects.malformed = args.contains(QStringLiteral("--malformed"));
     objects.container = args.contains(QStringLiteral("--focused-container"));
+    objects.terminal = args.contains(QStringLiteral("--terminal"));
     objects.busAddress = option(QStringLiteral("--bus-address"));
     if (objects.busAddress.isEmpty())
         objects.busAddress = servedOn.isEmpty() ? sessionAddress : servedOn;
