@@ -9,6 +9,7 @@
 #include "base/DelayedWorkItem.h"
 #include "base/Scheduler.h"
 #include "core/Services/CapturePauseController.h"
+#include "platform/windows/PanelWindowSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>
