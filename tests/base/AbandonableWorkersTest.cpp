@@ -196,21 +196,17 @@ struct NoThreadsToGive {
 TEST(AbandonableWorkers, AJobNoThreadCanStartForIsRefusedOrRunsLater)
 {
     AbandonableWorkers workers(2);
-    std::atomic<int> destroyed{0};
     std::atomic<bool> ran{false};
-    struct Owned {
-        std::atomic<int> *destroyed;
-        ~Owned() { ++*destroyed; }
-    };
     {
         // No thread at all: refused, what it owns destroyed, nothing thrown.
         NoThreadsToGive none;
-        auto owned = std::make_shared<Owned>(Owned{&destroyed});
+        auto owned = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = owned;
         bool started = true;
         EXPECT_NO_THROW(started = workers.start([&ran, owned] { ran = true; }));
         owned.reset();
         EXPECT_FALSE(started);
-        EXPECT_EQ(destroyed.load(), 1);
+        EXPECT_TRUE(watched.expired());
         EXPECT_FALSE(workers.isBusy());
     }
     HeldJob first;
