@@ -1,8 +1,9 @@
 #include "base/AbandonableWorkers.h"
 
+#include "base/ThreadStarter.h"
+
+#include <algorithm>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include <unistd.h>
 
@@ -34,8 +35,9 @@ struct WorkersExitSentinel {
 
 } // namespace
 
-AbandonableWorkers::AbandonableWorkers(int threads)
+AbandonableWorkers::AbandonableWorkers(int threads, std::chrono::milliseconds idleExpiry)
     : m_threadLimit(std::max(1, threads))
+    , m_idleExpiry(idleExpiry)
 {
 }
 
@@ -53,17 +55,17 @@ AbandonableWorkers &AbandonableWorkers::shared()
     return *workers;
 }
 
-void AbandonableWorkers::start(std::function<void()> job, std::optional<CancellationFlag> cancelled)
+bool AbandonableWorkers::start(std::function<void()> job, std::optional<CancellationFlag> cancelled)
 {
     if (!job)
-        return;
+        return false;
     std::unique_lock lock(m_mutex);
     if (m_stopped) {
         lock.unlock();
         std::deque<Job> refused;
         refused.push_back({std::move(job), std::move(cancelled)});
         discard(std::move(refused));
-        return;
+        return false;
     }
     m_jobs.push_back({std::move(job), std::move(cancelled)});
     if (m_idle > 0)
@@ -72,8 +74,20 @@ void AbandonableWorkers::start(std::function<void()> job, std::optional<Cancella
     // the idle threads will take need threads of their own.
     if (std::ssize(m_jobs) > m_idle && m_threads < m_threadLimit) {
         ++m_threads;
-        std::thread([this] { run(); }).detach();
+        if (!ThreadStarter::startDetached([this] { run(); })) {
+            --m_threads;
+            // The threads there are take the job later, and a later start tries for a thread
+            // again; with none at all, nothing would ever run it.
+            if (m_threads == 0) {
+                std::deque<Job> refused;
+                refused.swap(m_jobs);
+                lock.unlock();
+                discard(std::move(refused));
+                return false;
+            }
+        }
     }
+    return true;
 }
 
 void AbandonableWorkers::stop()
@@ -98,9 +112,7 @@ void AbandonableWorkers::discard(std::deque<Job> jobs)
     if (m_discarding)
         return;
     m_discarding = true;
-    try {
-        std::thread([this] { runDiscards(); }).detach();
-    } catch (const std::system_error &) {
+    if (!ThreadStarter::startDetached([this] { runDiscards(); })) {
         // No thread to spare: destroyed here after all, never under the lock.
         std::deque<Job> now;
         now.swap(m_discarded);
@@ -147,9 +159,14 @@ void AbandonableWorkers::run()
     std::unique_lock lock(m_mutex);
     for (;;) {
         ++m_idle;
-        m_wake.wait(lock, [this] { return m_stopped || !m_jobs.empty(); });
+        const auto hasWork = [this] { return m_stopped || !m_jobs.empty(); };
+        bool woken = true;
+        if (m_idleExpiry > std::chrono::milliseconds::zero())
+            woken = m_wake.wait_for(lock, m_idleExpiry, hasWork);
+        else
+            m_wake.wait(lock, hasWork);
         --m_idle;
-        if (m_stopped)
+        if (m_stopped || !woken)
             break;
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();

@@ -3,6 +3,7 @@
 #include "base/CancellationFlag.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,7 +20,8 @@ namespace vanto {
 // job never waits behind long ones.
 class AbandonableWorkers {
 public:
-    explicit AbandonableWorkers(int threads);
+    // `idleExpiry`: a thread idle that long leaves, giving its stack and heap back; zero: never.
+    explicit AbandonableWorkers(int threads, std::chrono::milliseconds idleExpiry = std::chrono::milliseconds::zero());
     // Stops, then waits for running jobs: only for workers whose jobs end soon (tests).
     ~AbandonableWorkers();
     AbandonableWorkers(const AbandonableWorkers &) = delete;
@@ -29,7 +31,10 @@ public:
     // nothing that is gone.
     static AbandonableWorkers &shared();
 
-    void start(std::function<void()> job, std::optional<CancellationFlag> cancelled = std::nullopt);
+    // False: refused, the job destroyed unrun, when the workers stopped or no thread at all could
+    // start for it (the system's address space or thread limit); a job that a running thread
+    // takes later is not refused.
+    bool start(std::function<void()> job, std::optional<CancellationFlag> cancelled = std::nullopt);
     // No queued or later job starts; running jobs go on until they end. What the jobs dropped
     // here or refused later own is destroyed on a thread of its own: it may wait (a queue joining
     // its thread), and the caller is ending the program.
@@ -58,6 +63,7 @@ private:
     void runDiscards();
 
     const int m_threadLimit;
+    const std::chrono::milliseconds m_idleExpiry;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;

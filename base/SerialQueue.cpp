@@ -1,24 +1,42 @@
 #include "base/SerialQueue.h"
 
+#include "base/ThreadStarter.h"
+
 #include <future>
 
 namespace vanto {
 
 SerialQueue::SerialQueue(std::string label)
     : m_label(std::move(label))
-    , m_thread([this] { run(); })
 {
+    std::lock_guard lock(m_mutex);
+    ensureThread();
+}
+
+bool SerialQueue::ensureThread()
+{
+    if (m_thread.joinable())
+        return true;
+    m_thread = ThreadStarter::start([this] { run(); });
+    m_threadId = m_thread.get_id();
+    return m_thread.joinable();
 }
 
 SerialQueue::~SerialQueue()
 {
+    std::deque<std::function<void()>> unrun;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        // Without a thread, the work waiting still runs, as the thread would have run it.
+        if (!m_thread.joinable())
+            unrun.swap(m_work);
     }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    for (std::function<void()> &work : unrun)
+        work();
 }
 
 void SerialQueue::async(std::function<void()> work)
@@ -28,6 +46,7 @@ void SerialQueue::async(std::function<void()> work)
     {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(work));
+        ensureThread();
     }
     m_wake.notify_one();
 }
@@ -37,6 +56,21 @@ void SerialQueue::sync(const std::function<void()> &work)
     if (!work)
         return;
     if (isCurrent()) {
+        work();
+        return;
+    }
+    std::deque<std::function<void()>> waiting;
+    bool threadless = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!ensureThread()) {
+            threadless = true;
+            waiting.swap(m_work);
+        }
+    }
+    if (threadless) {
+        for (std::function<void()> &earlier : waiting)
+            earlier();
         work();
         return;
     }
@@ -55,7 +89,7 @@ void SerialQueue::sync(const std::function<void()> &work)
 
 bool SerialQueue::isCurrent() const
 {
-    return std::this_thread::get_id() == m_thread.get_id();
+    return std::this_thread::get_id() == m_threadId.load();
 }
 
 void SerialQueue::run()

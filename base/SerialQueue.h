@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -9,7 +10,10 @@
 
 namespace vanto {
 
-// One worker thread that runs its work items one after another, in the order given.
+// One worker thread that runs its work items one after another, in the order given. When the
+// system gives no thread (its address space or thread limit reached), the work waits and the
+// thread is asked for again at the next async() or sync(); sync() then runs the work waiting
+// and its own on the caller's thread, which waits for it anyway.
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
@@ -27,6 +31,8 @@ public:
 
 private:
     void run();
+    // Starts the thread unless it runs; call with the lock held.
+    bool ensureThread();
 
     std::string m_label;
     std::mutex m_mutex;
@@ -34,6 +40,7 @@ private:
     std::deque<std::function<void()>> m_work;
     bool m_stopping = false;
     std::thread m_thread;
+    std::atomic<std::thread::id> m_threadId;
 };
 
 } // namespace vanto

@@ -15,6 +15,7 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/Settings/SettingsLayout.h"
+#include "base/Scheduler.h"
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/AppKit/WindowBackgroundDrag.h"
 #include "core/Views/ViewAppearance.h"
@@ -83,6 +84,7 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     , m_env(std::move(environment))
     , m_manager(*m_env.clipboardManager)
     , m_historyAccess(*m_env.historyAccess)
+    , m_scheduler(m_env.scheduler ? *m_env.scheduler : Scheduler::mainQueue())
 {
     setWindowTitle(QStringLiteral("Nimbra Vanto"));
     // The window manager reads the icon again at every mapping: the application's 256-pixel
@@ -111,12 +113,6 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
         if (self)
             self->releaseWaitingKeysIfReady();
     };
-    m_copyWaitLimit.setSingleShot(true);
-    m_copyWaitLimit.setInterval(copyWaitLimit);
-    connect(&m_copyWaitLimit, &QTimer::timeout, this, [this] {
-        m_copyWaitOver = true;
-        releaseWaitingKeysIfReady();
-    });
     m_manager.setOnDismissRequested([self](qint64 changeCount, const QByteArray &marker) {
         // After the coordinator's own work for the pick.
         QMetaObject::invokeMethod(
@@ -153,6 +149,7 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
 
 HistoryPanel::~HistoryPanel()
 {
+    stopCopyWaitLimit();
     if (m_inputGeometryRequest)
         m_inputGeometryRequest->cancel();
 }
@@ -474,7 +471,7 @@ void HistoryPanel::presentAuthorizedPanel(const Opening &opening, std::optional<
     // here, where the check for a new copy has run.
     m_awaitingList = true;
     m_copyWaitOver = false;
-    m_copyWaitLimit.stop();
+    stopCopyWaitLimit();
     m_manager.coordinator().reloadItems();
     const QSize size = currentContentSize(m_manager.settings(), m_manager.navigationState().mode());
     setFixedSize(size);

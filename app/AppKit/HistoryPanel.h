@@ -37,7 +37,9 @@ namespace vanto {
 class ClipboardHistoryAccessController;
 class ClipboardManager;
 class CompositorWatch;
+class DelayedWorkItem;
 class PanelWindowSystem;
+class Scheduler;
 class WindowBackgroundDrag;
 
 // One key press as the panel's keyboard map sees it: the position code of the key (its place on a
@@ -95,6 +97,8 @@ public:
         PanelWindowSystem *windowSystem = nullptr;
         // Whether translucent pixels show; none: they always do.
         CompositorWatch *compositor = nullptr;
+        // Times the keys' wait for a copy; none: the main queue.
+        Scheduler *scheduler = nullptr;
 
         // Which process to ask for its focused input; none for none.
         std::function<std::optional<qint64>(const std::optional<RunningApplication> &)> focusedInputProcessID;
@@ -182,11 +186,16 @@ public:
 
     // --- Keys -------------------------------------------------------------------------------------
     // True: consumed. A key that comes before the list of an opening is in place waits for it,
-    // and so do the keys behind it.
+    // and so do the keys behind it, typed text too, in the order they came.
     bool handleKeyDown(const PanelKeyEvent &event);
     bool handleKeyUp(const PanelKeyEvent &event);
     // Keys taken in and not yet acted on.
     qsizetype waitingKeyCount() const { return qsizetype(m_waitingKeys.size()); }
+    // How long keys wait for a copy the monitor is taking in: an owner that never hands over its
+    // contents holds them no longer.
+    static constexpr std::chrono::milliseconds copyWaitLimit{5000};
+    // At most this many keys wait; later ones are dropped, as a key typed into a stalled program.
+    static constexpr qsizetype waitingKeyLimit = 256;
 
     // --- HistoryPanelControl ----------------------------------------------------------------------
     bool isPanelVisible() const override { return isVisible(); }
@@ -220,7 +229,8 @@ private:
     };
 
     // A key taken in before the opening's list was in place, with Qt's own event when it came
-    // through Qt, for a menu or dialog that a key before it opens.
+    // through Qt, for a menu or dialog that a key before it opens, or the focused field that
+    // takes a key the map leaves.
     struct WaitingKey {
         PanelKeyEvent key;
         bool release = false;
@@ -231,6 +241,7 @@ private:
     void performKey(const KeyDecision &decision);
     bool keyDown(const PanelKeyEvent &event, const QKeyEvent *original);
     bool keyUp(const PanelKeyEvent &event, const QKeyEvent *original);
+    void queueKey(const PanelKeyEvent &event, bool release, const QKeyEvent *original);
     // Whether keys wait now: the opening's list is not in place, or keys before still wait.
     bool keysWait() const { return m_awaitingList || !m_waitingKeys.empty(); }
     void listPublished();
@@ -241,6 +252,7 @@ private:
     bool copyOnItsWay() const;
     void actOnNextWaitingKey();
     void forgetWaitingKeys();
+    void stopCopyWaitLimit();
     // The keyboard comes back to the shown panel when a window of ours that held it closes.
     void windowHidden(QObject *window);
     void takeKeyboardBack();
@@ -281,13 +293,14 @@ private:
     bool m_awaitingList = false;
     // The reload whose list was published last.
     std::uint64_t m_publishedGeneration = 0;
-    // How long keys wait for a copy the monitor is taking in: an owner that never hands over its
-    // contents holds them no longer.
-    static constexpr std::chrono::milliseconds copyWaitLimit{5000};
-    QTimer m_copyWaitLimit;
+    Scheduler &m_scheduler;
+    // Ends the keys' wait for a copy after copyWaitLimit.
+    std::shared_ptr<DelayedWorkItem> m_copyWaitLimit;
     bool m_copyWaitOver = false;
     std::deque<WaitingKey> m_waitingKeys;
     bool m_waitingKeyScheduled = false;
+    // A waiting key handed on to the focused field, which the filter lets through.
+    const QEvent *m_replayedKey = nullptr;
     // The key event Qt is handing on from its first receiver to the parents.
     const QEvent *m_keyInFlight = nullptr;
     QEvent::Type m_keyInFlightType = QEvent::None;

@@ -6,12 +6,15 @@
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
 #include "app/Services/history/ClipboardManager.h"
 #include "core/Preview/PreviewFocus.h"
+#include "base/DelayedWorkItem.h"
+#include "base/Scheduler.h"
 #include "core/Services/CapturePauseController.h"
 #include "platform/windows/PanelWindowSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -20,6 +23,8 @@
 namespace vanto {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPanelKeys, "vanto.panel.keys", QtInfoMsg)
 
 constexpr std::uint16_t returnKey = DesignKeyPress::returnKey, keypadEnter = DesignKeyPress::keypadEnter,
                         escapeKey = DesignKeyPress::escapeKey, deleteKey = DesignKeyPress::deleteKey,
@@ -89,7 +94,7 @@ bool HistoryPanel::eventFilter(QObject *watched, QEvent *event)
     // Once per key, where Qt delivers it first: the focus widget, else the panel itself. A key
     // the focus widget passes on to its parents is not seen again, also when the widget gave its
     // focus away while it took the key (the note field's Return ends its editing).
-    if (!isVisible() || !ownsWidget(watched))
+    if (!isVisible() || !ownsWidget(watched) || event == m_replayedKey)
         return false;
     if (event == m_keyInFlight && type == m_keyInFlightType && m_keyReceiver && watched != m_keyReceiver
         && static_cast<QWidget *>(watched)->isAncestorOf(qobject_cast<QWidget *>(m_keyReceiver.data())))
@@ -133,7 +138,7 @@ bool HistoryPanel::keyUp(const PanelKeyEvent &event, const QKeyEvent *original)
         return false;
     // The release of a key that waits comes after it.
     if (!m_waitingKeys.empty()) {
-        m_waitingKeys.push_back({event, true, original ? std::shared_ptr<QKeyEvent>(original->clone()) : nullptr});
+        queueKey(event, true, original);
         return true;
     }
     return m_manager.endHistoryNavigation(*event.keyCode);
@@ -142,14 +147,31 @@ bool HistoryPanel::keyUp(const PanelKeyEvent &event, const QKeyEvent *original)
 bool HistoryPanel::keyDown(const PanelKeyEvent &event, const QKeyEvent *original)
 {
     const std::optional<KeyDecision> decision = decideKey(event);
-    if (!decision)
-        return false;
+    if (!decision) {
+        // Typed text behind a waiting key reaches the field after that key has acted (Escape
+        // first closes the panel rather than clearing what was typed after it).
+        if (!original || m_waitingKeys.empty())
+            return false;
+        queueKey(event, false, original);
+        return true;
+    }
     if (decision->command != KeyCommand::swallow && keysWait()) {
-        m_waitingKeys.push_back({event, false, original ? std::shared_ptr<QKeyEvent>(original->clone()) : nullptr});
+        queueKey(event, false, original);
         return true;
     }
     performKey(*decision);
     return true;
+}
+
+void HistoryPanel::queueKey(const PanelKeyEvent &event, bool release, const QKeyEvent *original)
+{
+    // A program that stalls takes no more keys than a person types in a while; the rest are lost
+    // as keys typed into a program that hangs.
+    if (qsizetype(m_waitingKeys.size()) >= waitingKeyLimit) {
+        qCDebug(lcPanelKeys) << "key dropped:" << m_waitingKeys.size() << "keys already wait";
+        return;
+    }
+    m_waitingKeys.push_back({event, release, original ? std::shared_ptr<QKeyEvent>(original->clone()) : nullptr});
 }
 
 // --- Keys before the list is in place -----------------------------------------------------------
@@ -173,11 +195,19 @@ void HistoryPanel::releaseWaitingKeysIfReady()
     if (!m_awaitingList || coordinator.hasPendingCaptures() || m_publishedGeneration != coordinator.reloadGeneration())
         return;
     if (copyOnItsWay() && !m_copyWaitOver) {
-        if (!m_copyWaitLimit.isActive())
-            m_copyWaitLimit.start();
+        if (!m_copyWaitLimit) {
+            QPointer<HistoryPanel> self(this);
+            m_copyWaitLimit = m_scheduler.schedule(copyWaitLimit, [self] {
+                if (!self)
+                    return;
+                self->m_copyWaitLimit.reset();
+                self->m_copyWaitOver = true;
+                self->releaseWaitingKeysIfReady();
+            });
+        }
         return;
     }
-    m_copyWaitLimit.stop();
+    stopCopyWaitLimit();
     m_awaitingList = false;
     if (!isVisible()) {
         forgetWaitingKeys();
@@ -219,15 +249,32 @@ void HistoryPanel::actOnNextWaitingKey()
         m_manager.endHistoryNavigation(*waiting.key.keyCode);
         return;
     }
-    if (const std::optional<KeyDecision> decision = decideKey(waiting.key))
+    if (const std::optional<KeyDecision> decision = decideKey(waiting.key)) {
         performKey(*decision);
+        return;
+    }
+    // A key the map leaves goes to the focused field, as it would have at once.
+    if (waiting.original) {
+        QWidget *focus = focusWidget();
+        m_replayedKey = waiting.original.get();
+        QCoreApplication::sendEvent(focus ? focus : this, waiting.original.get());
+        m_replayedKey = nullptr;
+    }
 }
 
 void HistoryPanel::forgetWaitingKeys()
 {
     m_awaitingList = false;
-    m_copyWaitLimit.stop();
+    stopCopyWaitLimit();
     m_waitingKeys.clear();
+}
+
+void HistoryPanel::stopCopyWaitLimit()
+{
+    if (m_copyWaitLimit) {
+        m_copyWaitLimit->cancel();
+        m_copyWaitLimit.reset();
+    }
 }
 
 // --- The keyboard after a window of ours closes -------------------------------------------------

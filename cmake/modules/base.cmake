@@ -3,6 +3,7 @@ vanto_library(vanto_base
   SOURCES
     base/MainQueue.cpp
     base/SerialQueue.cpp
+    base/ThreadStarter.cpp
     base/AbandonableWorkers.cpp
     base/ExitDeadline.cpp
     base/Clock.cpp

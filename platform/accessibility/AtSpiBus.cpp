@@ -2,6 +2,8 @@
 
 #include "platform/accessibility/AccessibilityLog.h"
 
+#include "base/ThreadStarter.h"
+
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QScopeGuard>
@@ -136,8 +138,14 @@ struct AtSpiBus::State {
         // A finished attempt leaves its thread to be joined; it no longer needs the mutex.
         if (attempt.joinable())
             attempt.join();
-        attempting = true;
-        attempt = std::thread([this] { run(); });
+        attempt = ThreadStarter::start([this] { run(); });
+        attempting = attempt.joinable();
+        if (!attempting) {
+            // No thread to spare: no connection this time; a later request tries again.
+            again = false;
+            qCDebug(lcAccessibility, "no accessibility bus: no thread to connect on");
+            settled.notify_all();
+        }
     }
 
     void run()

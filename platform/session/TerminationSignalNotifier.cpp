@@ -15,11 +15,15 @@ namespace vanto {
 namespace {
 
 // Written by the handler, which may run on any thread at any moment: only async-signal-safe
-// calls there.
+// calls there. The pipe stays open for the life of the process: a handler still running on
+// another thread as an instance goes can only ever write into it, never into a descriptor
+// number that a later open() took.
 std::atomic<int> g_writeFd{-1};
+int g_readFd = -1;
+// Whether an instance holds the handlers; the handler writes nothing while none does.
+std::atomic<bool> g_installed{false};
 // The exit deadline's status; below 0 while the handler arms none.
 std::atomic<int> g_deadlineStatus{-1};
-int g_readFd = -1;
 constexpr int handledSignals[] = {SIGTERM, SIGINT};
 
 extern "C" void handleTerminationSignal(int signalNumber)
@@ -28,7 +32,7 @@ extern "C" void handleTerminationSignal(int signalNumber)
     if (const int status = g_deadlineStatus.load(std::memory_order_relaxed); status >= 0)
         ExitDeadline::armFromSignalHandler(status);
     const int fd = g_writeFd.load(std::memory_order_relaxed);
-    if (fd >= 0) {
+    if (fd >= 0 && g_installed.load(std::memory_order_relaxed)) {
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
         // A full pipe already holds a request; losing this one changes nothing.
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
@@ -41,13 +45,21 @@ extern "C" void handleTerminationSignal(int signalNumber)
 TerminationSignalNotifier::TerminationSignalNotifier(QObject *parent)
     : QObject(parent)
 {
-    if (g_writeFd.load() >= 0)
+    if (g_installed.exchange(true))
         return;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    g_readFd = fds[0];
-    g_writeFd.store(fds[1]);
+    if (g_readFd < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            g_installed.store(false);
+            return;
+        }
+        g_readFd = fds[0];
+        g_writeFd.store(fds[1]);
+    }
+    // What a handler wrote for an instance before this one is no request to this one.
+    unsigned char stale[64];
+    while (::read(g_readFd, stale, sizeof stale) > 0) {
+    }
 
     struct sigaction action = {};
     action.sa_handler = handleTerminationSignal;
@@ -72,10 +84,9 @@ TerminationSignalNotifier::~TerminationSignalNotifier()
         ::sigaction(signalNumber, &action, nullptr);
     g_deadlineStatus.store(-1);
     delete m_notifier;
-    const int writeFd = g_writeFd.exchange(-1);
-    ::close(writeFd);
-    ::close(g_readFd);
-    g_readFd = -1;
+    // The pipe stays open: a handler that started before the dispositions went back may still
+    // be about to write.
+    g_installed.store(false);
 }
 
 void TerminationSignalNotifier::armExitDeadline(int status)

@@ -1,4 +1,5 @@
 #include "base/AbandonableWorkers.h"
+#include "base/ThreadStarter.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,52 @@ TEST(AbandonableWorkers, ATeardownThatWaitsHoldsNeitherStopNorARefusedStart)
 
 // exit() on the guarded thread while a job runs ends the process at once with exit's status,
 // before a static object is destroyed under the job; with no job running, the ending goes on.
+// Makes every thread start fail while it lives, as under an address-space limit.
+struct NoThreadsToGive {
+    NoThreadsToGive() { ThreadStarter::setFailureForTesting([] { return true; }); }
+    ~NoThreadsToGive() { ThreadStarter::setFailureForTesting({}); }
+};
+
+TEST(AbandonableWorkers, AJobNoThreadCanStartForIsRefusedOrRunsLater)
+{
+    AbandonableWorkers workers(2);
+    std::atomic<bool> ran{false};
+    {
+        // No thread at all: refused, what it owns destroyed, nothing thrown.
+        NoThreadsToGive none;
+        auto owned = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = owned;
+        bool started = true;
+        EXPECT_NO_THROW(started = workers.start([&ran, owned] { ran = true; }));
+        owned.reset();
+        EXPECT_FALSE(started);
+        EXPECT_TRUE(watched.expired());
+        EXPECT_FALSE(workers.isBusy());
+    }
+    HeldJob first;
+    EXPECT_TRUE(workers.start(first.job()));
+    ASSERT_TRUE(test::waitUntil([&] { return first.started.load(); }));
+    HeldJob later;
+    {
+        // A thread runs: the job waits for it.
+        NoThreadsToGive none;
+        EXPECT_TRUE(workers.start(later.job()));
+    }
+    EXPECT_FALSE(later.started);
+    first.release.set_value();
+    EXPECT_TRUE(test::waitUntil([&] { return later.started.load(); }));
+    later.release.set_value();
+    // The count of threads stayed right: two jobs run side by side.
+    HeldJob a, b;
+    EXPECT_TRUE(workers.start(a.job()));
+    EXPECT_TRUE(workers.start(b.job()));
+    EXPECT_TRUE(test::waitUntil([&] { return a.started && b.started; }));
+    a.release.set_value();
+    b.release.set_value();
+    EXPECT_TRUE(test::waitUntil([&] { return !workers.isBusy(); }));
+    EXPECT_FALSE(ran);
+}
+
 TEST(AbandonableWorkers, AnExitWhileAJobRunsEndsBeforeTheStaticsGo)
 {
     struct Case {

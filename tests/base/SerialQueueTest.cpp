@@ -2,11 +2,13 @@
 #include "base/Generation.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
+#include "base/ThreadStarter.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -58,6 +60,39 @@ TEST(SerialQueue, DestructionFinishesQueuedWork)
             queue.async([&] { ++done; });
     }
     EXPECT_EQ(done.load(), 50);
+}
+
+TEST(SerialQueue, WorkWithoutAThreadRunsLaterInOrder)
+{
+    // Thread starts fail while `failing`, as under an address-space limit.
+    std::atomic<bool> failing{true};
+    ThreadStarter::setFailureForTesting([&] { return failing.load(); });
+    const std::shared_ptr<void> restore(nullptr, [](void *) { ThreadStarter::setFailureForTesting({}); });
+    std::vector<int> order;
+    {
+        SerialQueue queue("test.serial");
+        // Neither thrown nor run on the caller's thread.
+        EXPECT_NO_THROW(queue.async([&] { order.push_back(1); }));
+        EXPECT_TRUE(order.empty());
+        // The next use starts the thread, which runs what waited first.
+        failing = false;
+        queue.async([&] { order.push_back(2); });
+        queue.sync([&] { order.push_back(3); });
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    }
+    failing = true;
+    order.clear();
+    {
+        // A sync without a thread runs on the caller, which waits for it anyway, after the work
+        // before it.
+        SerialQueue queue("test.serial");
+        queue.async([&] { order.push_back(1); });
+        queue.sync([&] { order.push_back(2); });
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        queue.async([&] { order.push_back(3); });
+    }
+    // Destroyed without a thread: what waited still ran.
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(MainQueue, ResultFromAWorkerArrivesOnTheMainThreadOnlyWhenCurrent)

@@ -1,12 +1,12 @@
 #include "app/Services/capture/ClipboardFileListReader.h"
 
 #include "core/Models/FileReferenceCodec.h"
+#include "base/AbandonableWorkers.h"
 #include "base/FreedMemory.h"
 #include "base/MainQueue.h"
 #include "platform/clipboard/Pasteboard.h"
 
 #include <QFile>
-#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -14,16 +14,11 @@ namespace vanto {
 
 namespace {
 
-QThreadPool &fileListPool()
+// An idle thread leaves, giving its stack and heap back.
+AbandonableWorkers &fileListWorkers()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setObjectName(QStringLiteral("com.nimbra.vanto.file-list-read"));
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
+    static AbandonableWorkers workers(1, std::chrono::seconds(30));
+    return workers;
 }
 
 // What one parsed entry holds besides its text: the URL object with its parts, and its place
@@ -45,7 +40,7 @@ qint64 sizeOnDisk(const QUrl &url)
 void ClipboardFileListReader::read(QByteArray list, qint64 byteBudget,
                                    std::shared_ptr<ClipboardFileReadRequest> request, Completion completion)
 {
-    fileListPool().start([list = std::move(list), byteBudget, request, completion = std::move(completion)] {
+    const bool started = fileListWorkers().start([list = std::move(list), byteBudget, request, completion] {
         if (!request->isPending())
             return;
         ClipboardFileList result = summarize(list, byteBudget, *request);
@@ -57,6 +52,16 @@ void ClipboardFileListReader::read(QByteArray list, qint64 byteBudget,
                 completion(result);
         });
     });
+    if (!started) {
+        // No thread to read on (the system gives none): refused as a list too large to take,
+        // with its sign, never silently dropped.
+        MainQueue::async([request, completion] {
+            ClipboardFileList refused;
+            refused.kind = ClipboardFileList::Kind::TooLarge;
+            if (request->finish() && completion)
+                completion(refused);
+        });
+    }
 }
 
 ClipboardFileList ClipboardFileListReader::summarize(const QByteArray &list, qint64 byteBudget,

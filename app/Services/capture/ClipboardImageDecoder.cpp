@@ -1,5 +1,6 @@
 #include "app/Services/capture/ClipboardImageDecoder.h"
 
+#include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 #include "platform/clipboard/Pasteboard.h"
 
@@ -8,7 +9,6 @@
 #include <QImageReader>
 #include <QSize>
 #include <QtGlobal>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,17 +20,12 @@ namespace vanto {
 
 namespace {
 
-QThreadPool &decodePool()
+// One at a time: a decoded image may take hundreds of megabytes. An idle thread leaves, giving
+// its stack and heap back.
+AbandonableWorkers &decodeWorkers()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setObjectName(QStringLiteral("com.nimbra.vanto.image-decode"));
-        // One at a time: a decoded image may take hundreds of megabytes.
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
+    static AbandonableWorkers workers(1, std::chrono::seconds(30));
+    return workers;
 }
 
 std::optional<bool> sizeFits(const QSize &size, qint64 limit)
@@ -63,7 +58,7 @@ std::optional<QByteArray> pngOf(const QByteArray &data)
 void ClipboardImageDecoder::decode(QList<ClipboardImageCandidate> candidates, qint64 byteBudget,
                                    std::shared_ptr<ClipboardFileReadRequest> request, Completion completion)
 {
-    decodePool().start([candidates = std::move(candidates), byteBudget, request, completion = std::move(completion)] {
+    const bool started = decodeWorkers().start([candidates = std::move(candidates), byteBudget, request, completion] {
         if (!request->isPending())
             return;
         yieldToInterface();
@@ -73,6 +68,16 @@ void ClipboardImageDecoder::decode(QList<ClipboardImageCandidate> candidates, qi
                 completion(result);
         });
     });
+    if (!started) {
+        // No thread to decode on (the system gives none): refused as an image too large to
+        // take, with its sign, never silently dropped.
+        MainQueue::async([request, completion] {
+            ClipboardImageDecodeResult refused;
+            refused.kind = ClipboardImageDecodeResult::Kind::TooLarge;
+            if (request->finish() && completion)
+                completion(refused);
+        });
+    }
 }
 
 ClipboardImageDecodeResult ClipboardImageDecoder::prepare(const QList<ClipboardImageCandidate> &candidates,

@@ -1,10 +1,10 @@
 #include "app/Services/capture/ClipboardImageFileReader.h"
 
+#include "base/AbandonableWorkers.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
 
 #include <QFile>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,17 +15,12 @@ namespace vanto {
 
 namespace {
 
-// Shared by every reader, so that no more than two file reads ever run at once.
-QThreadPool &imageFileReadPool()
+// Shared by every reader, so that no more than two file reads ever run at once. An idle thread
+// leaves, giving its stack and heap back.
+AbandonableWorkers &imageFileReadWorkers()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setObjectName(QStringLiteral("com.nimbra.vanto.image-file-read"));
-        pool.setMaxThreadCount(2);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
+    static AbandonableWorkers workers(2, std::chrono::seconds(30));
+    return workers;
 }
 
 } // namespace
@@ -47,7 +42,8 @@ void ClipboardImageFileReader::read(const QUrl &url, qint64 byteLimit,
             (*deliver)(ClipboardImageFileResult::reference(0));
     });
 
-    imageFileReadPool().start([url, byteLimit, request, deliver, timeoutItem, readContents = m_readContents] {
+    const bool started = imageFileReadWorkers().start([url, byteLimit, request, deliver, timeoutItem,
+                                                       readContents = m_readContents] {
         if (!request->isPending())
             return;
         auto result = readContents(url, byteLimit, *request);
@@ -57,6 +53,14 @@ void ClipboardImageFileReader::read(const QUrl &url, qint64 byteLimit,
                 (*deliver)(result);
         });
     });
+    if (!started) {
+        // No thread to read on: the file is kept by reference, as when its read takes too long.
+        MainQueue::async([request, deliver, timeoutItem] {
+            timeoutItem->cancel();
+            if (request->finish() && *deliver)
+                (*deliver)(ClipboardImageFileResult::reference(0));
+        });
+    }
 }
 
 ClipboardImageFileResult ClipboardImageFileReader::readFileContents(const QUrl &url, qint64 byteLimit,

@@ -1,5 +1,6 @@
 #include "tests/app/AppKit/HistoryPanelTestSupport.h"
 
+#include "app/Services/history/ClipboardViewModel.h"
 #include "core/Preview/PreviewFocus.h"
 
 #include <QLineEdit>
@@ -327,6 +328,87 @@ TEST(HistoryPanelKeyMapTest, KeysWaitWhileTheMonitorStillTakesInACopy)
         EXPECT_EQ(menuText(world), c.onTheCopy ? QString::fromLatin1(c.copied) : before->textContent().value_or(QString()));
         EXPECT_EQ(world.panel->waitingKeyCount(), 0);
     }
+}
+
+// The panel open over a list held back on the search queue: keys wait until release().
+struct HeldListWorld : KeyWorld {
+    HeldListWorld()
+    {
+        panel->closePanel(true);
+        h.fakePasteboard.simulateCopy(QStringLiteral("new copy"));
+        h.coordinator().searchQueue().async([held = held.get_future().share()] { held.wait(); });
+        open();
+    }
+    ~HeldListWorld() { release(); }
+    void release()
+    {
+        if (!released)
+            held.set_value();
+        released = true;
+    }
+    std::promise<void> held;
+    bool released = false;
+};
+
+TEST(HistoryPanelKeyMapTest, TextTypedBehindAWaitingKeyComesAfterIt)
+{
+    const struct {
+        const char *name;
+        Qt::Key first;
+        bool stillOpen;
+        QString searchAfter;
+    } cases[] = {
+        // Escape on an empty search closes; the text behind it goes nowhere.
+        {"Escape then text: the panel closes", Qt::Key_Escape, false, QString()},
+        {"Down then text: the text reaches the field after", Qt::Key_Down, true, QStringLiteral("abc")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldListWorld world;
+        ASSERT_TRUE(world.panel->isVisible());
+        QTest::keyPress(world.search, c.first);
+        QTest::keyClicks(world.search, QStringLiteral("abc"));
+        EXPECT_EQ(world.search->text(), QString());
+        world.release();
+        ASSERT_TRUE(waitUntil([&] { return world.panel->waitingKeyCount() == 0; }));
+        world.h.settle();
+        EXPECT_EQ(world.panel->isVisible(), c.stillOpen);
+        EXPECT_EQ(world.search->text(), c.searchAfter);
+    }
+}
+
+TEST(HistoryPanelKeyMapTest, AtMostTheLimitOfKeysWait)
+{
+    HeldListWorld world;
+    ASSERT_TRUE(world.panel->isVisible());
+    for (qsizetype i = 0; i < HistoryPanel::waitingKeyLimit + 10; ++i)
+        EXPECT_TRUE(world.panel->handleKeyDown(key(125, "")));
+    EXPECT_EQ(world.panel->waitingKeyCount(), HistoryPanel::waitingKeyLimit);
+    world.release();
+    EXPECT_TRUE(waitUntil([&] { return world.panel->waitingKeyCount() == 0; }));
+}
+
+TEST(HistoryPanelKeyMapTest, KeysWaitForACopyNoLongerThanTheLimit)
+{
+    KeyWorld world;
+    world.panel->closePanel(true);
+    world.h.fakePasteboard.setReportsChanges(true);
+    world.h.monitor->start();
+    // An owner that never hands its contents over.
+    world.h.fakePasteboard.simulateCopy(QStringLiteral("stalled"));
+    world.h.fakePasteboard.setNotReady(true);
+    world.open();
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_TRUE(world.panel->handleKeyDown(key(124, "")));
+    world.h.settle();
+    ASSERT_EQ(world.panel->waitingKeyCount(), 1);
+    world.panelTime.advance(HistoryPanel::copyWaitLimit - std::chrono::milliseconds(1));
+    world.h.settle();
+    EXPECT_EQ(world.panel->waitingKeyCount(), 1);
+    EXPECT_TRUE(world.menus.empty());
+    world.panelTime.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(waitUntil([&] { return world.menus.size() == 1; }));
+    EXPECT_EQ(world.panel->waitingKeyCount(), 0);
 }
 
 } // namespace

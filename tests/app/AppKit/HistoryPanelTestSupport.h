@@ -10,6 +10,7 @@
 #include "tests/support/platform/preferences/FakeDesktopPreferences.h"
 #include "tests/support/platform/windows/FakePanelWindowSystem.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/FakeTime.h"
 #include "tests/app/Views/ViewTestSupport.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ struct PanelWorld {
         env.historyAccess = access.get();
         env.windowSystem = &windowSystem;
         env.compositor = &compositor;
+        env.scheduler = &panelTime;
         env.focusedInputProcessID = [](const std::optional<RunningApplication> &app) -> std::optional<qint64> {
             return app ? std::optional<qint64>(app->processIdentifier) : std::nullopt;
         };
@@ -142,6 +144,8 @@ struct PanelWorld {
     FakePanelWindowSystem windowSystem;
     FakeDesktopPreferences preferences;
     FakeCompositorWatch compositor{true};
+    // The panel's own timers, apart from the capture's time.
+    FakeTime panelTime;
 
     QRectF screenFrame{0, 0, 1440, 900};
     QRectF visibleFrame{0, 0, 1440, 875};
