@@ -51,7 +51,8 @@ bool isPrivacyMarker(const QString &type);
 bool isImage(const QString &type);
 // An office suite offers PNG and BMP renderings beside the text of copied cells or
 // paragraphs: a copy with plain text and RTF or HTML is text, its images only renderings of it,
-// unless that text is blank (a shape copied from a drawing).
+// unless that text is blank (a shape copied from a drawing). An offer with a vector image
+// ("image/svg+xml") is a drawing: its images are the copy.
 bool imagesRenderText(const QStringList &types);
 // Selection protocol targets (TARGETS, MULTIPLE, DELETE, ...): never requested nor listed.
 bool isProtocolTarget(const QString &name);
