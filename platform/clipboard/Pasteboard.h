@@ -98,6 +98,11 @@ public:
     // Called on the main thread, from the event loop, when the contents changed or more of
     // them can be read now, with the change count they belong to.
     std::function<void(qint64 changeCount)> onChange;
+    // Called on the main thread, from the event loop, after the owner of the contents of
+    // `changeCount` went away and took them along (its window destroyed, its client closed):
+    // the pasteboard is empty from changeCount + 1 on. An owner that empties the pasteboard on
+    // purpose is an ordinary change.
+    std::function<void(qint64 changeCount)> onOwnerGone;
 
     // What the program itself wrote, while it still owns the contents; none otherwise. Never
     // asks another client for anything.
