@@ -24,6 +24,7 @@ vanto_test(coordinator_tests
     tests/app/Services/history/ClipboardCoordinatorCommandsTest.cpp
     tests/app/Services/history/ClipboardCoordinatorReloadTest.cpp
     tests/app/Services/history/ClipboardCoordinatorWriteBackTest.cpp
+    tests/app/Services/history/ClipboardCoordinatorOwnerGoneTest.cpp
     tests/app/Services/history/ClipboardManagerHiddenItemsTest.cpp
     tests/app/Services/history/ClipboardManagerNavigationTest.cpp
   LABELS unit
@@ -33,7 +34,7 @@ vanto_test(coordinator_tests
 vanto_test(coordinator_x11_tests
   SOURCES tests/app/Services/history/ClipboardManagerX11Test.cpp
   LABELS x11
-  DEPS vanto_coordinator vanto_app_shell vanto_user_presence_fake vanto_test_coordinator)
+  DEPS vanto_coordinator vanto_app_shell vanto_user_presence_fake vanto_test_coordinator PkgConfig::XCB)
 
 # The actions offered on an item, the validity of their requests, and the cancellation of a
 # running operation with its dialog.

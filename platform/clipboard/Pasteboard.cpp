@@ -36,7 +36,10 @@ bool isImage(const QString &type)
 
 bool imagesRenderText(const QStringList &types)
 {
-    return types.contains(string) && (types.contains(rtf) || types.contains(html));
+    // A drawing program offers its shape's SVG source as text and HTML beside the picture:
+    // the vector image tells a drawing from an office document.
+    return types.contains(string) && (types.contains(rtf) || types.contains(html))
+        && !types.contains(QLatin1String("image/svg+xml"));
 }
 
 bool isProtocolTarget(const QString &name)

@@ -51,7 +51,8 @@ bool isPrivacyMarker(const QString &type);
 bool isImage(const QString &type);
 // An office suite offers PNG and BMP renderings beside the text of copied cells or
 // paragraphs: a copy with plain text and RTF or HTML is text, its images only renderings of it,
-// unless that text is blank (a shape copied from a drawing).
+// unless that text is blank (a shape copied from a drawing). An offer with a vector image
+// ("image/svg+xml") is a drawing: its images are the copy.
 bool imagesRenderText(const QStringList &types);
 // Selection protocol targets (TARGETS, MULTIPLE, DELETE, ...): never requested nor listed.
 bool isProtocolTarget(const QString &name);
@@ -97,6 +98,11 @@ public:
     // Called on the main thread, from the event loop, when the contents changed or more of
     // them can be read now, with the change count they belong to.
     std::function<void(qint64 changeCount)> onChange;
+    // Called on the main thread, from the event loop, after the owner of the contents of
+    // `changeCount` went away and took them along (its window destroyed, its client closed):
+    // the pasteboard is empty from changeCount + 1 on. An owner that empties the pasteboard on
+    // purpose is an ordinary change.
+    std::function<void(qint64 changeCount)> onOwnerGone;
 
     // What the program itself wrote, while it still owns the contents; none otherwise. Never
     // asks another client for anything.

@@ -50,6 +50,16 @@ X11Pasteboard::X11Pasteboard(X11EventConnection *connection, QObject *parent)
     m_reader->onFinished = [this](qint64 changeCount) { reportChange(changeCount); };
     m_connection->onForeignSelectionChange = [this](const X11EventConnection::SelectionChange &change) {
         handleForeignChange(change.changeCount, change.owner, change.selectionTime);
+        if (change.ownerGone) {
+            // Heard from the event loop, after the change itself.
+            QMetaObject::invokeMethod(
+                this,
+                [this, gone = change.changeCount - 1] {
+                    if (onOwnerGone)
+                        onOwnerGone(gone);
+                },
+                Qt::QueuedConnection);
+        }
     };
     if (QClipboard *clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {

@@ -196,7 +196,7 @@ void X11EventConnection::handleEvent(const void *rawEvent)
         m_ownsClipboard = false;
         ++m_changeCount;
         if (onForeignSelectionChange)
-            onForeignSelectionChange({m_changeCount, m_owner, notify->selection_timestamp});
+            onForeignSelectionChange({m_changeCount, m_owner, notify->selection_timestamp, ownerGone});
         return;
     }
     if (type == XCB_PROPERTY_NOTIFY) {

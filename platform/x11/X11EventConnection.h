@@ -23,6 +23,10 @@ public:
         qint64 changeCount = 0;
         quint32 owner = 0;         // 0 when the selection has no owner now
         quint32 selectionTime = 0; // the owner's acquisition time
+        // The previous owner went away (its window destroyed, its client closed) and took the
+        // contents of changeCount - 1 along; an owner that empties the selection on purpose
+        // sets owner 0 without this.
+        bool ownerGone = false;
     };
 
     // Connects to the display of the Qt application. Invalid when the application does not

@@ -63,6 +63,9 @@ struct CapturedClipboardPayload {
     Content content;
     std::optional<QString> sourceAppBundleId;
     std::optional<QString> sourceAppName;
+    // The change count of the clipboard contents it was read from; none when it was not read
+    // from the clipboard. Takes no part in comparing.
+    std::optional<qint64> changeCount = std::nullopt;
 
     template <typename T>
     const T *as() const
@@ -70,7 +73,11 @@ struct CapturedClipboardPayload {
         return std::get_if<T>(&content);
     }
 
-    bool operator==(const CapturedClipboardPayload &) const = default;
+    bool operator==(const CapturedClipboardPayload &other) const
+    {
+        return content == other.content && sourceAppBundleId == other.sourceAppBundleId
+            && sourceAppName == other.sourceAppName;
+    }
 };
 
 } // namespace vanto

@@ -756,7 +756,7 @@ void ClipboardMonitor::deliver(CapturedClipboardPayload::Content content, const 
     if (m_pasteboard.changeCount() != readCount || !shouldCapture())
         return;
     if (onPayloadCaptured)
-        onPayloadCaptured(CapturedClipboardPayload{std::move(content), attribution.bundleID, attribution.name});
+        onPayloadCaptured(CapturedClipboardPayload{std::move(content), attribution.bundleID, attribution.name, readCount});
 }
 
 void ClipboardMonitor::blocked()

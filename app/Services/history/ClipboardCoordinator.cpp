@@ -133,6 +133,10 @@ void ClipboardCoordinator::setup(ClipboardManager &manager)
         if (!alive.expired() && onClipboardBlocked)
             onClipboardBlocked();
     };
+    pasteboard().onOwnerGone = [alive, this](qint64 changeCount) {
+        if (!alive.expired())
+            retakeClipboardOfGoneOwner(changeCount);
+    };
 }
 
 bool ClipboardCoordinator::isCapturePaused() const
@@ -331,6 +335,10 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
     m_manager->setHistoryNotice(std::nullopt);
     // The stored entry may be an older one with the same content: select whichever it is.
     const QUuid storedID = saved.value().id();
+    if (capture.payload.changeCount)
+        m_newestCopy = KeptCopy{*capture.payload.changeCount, storedID, saved.value().contentHash()};
+    else
+        m_newestCopy.reset();
     const std::weak_ptr<int> alive = m_lifetime;
     reloadItems([alive, this, storedID] {
         if (alive.expired() || !m_manager)

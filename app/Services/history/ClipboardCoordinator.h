@@ -137,6 +137,10 @@ public:
     // will not capture it. A hidden entry is written only while it is unlocked in the session.
     bool writeToPasteboard(const ClipboardItem &item, bool asPlainText);
     const std::optional<ExportReceipt> &lastExportReceipt() const { return m_lastExportReceipt; }
+    // The owner of the clipboard contents of `changeCount` went away and took them along. When
+    // the newest entry was made from those very contents and the clipboard is still empty, the
+    // entry goes back to the clipboard with what was kept of it: no new copy, nothing reordered.
+    void retakeClipboardOfGoneOwner(qint64 changeCount);
 
     // Copies out of the preview window: new content derived from an item (its owner), written to
     // the clipboard as an own export and kept as a new entry. `mayProceed` is asked before and
@@ -287,9 +291,18 @@ private:
                  const std::function<void()> &completion);
 
     // Write-back.
+    // The newest entry and the clipboard change it was made from, as it was kept.
+    struct KeptCopy {
+        qint64 changeCount = 0;
+        QUuid itemID;
+        QString contentHash;
+    };
+    // Writes the entry, whatever the lock and the session say; `reportFileOutcome`: a file
+    // entry's outcome is published and its failures toasted.
+    bool writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome);
     std::optional<QByteArray> beginExport(Pasteboard &pasteboard, qint64 clearedChangeCount);
     bool finishExport(Pasteboard &pasteboard, const QByteArray &marker);
-    bool writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed);
+    bool writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed, bool reportOutcome);
     // A failed write of ours that the clipboard still holds is not a copy to capture.
     void ignoreFailedWrite(Pasteboard &pasteboard, qint64 changeCount, const std::optional<QByteArray> &marker);
     Pasteboard &pasteboard() const;
@@ -303,6 +316,8 @@ private:
 
     std::optional<FileExportNotice> m_lastFileExportNotice;
     std::optional<ExportReceipt> m_lastExportReceipt;
+    // None when the newest entry came from anywhere else.
+    std::optional<KeptCopy> m_newestCopy;
 
     std::shared_ptr<DelayedWorkItem> m_searchDebounceWorkItem;
     std::optional<CancellationFlag> m_searchCancellation;

@@ -91,6 +91,8 @@ void ClipboardCoordinator::retainPreviewCopy(const ClipboardItem &item, const Cl
                                              const std::optional<QByteArray> &thumbnail)
 {
     const Result<ClipboardItem, HistoryCapacityError> saved = m_store->saveOrUpdate(item, image, thumbnail, owner);
+    if (saved)
+        m_newestCopy.reset();
     if (!saved) {
         if (m_manager)
             m_manager->setHistoryNotice(HistoryNotice::copiedResultNotSaved);

@@ -151,12 +151,36 @@ bool ClipboardCoordinator::writeToPasteboard(const ClipboardItem &item, bool asP
     if (hidden && !hiddenItems().isItemUnlockedInSession(item.id()))
         return false;
 
+    const bool plain = asPlainText || (item.type() != ClipboardItemType::image && m_settings.pasteAsPlainTextByDefault());
+    return writeItem(item, plain, hidden, true);
+}
+
+void ClipboardCoordinator::retakeClipboardOfGoneOwner(qint64 changeCount)
+{
+    // Only the copy the newest entry was made from: never one that was not kept, nor an older
+    // entry in its place.
+    if (!m_newestCopy || m_newestCopy->changeCount != changeCount)
+        return;
+    const std::optional<ClipboardItem> item = m_store->item(m_newestCopy->itemID);
+    if (!item || item->contentHash() != m_newestCopy->contentHash)
+        return;
+    // Nobody, this program included, wrote since the owner went.
+    Pasteboard &board = pasteboard();
+    if (board.changeCount() != changeCount + 1 || board.ownRepresentations())
+        return;
+    // What the clipboard held a moment ago goes back as it was kept, rich forms included and a
+    // hidden entry marked as secret; nothing of the history is shown, so the lock does not apply.
+    // The monitor ignores the write: no new copy.
+    writeItem(*item, false, item->isHidden(), false);
+}
+
+bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome)
+{
     Pasteboard &board = pasteboard();
     if (item.type() == ClipboardItemType::file)
-        return writeFileReferences(item, board, hidden);
+        return writeFileReferences(item, board, hidden, reportFileOutcome);
 
     const bool isImage = item.type() == ClipboardItemType::image;
-    const bool plain = asPlainText || (!isImage && m_settings.pasteAsPlainTextByDefault());
 
     // Everything is prepared before the clipboard is touched.
     QList<PasteboardRepresentation> representations;
@@ -245,41 +269,46 @@ void ClipboardCoordinator::ignoreFailedWrite(Pasteboard &pasteboard, qint64 chan
     m_monitor->ignoreChangeCount(changeCount);
 }
 
-bool ClipboardCoordinator::writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed)
+bool ClipboardCoordinator::writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed,
+                                               bool reportOutcome)
 {
+    const auto report = [this, &item, reportOutcome](const FileExportResult &result) {
+        if (reportOutcome)
+            reportFileExport(item, result);
+    };
     const QList<QUrl> urls = item.fileURLs();
     if (urls.isEmpty()) {
-        reportFileExport(item, FileExportResult::invalidReferences());
+        report(FileExportResult::invalidReferences());
         return false;
     }
     const FileReferenceAvailability availability(urls);
     const QList<QUrl> &available = availability.available();
     if (available.isEmpty()) {
-        reportFileExport(item, FileExportResult::unavailable());
+        report(FileExportResult::unavailable());
         return false;
     }
 
     const qint64 count = pasteboard.clearContents();
     const QByteArray marker = makeExportMarker();
     if (pasteboard.changeCount() != count) {
-        reportFileExport(item, FileExportResult::writeFailed());
+        report(FileExportResult::writeFailed());
         return false;
     }
     if (writeFileObjects && writeFileObjects(available, pasteboard, marker, concealed)) {
         const std::optional<QList<QUrl>> written = pasteboard.fileURLs();
         if (written && *written == available) {
             if (finishExport(pasteboard, marker)) {
-                reportFileExport(item, availability.unavailable().isEmpty()
-                                           ? FileExportResult::complete(int(urls.size()))
-                                           : FileExportResult::partial(int(available.size()), int(urls.size())));
+                report(availability.unavailable().isEmpty()
+                           ? FileExportResult::complete(int(urls.size()))
+                           : FileExportResult::partial(int(available.size()), int(urls.size())));
                 return true;
             }
-            reportFileExport(item, FileExportResult::writeFailed());
+            report(FileExportResult::writeFailed());
             return false;
         }
     }
     ignoreFailedWrite(pasteboard, count, marker);
-    reportFileExport(item, FileExportResult::writeFailed());
+    report(FileExportResult::writeFailed());
     return false;
 }
 

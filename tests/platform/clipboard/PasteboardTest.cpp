@@ -27,6 +27,30 @@ TEST(PasteboardTypeTest, MarkersAndProtocolTargets)
     EXPECT_FALSE(PasteboardType::isProtocolTarget(QStringLiteral("UTF8_STRING")));
 }
 
+// Images beside plain text and rich text render that text (an office suite's cells), unless a
+// vector image says the copy is a drawing.
+TEST(PasteboardTypeTest, ImagesRenderTheTextOfOfficeCopiesButNotOfDrawings)
+{
+    using namespace PasteboardType;
+    const QString svg = QStringLiteral("image/svg+xml");
+    const QString bmp = QStringLiteral("image/bmp");
+    struct Case {
+        const char *label;
+        QStringList types;
+        bool rendersText;
+    };
+    const Case cases[] = {
+        {"office cells", {png, bmp, html, rtf, string}, true},
+        {"office text with RTF only", {rtf, png, string}, true},
+        {"a browser's image", {html, png}, false},
+        {"plain text and an image", {string, png}, false},
+        {"a drawing's shape", {QStringLiteral("image/x-inkscape-svg"), svg, png, bmp, string, html}, false},
+        {"a drawing's shape with RTF", {svg, rtf, png, string}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(imagesRenderText(c.types), c.rendersText) << c.label;
+}
+
 TEST(PasteboardTest, ParsesFileListsKeepingOnlyFileUrisPercentDecoded)
 {
     struct Case {

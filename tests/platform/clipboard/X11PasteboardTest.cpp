@@ -363,6 +363,11 @@ TEST_F(X11PasteboardTest, ImagesBesideTextAndRichTextAreRenderingsAndNotFetched)
           "application/x-libreoffice-internal-id-21579=zz"},
          false, true},
         {"a shape with blank text", {"text/rtf={\\rtf1 }", "image/png=" + image, "UTF8_STRING= \t"}, true, true},
+        // Inkscape 1.2's shape: the SVG source as text, a canvas script as HTML.
+        {"a drawing's shape",
+         {"image/x-inkscape-svg=<svg/>", "image/svg+xml=<svg/>", "image/svg+xml-compressed=zz", "application/pdf=zz",
+          "image/png=" + image, "image/bmp=zz", "text/plain=<svg/>", "UTF8_STRING=<svg/>", "text/html=<canvas/>"},
+         true, false},
         // Firefox ESR's and Chromium's Copy Image.
         {"Firefox's image",
          {"text/html=<img src=\"a.png\">", "text/_moz_htmlinfo=0,0", "text/_moz_htmlcontext=<html>",

@@ -84,6 +84,13 @@ void FakePasteboard::simulateCopy(const QString &text)
     simulateCopy({{PasteboardType::string, text.toUtf8()}});
 }
 
+void FakePasteboard::simulateOwnerGone()
+{
+    simulateCopy(QList<PasteboardRepresentation>{});
+    if (onOwnerGone)
+        onOwnerGone(m_changeCount - 1);
+}
+
 void FakePasteboard::setTypesWithoutData(const QStringList &types)
 {
     m_typesWithoutData = types;

@@ -36,6 +36,9 @@ public:
     // Another application's copy: the contents are replaced and the count moves by one.
     void simulateCopy(const QList<PasteboardRepresentation> &representations);
     void simulateCopy(const QString &text);
+    // The owner of the current contents goes away and takes them along: the contents are
+    // emptied, the count moves by one and onOwnerGone hears of the previous count.
+    void simulateOwnerGone();
     // Contents listed without data (a promise that is never kept), count unchanged.
     void setTypesWithoutData(const QStringList &types);
     // While set, types() answers the empty list and hasContents() false (not fetched yet).

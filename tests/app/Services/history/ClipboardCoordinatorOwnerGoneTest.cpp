@@ -1,0 +1,160 @@
+#include "app/Services/history/ClipboardCoordinator.h"
+
+#include "tests/support/ClipboardCoordinatorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace vanto;
+using namespace vanto::test;
+using namespace std::chrono_literals;
+using Representations = QList<PasteboardRepresentation>;
+
+namespace {
+
+const PasteboardRepresentation keptText{PasteboardType::string, "kept"};
+const PasteboardRepresentation keptHTML{PasteboardType::html, "<b>kept</b>"};
+
+// Another application's copy, read by the monitor's poll; true once the monitor is done with it
+// and whatever it handed over is stored.
+bool copyAndPoll(CoordinatorHarness &h, const Representations &copy)
+{
+    h.time.advance(1s);
+    h.fakePasteboard.simulateCopy(copy);
+    h.time.advance(ClipboardMonitor::defaultCheckInterval);
+    const bool done = waitUntil([&] { return !h.monitor->isTakingIn() && !h.coordinator().hasPendingCaptures(); });
+    h.settle();
+    return done;
+}
+
+// What the clipboard holds after the marker of our own write; none when it is not ours.
+std::optional<Representations> ownContents(CoordinatorHarness &h)
+{
+    if (!h.fakePasteboard.ownsContents())
+        return std::nullopt;
+    const Representations written = h.fakePasteboard.representations();
+    if (written.isEmpty() || written.front().type != ClipboardCoordinator::exportMarkerType)
+        return Representations{};
+    return written.mid(1);
+}
+
+} // namespace
+
+// The copy the newest entry was made from, and only that, goes back when its owner goes away.
+TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsOwnerGoes)
+{
+    struct Case {
+        const char *label;
+        // Runs after the first copy ("kept", with HTML) was kept.
+        std::function<void(CoordinatorHarness &)> then;
+        // What the clipboard offers afterwards; none: it stays empty.
+        std::optional<Representations> expected;
+        // A living owner empties the clipboard instead of going away.
+        bool emptiedOnPurpose = false;
+    };
+    const Case cases[] = {
+        {"the newest copy, as kept", [](CoordinatorHarness &) {}, Representations{keptText, keptHTML}},
+        {"a hidden entry, marked as secret",
+         [](CoordinatorHarness &h) { h.store->updateItemHidden(h.stored().front().id(), true); },
+         Representations{{PasteboardType::passwordManagerHint, PasteboardType::passwordManagerHintSecret}, keptText,
+                         keptHTML}},
+        {"while the history is locked: nothing of it is shown",
+         [](CoordinatorHarness &h) { h.historyLocked = true; }, Representations{keptText, keptHTML}},
+        {"a living owner empties it on purpose", [](CoordinatorHarness &) {}, std::nullopt, true},
+        {"a concealed copy after it is not kept: no older entry in its place",
+         [](CoordinatorHarness &h) {
+             ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::concealed, {}}, {PasteboardType::string, "secret"}}));
+             ASSERT_EQ(h.blockedCount, 1);
+         },
+         std::nullopt},
+        {"a copy made while paused",
+         [](CoordinatorHarness &h) {
+             h.manager->capturePauseController().pauseIndefinitely();
+             ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::string, "while paused"}}));
+         },
+         std::nullopt},
+        {"a copy still being taken in",
+         [](CoordinatorHarness &h) {
+             h.fakePasteboard.setNotReady(true);
+             h.time.advance(1s);
+             h.fakePasteboard.simulateCopy({{PasteboardType::string, "not read yet"}});
+             h.time.advance(ClipboardMonitor::defaultCheckInterval);
+             ASSERT_TRUE(h.monitor->isTakingIn());
+         },
+         std::nullopt},
+        {"the entry deleted", [](CoordinatorHarness &h) { h.manager->deleteItem(0); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        CoordinatorHarness h;
+        h.monitor->start();
+        ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::string, "older"}}));
+        ASSERT_TRUE(copyAndPoll(h, {keptText, keptHTML}));
+        ASSERT_EQ(h.stored().size(), 2u);
+        ASSERT_TRUE(h.reload());
+        c.then(h);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        h.settle();
+        const std::vector<ClipboardItem> before = h.stored();
+        const int captured = h.capturedCount;
+        const int blocked = h.blockedCount;
+        const int published = h.publishCount;
+
+        if (c.emptiedOnPurpose)
+            h.fakePasteboard.simulateCopy(Representations{});
+        else
+            h.fakePasteboard.simulateOwnerGone();
+        EXPECT_EQ(ownContents(h), c.expected);
+        if (c.expected)
+            EXPECT_EQ(h.monitor->ignoredChangeCount(), h.fakePasteboard.changeCount()) << "our write is no copy";
+
+        // Over the next polls: no new entry, no flash, nothing reordered or published.
+        h.fakePasteboard.setNotReady(false);
+        h.time.advance(3 * ClipboardMonitor::defaultCheckInterval);
+        h.settle();
+        EXPECT_EQ(h.capturedCount, captured);
+        EXPECT_EQ(h.blockedCount, blocked);
+        EXPECT_EQ(h.publishCount, published);
+        const std::vector<ClipboardItem> after = h.stored();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].id(), before[i].id());
+            EXPECT_EQ(after[i].createdAt(), before[i].createdAt());
+        }
+    }
+}
+
+TEST(ClipboardCoordinatorOwnerGoneTest, AnImageGoesBackAsPNGAndTIFF)
+{
+    const QByteArray png = encodedImage("PNG");
+    CoordinatorHarness h;
+    h.monitor->start();
+    ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::png, png}, {QStringLiteral("image/bmp"), encodedImage("BMP")}}));
+    ASSERT_EQ(h.stored().size(), 1u);
+    ASSERT_EQ(h.stored().front().type(), ClipboardItemType::image);
+
+    h.fakePasteboard.simulateOwnerGone();
+    const std::optional<Representations> offered = ownContents(h);
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(offered->size(), 2);
+    EXPECT_EQ(offered->at(0), (PasteboardRepresentation{PasteboardType::png, png}));
+    EXPECT_EQ(offered->at(1).type, PasteboardType::tiff);
+}
+
+TEST(ClipboardCoordinatorOwnerGoneTest, AClipboardWrittenSinceIsLeftAlone)
+{
+    CoordinatorHarness h;
+    h.monitor->start();
+    ASSERT_TRUE(copyAndPoll(h, {keptText}));
+    const qint64 keptCount = h.fakePasteboard.changeCount();
+    // The report comes late, after another application's copy.
+    const std::function<void(qint64)> report = h.fakePasteboard.onOwnerGone;
+    h.fakePasteboard.onOwnerGone = nullptr;
+    h.fakePasteboard.simulateOwnerGone();
+    h.fakePasteboard.simulateCopy({{PasteboardType::string, "newer, not read yet"}});
+    report(keptCount);
+    EXPECT_FALSE(h.fakePasteboard.ownsContents());
+    EXPECT_EQ(h.fakePasteboard.string(), QStringLiteral("newer, not read yet"));
+}
