@@ -46,7 +46,10 @@ PasswordDialog::PasswordDialog(const QString &reason, const QString &userName, Q
     connect(m_buttons, &QDialogButtonBox::rejected, this, &PasswordDialog::reject);
     connect(m_passwordField, &QLineEdit::textChanged, this, &PasswordDialog::updateOkButton);
 
+    // Wide enough for the reason and the refusal on a line or two each, grown when one needs more.
+    setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_reasonLabel);
     layout->addWidget(m_userLabel);
     layout->addWidget(m_passwordField);
@@ -82,6 +85,7 @@ void PasswordDialog::passwordRefused()
     clearField();
     setChecking(false);
     m_refusalLabel->setVisible(true);
+    adjustSize();
     m_passwordField->setFocus(Qt::OtherFocusReason);
 }
 
