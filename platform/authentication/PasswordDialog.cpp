@@ -49,7 +49,6 @@ PasswordDialog::PasswordDialog(const QString &reason, const QString &userName, Q
     // Wide enough for the reason and the refusal on a line or two each, grown when one needs more.
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_reasonLabel);
     layout->addWidget(m_userLabel);
     layout->addWidget(m_passwordField);
