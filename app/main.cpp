@@ -9,6 +9,7 @@
 #include "platform/preferences/PortalDesktopPreferences.h"
 #include "platform/session/DBusSingleInstance.h"
 #include "platform/session/TerminationSignalNotifier.h"
+#include "platform/session/X11SelectionSingleInstance.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QApplication>
@@ -81,7 +82,10 @@ int main(int argc, char **argv)
     terminationSignals.armExitDeadline(0);
 
     const QStringList arguments = QApplication::arguments();
-    vanto::DBusSingleInstance instance;
+    // The bus name first, as before; the display's selection keeps one copy per display also
+    // where there is no bus, or another one.
+    vanto::DBusSingleInstance bus;
+    vanto::X11SelectionSingleInstance instance(&bus);
     if (!instance.claimOrForward(AppDelegate::argumentsRequestShow(arguments))) {
         if (!AppDelegate::argumentsRequestShow(arguments))
             std::fprintf(stderr, "vanto: Nimbra Vanto is already running\n");

@@ -44,6 +44,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QShortcut>
 
 #include <chrono>
 #include <climits>
@@ -84,6 +85,7 @@ AppDelegate::~AppDelegate()
     disconnect(m_showObserver);
     if (m_launchPresentation)
         m_launchPresentation->cancel();
+    delete m_quitShortcut.data();
 }
 
 AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
@@ -230,8 +232,8 @@ void AppDelegate::startClipboardFeatures()
     if (m_services.startUpdateChecker)
         m_services.startUpdateChecker();
 
-    // 10. The history panel.
-    historyPanel();
+    // 10. The history panel, with the application-wide Quit.
+    installQuitShortcut(historyPanel());
 
     // 11. and 12. The global shortcut, kept in step with the settings.
     registerHotKey();
@@ -377,6 +379,20 @@ void AppDelegate::registerHotKey()
     const HotKeyResult result = hotKeys.registerHotKey(settings.hotKeyKeyCode(), settings.hotKeyModifiers());
     if (!result)
         qCInfo(lcApp) << "global shortcut not registered:" << result.error().errorDescription();
+}
+
+void AppDelegate::installQuitShortcut(HistoryPanelControl *panel)
+{
+    // The design's Quit acts while any of our windows is active: the preview window takes it
+    // itself, the panel through this. Settings (Ctrl+,) is a key of the panel's own.
+    auto *window = dynamic_cast<QWidget *>(panel);
+    if (!window || m_quitShortcut)
+        return;
+    m_quitShortcut = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q), window);
+    m_quitShortcut->setContext(Qt::WindowShortcut);
+    // Held down, it asks once.
+    m_quitShortcut->setAutoRepeat(false);
+    connect(m_quitShortcut.data(), &QShortcut::activated, this, [this] { terminate(); });
 }
 
 HistoryPanelControl *AppDelegate::historyPanel() const

@@ -10,10 +10,13 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+class QShortcut;
 
 namespace vanto {
 
@@ -142,6 +145,7 @@ private:
     void connectCapturePauseFeedback(ClipboardManager &manager);
     void setUpMenuBar(MenuBarController &menuBar, ClipboardManager &manager);
     void registerHotKey();
+    void installQuitShortcut(HistoryPanelControl *panel);
     void showPanelFromRequest();
     HistoryPanelControl *historyPanel() const;
     void setNavigationModeToClipboard();
@@ -150,6 +154,7 @@ private:
     QuitConfirmationController m_quitConfirmation;
     QList<QMetaObject::Connection> m_sessionObservers;
     QMetaObject::Connection m_showObserver;
+    QPointer<QShortcut> m_quitShortcut;
     std::shared_ptr<DelayedWorkItem> m_launchPresentation;
     bool m_didLaunch = false;
     bool m_awaitingReply = false;

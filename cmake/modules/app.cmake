@@ -31,8 +31,10 @@ vanto_test(app_delegate_tests
   SOURCES
     tests/app/AppKit/AppDelegateLaunchTest.cpp
     tests/app/AppKit/AppDelegateTerminationTest.cpp
+    tests/app/AppKit/AppDelegateKeysTest.cpp
   LABELS widgets
-  DEPS vanto_app_shell vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance)
+  DEPS vanto_app_shell vanto_user_presence_fake vanto_platform_defaults vanto_login_item vanto_appearance
+       vanto_test_panel)
 
 # The program's own wiring in this process, on a private X server and session bus.
 vanto_test(app_startup_x11_tests

@@ -1,9 +1,10 @@
-# The application shell's system layers: single instance and "show" over D-Bus, screen lock
+# The application shell's system layers: single instance and "show" over D-Bus and the X display, screen lock
 # and sleep, desktop notifications, the relaunch helper and the tray item.
 vanto_library(vanto_shell_platform
   SOURCES
     platform/session/SingleInstance.cpp
     platform/session/DBusSingleInstance.cpp
+    platform/session/X11SelectionSingleInstance.cpp
     platform/session/SessionBoundaryMonitor.h
     platform/session/LogindSessionBoundaryMonitor.cpp
     platform/notifications/NotificationService.h
@@ -37,6 +38,13 @@ vanto_test(shell_dbus_tests
   LABELS dbus
   MAIN dbus
   DEPS vanto_shell_platform)
+
+# One copy per X display through a selection of the display, with no session bus.
+vanto_test(shell_x11_single_instance_tests
+  SOURCES tests/platform/session/X11SelectionSingleInstanceTest.cpp
+  LABELS x11
+  MAIN gui
+  DEPS vanto_shell_platform vanto_platform_x11 vanto_fakes PkgConfig::XCB)
 
 # The tray item in a real tray (trayer) on the private display. No session bus: the item
 # must take the X11 tray, not a D-Bus one.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QWindow>
 
 #include <security/pam_appl.h>
 
@@ -79,6 +80,9 @@ int converse(int count, const pam_message **messages, pam_response **responses, 
 
 struct PamOutcome {
     bool success = false;
+    // PAM refused what was typed; anything else (an account that may not log in, a service
+    // that cannot answer) is not mended by typing again.
+    bool wrongPassword = false;
     std::string message;
 };
 
@@ -92,7 +96,7 @@ PamOutcome checkPassword(const std::string &service, const std::string &user, co
     if (status != PAM_SUCCESS || !handle) {
         if (handle)
             pam_end(handle, status);
-        return {false, "Authentication is unavailable."};
+        return {false, false, "Authentication is unavailable."};
     }
     status = pam_authenticate(handle, PAM_DISALLOW_NULL_AUTHTOK);
     if (status == PAM_SUCCESS)
@@ -100,6 +104,7 @@ PamOutcome checkPassword(const std::string &service, const std::string &user, co
     PamOutcome outcome;
     outcome.success = status == PAM_SUCCESS;
     if (!outcome.success) {
+        outcome.wrongPassword = status == PAM_AUTH_ERR;
         const char *text = pam_strerror(handle, status);
         outcome.message = text ? text : "Authentication failed.";
     }
@@ -193,8 +198,20 @@ void PamAuthenticationContext::evaluatePolicy(const QString &reason, Reply reply
     m_self = weak_from_this().lock();
     ++m_attempt;
 
-    auto *dialog = new PasswordDialog(reason);
+    m_refusals = 0;
+
+    auto *dialog = new PasswordDialog(reason, currentUserName());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Over the window that asked (the panel), and kept above it by the window manager. Only the
+    // native window is tied to it: the dialog must not go with a window that closes first.
+    QWidget *asking = QApplication::activeWindow();
+    const bool overAWindow = asking && asking->windowHandle() && asking->windowType() != Qt::Popup
+        && asking->windowType() != Qt::ToolTip;
+    if (overAWindow) {
+        dialog->winId();
+        if (QWindow *window = dialog->windowHandle())
+            window->setTransientParent(asking->windowHandle());
+    }
     dialog->setCancelTitle(m_cancelTitle);
     m_dialog = dialog;
     QObject::connect(dialog, &PasswordDialog::passwordSubmitted, dialog, [this] { submit(); });
@@ -213,6 +230,8 @@ void PamAuthenticationContext::submit()
         return;
     QByteArray utf8 = m_dialog->takePassword();
     m_dialog->setChecking(true);
+    // Each try answers for itself only.
+    ++m_attempt;
 
     auto password = std::make_shared<std::string>();
     password->reserve(std::size_t(utf8.size()) + 1);
@@ -227,7 +246,8 @@ void PamAuthenticationContext::submit()
         std::thread([service, user, password, attempt, weak] {
             const PamOutcome outcome = checkPassword(service, user, *password);
             wipeString(*password);
-            CheckResult result{outcome.success, QString::fromLocal8Bit(outcome.message.c_str())};
+            CheckResult result{outcome.success, outcome.wrongPassword,
+                               QString::fromLocal8Bit(outcome.message.c_str())};
             MainQueue::async([weak, attempt, result] {
                 if (auto self = weak.lock())
                     self->checked(attempt, result);
@@ -245,10 +265,16 @@ void PamAuthenticationContext::checked(std::uint64_t attempt, const CheckResult 
     // A prompt that was cancelled or invalidated meanwhile has already replied.
     if (attempt != m_attempt || !m_reply)
         return;
-    if (result.success)
+    if (result.success) {
         finish(true, std::nullopt);
-    else
-        finish(false, AuthenticationError::deviceOwner(AuthenticationError::authenticationFailed, result.message));
+        return;
+    }
+    // As the system's prompts do: a wrong password may be typed again, up to PAM's usual tries.
+    if (result.wrongPassword && ++m_refusals < maxTries && m_dialog) {
+        m_dialog->passwordRefused();
+        return;
+    }
+    finish(false, AuthenticationError::deviceOwner(AuthenticationError::authenticationFailed, result.message));
 }
 
 void PamAuthenticationContext::invalidate()

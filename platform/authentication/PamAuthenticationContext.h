@@ -13,9 +13,11 @@ namespace vanto {
 
 
 // Device-owner authentication over PAM for the account that runs the process (never a name
-// typed in), with a password dialog of our own. The PAM conversation runs on a worker thread;
-// the reply comes on the main thread. Cancel in the dialog replies userCancel, invalidate()
-// appCancel, a refused password or any other PAM failure authenticationFailed.
+// typed in), with a password dialog of our own that names that account and opens over the
+// window that asked. The PAM conversation runs on a worker thread; the reply comes on the main
+// thread. A wrong password is asked again, up to maxTries in all. Cancel in the dialog replies
+// userCancel, invalidate() appCancel, the last wrong password or any other PAM failure
+// authenticationFailed.
 // Create it with std::make_shared: a running evaluation keeps its context alive until it replies.
 class PamAuthenticationContext : public AuthenticationContext,
                                  public std::enable_shared_from_this<PamAuthenticationContext> {
@@ -23,6 +25,8 @@ public:
     static constexpr const char *serviceName = "com.nimbra.vanto";
     static constexpr const char *fallbackServiceName = "other";
     static constexpr const char *defaultConfigDirectory = "/etc/pam.d";
+    // Wrong passwords allowed in one evaluation, as PAM's own programs allow.
+    static constexpr int maxTries = 3;
 
     explicit PamAuthenticationContext(QString configDirectory = QString::fromLatin1(defaultConfigDirectory));
     ~PamAuthenticationContext() override;
@@ -45,6 +49,7 @@ public:
 private:
     struct CheckResult {
         bool success = false;
+        bool wrongPassword = false;
         QString message;
     };
 
@@ -58,6 +63,8 @@ private:
     Reply m_reply;
     QPointer<PasswordDialog> m_dialog;
     std::uint64_t m_attempt = 0;
+    // Wrong passwords in the running evaluation.
+    int m_refusals = 0;
     // Held while an evaluation runs, so the prompt outlives a caller that lets go of us.
     std::shared_ptr<PamAuthenticationContext> m_self;
 };

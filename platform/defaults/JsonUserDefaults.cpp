@@ -1,5 +1,6 @@
 #include "platform/defaults/JsonUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,6 +184,9 @@ JsonUserDefaults::JsonUserDefaults(const QString &filePath, QObject *parent)
     , m_filePath(filePath)
 {
     load();
+    // A change the disk did not take is tried once more on the way out.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &JsonUserDefaults::synchronize);
 }
 
 QString JsonUserDefaults::defaultFilePath()
@@ -306,6 +310,7 @@ void JsonUserDefaults::load()
 
 bool JsonUserDefaults::save()
 {
+    m_unsaved = true;
     if (!m_writable) {
         m_lastWriteSucceeded = false;
         return false;
@@ -328,15 +333,38 @@ bool JsonUserDefaults::save()
     root.insert(QStringLiteral("version"), formatVersion);
     root.insert(QStringLiteral("values"), entries);
 
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    bool ok = file.open(QIODevice::WriteOnly);
-    ok = ok && file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
-    ok = ok && file.commit();
-    if (!ok)
-        qCWarning(lcDefaults, "Cannot write the settings file: %s", qUtf8Printable(file.errorString()));
+    // Never written in place: the old file stays whole until the new one is complete.
+    file.setDirectWriteFallback(false);
+    // write() only fills Qt's buffer; a full disk shows at the flush, and a commit after a
+    // failed flush would put an empty or cut file in the old one's place.
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.error() == QFileDevice::NoError;
+    QString failure;
+    if (!ok) {
+        failure = file.errorString();
+        file.cancelWriting(); // the unwritten temporary file goes with `file`
+    } else if (!file.commit()) {
+        ok = false;
+        failure = file.errorString();
+    }
+    if (!ok) {
+        // The change waits in memory for the next write.
+        qCWarning(lcDefaults, "Cannot write the settings file: %s", qUtf8Printable(failure));
+    }
+    m_unsaved = !ok;
     m_lastWriteSucceeded = ok;
     return ok;
+}
+
+bool JsonUserDefaults::synchronize()
+{
+    if (!m_unsaved)
+        return true;
+    return save();
 }
 
 } // namespace vanto

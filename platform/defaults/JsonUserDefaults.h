@@ -19,6 +19,10 @@ namespace vanto {
 // of the wrong shape is skipped (its key reads the default) and written back unchanged. A path
 // that is not a regular file (a FIFO, a device, a folder) is never opened for long, read or
 // written: the values then live in memory only.
+//
+// A write that cannot be completed (a full disk, a folder put in the file's place) leaves the
+// old file as it was and is logged; the values stay in memory, and the whole store is written
+// again at the next change and when the application quits.
 class JsonUserDefaults : public UserDefaults {
     Q_OBJECT
 public:
@@ -49,6 +53,9 @@ public:
     QString damagedFilePath() const { return m_filePath + QStringLiteral(".damaged"); }
     // False after a failed write (the values stay in memory).
     bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
+    // Writes the store when a change has not reached the file yet; true when nothing waits.
+    // Runs by itself when the application quits.
+    bool synchronize();
 
     // The typed form of one value, and back (nothing for a malformed entry).
     static QJsonObject encodeValue(const QVariant &value);
@@ -70,6 +77,8 @@ private:
     // Set while a damaged file waits to be kept aside by the first write.
     bool m_keepDamagedFile = false;
     bool m_lastWriteSucceeded = true;
+    // A change that is not in the file yet.
+    bool m_unsaved = false;
 };
 
 } // namespace vanto

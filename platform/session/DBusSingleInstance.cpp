@@ -29,8 +29,9 @@ bool DBusSingleInstance::claimOrForward(bool show)
         return true;
     QDBusConnectionInterface *bus = m_connection.isConnected() ? m_connection.interface() : nullptr;
     if (!bus) {
-        // Without a session bus there is nobody to hand over to: run as the only copy.
-        qCWarning(lcInstance) << "no session bus; running without the single-instance check";
+        // Without a session bus there is nobody to hand over to here; the display may still know
+        // of a running copy.
+        qCWarning(lcInstance) << "no session bus; the name is not claimed";
         return true;
     }
 

@@ -218,6 +218,57 @@ TEST(VantoProcessTest, RunsInTheTrayTakesShowRequestsAndEndsCleanlyOnSigterm)
     bus.unregisterService(test::FakeNotificationServer::serviceName);
 }
 
+// Without a session bus one copy still runs per display: another start hands "--show" to it
+// through the display and ends, also one that has a bus the running copy is not on; on another
+// display a copy of its own runs.
+TEST(VantoProcessTest, WithoutASessionBusOneCopyRunsPerDisplay)
+{
+    ASSERT_NE(test::testDisplay(), nullptr);
+    QProcessEnvironment noBus = QProcessEnvironment::systemEnvironment();
+    noBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    test::VantoProcess first;
+    ASSERT_TRUE(first.isValid());
+    first.start(noBus);
+    ASSERT_TRUE(test::waitUntil([&] { return first.said("vanto.app: started") > 0; }, 30000))
+        << first.errors().toStdString();
+
+    const struct {
+        const char *name;
+        QProcessEnvironment base;
+    } starts[] = {{"without a bus", noBus}, {"with a bus", QProcessEnvironment::systemEnvironment()}};
+    int shows = 0;
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        QProcess again;
+        again.setProcessEnvironment(first.environment(start.base));
+        again.start(first.executable(), {QStringLiteral("--show")});
+        ASSERT_TRUE(test::waitForExit(again, 60000)) << "a second copy runs";
+        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+        ++shows;
+        EXPECT_TRUE(test::waitUntil([&] { return first.said("show requested by another start") >= shows; }, 10000));
+        EXPECT_EQ(first.process().state(), QProcess::Running);
+    }
+
+    test::XvfbServer other;
+    QString error;
+    ASSERT_TRUE(other.start(&error)) << error.toStdString();
+    QProcessEnvironment otherDisplay = noBus;
+    otherDisplay.insert(QStringLiteral("DISPLAY"), other.display());
+    test::VantoProcess elsewhere;
+    elsewhere.start(otherDisplay);
+    EXPECT_TRUE(test::waitUntil([&] { return elsewhere.said("vanto.app: started") > 0; }, 30000))
+        << elsewhere.errors().toStdString();
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+
+    for (test::VantoProcess *program : {&first, &elsewhere}) {
+        ASSERT_EQ(::kill(program->processId(), SIGTERM), 0);
+        ASSERT_TRUE(test::waitForExit(program->process(), 30000));
+        EXPECT_EQ(program->process().exitCode(), 0);
+        EXPECT_FALSE(sanitizerSpoke(program->errors())) << program->errors().toStdString();
+    }
+}
+
 // Without a display, or with one that cannot be reached, the program says so in one line and
 // exits with 1 (Qt would abort with its own message).
 TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)

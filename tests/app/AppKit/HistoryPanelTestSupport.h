@@ -2,6 +2,7 @@
 
 #include "app/AppKit/HistoryPanel.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Inspector/ItemInspectorView.h"
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/RootContainerView.h"

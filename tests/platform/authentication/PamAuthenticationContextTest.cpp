@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -135,22 +136,84 @@ TEST_F(PamAuthenticationTest, RightPasswordUnlocks)
     EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); }));
 }
 
-TEST_F(PamAuthenticationTest, WrongPasswordFailsAndIsNoCancellation)
+// As the system's prompts do: a wrong password is said and asked again, up to three tries, in a
+// dialog that names the account; the third wrong one fails, and is no cancellation.
+TEST_F(PamAuthenticationTest, AWrongPasswordIsAskedAgainUpToThreeTries)
 {
-    for (const QString &wrong : {QStringLiteral("s3cret"), password + QLatin1Char(' '), QStringLiteral("x")}) {
+    auto context = makeContext();
+    Reply reply;
+    context->evaluatePolicy(QStringLiteral("reason"), record(reply));
+    PasswordDialog *dialog = visiblePrompt();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->userText().contains(QString::fromLocal8Bit(getpwuid(getuid())->pw_name)));
+    EXPECT_TRUE(dialog->refusalText().isEmpty());
+
+    const QString wrong[] = {QStringLiteral("s3cret"), password + QLatin1Char(' '), QStringLiteral("x")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        typeAndConfirm(dialog, wrong[i]);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isChecking(); }, 15000));
+        EXPECT_FALSE(dialog->refusalText().isEmpty());
+        EXPECT_EQ(reply.calls, 0);
+        EXPECT_EQ(visiblePrompt(), dialog);
+    }
+    typeAndConfirm(dialog, wrong[2]);
+    ASSERT_TRUE(test::waitUntil([&] { return reply.calls > 0; }, 15000));
+    EXPECT_FALSE(reply.success);
+    ASSERT_TRUE(reply.error.has_value());
+    EXPECT_EQ(reply.error->code, AuthenticationError::authenticationFailed);
+    EXPECT_FALSE(reply.error->isCancellation());
+    EXPECT_EQ(visiblePrompt(), nullptr);
+    EXPECT_FALSE(test::waitUntil([&] { return reply.calls > 1; }, 300));
+}
+
+TEST_F(PamAuthenticationTest, AfterAWrongPasswordTheRightOneUnlocksAndCancelStaysACancel)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
         auto context = makeContext();
         Reply reply;
         context->evaluatePolicy(QStringLiteral("reason"), record(reply));
         PasswordDialog *dialog = visiblePrompt();
         ASSERT_NE(dialog, nullptr);
-        typeAndConfirm(dialog, wrong);
+        typeAndConfirm(dialog, QStringLiteral("wrong"));
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->refusalText().isEmpty(); }, 15000));
+        if (cancel) {
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        } else {
+            typeAndConfirm(dialog, password);
+        }
         ASSERT_TRUE(test::waitUntil([&] { return reply.calls > 0; }, 15000));
-        EXPECT_FALSE(reply.success);
-        ASSERT_TRUE(reply.error.has_value());
-        EXPECT_EQ(reply.error->code, AuthenticationError::authenticationFailed);
-        EXPECT_FALSE(reply.error->isCancellation());
+        EXPECT_EQ(reply.calls, 1);
+        EXPECT_EQ(reply.success, !cancel);
+        EXPECT_EQ(reply.error.has_value(), cancel);
+        if (cancel) {
+            EXPECT_EQ(reply.error->code, AuthenticationError::userCancel);
+            EXPECT_TRUE(reply.error->isCancellation());
+        }
         EXPECT_EQ(visiblePrompt(), nullptr);
     }
+}
+
+// The prompt opens over the window that asked (the panel), tied to it as a dialog is.
+TEST_F(PamAuthenticationTest, ThePromptOpensOverTheWindowThatAsked)
+{
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &panel; }));
+    auto context = makeContext();
+    Reply reply;
+    context->evaluatePolicy(QStringLiteral("reason"), record(reply));
+    PasswordDialog *dialog = visiblePrompt();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), panel.windowHandle());
+    // Only the native window is tied: the panel going first leaves the prompt to its owner.
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    context->invalidate();
+    EXPECT_EQ(reply.calls, 1);
 }
 
 TEST_F(PamAuthenticationTest, CancelIsTheUsersAndInvalidateTheApplicationsCancellation)

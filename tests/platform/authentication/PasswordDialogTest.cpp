@@ -34,7 +34,7 @@ DialogParts partsOf(PasswordDialog &dialog)
 
 TEST(PasswordDialog, OkHandsOverThePasswordOnceAndKeepsTheDialogUp)
 {
-    PasswordDialog dialog(QStringLiteral("Authenticate to reveal <b>hidden</b> content"));
+    PasswordDialog dialog(QStringLiteral("Authenticate to reveal <b>hidden</b> content"), QStringLiteral("alice"));
     dialog.setCancelTitle(QStringLiteral("Abbrechen"));
     dialog.show();
     DialogParts parts = partsOf(dialog);
@@ -71,7 +71,7 @@ TEST(PasswordDialog, OkHandsOverThePasswordOnceAndKeepsTheDialogUp)
 TEST(PasswordDialog, CancelButtonAndEscapeCancelAndEmptyTheField)
 {
     for (bool useEscape : {false, true}) {
-        PasswordDialog dialog(QStringLiteral("reason"));
+        PasswordDialog dialog(QStringLiteral("reason"), QStringLiteral("alice"));
         dialog.show();
         DialogParts parts = partsOf(dialog);
         QSignalSpy cancelled(&dialog, &PasswordDialog::cancelled);
@@ -84,6 +84,48 @@ TEST(PasswordDialog, CancelButtonAndEscapeCancelAndEmptyTheField)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(parts.field->text().isEmpty());
     }
+}
+
+// After a wrong password the dialog says so, names whose password it asks, and takes the next
+// try; a cancel after it is still a cancel.
+TEST(PasswordDialog, AWrongPasswordIsSaidAndAskedAgain)
+{
+    PasswordDialog dialog(QStringLiteral("reason"), QStringLiteral("alice"));
+    dialog.show();
+    DialogParts parts = partsOf(dialog);
+    EXPECT_TRUE(dialog.userText().contains(QStringLiteral("alice")));
+    EXPECT_TRUE(dialog.refusalText().isEmpty());
+    QSignalSpy submitted(&dialog, &PasswordDialog::passwordSubmitted);
+    QSignalSpy cancelled(&dialog, &PasswordDialog::cancelled);
+
+    typeText(parts.field, QStringLiteral("wrong"));
+    QTest::keyClick(parts.field, Qt::Key_Return);
+    ASSERT_EQ(submitted.count(), 1);
+    QByteArray typed = dialog.takePassword();
+    dialog.setChecking(true);
+    dialog.passwordRefused();
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.refusalText().contains(QStringLiteral("wrong")));
+    EXPECT_TRUE(parts.field->isEnabled());
+    EXPECT_TRUE(parts.field->text().isEmpty());
+    EXPECT_EQ(dialog.focusWidget(), parts.field);
+    EXPECT_FALSE(parts.ok->isEnabled());
+    EXPECT_EQ(cancelled.count(), 0);
+
+    // The next try is typed and sent as the first was; the message goes while it is checked.
+    typeText(parts.field, QStringLiteral("right"));
+    QTest::keyClick(parts.field, Qt::Key_Return);
+    EXPECT_EQ(submitted.count(), 2);
+    EXPECT_EQ(dialog.takePassword(), QByteArray("right"));
+    dialog.setChecking(true);
+    EXPECT_TRUE(dialog.refusalText().isEmpty());
+    dialog.passwordRefused();
+
+    QTest::keyClick(parts.field, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(typed, QByteArray("wrong"));
 }
 
 } // namespace

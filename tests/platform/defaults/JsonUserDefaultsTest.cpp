@@ -1,12 +1,17 @@
 #include "platform/defaults/JsonUserDefaults.h"
 
+#include "tests/support/Wait.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +20,14 @@
 #include <future>
 #include <limits>
 
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vanto;
 
@@ -268,6 +280,185 @@ TEST_F(JsonUserDefaultsTest, WritesReplaceTheFileAtomically)
     EXPECT_EQ(JsonUserDefaults(path()).string("text"), QString("second"));
     // No temporary files are left beside it.
     EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files), QStringList{"defaults.json"});
+}
+
+// --- Writes the disk does not take ---------------------------------------------------------
+
+namespace {
+
+// The store's warnings about writing the file, while it lives.
+class WriteWarnings {
+public:
+    WriteWarnings() { s_previous = qInstallMessageHandler(&WriteWarnings::handle); s_count = 0; }
+    ~WriteWarnings() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg && message.startsWith(QStringLiteral("Cannot write the settings file")))
+            ++s_count;
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_count = 0;
+};
+
+// What the path names: its inode and, for a file, its bytes.
+struct PathState {
+    ino_t inode = 0;
+    bool isDirectory = false;
+    QByteArray bytes;
+    friend bool operator==(const PathState &, const PathState &) = default;
+};
+
+PathState stateOf(const QString &path)
+{
+    PathState state;
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return state;
+    state.inode = status.st_ino;
+    state.isDirectory = S_ISDIR(status.st_mode);
+    QFile file(path);
+    if (!state.isDirectory && file.open(QIODevice::ReadOnly))
+        state.bytes = file.readAll();
+    return state;
+}
+
+void quitApplication()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// A fault starts and ends around the writes: what was on disk stays as it was, nothing is left
+// beside it, each failure is logged, and the next change or the quit writes every value.
+void expectFailedWritesKeepWhatIsOnDisk(const QString &path, const std::function<void()> &startFault,
+                                        const std::function<void()> &endFault)
+{
+    {
+        JsonUserDefaults first(path);
+        first.setString("kept", "written before the fault");
+        ASSERT_TRUE(first.lastWriteSucceeded());
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    JsonUserDefaults defaults(path);
+    WriteWarnings warnings;
+
+    startFault();
+    const PathState before = stateOf(path);
+    defaults.setBool("flag", true);
+    EXPECT_FALSE(defaults.lastWriteSucceeded());
+    EXPECT_EQ(defaults.storedBool("flag"), true);
+    EXPECT_TRUE(stateOf(path) == before);
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"defaults.json"});
+    EXPECT_EQ(warnings.count(), 1);
+    endFault();
+
+    // Tried again at the next change.
+    defaults.setInteger("count", 2);
+    EXPECT_TRUE(defaults.lastWriteSucceeded());
+    {
+        JsonUserDefaults reread(path);
+        EXPECT_EQ(reread.string("kept"), QString("written before the fault"));
+        EXPECT_EQ(reread.storedBool("flag"), true);
+        EXPECT_EQ(reread.storedInteger("count"), 2);
+    }
+
+    // And at quit.
+    startFault();
+    const PathState again = stateOf(path);
+    defaults.setInteger("count", 3);
+    EXPECT_FALSE(defaults.lastWriteSucceeded());
+    EXPECT_TRUE(stateOf(path) == again);
+    EXPECT_EQ(warnings.count(), 2);
+    endFault();
+    quitApplication();
+    EXPECT_TRUE(defaults.lastWriteSucceeded());
+    EXPECT_EQ(JsonUserDefaults(path).storedInteger("count"), 3);
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"defaults.json"});
+    EXPECT_EQ(warnings.count(), 2);
+}
+
+// Writes until the file system has no room left.
+void fillUp(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const QByteArray block(1024, 'x');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    const int error = errno;
+    ::close(fd);
+    EXPECT_EQ(error, ENOSPC) << std::strerror(error);
+}
+
+constexpr char fullTmpfsVariable[] = "VANTO_TEST_FULL_TMPFS";
+
+} // namespace
+
+// The file's size limit cuts the write short, as a full disk does, without any privilege.
+TEST_F(JsonUserDefaultsTest, AWriteCutShortKeepsTheOldFile)
+{
+    struct rlimit original = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    expectFailedWritesKeepWhatIsOnDisk(
+        path(),
+        [&] {
+            struct rlimit limited = original;
+            limited.rlim_cur = 16;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        },
+        [&] { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0); });
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+TEST_F(JsonUserDefaultsTest, AFolderPutInTheFilesPlaceStaysAndTheValuesWait)
+{
+    expectFailedWritesKeepWhatIsOnDisk(
+        path(),
+        [&] {
+            ASSERT_TRUE(QFile::remove(path()));
+            ASSERT_TRUE(QDir().mkdir(path()));
+        },
+        [&] { ASSERT_TRUE(QDir().rmdir(path())); });
+}
+
+// A tmpfs of a few KB, filled up, in a user and mount namespace of the test's own: the test
+// runs itself again there. Skipped where the system allows no such namespace.
+TEST_F(JsonUserDefaultsTest, AFullFileSystemKeepsTheOldFile)
+{
+    const QString mountPoint = qEnvironmentVariable(fullTmpfsVariable);
+    if (!mountPoint.isEmpty()) {
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=16k"), 0)
+            << std::strerror(errno);
+        const QString filler = mountPoint + QStringLiteral("/filler");
+        expectFailedWritesKeepWhatIsOnDisk(
+            mountPoint + QStringLiteral("/com.nimbra.vanto/defaults.json"), [&] { fillUp(filler); },
+            [&] { ASSERT_TRUE(QFile::remove(filler)); });
+        return;
+    }
+
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "true"});
+    if (!test::waitForExit(probe, 30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user and mount namespace here: " << probe.readAllStandardError().toStdString();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(fullTmpfsVariable), m_dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {"--user", "--map-root-user", "--mount", "--", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=JsonUserDefaultsTest.AFullFileSystemKeepsTheOldFile"});
+    ASSERT_TRUE(test::waitForExit(child, 120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST_F(JsonUserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile)
