@@ -187,9 +187,14 @@ TEST(X11PanelWindowSystemTest, AfterTheWindowManagerDiedThePanelTakesTheKeyboard
     window.resize(200, 40);
     // Opened once while the window manager runs, so that its check window is the one remembered.
     std::unique_ptr<QProcess> openbox = display->startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(test::waitUntil([&] { return checkWindowOf(observer, root) != XCB_WINDOW_NONE; }, 10000));
-    const xcb_window_t checkWindow = checkWindowOf(observer, root);
-    ASSERT_EQ(checkWindowOf(observer, checkWindow), checkWindow);
+    // openbox names its check window on the root and on the window itself, one after the other.
+    xcb_window_t checkWindow = XCB_WINDOW_NONE;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            checkWindow = checkWindowOf(observer, root);
+            return checkWindow != XCB_WINDOW_NONE && checkWindowOf(observer, checkWindow) == checkWindow;
+        },
+        10000));
     windowSystem.preparePanel(window);
     window.show();
     windowSystem.takeKeyboard(window, 0);
