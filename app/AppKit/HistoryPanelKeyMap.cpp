@@ -292,7 +292,32 @@ void HistoryPanel::windowHidden(QObject *watched)
     QWidget *active = QApplication::activeWindow();
     if (active != window && (active || m_lastActiveWindow != window))
         return;
+    // A question another window of ours asked (the preview window's) hands the keyboard back to
+    // that window, whether or not the window manager has given it back yet.
+    QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (const QWindow *handle = window->windowHandle(); !owner && handle && handle->transientParent()) {
+        for (QWidget *candidate : QApplication::topLevelWidgets()) {
+            if (candidate->windowHandle() == handle->transientParent())
+                owner = candidate;
+        }
+    }
     QPointer<HistoryPanel> self(this);
+    if (owner && owner != this && owner->isVisible()) {
+        QPointer<QWidget> asker(owner);
+        QMetaObject::invokeMethod(
+            this,
+            [self, asker] {
+                // The answer may have closed the asking window as well: then the panel's turn.
+                if (asker && asker->isVisible()) {
+                    if (QApplication::activeWindow() != asker)
+                        asker->activateWindow();
+                } else if (self) {
+                    self->takeKeyboardBack();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     // After the hide is through: a dialog's loop ends and its modal flag comes down first.
     QMetaObject::invokeMethod(
         this,

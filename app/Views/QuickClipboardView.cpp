@@ -8,6 +8,7 @@
 #include "app/Services/history/ClipboardViewModel.h"
 #include "app/Models/LocalizationManager.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/Components/LayerFadeEffect.h"
 #include "app/Views/Components/ClipboardGettingStartedView.h"
 #include "app/Views/Components/QuickEmptyStateView.h"
 #include "app/Views/Components/QuickSearchBarView.h"
@@ -299,7 +300,7 @@ void QuickClipboardView::handleDismissAccessibilityNotice()
     // The notice fades while the list rises into its place; with reduced motion it goes at once.
     const bool reduceMotion = m_services.preferences && m_services.preferences->reduceMotion();
     if (m_notice->isVisible() && !reduceMotion && !m_noticeDismissal) {
-        auto *fade = new QGraphicsOpacityEffect(m_notice);
+        auto *fade = new LayerFadeEffect(m_notice);
         m_notice->setGraphicsEffect(fade);
         auto *animation = new QParallelAnimationGroup(m_notice);
         auto *opacity = new QPropertyAnimation(fade, "opacity");

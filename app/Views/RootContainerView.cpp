@@ -11,6 +11,7 @@
 #include "app/Models/LocalizationManager.h"
 #include "app/Storage/InMemoryClipboardStore.h"
 #include "app/Views/Components/AdvancedClipboardLayout.h"
+#include "app/Views/Components/LayerFadeEffect.h"
 #include "app/Views/Components/QuickFooterBarView.h"
 #include "app/Views/Components/VantoTooltipHost.h"
 #include "app/Views/Components/WindowTitleBarView.h"
@@ -409,7 +410,7 @@ void RootContainerView::refreshMode()
         if (clipboard) {
             m_clipboardView->setGraphicsEffect(nullptr);
         } else if (!m_clipboardView->graphicsEffect()) {
-            auto *invisible = new QGraphicsOpacityEffect;
+            auto *invisible = new LayerFadeEffect;
             invisible->setOpacity(0);
             m_clipboardView->setGraphicsEffect(invisible);
         }
@@ -421,12 +422,12 @@ void RootContainerView::moveSettings(QWidget *settings, bool entering)
     // A move under way ends where it was going, so a screen on its way out is still dropped.
     if (m_settingsAnimation)
         m_settingsAnimation->setCurrentTime(m_settingsAnimation->totalDuration());
-    auto *fade = new QGraphicsOpacityEffect(settings);
+    auto *fade = new LayerFadeEffect(settings);
     settings->setGraphicsEffect(fade);
     // The list fades the other way, from wherever it stands.
     auto *listFade = qobject_cast<QGraphicsOpacityEffect *>(m_clipboardView->graphicsEffect());
     if (!listFade) {
-        listFade = new QGraphicsOpacityEffect;
+        listFade = new LayerFadeEffect;
         listFade->setOpacity(entering ? 1.0 : 0.0);
         m_clipboardView->setGraphicsEffect(listFade);
     }
@@ -545,7 +546,7 @@ void RootContainerView::animateToast(bool appearing)
     const ToastTransition transition = toastTransition(reduceMotion());
     auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_toastCapsule->graphicsEffect());
     if (!fade) {
-        fade = new QGraphicsOpacityEffect(m_toastCapsule);
+        fade = new LayerFadeEffect(m_toastCapsule);
         fade->setOpacity(0);
         m_toastCapsule->setGraphicsEffect(fade);
     }
@@ -618,7 +619,7 @@ void RootContainerView::scaleOverlay(ClearAllConfirmationOverlay *overlay, bool 
 {
     if (m_overlayAnimation)
         m_overlayAnimation->setCurrentTime(m_overlayAnimation->totalDuration());
-    auto *fade = new QGraphicsOpacityEffect(overlay);
+    auto *fade = new LayerFadeEffect(overlay);
     overlay->setGraphicsEffect(fade);
     const QRect small = scaledAboutCentre(rect(), overlayTransitionScale);
     auto *animation = new QParallelAnimationGroup(overlay);

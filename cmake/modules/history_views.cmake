@@ -7,6 +7,7 @@ vanto_library(vanto_history_views
     app/Views/Components/TrafficLightCloseButton.cpp
     app/Views/Components/WindowTitleBarView.cpp
     app/Views/Components/QuickFooterBarView.cpp
+    app/Views/Components/LayerFadeEffect.cpp
     app/Views/PanelSymbols.cpp
     app/Views/ItemInspectorFactory.h
     app/Views/PastePermissionStatus.h

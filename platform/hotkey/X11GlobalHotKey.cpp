@@ -329,9 +329,16 @@ void X11GlobalHotKey::Private::drainEvents()
 
 void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event)
 {
+    // Every press that reaches us made a passive grab an active one that holds the keyboard
+    // until every key is up; meanwhile the focused window counts as unfocused (toolkits then
+    // drop the focused state of their inputs, and a panel that just opened loses the keyboard).
+    // The press is ours already: let the keyboard go, also for an auto-repeat, which the server
+    // sends every few hundredths of a second for as long as the shortcut is held.
+    xcb_ungrab_keyboard(connection, event->time);
+    xcb_flush(connection);
     auto released = lastRelease.find(event->detail);
     if (released != lastRelease.end() && released->second == event->time)
-        return; // auto-repeat of a held key
+        return; // auto-repeat of a held key: the server sends us a release with the same time first
     const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
     const std::uint16_t state = event->state & relevant;
     for (const auto &[ref, grab] : grabs) {
@@ -341,11 +348,6 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
             lastPressReadAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::steady_clock::now().time_since_epoch())
                                   .count();
-            // The passive grab became an active one that holds the keyboard until every key is
-            // up; meanwhile the focused window counts as unfocused (toolkits then drop the
-            // focused state of their inputs). The press is ours already: let the keyboard go.
-            xcb_ungrab_keyboard(connection, event->time);
-            xcb_flush(connection);
             if (handler)
                 handler(identifier);
             return;

@@ -9,6 +9,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace vanto {
 
 namespace {
@@ -19,17 +21,21 @@ xcb_connection_t *applicationConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// A window manager that follows the extended hints announces itself on the root window.
-xcb_get_property_cookie_t askForWindowManager(xcb_connection_t *connection, xcb_atom_t supportingCheck)
+// A window manager that follows the extended hints names its check window on the root window.
+xcb_get_property_cookie_t askForCheckWindow(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t supportingCheck)
 {
-    return xcb_get_property(connection, 0, X11Connection::rootWindow(connection), supportingCheck, XCB_ATOM_WINDOW, 0, 1);
+    return xcb_get_property(connection, 0, window, supportingCheck, XCB_ATOM_WINDOW, 0, 1);
 }
 
-bool windowManagerAnswered(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+// The window a _NET_SUPPORTING_WM_CHECK answer names; none for no answer or a bad window.
+xcb_window_t checkWindowNamed(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
 {
-    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
-    return reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4
-        && *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())) != XCB_WINDOW_NONE;
+    xcb_generic_error_t *error = nullptr;
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) != 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
 }
 
 // Lives as the window's child, so that it ends with the window.
@@ -109,10 +115,43 @@ X11PanelWindowSystem::~X11PanelWindowSystem()
 
 void X11PanelWindowSystem::forgetWindowManagerQuestion()
 {
-    if (m_windowManagerQuestion && m_questionConnection == applicationConnection())
-        xcb_discard_reply(m_questionConnection, m_windowManagerQuestion->sequence);
-    m_windowManagerQuestion.reset();
-    m_questionConnection = nullptr;
+    if (m_question && m_question->connection == applicationConnection()) {
+        xcb_discard_reply(m_question->connection, m_question->root.sequence);
+        if (m_question->checkWindow != XCB_WINDOW_NONE)
+            xcb_discard_reply(m_question->connection, m_question->check.sequence);
+    }
+    m_question.reset();
+}
+
+bool X11PanelWindowSystem::windowManagerRuns(xcb_connection_t *connection)
+{
+    const Atoms &atoms = atomsOf(connection);
+    WindowManagerQuestion question;
+    if (m_question && m_question->connection == connection) {
+        question = *m_question;
+        m_question.reset();
+    } else {
+        forgetWindowManagerQuestion();
+        question = {connection, askForCheckWindow(connection, X11Connection::rootWindow(connection), atoms.supportingCheck)};
+    }
+    const xcb_window_t named = checkWindowNamed(connection, question.root);
+    bool runs = false;
+    if (named != XCB_WINDOW_NONE) {
+        // A window manager that died leaves its check window named on the root: it runs only
+        // while that window exists and names itself. The window named at the last opening was
+        // asked about before the map; a new one is asked now.
+        if (question.checkWindow == named) {
+            runs = checkWindowNamed(connection, question.check) == named;
+        } else {
+            if (question.checkWindow != XCB_WINDOW_NONE)
+                xcb_discard_reply(connection, question.check.sequence);
+            runs = checkWindowNamed(connection, askForCheckWindow(connection, named, atoms.supportingCheck)) == named;
+        }
+    } else if (question.checkWindow != XCB_WINDOW_NONE) {
+        xcb_discard_reply(connection, question.check.sequence);
+    }
+    m_lastCheckWindow = runs ? named : XCB_WINDOW_NONE;
+    return runs;
 }
 
 void X11PanelWindowSystem::preparePanel(QWidget &window)
@@ -132,8 +171,13 @@ void X11PanelWindowSystem::preparePanel(QWidget &window)
     // Asked now, answered before the map: read after it, the answer would wait for the window
     // manager, which holds the server while it takes the new window in.
     forgetWindowManagerQuestion();
-    m_windowManagerQuestion = askForWindowManager(connection, atoms.supportingCheck);
-    m_questionConnection = connection;
+    WindowManagerQuestion question{connection,
+                                   askForCheckWindow(connection, X11Connection::rootWindow(connection), atoms.supportingCheck)};
+    if (m_lastCheckWindow != XCB_WINDOW_NONE) {
+        question.checkWindow = m_lastCheckWindow;
+        question.check = askForCheckWindow(connection, m_lastCheckWindow, atoms.supportingCheck);
+    }
+    m_question = question;
     xcb_flush(connection);
 }
 
@@ -146,14 +190,7 @@ void X11PanelWindowSystem::takeKeyboard(QWidget &window, std::uint32_t userTime)
     }
     const auto id = xcb_window_t(window.winId());
     const Atoms &atoms = atomsOf(connection);
-    const bool asked = m_windowManagerQuestion && m_questionConnection == connection;
-    const xcb_get_property_cookie_t question =
-        asked ? *m_windowManagerQuestion : askForWindowManager(connection, atoms.supportingCheck);
-    if (!asked)
-        forgetWindowManagerQuestion();
-    m_windowManagerQuestion.reset();
-    m_questionConnection = nullptr;
-    if (windowManagerAnswered(connection, question)) {
+    if (windowManagerRuns(connection)) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;

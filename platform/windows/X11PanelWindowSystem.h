@@ -12,7 +12,7 @@ namespace vanto {
 // _NET_WM_STATE above, skip task bar and skip pager and _NET_WM_DESKTOP "all" set on the
 // withdrawn window; the keyboard through a _NET_ACTIVE_WINDOW request carrying the user's
 // timestamp, so that focus-stealing prevention lets it through, or through SetInputFocus when no
-// window manager runs.
+// window manager runs (none named on the root, or one whose check window is gone).
 class X11PanelWindowSystem : public PanelWindowSystem {
 public:
     X11PanelWindowSystem() = default;
@@ -35,12 +35,22 @@ private:
     };
     const Atoms &atomsOf(xcb_connection_t *connection);
     void forgetWindowManagerQuestion();
+    // Reads the answers asked for before the map (asks when there are none).
+    bool windowManagerRuns(xcb_connection_t *connection);
 
     Atoms m_atoms;
 
-    // Whether a window manager runs, asked before the map and read when the keyboard is taken.
-    std::optional<xcb_get_property_cookie_t> m_windowManagerQuestion;
-    xcb_connection_t *m_questionConnection = nullptr;
+    // Whether a window manager runs, asked before the map and read when the keyboard is taken:
+    // the check window the root names and, when one ran at the last opening, what its check
+    // window names.
+    struct WindowManagerQuestion {
+        xcb_connection_t *connection = nullptr;
+        xcb_get_property_cookie_t root{};
+        xcb_window_t checkWindow = XCB_WINDOW_NONE;
+        xcb_get_property_cookie_t check{};
+    };
+    std::optional<WindowManagerQuestion> m_question;
+    xcb_window_t m_lastCheckWindow = XCB_WINDOW_NONE;
 };
 
 } // namespace vanto

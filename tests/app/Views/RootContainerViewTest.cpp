@@ -201,6 +201,39 @@ TEST(RootContainerViewTest, TheSettingsMoveAndFadeInFromTheTrailingEdgeOrJustApp
     }
 }
 
+// At the start of the way back to the list the settings screen fades from full opacity, with a
+// button in it under an opacity effect of its own. Every widget paints.
+TEST(RootContainerViewTest, ScreensWithEffectsInsidePaintWhileTheyFade)
+{
+    static QStringList paintFaults;
+    paintFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (message.startsWith(QStringLiteral("QPainter")) || message.contains(QStringLiteral("Painter not active")))
+            paintFaults << message;
+    });
+    RootWorld world;
+    world.authorize();
+    world.h.navigation->setMode(MainViewMode::settings(SettingsCategory::about));
+    ASSERT_NE(world.root->settingsTransition(), nullptr);
+    world.root->settingsTransition()->setCurrentTime(RootContainerView::settingsTransitionMs);
+    // As the About tab's dimmed "Check for Updates" button is.
+    auto *dimmed = new QPushButton(QStringLiteral("Check for Updates"), world.root->settingsContainer());
+    auto *dimming = new QGraphicsOpacityEffect(dimmed);
+    dimming->setOpacity(0.5);
+    dimmed->setGraphicsEffect(dimming);
+    dimmed->setGeometry(20, 20, 160, 30);
+    dimmed->show();
+    world.root->grab();
+    world.h.navigation->setMode(MainViewMode::clipboard());
+    ASSERT_NE(world.root->settingsTransition(), nullptr);
+    world.root->settingsTransition()->setCurrentTime(0);
+    world.root->grab();
+    world.root->settingsTransition()->setCurrentTime(RootContainerView::settingsTransitionMs / 2);
+    world.root->grab();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(paintFaults.isEmpty()) << paintFaults.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(RootContainerViewTest, TheBannerFollowsTheHistoryNotice)
 {
     RootWorld world;

@@ -77,19 +77,22 @@ public:
     // Counts the key presses delivered to this client so far.
     int pressesReceived()
     {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
-                ++m_presses;
-            std::free(event);
-        }
+        readEvents();
         return m_presses;
+    }
+    // How often a grab took the keyboard from this client's focused window so far.
+    int focusTakenByGrabs()
+    {
+        readEvents();
+        return m_focusTakenByGrabs;
     }
     // Maps a window of this client that takes the keyboard focus and listens to its keys, as an
     // application's text field does.
     void focusWindowOfItsOwn()
     {
         const xcb_window_t window = xcb_generate_id(m_connection);
-        const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        const std::uint32_t events =
+            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 100, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(m_connection, window);
@@ -106,10 +109,23 @@ public:
     }
 
 private:
+    void readEvents()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS)
+                ++m_presses;
+            else if (type == XCB_FOCUS_OUT && reinterpret_cast<xcb_focus_out_event_t *>(event)->mode == XCB_NOTIFY_MODE_GRAB)
+                ++m_focusTakenByGrabs;
+            std::free(event);
+        }
+    }
+
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t *m_symbols = nullptr;
     int m_presses = 0;
+    int m_focusTakenByGrabs = 0;
 };
 
 constexpr xcb_keysym_t keysymV = 'v';
@@ -220,17 +236,28 @@ TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutCountsOnce)
     EXPECT_FALSE(test::waitUntil([&] { return presses > 2; }, 300));
 }
 
-TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutOverAFocusedWindowCountsOnce)
+// The server repeats a held key with a release and a press, both to us through the grab, and
+// each repeated press takes the keyboard from the focused window again: a panel the shortcut just
+// opened lost it and closed. A held shortcut counts once and leaves the keyboard where it was.
+TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutOverAFocusedWindowCountsOnceAndLeavesItTheKeyboard)
 {
-    // The keyboard is let go at the press, so the releases of the server's auto-repeat go to the
-    // focused window, not to us.
+    // A short repeat delay, so that many repeats come while the test waits for them.
+    struct FastRepeat {
+        FastRepeat() { ok = test::testDisplay()->run("xset", {"r", "rate", "30", "50"}) == 0; }
+        ~FastRepeat() { test::testDisplay()->run("xset", {"r", "rate", "660", "25"}); }
+        bool ok = false;
+    } fastRepeat;
+    ASSERT_TRUE(fastRepeat.ok);
     other.focusWindowOfItsOwn();
     ASSERT_TRUE(manager.registerHotKey(V, controlShift));
     countPresses();
     xdotool({"keydown", "ctrl+shift+v"});
     ASSERT_TRUE(test::waitUntil([&] { return presses >= 1; }));
-    EXPECT_FALSE(test::waitUntil([&] { return presses > 1; }, 1200));
-    xdotool({"keyup", "ctrl+shift+v"});
+    // A grab takes the keyboard only from a window that has it: the press and four repeats each
+    // took it, and it came back after each.
+    EXPECT_TRUE(test::waitUntil([&] { return other.focusTakenByGrabs() >= 5; })) << other.focusTakenByGrabs();
+    xdotool({"keyup", "v", "shift", "ctrl"});
+    EXPECT_EQ(presses, 1);
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
 }
 

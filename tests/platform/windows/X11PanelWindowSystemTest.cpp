@@ -2,13 +2,17 @@
 
 #include "tests/support/TestDisplay.h"
 #include "tests/support/Wait.h"
+#include "tests/support/XvfbServer.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -47,6 +51,38 @@ std::set<std::string> wmStates(xcb_connection_t *c, xcb_window_t window)
     }
     std::free(reply);
     return names;
+}
+
+xcb_window_t checkWindowOf(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, internedAtom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        &error);
+    std::free(error);
+    const xcb_window_t named = reply && xcb_get_property_value_length(reply) == 4
+        ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply))
+        : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return named;
+}
+
+bool windowExists(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
+    std::free(error);
+    std::free(reply);
+    return reply != nullptr;
+}
+
+xcb_window_t focusOf(xcb_connection_t *c)
+{
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    return window;
 }
 
 // Another client holding the server, as a window manager does while it takes a new window in,
@@ -135,4 +171,50 @@ TEST(X11PanelWindowSystemTest, TakingTheKeyboardAfterTheMapDoesNotWaitForAServer
         xcb_disconnect(observer);
         window.hide();
     }
+}
+
+// A window manager that dies leaves its check window named on the root. That window is gone, so
+// nobody would answer an activation request: the panel takes the focus itself.
+TEST(X11PanelWindowSystemTest, AfterTheWindowManagerDiedThePanelTakesTheKeyboardItself)
+{
+    test::XvfbServer *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+    xcb_connection_t *observer = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(observer)).data->root;
+    X11PanelWindowSystem windowSystem;
+    QLineEdit window;
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window.resize(200, 40);
+    // Opened once while the window manager runs, so that its check window is the one remembered.
+    std::unique_ptr<QProcess> openbox = display->startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // openbox names its check window on the root and on the window itself, one after the other.
+    xcb_window_t checkWindow = XCB_WINDOW_NONE;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            checkWindow = checkWindowOf(observer, root);
+            return checkWindow != XCB_WINDOW_NONE && checkWindowOf(observer, checkWindow) == checkWindow;
+        },
+        10000));
+    windowSystem.preparePanel(window);
+    window.show();
+    windowSystem.takeKeyboard(window, 0);
+    window.hide();
+
+    openbox->kill();
+    ASSERT_TRUE(openbox->waitForFinished(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !windowExists(observer, checkWindow); }));
+    ASSERT_EQ(checkWindowOf(observer, root), checkWindow) << "still named on the root";
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        window.clear();
+        windowSystem.preparePanel(window);
+        window.show();
+        windowSystem.takeKeyboard(window, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return focusOf(observer) == xcb_window_t(window.winId()); }));
+        ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ok")}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return window.text() == QStringLiteral("ok"); })) << window.text().toStdString();
+        window.hide();
+    }
+    xcb_disconnect(observer);
 }
