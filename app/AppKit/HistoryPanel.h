@@ -12,6 +12,7 @@
 #include "app/Services/paste/PasteResult.h"
 #include "core/Services/FocusedInputLocatorTypes.h"
 #include "core/Services/FocusedInputLookup.h"
+#include "platform/clipboard/PasteboardTiming.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QEvent>
@@ -283,7 +284,7 @@ private:
     std::uint64_t m_publishedGeneration = 0;
     // How long keys wait for a copy the monitor is taking in: an owner that never hands over its
     // contents holds them no longer.
-    static constexpr std::chrono::milliseconds copyWaitLimit{5000};
+    static constexpr std::chrono::milliseconds copyWaitLimit = PasteboardTiming::keyWaitLimit;
     QTimer m_copyWaitLimit;
     bool m_copyWaitOver = false;
     std::deque<WaitingKey> m_waitingKeys;
