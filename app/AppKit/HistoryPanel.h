@@ -12,6 +12,7 @@
 #include "app/Services/paste/PasteResult.h"
 #include "core/Services/FocusedInputLocatorTypes.h"
 #include "core/Services/FocusedInputLookup.h"
+#include "platform/clipboard/PasteboardTiming.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QEvent>
@@ -193,7 +194,7 @@ public:
     qsizetype waitingKeyCount() const { return qsizetype(m_waitingKeys.size()); }
     // How long keys wait for a copy the monitor is taking in: an owner that never hands over its
     // contents holds them no longer.
-    static constexpr std::chrono::milliseconds copyWaitLimit{5000};
+    static constexpr std::chrono::milliseconds copyWaitLimit = PasteboardTiming::keyWaitLimit;
     // At most this many keys wait; later ones are dropped, as a key typed into a stalled program.
     static constexpr qsizetype waitingKeyLimit = 256;
 

@@ -1,5 +1,7 @@
 #include "platform/clipboard/Pasteboard.h"
 
+#include "platform/clipboard/PasteboardTiming.h"
+
 #include <QImageReader>
 #include <QSet>
 
@@ -55,6 +57,11 @@ bool isProtocolTarget(const QString &name)
 }
 
 } // namespace PasteboardType
+
+std::chrono::milliseconds Pasteboard::fetchLimit() const
+{
+    return PasteboardTiming::contentsFetchLimit();
+}
 
 std::optional<QString> Pasteboard::string(const QString &type)
 {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -58,6 +59,19 @@ bool imagesRenderText(const QStringList &types);
 bool isProtocolTarget(const QString &name);
 } // namespace PasteboardType
 
+// How far the current contents have been fetched from their owner. Each step ends whatever
+// the owner does, and what it fetched is final for the change count: a representation that did
+// not come (refused, empty, or not answered in time) is absent, and stays absent.
+enum class PasteboardFetchState {
+    // The type list is on its way: types() lists nothing yet.
+    FetchingTypes,
+    // The type list is there, final (empty: nothing to take); the content is not fetched, or on
+    // its way after requestContents().
+    TypesFetched,
+    // data() answers, finally.
+    ContentsFetched,
+};
+
 struct PasteboardRepresentation {
     QString type;
     QByteArray data;
@@ -80,15 +94,20 @@ public:
     // Whether onChange tells every move of the change count (the program's own writes included)
     // and every fetch that finished, so that nothing needs to poll at idle.
     virtual bool reportsChanges() const { return false; }
-    // Types of the current contents, in the owner's order. Empty while the contents of the
-    // current change count are not fetched yet: read again later.
+    // How far the current contents are fetched. Asking starts fetching their type list when
+    // that is not under way yet.
+    virtual PasteboardFetchState fetchState() { return PasteboardFetchState::ContentsFetched; }
+    // The longest one step of a fetch takes, whatever the owner does; onChange tells its end.
+    virtual std::chrono::milliseconds fetchLimit() const;
+    // Types of the current contents, in the owner's order. Empty while fetchState() is
+    // FetchingTypes, and for contents that list nothing.
     virtual QStringList types() = 0;
     // Data of one type of the current contents; none when absent or not fetched. A
     // representation beyond the budget of requestContents() comes back cut where the budget
     // ended, so a test of the sizes against the budget reports it as too large.
     virtual std::optional<QByteArray> data(const QString &type) = 0;
     // Whether data() answers for the current contents.
-    virtual bool hasContents() { return true; }
+    bool hasContents() { return fetchState() == PasteboardFetchState::ContentsFetched; }
     // Asks for the content of the current contents, all representations within one byte
     // budget; onChange tells when it is there. Asking again for the same contents does nothing.
     virtual void requestContents(qint64 byteBudget) { Q_UNUSED(byteBudget); }

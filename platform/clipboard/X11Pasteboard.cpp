@@ -151,21 +151,20 @@ qint64 X11Pasteboard::reportedChangeCount()
     return m_connection->changeCount();
 }
 
-bool X11Pasteboard::isReady()
+PasteboardFetchState X11Pasteboard::fetchState()
 {
-    if (!m_connection)
-        return false;
-    return m_own.has_value() || inApplicationData() || currentSnapshot(true) != nullptr;
+    // Without a display there is nothing, finally.
+    if (!m_connection || m_own || inApplicationData())
+        return PasteboardFetchState::ContentsFetched;
+    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot(true);
+    if (!snapshot)
+        return PasteboardFetchState::FetchingTypes;
+    return snapshot->hasContents ? PasteboardFetchState::ContentsFetched : PasteboardFetchState::TypesFetched;
 }
 
-bool X11Pasteboard::hasContents()
+std::chrono::milliseconds X11Pasteboard::fetchLimit() const
 {
-    if (!m_connection)
-        return false;
-    if (m_own || inApplicationData())
-        return true;
-    std::shared_ptr<const X11SelectionReader::Snapshot> snapshot = currentSnapshot(false);
-    return snapshot && snapshot->hasContents;
+    return PasteboardTiming::contentsFetchLimit(std::chrono::milliseconds(m_timeoutMs));
 }
 
 void X11Pasteboard::requestContents(qint64 byteBudget)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/clipboard/PasteboardTiming.h"
 #include "platform/clipboard/X11SelectionReader.h"
 
 #include <QObject>
@@ -19,7 +20,8 @@ class X11EventConnection;
 //
 // The change count comes from the event connection (owner changes by other clients, plus our
 // own clearContents()). Another client's copy is read on the reader thread in two steps:
-// types() starts fetching its type list and lists nothing until that is done;
+// fetchState() or types() starts fetching its type list, which lists nothing until that is
+// done (an owner that does not answer TARGETS in time lists nothing for good);
 // requestContents() fetches its content, which data() answers from once it is there. Nothing
 // is asked of the owner before that, so a copy that nobody reads costs the owner nothing. While
 // the program owns the selection, reads answer from its own data. Writes go through
@@ -38,9 +40,10 @@ public:
     qint64 reportedChangeCount() override;
     // Owner changes come from XFixes events, our own writes and finished fetches from this class.
     bool reportsChanges() const override { return true; }
+    PasteboardFetchState fetchState() override;
+    std::chrono::milliseconds fetchLimit() const override;
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
-    bool hasContents() override;
     void requestContents(qint64 byteBudget) override;
     void discardContents() override;
     std::optional<QList<PasteboardRepresentation>> ownRepresentations() override;
@@ -48,12 +51,13 @@ public:
     bool setData(const QByteArray &data, const QString &type) override;
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;
 
-    // How long the owner may take to answer one request (default 1000 ms).
+    // How long the owner may take to answer one request (PasteboardTiming::answerTimeout by
+    // default); the limits of a whole fetch follow from it.
     void setReadTimeout(int milliseconds);
 
     // Whether the types of the current change count can be read now (own contents, or a
     // finished first step; starts that step when needed). Does not sync.
-    bool isReady();
+    bool isReady() { return fetchState() != PasteboardFetchState::FetchingTypes; }
 
 private:
     void handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime);
@@ -68,7 +72,7 @@ private:
 
     X11EventConnection *m_connection = nullptr;
     std::unique_ptr<X11SelectionReader> m_reader;
-    int m_timeoutMs = 1000;
+    int m_timeoutMs = int(PasteboardTiming::answerTimeout.count());
     // The program's own contents, valid while it owns the selection.
     std::optional<QList<PasteboardRepresentation>> m_own;
     // What the last publish() handed to QClipboard (owned by it).

@@ -1,6 +1,7 @@
 #include "platform/clipboard/X11SelectionReader.h"
 
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/clipboard/PasteboardTiming.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QBuffer>
@@ -25,9 +26,6 @@ namespace vanto {
 namespace {
 
 constexpr qint64 passwordHintLimit = 256;
-// A slow trickle of INCR chunks is still bounded: the whole of one target gets this many
-// time-outs at most.
-constexpr int incrTimeoutFactor = 10;
 // Property reads go in pieces of this many 32-bit units (4 MiB).
 constexpr quint32 propertyChunkUnits = 1024 * 1024;
 
@@ -374,7 +372,7 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
             const auto *notify = static_cast<const xcb_selection_notify_event_t *>(e);
             return notify->requestor == window && notify->selection == m_clipboardAtom && notify->target == target;
         },
-        started + request.timeoutMs);
+        std::min(started + request.timeoutMs, request.endByMs));
     if (!event) {
         result.outcome = cancelled(request) ? Outcome::Cancelled : Outcome::TimedOut;
         renewWindow();
@@ -410,7 +408,10 @@ X11SelectionReader::Conversion X11SelectionReader::convert(const Request &reques
         data.reserve(qsizetype(std::min<qint64>(announced, byteLimit)));
     }
     bool truncated = false;
-    const qint64 lastDeadline = started + qint64(request.timeoutMs) * incrTimeoutFactor;
+    // A slow trickle of pieces is still bounded: the whole of one target gets the time of the
+    // whole copy at most.
+    const qint64 lastDeadline = std::min(
+        started + qint64(request.timeoutMs) * PasteboardTiming::answersPerContents, request.endByMs);
     for (;;) {
         const qint64 deadline = std::min(nowMs() + request.timeoutMs, lastDeadline);
         void *chunkEvent = waitForEvent(
@@ -510,6 +511,8 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &reque
 
     // A longer list is cut at the cap: what follows it is ignored.
     const Conversion targets = convert(request, m_targetsAtom, qint64(maxTargets) * qint64(sizeof(quint32)));
+    // An owner that does not answer in time is stalled: its copy lists nothing, and nothing more
+    // is asked of it. (One that refuses the list may still hand over text, below.)
     if (targets.outcome == Outcome::TimedOut || targets.outcome == Outcome::Cancelled)
         return snapshot;
     QList<quint32> atoms;
@@ -559,19 +562,20 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &reque
     return snapshot;
 }
 
-X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &request)
+X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &given)
 {
+    // All representations of the copy share one time budget: what has not come by its end is
+    // absent, like what the owner refuses or sends empty.
+    Request request = given;
+    request.endByMs = nowMs() + qint64(request.timeoutMs) * PasteboardTiming::answersPerContents;
     Snapshot snapshot = *request.types;
     snapshot.hasContents = true;
     const qint64 budget = request.byteBudget;
     qint64 used = 0;
-    // Targets whose owner never answered: their types are no longer listed, so that capture
-    // keeps the copy from what did answer.
-    QSet<QString> unanswered;
     bool abandoned = false;
 
-    // The first of the candidates, in order, that hands over data. A target that times out
-    // costs its time-out once; the next one of the same kind is tried.
+    // The first of the candidates, in order, that hands over data. A target that is refused,
+    // empty or not answered in time is absent; the next one of the same kind is tried.
     auto fetchFirst = [&](const QStringList &candidates, qint64 limit, QString *which) {
         for (const QString &name : candidates) {
             if (cancelled(request)) {
@@ -580,14 +584,12 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
             }
             if (!snapshot.atoms.contains(name))
                 continue;
+            if (nowMs() >= request.endByMs)
+                return Conversion{};
             Conversion conversion = convert(request, snapshot.atoms.value(name), std::max<qint64>(limit, 1));
             if (conversion.outcome == Outcome::Cancelled) {
                 abandoned = true;
                 return Conversion{};
-            }
-            if (conversion.outcome == Outcome::TimedOut) {
-                unanswered.insert(name);
-                continue;
             }
             if (conversion.outcome == Outcome::Ok && !conversion.data.isEmpty()) {
                 *which = name;
@@ -596,18 +598,6 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
         }
         return Conversion{};
     };
-    auto finish = [&] {
-        if (!unanswered.isEmpty()) {
-            QStringList answered;
-            for (const QString &name : std::as_const(snapshot.targets)) {
-                if (!unanswered.contains(name))
-                    answered << name;
-            }
-            snapshot.types = listedTypes(answered, snapshot.passwordHintIsSecret);
-        }
-        return snapshot;
-    };
-
     // What capture reads, in its order: a list of files first, else images, else text.
     const QSet<QString> types(snapshot.types.begin(), snapshot.types.end());
     if (types.contains(PasteboardType::fileURL)) {
@@ -619,7 +609,7 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
         // A list without a local file is no copy of files: capture goes on to images or text.
         if (files.outcome == Outcome::Ok && (files.truncated || listsLocalFile(request, files.data))) {
             snapshot.data.insert(PasteboardType::fileURL, files.data);
-            return finish();
+            return snapshot;
         }
         if (abandoned || cancelled(request))
             return snapshot;
@@ -636,8 +626,9 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     }
     // One image is kept: the first that decodes, or one that is cut at the budget (too large);
     // until then at most one candidate that does not decode here.
+    QString imageKept;
     auto fetchImage = [&] {
-        QString candidate;
+        QString &candidate = imageKept;
         for (const QString &target : std::as_const(imageTargets)) {
             QString name;
             const Conversion image = fetchFirst({target}, budget - used, &name);
@@ -667,17 +658,17 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     if (!imageTargets.isEmpty() && !imagesRenderText) {
         if (!fetchImage())
             return snapshot;
-        // Capture never falls through to text when images are listed.
-        return finish();
+        // Capture falls through to text only when no image came.
+        if (!imageKept.isEmpty())
+            return snapshot;
     }
     auto fetchImageInstead = [&] {
-        if (!fetchImage())
-            return snapshot;
-        return finish();
+        fetchImage();
+        return snapshot;
     };
 
     if (!types.contains(PasteboardType::string))
-        return finish();
+        return snapshot;
     // Plain text: the UTF-8 targets first, then Latin-1 STRING.
     QStringList textTargets;
     for (const QString &name : std::as_const(snapshot.targets)) {
@@ -690,7 +681,7 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     if (abandoned)
         return snapshot;
     if (text.outcome != Outcome::Ok)
-        return imagesRenderText ? fetchImageInstead() : finish();
+        return imagesRenderText ? fetchImageInstead() : snapshot;
     QByteArray utf8 = text.data;
     const bool latin1 = textName == QLatin1String("STRING")
         || (textName == QLatin1String("text/plain") && !text.truncated && !isValidUtf8(text.data));
@@ -700,7 +691,7 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
     used += utf8.size();
     // Cut at the budget: too large, whatever else the copy offers.
     if (text.truncated)
-        return finish();
+        return snapshot;
     // Text that may be blank (a shape copied from a drawing): its image is read too, before the
     // rich text, so that capture has it when its own rule finds the text blank.
     if (imagesRenderText && mayBeBlank(utf8) && !fetchImage())
@@ -728,7 +719,7 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &re
         if (html.outcome == Outcome::Ok)
             snapshot.data.insert(PasteboardType::html, html.truncated ? html.data : normalizedHtml(html.data));
     }
-    return finish();
+    return snapshot;
 }
 
 bool X11SelectionReader::mayBeBlank(QByteArrayView utf8)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,9 @@ namespace vanto {
 // Fetches the CLIPBOARD contents of another client on a thread of its own, over its own X
 // connection, in two steps: first the type list (with the value of the password-manager hint
 // when the owner lists one), then, only when asked, the data of the types that capture uses,
-// within one byte budget for the whole copy. Each conversion has a time-out; a newer request
-// abandons the one under way.
+// within one byte budget and one time budget for the whole copy. Each conversion has a
+// time-out; a target that is refused, sent empty or not answered in time is left out of the
+// data (absent), never waited for again. A newer request abandons the one under way.
 class X11SelectionReader {
 public:
     // Real applications offer fewer than a hundred targets; the rest of a longer list is ignored.
@@ -77,6 +79,8 @@ private:
         qint64 changeCount = 0;
         quint32 selectionTime = 0;
         int timeoutMs = 1000;
+        // No answer is waited for beyond this (steady clock, ms).
+        qint64 endByMs = std::numeric_limits<qint64>::max();
         qint64 byteBudget = 0;
         // Set for the second step: the type list it fetches the content of.
         std::shared_ptr<const Snapshot> types;

@@ -135,20 +135,15 @@ const QSet<QString> &ClipboardMonitor::sensitiveTypes()
 
 // --- Life cycle and poll -------------------------------------------------------------------------
 
-// Ends the poll and every read or decode under way; a late tick or result finds nothing.
+// Ends the poll and everything under way; a late tick, deadline or result finds nothing.
 void ClipboardMonitor::dropPendingWork()
 {
     if (m_timerItem)
         m_timerItem->cancel();
     m_timerItem.reset();
     ++m_timerGeneration;
-    m_pendingReadAttempts = 0;
     m_ignoredChangeCount.reset();
-    m_awaitingContents = false;
-    m_reportedDuringRead.reset();
-    dropImageFileRead();
-    cancelFileListRead();
-    cancelImageDecode();
+    endTakingIn();
 }
 
 void ClipboardMonitor::start()
@@ -170,14 +165,6 @@ void ClipboardMonitor::stop()
     takingInMayHaveEnded();
 }
 
-bool ClipboardMonitor::isTakingIn() const
-{
-    // Contents still to come are only waited for where their arrival is reported.
-    return m_started
-        && (m_isReading || (m_awaitingContents && m_pasteboard.reportsChanges()) || m_pendingReadAttempts > 0
-            || m_pendingImageRead || m_pendingFileListRead || m_pendingImageDecode);
-}
-
 void ClipboardMonitor::takingInMayHaveEnded()
 {
     const bool takingIn = isTakingIn();
@@ -187,12 +174,32 @@ void ClipboardMonitor::takingInMayHaveEnded()
         onTakingInEnded();
 }
 
+bool ClipboardMonitor::isFetching() const
+{
+    return m_state.stage == Stage::FetchingTypes || m_state.stage == Stage::FetchingContents;
+}
+
+bool ClipboardMonitor::isWorking() const
+{
+    return m_state.stage == Stage::ReadingFileList || m_state.stage == Stage::ReadingImageFile
+        || m_state.stage == Stage::DecodingImage;
+}
+
+void ClipboardMonitor::endTakingIn()
+{
+    if (m_state.request)
+        m_state.request->cancel();
+    if (m_state.deadline)
+        m_state.deadline->cancel();
+    m_state = TakingIn{};
+}
+
 bool ClipboardMonitor::needsTick() const
 {
     if (!m_pasteboard.reportsChanges())
         return true;
-    // Contents still to come (awaitingContents) are reported when they come: nothing to poll.
-    return m_pendingReadAttempts > 0 || m_pendingImageRead || m_pendingFileListRead || m_pendingImageDecode;
+    // The end of a fetch is reported (and bounded by its deadline): nothing to poll.
+    return isWorking();
 }
 
 void ClipboardMonitor::updateTimer()
@@ -226,26 +233,19 @@ void ClipboardMonitor::tick()
 {
     // Over a pasteboard that reports nothing it runs all day: at idle it costs no round trip to
     // the display.
-    const bool busy = m_isReading || m_pendingReadAttempts > 0 || m_pendingImageRead || m_pendingFileListRead
-        || m_pendingImageDecode;
-    if (!busy && m_pasteboard.reportedChangeCount() == m_lastChangeCount)
+    if (m_state.stage == Stage::Idle && m_pasteboard.reportedChangeCount() == m_lastChangeCount)
         return;
     checkForChanges();
 }
 
 void ClipboardMonitor::checkForChanges()
 {
-    if (m_isReading)
+    if (m_state.stage == Stage::Reading)
         return;
     std::weak_ptr<int> alive = m_lifetime;
     readIfChanged();
     if (alive.expired())
         return; // a callback released the monitor
-    if (const std::optional<qint64> reported = std::exchange(m_reportedDuringRead, std::nullopt)) {
-        changeReported(*reported);
-        if (alive.expired())
-            return;
-    }
     updateTimer();
     takingInMayHaveEnded();
 }
@@ -254,73 +254,139 @@ void ClipboardMonitor::readIfChanged()
 {
     const qint64 current = m_pasteboard.changeCount();
 
-    // A newer copy supersedes the file or file list being read; so does a pause.
-    if (m_pendingImageRead && (m_pendingImageRead->changeCount != current || !shouldCapture()))
-        dropImageFileRead();
-    if (m_pendingFileListRead && (m_pendingFileListRead->changeCount != current || !shouldCapture()))
-        cancelFileListRead();
-    if (m_pendingImageDecode && (m_pendingImageDecode->changeCount != current || !shouldCapture()))
-        cancelImageDecode();
+    // A newer copy supersedes the work under way on an older one; so does a pause.
+    if (isWorking() && (m_state.changeCount != current || !shouldCapture()))
+        endTakingIn();
 
-    int attempts = 0;
     if (current != m_lastChangeCount) {
         m_lastChangeCount = current;
-        attempts = readAttemptsPerChange;
-    } else {
-        attempts = m_pendingReadAttempts;
-        if (attempts < 1)
-            return;
-    }
-    m_pendingReadAttempts = attempts - 1;
-
-    if (m_ignoredChangeCount) {
-        const qint64 ignored = *m_ignoredChangeCount;
-        m_ignoredChangeCount.reset();
-        if (ignored == current) {
-            m_pendingReadAttempts = 0;
-            return;
+        endTakingIn();
+        if (m_ignoredChangeCount) {
+            const qint64 ignored = *std::exchange(m_ignoredChangeCount, std::nullopt);
+            if (ignored == current)
+                return;
         }
+        read(current);
+        return;
     }
+    // The same change is looked at again only while the pasteboard fetches it: one that does not
+    // report the end of a fetch is looked at on each tick.
+    if (isFetching() && m_state.changeCount == current)
+        read(current);
+}
 
-    m_isReading = true;
-    m_wasTakingIn = true;
+void ClipboardMonitor::read(qint64 changeCount)
+{
     std::weak_ptr<int> alive = m_lifetime;
+    enterReading(changeCount);
     extractAndProcessPayload();
-    if (alive.expired())
-        return; // a callback released the monitor
-    if (!m_retryIncompleteRead)
-        m_pendingReadAttempts = 0;
-    // Once the change is done with (taken, refused, or left for good), what was fetched of it
-    // goes: it would only sit in memory beside the item made from it. An image being looked at
-    // may still ask for another read.
-    if (m_pendingReadAttempts == 0 && !m_awaitingContents && !m_pendingImageDecode)
+    if (!alive.expired())
+        leaveReading();
+}
+
+void ClipboardMonitor::enterReading(qint64 changeCount)
+{
+    if (m_state.changeCount != changeCount)
+        endTakingIn();
+    m_state.stage = Stage::Reading;
+    m_state.changeCount = changeCount;
+    m_state.work = QUuid();
+    m_state.request.reset();
+    m_state.reported.reset();
+    m_wasTakingIn = true;
+}
+
+void ClipboardMonitor::leaveReading()
+{
+    if (!isFetching() && m_state.deadline) {
+        m_state.deadline->cancel();
+        m_state.deadline.reset();
+        m_state.deadlineStage = Stage::Idle;
+    }
+    // The step left a stage that waits (a fetch, a worker), or a callback stopped or restarted
+    // the monitor.
+    if (m_state.stage != Stage::Reading)
+        return;
+    const qint64 changeCount = m_state.changeCount;
+    const std::optional<qint64> reported = m_state.reported;
+    m_state = TakingIn{};
+    // Once the change is done with (taken, refused, or nothing to take), what was fetched of it
+    // goes: it would only sit in memory beside the item made from it.
+    if (changeCount == m_lastChangeCount && m_pasteboard.changeCount() == changeCount)
         m_pasteboard.discardContents();
-    m_isReading = false;
+    if (reported)
+        changeReported(*reported);
+}
+
+void ClipboardMonitor::finishWorkerStep(const std::weak_ptr<int> &alive)
+{
+    if (alive.expired())
+        return;
+    leaveReading();
+    if (alive.expired())
+        return;
+    updateTimer();
+    takingInMayHaveEnded();
+}
+
+void ClipboardMonitor::waitForFetch(Stage stage)
+{
+    // Looking again at the same fetch keeps its deadline: the wait is bounded from its start.
+    if (!m_state.deadline || m_state.deadlineStage != stage) {
+        if (m_state.deadline)
+            m_state.deadline->cancel();
+        const quint64 id = ++m_nextDeadlineID;
+        std::weak_ptr<int> alive = m_lifetime;
+        m_state.deadline = m_scheduler->schedule(m_pasteboard.fetchLimit() + PasteboardTiming::reportMargin,
+                                                 [this, alive, id] {
+                                                     if (!alive.expired())
+                                                         fetchOverdue(id);
+                                                 });
+        m_state.deadlineStage = stage;
+        m_state.deadlineID = id;
+    }
+    m_state.stage = stage;
+}
+
+// The pasteboard did not tell the end of its fetch within its own limit: the copy is given up,
+// and one that passed every rule is refused with its sign.
+void ClipboardMonitor::fetchOverdue(quint64 deadlineID)
+{
+    if (!isFetching() || m_state.deadlineID != deadlineID)
+        return;
+    const bool contents = m_state.stage == Stage::FetchingContents;
+    endTakingIn();
+    m_pasteboard.discardContents();
+    std::weak_ptr<int> alive = m_lifetime;
+    if (contents && shouldCapture())
+        blocked();
+    if (alive.expired())
+        return;
+    updateTimer();
+    takingInMayHaveEnded();
+}
+
+void ClipboardMonitor::startWork(Stage stage, const QUuid &id, std::shared_ptr<ClipboardFileReadRequest> request)
+{
+    if (m_state.request)
+        m_state.request->cancel();
+    m_state.stage = stage;
+    m_state.work = id;
+    m_state.request = std::move(request);
 }
 
 void ClipboardMonitor::changeReported(qint64 changeCount)
 {
-    // Every owner change is reported at once: it is read now rather than at the next tick.
+    // Every owner change and every finished fetch is reported at once: read now rather than at
+    // the next tick.
     if (!isStarted())
         return;
-    if (m_isReading) {
+    if (m_state.stage == Stage::Reading) {
         // A nested event loop of the read: the report is looked at once the read is over. A
         // newer count supersedes whatever was reported of an older one.
-        m_reportedDuringRead = std::max(changeCount, m_reportedDuringRead.value_or(changeCount));
+        m_state.reported = std::max(changeCount, m_state.reported.value_or(changeCount));
         return;
     }
-    if (changeCount == m_lastChangeCount)
-        contentsBecameReady(changeCount);
-    else
-        checkForChanges();
-}
-
-void ClipboardMonitor::contentsBecameReady(qint64 changeCount)
-{
-    if (m_isReading || !m_awaitingContents || changeCount != m_lastChangeCount)
-        return;
-    m_awaitingContents = false;
-    m_pendingReadAttempts = std::max(m_pendingReadAttempts, 1);
     checkForChanges();
 }
 
@@ -331,30 +397,10 @@ void ClipboardMonitor::ignoreChangeCount(qint64 changeCount)
 
 void ClipboardMonitor::cancelImageFileRead()
 {
-    dropImageFileRead();
+    if (m_state.stage == Stage::ReadingImageFile)
+        endTakingIn();
     updateTimer();
     takingInMayHaveEnded();
-}
-
-void ClipboardMonitor::dropImageFileRead()
-{
-    if (m_pendingImageRead)
-        m_pendingImageRead->request->cancel();
-    m_pendingImageRead.reset();
-}
-
-void ClipboardMonitor::cancelFileListRead()
-{
-    if (m_pendingFileListRead)
-        m_pendingFileListRead->request->cancel();
-    m_pendingFileListRead.reset();
-}
-
-void ClipboardMonitor::cancelImageDecode()
-{
-    if (m_pendingImageDecode)
-        m_pendingImageDecode->request->cancel();
-    m_pendingImageDecode.reset();
 }
 
 // --- One read ------------------------------------------------------------------------------------
@@ -384,22 +430,19 @@ QSet<QString> ClipboardMonitor::excludedBundleIDs(const ClipboardPrivacySettings
 
 void ClipboardMonitor::extractAndProcessPayload()
 {
-    m_retryIncompleteRead = false;
-    m_awaitingContents = false;
     if (!shouldCapture())
         return;
 
     const qint64 readCount = m_pasteboard.changeCount();
-    const QStringList types = m_pasteboard.types();
-    if (types.isEmpty()) {
-        // A clipboard its owner left empty has nothing to take in; otherwise the types are still
-        // on their way.
-        if (m_pasteboard.reportsChanges() && m_pasteboard.hasContents())
-            return;
-        m_retryIncompleteRead = true; // not fetched yet
-        m_awaitingContents = readCount == m_lastChangeCount;
+    if (m_pasteboard.fetchState() == PasteboardFetchState::FetchingTypes) {
+        waitForFetch(Stage::FetchingTypes);
         return;
     }
+    // Fetched with nothing: a clipboard its owner left empty, or an owner that never listed its
+    // types in time. Nothing to take.
+    const QStringList types = m_pasteboard.types();
+    if (types.isEmpty())
+        return;
 
     const ClipboardPrivacySettings settings = privacySettings();
     if (settings.ignoreSensitiveContent && carriesPrivacyMarker(types)) {
@@ -439,22 +482,32 @@ void ClipboardMonitor::extractAndProcessPayload()
         }
     }
 
-    // Every rule passed: only now is the content asked for.
-    if (!m_pasteboard.hasContents()) {
+    // Every rule passed: only now is the content asked for. A pasteboard that has it at hand
+    // answers at once.
+    if (m_pasteboard.fetchState() != PasteboardFetchState::ContentsFetched) {
         m_pasteboard.requestContents(captureByteLimit());
-        m_retryIncompleteRead = true;
-        m_awaitingContents = readCount == m_lastChangeCount;
-        return;
+        if (m_pasteboard.fetchState() != PasteboardFetchState::ContentsFetched) {
+            waitForFetch(Stage::FetchingContents);
+            return;
+        }
     }
 
+    // The content is final: a representation that did not come is absent.
     if (types.contains(PasteboardType::fileURL)) {
-        const auto list = m_pasteboard.data(PasteboardType::fileURL);
-        if (list && !list->isEmpty()) {
+        if (const auto list = present(PasteboardType::fileURL)) {
             readFileList(*list, types, readCount, attribution, context.candidates);
             return;
         }
     }
     readImagesOrText(types, readCount, attribution);
+}
+
+std::optional<QByteArray> ClipboardMonitor::present(const QString &type)
+{
+    std::optional<QByteArray> data = m_pasteboard.data(type);
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    return data;
 }
 
 void ClipboardMonitor::readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution)
@@ -467,11 +520,10 @@ void ClipboardMonitor::readImagesOrText(const QStringList &types, qint64 readCou
     for (const QString &type : types)
         if (type != PasteboardType::png && type != PasteboardType::tiff && PasteboardType::isImage(type))
             imageTypes << type;
-    if (!imageTypes.isEmpty() && !(PasteboardType::imagesRenderText(types) && hasNonBlankText())) {
-        readImages(imageTypes, readCount, attribution);
+    // No image that came: the copy is what its other representations make of it.
+    if (!imageTypes.isEmpty() && !(PasteboardType::imagesRenderText(types) && hasNonBlankText())
+        && readImages(imageTypes, readCount, attribution))
         return;
-    }
-
     readText(types, readCount, attribution);
 }
 
@@ -480,23 +532,21 @@ void ClipboardMonitor::readImagesOrText(const QStringList &types, qint64 readCou
 void ClipboardMonitor::readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
                                     const Attribution &attribution, const QSet<QString> &candidates)
 {
-    cancelFileListRead();
     if (m_pasteboard.changeCount() != readCount)
         return;
     const QUuid id = QUuid::createUuid();
     auto request = std::make_shared<ClipboardFileReadRequest>();
-    m_pendingFileListRead = PendingRead{id, readCount, request};
+    startWork(Stage::ReadingFileList, id, request);
     std::weak_ptr<int> alive = m_lifetime;
     ClipboardFileListReader::read(
         list, captureByteLimit(), request,
         [this, alive, id, types, readCount, attribution, candidates](const ClipboardFileList &files) {
-            if (alive.expired() || !m_pendingFileListRead || m_pendingFileListRead->id != id)
+            if (alive.expired() || m_state.stage != Stage::ReadingFileList || m_state.work != id)
                 return;
-            m_pendingFileListRead.reset();
+            enterReading(readCount);
             if (stillAllowed(readCount, attribution, candidates))
                 fileListRead(files, types, readCount, attribution, candidates);
-            if (!alive.expired())
-                takingInMayHaveEnded();
+            finishWorkerStep(alive);
         });
 }
 
@@ -531,55 +581,47 @@ void ClipboardMonitor::fileListRead(const ClipboardFileList &files, const QStrin
             readCount);
 }
 
-void ClipboardMonitor::readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution)
+bool ClipboardMonitor::readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution)
 {
     QList<ClipboardImageCandidate> images;
     for (const QString &type : imageTypes) {
-        const auto data = m_pasteboard.data(type);
-        if (data && !data->isEmpty())
+        if (const auto data = present(type))
             images.append({type, *data});
     }
-    if (images.isEmpty()) {
-        // Image types whose data are missing: the owner may not be done yet. Text on the same
-        // pasteboard is deliberately not taken instead.
-        m_retryIncompleteRead = true;
-        return;
-    }
+    if (images.isEmpty())
+        return false;
     decodeImages(std::move(images), readCount, attribution, {}, std::nullopt);
+    return true;
 }
 
 void ClipboardMonitor::decodeImages(QList<ClipboardImageCandidate> images, qint64 readCount,
                                     const Attribution &attribution, const QSet<QString> &candidates,
                                     const std::optional<QUrl> &file)
 {
-    cancelImageDecode();
     if (m_pasteboard.changeCount() != readCount)
         return;
     const qint64 fileSize = file ? images.value(0).data.size() : 0;
     const QUuid id = QUuid::createUuid();
     auto request = std::make_shared<ClipboardFileReadRequest>();
-    m_pendingImageDecode = PendingRead{id, readCount, request, m_pendingReadAttempts};
+    startWork(Stage::DecodingImage, id, request);
     std::weak_ptr<int> alive = m_lifetime;
     ClipboardImageDecoder::decode(
         std::move(images), captureByteLimit(), request,
         [this, alive, id, readCount, attribution, candidates, file, fileSize](const ClipboardImageDecodeResult &result) {
-            if (alive.expired() || !m_pendingImageDecode || m_pendingImageDecode->id != id)
+            if (alive.expired() || m_state.stage != Stage::DecodingImage || m_state.work != id)
                 return;
-            const int attemptsLeft = m_pendingImageDecode->attemptsLeft;
-            m_pendingImageDecode.reset();
-            imagesDecoded(result, readCount, attribution, candidates, file, fileSize, attemptsLeft);
-            if (!alive.expired())
-                takingInMayHaveEnded();
+            enterReading(readCount);
+            imagesDecoded(result, readCount, attribution, candidates, file, fileSize);
+            finishWorkerStep(alive);
         });
 }
 
 void ClipboardMonitor::imagesDecoded(const ClipboardImageDecodeResult &result, qint64 readCount,
                                      const Attribution &attribution, const QSet<QString> &candidates,
-                                     const std::optional<QUrl> &file, qint64 fileSize, int attemptsLeft)
+                                     const std::optional<QUrl> &file, qint64 fileSize)
 {
     if (!stillAllowed(readCount, attribution, candidates))
         return;
-    bool retry = false;
     switch (result.kind) {
     case ClipboardImageDecodeResult::Kind::Image:
         deliver(CapturedClipboardPayload::Image{result.bytes, file ? std::optional<QString>(file->toLocalFile())
@@ -594,18 +636,10 @@ void ClipboardMonitor::imagesDecoded(const ClipboardImageDecodeResult &result, q
             deliver(fileContent(*file, fileSize), attribution, readCount);
             break;
         }
-        // The owner may not be done yet: the change is read again at the next poll. Once no
-        // read is left, the copy is refused like any other, not dropped without a sign.
-        m_pendingReadAttempts = attemptsLeft;
-        retry = attemptsLeft > 0;
-        if (!retry)
-            blocked();
+        // What came is final: the copy is refused like any other, not dropped without a sign.
+        blocked();
         break;
     }
-    // A callback may have moved on; what was fetched of this change goes once it is done with.
-    if (!file && !retry && !m_isReading && !m_awaitingContents && m_lastChangeCount == readCount
-        && m_pasteboard.changeCount() == readCount)
-        m_pasteboard.discardContents();
 }
 
 bool ClipboardMonitor::hasNonBlankText()
@@ -616,11 +650,19 @@ bool ClipboardMonitor::hasNonBlankText()
 
 void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, const Attribution &attribution)
 {
-    if (!types.contains(PasteboardType::string))
+    const auto raw = present(PasteboardType::string);
+    if (!raw) {
+        // Nothing to take; but a copy whose text, files or images were listed and did not come
+        // is refused with its sign rather than dropped without one. (Images here are absent:
+        // one that came would have been taken.)
+        const bool otherLost = !present(PasteboardType::fileURL)
+            && std::any_of(types.begin(), types.end(), [](const QString &type) {
+                   return type == PasteboardType::fileURL || PasteboardType::isImage(type);
+               });
+        if (types.contains(PasteboardType::string) || otherLost)
+            blocked();
         return;
-    const auto raw = m_pasteboard.data(PasteboardType::string);
-    if (!raw)
-        return;
+    }
     if (raw->size() >= captureByteLimit()) {
         tooLarge();
         return;
@@ -639,11 +681,10 @@ void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, cons
     for (const auto &[type, field] : rich) {
         if (!types.contains(*type))
             continue;
-        const auto data = m_pasteboard.data(*type);
-        if (!data) {
-            m_retryIncompleteRead = true;
-            return;
-        }
+        // A rich form that did not come is absent: the copy is kept without it.
+        const auto data = present(*type);
+        if (!data)
+            continue;
         if (data->size() >= captureByteLimit() - total) {
             tooLarge();
             return;
@@ -684,31 +725,28 @@ void ClipboardMonitor::readText(const QStringList &types, qint64 readCount, cons
 void ClipboardMonitor::readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
                                      const QSet<QString> &candidates)
 {
-    dropImageFileRead();
     const qint64 limit = captureByteLimit();
     if (m_pasteboard.changeCount() != readCount)
         return;
     const QUuid id = QUuid::createUuid();
     auto request = std::make_shared<ClipboardFileReadRequest>();
-    m_pendingImageRead = PendingRead{id, readCount, request};
+    startWork(Stage::ReadingImageFile, id, request);
     std::weak_ptr<int> alive = m_lifetime;
     m_imageFileReader->read(url, limit, request,
                             [this, alive, id, readCount, attribution, candidates, url](const ClipboardImageFileResult &result) {
-                                if (alive.expired())
+                                // Cancelled or replaced: nothing.
+                                if (alive.expired() || m_state.stage != Stage::ReadingImageFile || m_state.work != id)
                                     return;
-                                imageFileReadFinished(id, readCount, attribution, candidates, url, result);
-                                if (!alive.expired())
-                                    takingInMayHaveEnded();
+                                enterReading(readCount);
+                                imageFileReadFinished(readCount, attribution, candidates, url, result);
+                                finishWorkerStep(alive);
                             });
 }
 
-void ClipboardMonitor::imageFileReadFinished(const QUuid &id, qint64 readCount, const Attribution &attribution,
+void ClipboardMonitor::imageFileReadFinished(qint64 readCount, const Attribution &attribution,
                                              const QSet<QString> &candidates, const QUrl &url,
                                              const ClipboardImageFileResult &result)
 {
-    if (!m_pendingImageRead || m_pendingImageRead->id != id)
-        return; // cancelled or replaced
-    m_pendingImageRead.reset();
     if (!stillAllowed(readCount, attribution, candidates))
         return;
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "app/Services/capture/CapturedClipboardPayload.h"
+#include "app/Services/capture/ClipboardFileReadRequest.h"
 #include "app/Services/capture/ClipboardImageDecoder.h"
 #include "app/Services/capture/ClipboardImageFileReading.h"
 #include "app/Services/capture/ClipboardPrivacySettings.h"
 #include "app/Services/capture/ClipboardSourceTracker.h"
+#include "platform/clipboard/PasteboardTiming.h"
 
 #include <QSet>
 #include <QString>
@@ -30,19 +32,37 @@ class Pasteboard;
 class Scheduler;
 class Workspace;
 
-// Watches the general pasteboard for new copies. It reads the pasteboard only when the change
-// count moved, or when the last read of the same count found the contents incomplete. A
-// pasteboard that reports its changes is read as each report comes, and the timer runs only to
-// repeat an incomplete read or to follow work under way, so an idle program sleeps; any other
-// pasteboard is polled on a repeating timer. Each read runs the privacy rules, attributes the
-// copy to an application and classifies it; the outcome reaches the owner through one of
-// three callbacks. Main thread only.
+// Watches the general pasteboard for new copies. It reads the pasteboard when the change count
+// moved, and looks again at the same change only while the pasteboard is still fetching it from
+// its owner. A pasteboard that reports its changes is read as each report comes, and the timer
+// runs only to follow work under way, so an idle program sleeps; any other pasteboard is polled
+// on a repeating timer. Each read runs the privacy rules, attributes the copy to an application
+// and classifies it from the representations that came (one that its owner refused, sent empty
+// or did not hand over in time is absent); the outcome reaches the owner through one of three
+// callbacks. Main thread only.
 class ClipboardMonitor {
 public:
-    static constexpr std::chrono::milliseconds defaultCheckInterval{300};
+    static constexpr std::chrono::milliseconds defaultCheckInterval = PasteboardTiming::pollInterval;
     static constexpr qint64 defaultCaptureByteLimit = 134217728; // 128 MiB
-    // How often one change is read at most while its reads find it incomplete.
-    static constexpr int readAttemptsPerChange = 4;
+
+    // Where taking in one change stands. Every stage but Reading ends by itself: a fetch when
+    // the pasteboard reports its end, or at the pasteboard's fetch limit (with a margin) at the
+    // latest; a worker when its result comes back.
+    enum class Stage {
+        Idle,
+        // A read runs on this stack (its outcome's callbacks may run a nested event loop).
+        Reading,
+        // The pasteboard fetches the change's type list from its owner.
+        FetchingTypes,
+        // The pasteboard fetches its content, asked for once every privacy rule passed.
+        FetchingContents,
+        // A worker parses its file list and looks at the files.
+        ReadingFileList,
+        // The image-file reader reads the one image file it names.
+        ReadingImageFile,
+        // A worker checks the size of its image and converts it.
+        DecodingImage,
+    };
 
     // The pasteboard with the focus tracker's workspace (its clipboard owner included) and
     // last application, and an image-file reader with a 2 s time-out.
@@ -78,10 +98,6 @@ public:
     // The program's own write produced this change count: it is never read.
     void ignoreChangeCount(qint64 changeCount);
     void cancelImageFileRead();
-    // The pasteboard finished fetching the contents of a change from their owner. A slow
-    // owner can take longer than the retries of one change last; a change whose reads found
-    // no contents yet is read once more, at once.
-    void contentsBecameReady(qint64 changeCount);
 
     // The privacy marker types.
     static const QSet<QString> &sensitiveTypes();
@@ -105,23 +121,30 @@ public:
 
     // Observable state, for the owner and for tests.
     qint64 lastChangeCount() const { return m_lastChangeCount; }
-    int pendingReadAttempts() const { return m_pendingReadAttempts; }
     std::optional<qint64> ignoredChangeCount() const { return m_ignoredChangeCount; }
-    bool hasPendingImageRead() const { return m_pendingImageRead.has_value(); }
-    bool hasPendingFileListRead() const { return m_pendingFileListRead.has_value(); }
-    bool hasPendingImageDecode() const { return m_pendingImageDecode.has_value(); }
+    Stage stage() const { return m_state.stage; }
+    bool hasPendingImageRead() const { return m_state.stage == Stage::ReadingImageFile; }
+    bool hasPendingFileListRead() const { return m_state.stage == Stage::ReadingFileList; }
+    bool hasPendingImageDecode() const { return m_state.stage == Stage::DecodingImage; }
     const ClipboardSourceTracker &sourceTracker() const { return m_sourceTracker; }
     // Between a change seen and its outcome: a read, contents the pasteboard is still fetching,
-    // a read to repeat, a file list, image file or decode under way. Never while stopped.
-    bool isTakingIn() const;
+    // a file list, image file or decode under way. Never while stopped.
+    bool isTakingIn() const { return m_started && m_state.stage != Stage::Idle; }
 
 private:
-    struct PendingRead {
-        QUuid id;
-        qint64 changeCount;
+    // Taking in one change: its stage, and what that stage holds.
+    struct TakingIn {
+        Stage stage = Stage::Idle;
+        qint64 changeCount = 0;
+        // While fetching: ends the wait for the fetch stage it was set for.
+        std::shared_ptr<DelayedWorkItem> deadline;
+        Stage deadlineStage = Stage::Idle;
+        quint64 deadlineID = 0;
+        // While a worker runs: its work, to tell its result and to cancel it.
+        QUuid work;
         std::shared_ptr<ClipboardFileReadRequest> request;
-        // Read attempts the change had left when the work started.
-        int attemptsLeft = 0;
+        // While reading: a change reported meanwhile, looked at once the read is over.
+        std::optional<qint64> reported;
     };
     struct Attribution {
         std::optional<QString> bundleID;
@@ -129,32 +152,48 @@ private:
     };
 
     // Whether the timer has something to do: always for a pasteboard that does not report its
-    // changes, else only reads to repeat and work under way.
+    // changes, else only work under way.
     bool needsTick() const;
     // Starts or stops the timer after anything that changed what it has to do.
     void updateTimer();
     void scheduleTick();
-    // The timer's poll: asks the clipboard nothing while no change was reported and no read is
+    // The timer's poll: asks the clipboard nothing while no change was reported and nothing is
     // under way.
     void tick();
     // The poll's steps once no read is running: reads a new change, or the same one again while
-    // attempts are left.
+    // the pasteboard fetches it.
     void readIfChanged();
+    void read(qint64 changeCount);
+    // The stages around a step that runs on this stack (a read, or a worker's result).
+    void enterReading(qint64 changeCount);
+    void leaveReading();
+    // Ends the step that a worker's result ran, unless a callback released the monitor.
+    void finishWorkerStep(const std::weak_ptr<int> &alive);
+    // The read waits for the pasteboard's fetch; the same fetch keeps its deadline.
+    void waitForFetch(Stage stage);
+    void fetchOverdue(quint64 deadlineID);
+    // Starts a worker's stage for the change being read.
+    void startWork(Stage stage, const QUuid &id, std::shared_ptr<ClipboardFileReadRequest> request);
+    bool isFetching() const;
+    bool isWorking() const;
+    // Back to Idle: cancels the work and the deadline of the stage.
+    void endTakingIn();
     void extractAndProcessPayload();
     bool carriesPrivacyMarker(const QStringList &types);
     QSet<QString> excludedBundleIDs(const ClipboardPrivacySettings &settings) const;
     void changeReported(qint64 changeCount);
-    void dropImageFileRead();
-    void cancelFileListRead();
-    void cancelImageDecode();
     void dropPendingWork();
     void readFileList(const QByteArray &list, const QStringList &types, qint64 readCount,
                       const Attribution &attribution, const QSet<QString> &candidates);
     void fileListRead(const ClipboardFileList &files, const QStringList &types, qint64 readCount,
                       const Attribution &attribution, const QSet<QString> &candidates);
     void readImagesOrText(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    // The data of a type that capture reads; none when it is absent (not listed, refused, empty
+    // or not handed over in time).
+    std::optional<QByteArray> present(const QString &type);
     bool stillAllowed(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates);
-    void readImages(const QStringList &types, qint64 readCount, const Attribution &attribution);
+    // False when none of the images came.
+    bool readImages(const QStringList &imageTypes, qint64 readCount, const Attribution &attribution);
     // Whether the copy's plain text, already read, holds more than white space.
     bool hasNonBlankText();
     void readText(const QStringList &types, qint64 readCount, const Attribution &attribution);
@@ -163,13 +202,11 @@ private:
     void decodeImages(QList<ClipboardImageCandidate> images, qint64 readCount, const Attribution &attribution,
                       const QSet<QString> &candidates, const std::optional<QUrl> &file);
     void imagesDecoded(const ClipboardImageDecodeResult &result, qint64 readCount, const Attribution &attribution,
-                       const QSet<QString> &candidates, const std::optional<QUrl> &file, qint64 fileSize,
-                       int attemptsLeft);
+                       const QSet<QString> &candidates, const std::optional<QUrl> &file, qint64 fileSize);
     void readImageFile(const QUrl &url, qint64 readCount, const Attribution &attribution,
                        const QSet<QString> &candidates);
-    void imageFileReadFinished(const QUuid &id, qint64 readCount, const Attribution &attribution,
-                               const QSet<QString> &candidates, const QUrl &url,
-                               const ClipboardImageFileResult &result);
+    void imageFileReadFinished(qint64 readCount, const Attribution &attribution, const QSet<QString> &candidates,
+                               const QUrl &url, const ClipboardImageFileResult &result);
     static CapturedClipboardPayload::File fileContent(const QUrl &url, qint64 byteSize);
     void deliver(CapturedClipboardPayload::Content content, const Attribution &attribution, qint64 readCount);
     void blocked();
@@ -192,16 +229,9 @@ private:
     quint64 m_timerGeneration = 0;
     qint64 m_lastChangeCount;
     std::optional<qint64> m_ignoredChangeCount;
-    int m_pendingReadAttempts = 0;
-    bool m_retryIncompleteRead = false;
-    bool m_isReading = false;
-    // A change reported while a read ran, looked at once the read is over.
-    std::optional<qint64> m_reportedDuringRead;
-    // The last read of lastChangeCount found no contents yet.
-    bool m_awaitingContents = false;
-    std::optional<PendingRead> m_pendingImageRead;
-    std::optional<PendingRead> m_pendingFileListRead;
-    std::optional<PendingRead> m_pendingImageDecode;
+    TakingIn m_state;
+    quint64 m_nextDeadlineID = 0;
+    // Whether the owner was last told of taking in (isTakingIn()), so that its end is told once.
     bool m_wasTakingIn = false;
     // Late completions hold this weakly, so they find out when the monitor is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -293,7 +293,11 @@ TEST(HistoryPanelKeyMapTest, KeysWaitWhileTheMonitorStillTakesInACopy)
                 return item.textContent().value_or(QString());
         return QStringLiteral("(not listed)");
     };
-    const auto report = [](KeyWorld &w) { w.h.fakePasteboard.onChange(w.h.fakePasteboard.changeCount()); };
+    // The pasteboard fetches the type list, then the content, and reports each.
+    const auto report = [](KeyWorld &w) {
+        w.h.fakePasteboard.finishFetch();
+        w.h.fakePasteboard.finishFetch();
+    };
     const struct {
         const char *name;
         const char *copied;
@@ -313,8 +317,8 @@ TEST(HistoryPanelKeyMapTest, KeysWaitWhileTheMonitorStillTakesInACopy)
         world.h.fakePasteboard.setReportsChanges(true);
         world.h.monitor->start();
         // A copy whose contents the pasteboard is still fetching when the panel opens.
+        world.h.fakePasteboard.setManualFetch(true);
         world.h.fakePasteboard.simulateCopy(QString::fromLatin1(c.copied));
-        world.h.fakePasteboard.setNotReady(true);
         world.open();
         ASSERT_TRUE(world.panel->isVisible());
         EXPECT_TRUE(world.panel->handleKeyDown(key(124, "")));
@@ -323,7 +327,6 @@ TEST(HistoryPanelKeyMapTest, KeysWaitWhileTheMonitorStillTakesInACopy)
         EXPECT_TRUE(world.menus.empty());
         const std::optional<ClipboardItem> before = world.h.manager->viewModel().selectedItem();
         ASSERT_TRUE(before);
-        world.h.fakePasteboard.setNotReady(false);
         c.finish(world);
         EXPECT_EQ(menuText(world), c.onTheCopy ? QString::fromLatin1(c.copied) : before->textContent().value_or(QString()));
         EXPECT_EQ(world.panel->waitingKeyCount(), 0);
@@ -395,8 +398,8 @@ TEST(HistoryPanelKeyMapTest, KeysWaitForACopyNoLongerThanTheLimit)
     world.h.fakePasteboard.setReportsChanges(true);
     world.h.monitor->start();
     // An owner that never hands its contents over.
+    world.h.fakePasteboard.setManualFetch(true);
     world.h.fakePasteboard.simulateCopy(QStringLiteral("stalled"));
-    world.h.fakePasteboard.setNotReady(true);
     world.open();
     ASSERT_TRUE(world.panel->isVisible());
     EXPECT_TRUE(world.panel->handleKeyDown(key(124, "")));

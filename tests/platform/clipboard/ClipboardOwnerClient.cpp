@@ -1,8 +1,9 @@
 // A small X client that owns the CLIPBOARD selection with chosen targets, for the clipboard
-// layer's tests. It can stall (never answer a target), die or stall in the middle of an INCR
-// transfer, and it reports every target it is asked for on stdout ("request NAME").
+// layer's tests. It can refuse a target it lists (answer with property None), stall (never
+// answer a target), die or stall in the middle of an INCR transfer, and it reports every target
+// it is asked for on stdout ("request NAME"). "NAME=" hands over zero bytes.
 //
-//   clipboard_owner_client [--chunk BYTES] [--stall TARGET] [--die-mid-incr TARGET]
+//   clipboard_owner_client [--chunk BYTES] [--refuse TARGET] [--stall TARGET] [--die-mid-incr TARGET]
 //                          [--stall-mid-incr TARGET] [--filler COUNT]
 //                          NAME=text | NAME=@file | NAME=#bytes ...
 //
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
 {
     size_t chunk = 0;
     size_t filler = 0;
-    std::set<std::string> stall, dieMidIncr, stallMidIncr;
+    std::set<std::string> refuse, stall, dieMidIncr, stallMidIncr;
     std::vector<Target> targets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -145,6 +146,8 @@ int main(int argc, char **argv)
             chunk = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--filler" && i + 1 < argc)
             filler = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--refuse" && i + 1 < argc)
+            refuse.insert(argv[++i]);
         else if (arg == "--stall" && i + 1 < argc)
             stall.insert(argv[++i]);
         else if (arg == "--die-mid-incr" && i + 1 < argc)
@@ -232,7 +235,7 @@ int main(int argc, char **argv)
                     if (target.atom == request->target)
                         found = &target;
                 }
-                if (!found) {
+                if (!found || refuse.count(name)) {
                     notify(request, XCB_NONE);
                 } else if (found->data.size() <= chunk && !dieMidIncr.count(name) && !stallMidIncr.count(name)) {
                     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, found->atom, 8,

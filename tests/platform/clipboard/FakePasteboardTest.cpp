@@ -25,13 +25,39 @@ TEST(FakePasteboardTest, CountsForeignCopiesAndClearsButNotOwnWrites)
     EXPECT_FALSE(pasteboard.data(PasteboardType::rtf).has_value());
 }
 
-TEST(FakePasteboardTest, NotReadyAndReadHooks)
+// As on X11: a copy is fetched in two steps, and what a step fetched is final for its count.
+TEST(FakePasteboardTest, ManualFetchesAreFinalOnceDone)
+{
+    FakePasteboard pasteboard;
+    pasteboard.setManualFetch(true);
+    pasteboard.simulateCopy({{PasteboardType::string, "x"}}, {PasteboardType::html});
+    EXPECT_EQ(pasteboard.fetchState(), PasteboardFetchState::FetchingTypes);
+    EXPECT_TRUE(pasteboard.types().isEmpty());
+    pasteboard.finishFetch();
+    EXPECT_EQ(pasteboard.fetchState(), PasteboardFetchState::TypesFetched);
+    EXPECT_EQ(pasteboard.types(), (QStringList{PasteboardType::string, PasteboardType::html}));
+    EXPECT_FALSE(pasteboard.data(PasteboardType::string));
+    // Nothing more comes without being asked for.
+    pasteboard.finishFetch();
+    EXPECT_EQ(pasteboard.fetchState(), PasteboardFetchState::TypesFetched);
+    pasteboard.requestContents(100);
+    pasteboard.finishFetch();
+    EXPECT_EQ(pasteboard.fetchState(), PasteboardFetchState::ContentsFetched);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("x"));
+    EXPECT_FALSE(pasteboard.data(PasteboardType::html));
+    EXPECT_EQ(pasteboard.contentRequests(), QList<qint64>{100});
+
+    // A stalled owner: its type list is fetched, with nothing in it.
+    pasteboard.simulateCopy(QStringLiteral("never listed"));
+    pasteboard.finishFetch(true);
+    EXPECT_EQ(pasteboard.fetchState(), PasteboardFetchState::TypesFetched);
+    EXPECT_TRUE(pasteboard.types().isEmpty());
+}
+
+TEST(FakePasteboardTest, ReadHooks)
 {
     FakePasteboard pasteboard;
     pasteboard.simulateCopy(QStringLiteral("x"));
-    pasteboard.setNotReady(true);
-    EXPECT_TRUE(pasteboard.types().isEmpty());
-    pasteboard.setNotReady(false);
     pasteboard.beforeRead = [&](const QString &call) {
         if (call == PasteboardType::string)
             pasteboard.simulateCopy(QStringLiteral("newer"));

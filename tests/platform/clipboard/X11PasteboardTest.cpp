@@ -427,7 +427,7 @@ constexpr qint64 allowedStallMs = 50;
 TEST_F(X11PasteboardTest, StallingOwnerCostsABoundedWaitOffTheGuiThread)
 {
     pasteboard->setReadTimeout(300);
-    // A target that never answered is no longer listed once the content was asked for.
+    // A target that never answered has no data once the content was fetched.
     const QStringList cases[] = {
         {"--stall", "TARGETS", "UTF8_STRING=never"},
         {"--stall", "UTF8_STRING", "UTF8_STRING=never"},
@@ -447,7 +447,6 @@ TEST_F(X11PasteboardTest, StallingOwnerCostsABoundedWaitOffTheGuiThread)
                 shortestStall = std::min(shortestStall, meter.longestGapMs());
             }
             EXPECT_LT(elapsed.elapsed(), 4000);
-            EXPECT_FALSE(pasteboard->types().contains(PasteboardType::string));
             EXPECT_FALSE(pasteboard->data(PasteboardType::string).has_value());
         }
         EXPECT_LT(shortestStall, allowedStallMs) << qPrintable(arguments.join(' '));
@@ -456,6 +455,30 @@ TEST_F(X11PasteboardTest, StallingOwnerCostsABoundedWaitOffTheGuiThread)
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(pasteboard->string(), QStringLiteral("after the stall"));
     }
+}
+
+// The three answers the monitor tells apart: not fetched yet, fetched with nothing (an owner that
+// never lists its types), fetched with these types; and a representation that did not come is
+// absent from a content that is final.
+TEST_F(X11PasteboardTest, TheFetchStateTellsNotYetFromNothingFromTypes)
+{
+    pasteboard->setReadTimeout(300);
+    ASSERT_NE(startOwner({"--stall", "TARGETS", "UTF8_STRING=never listed"}), nullptr);
+    pasteboard->changeCount();
+    EXPECT_EQ(pasteboard->fetchState(), PasteboardFetchState::FetchingTypes);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(pasteboard->fetchState(), PasteboardFetchState::TypesFetched);
+    EXPECT_TRUE(pasteboard->types().isEmpty());
+
+    ASSERT_NE(startOwner({"--refuse", "text/html", "text/html=<b>x</b>", "text/rtf=", "UTF8_STRING=x"}), nullptr);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(pasteboard->fetchState(), PasteboardFetchState::TypesFetched);
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::html));
+    ASSERT_TRUE(waitContents());
+    EXPECT_EQ(pasteboard->fetchState(), PasteboardFetchState::ContentsFetched);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("x"));
+    EXPECT_FALSE(pasteboard->data(PasteboardType::html));
+    EXPECT_FALSE(pasteboard->data(PasteboardType::rtf));
 }
 
 TEST_F(X11PasteboardTest, OwnerDyingMidTransferEndsTheReadAndTheNextCopyIsRead)

@@ -282,6 +282,75 @@ TEST_F(ClipboardCaptureX11Test, AStalledTargetGivesWayToTheNextOneOfItsKind)
     EXPECT_EQ(test::ClipboardOwnerLog(owner.get()).requests().count("text/plain;charset=utf-8"), 1);
 }
 
+// A rich form (or an image) that its owner refuses, sends empty or does not hand over in time
+// is absent: the text beside it is kept, with or without an image rendering of it.
+TEST_F(ClipboardCaptureX11Test, ARepresentationThatDoesNotComeLeavesTheRestKept)
+{
+    X11Pasteboard::shared().setReadTimeout(300);
+    QTemporaryDir dir;
+    QFile pngFile(dir.filePath(QStringLiteral("rendering.png")));
+    ASSERT_TRUE(pngFile.open(QIODevice::WriteOnly));
+    pngFile.write(pngBytes());
+    pngFile.close();
+    const QStringList rendering = {QStringLiteral("image/png=@") + pngFile.fileName()};
+    const QStringList rich = {QStringLiteral("text/html=<b>rich</b>"), QStringLiteral("text/rtf={\\rtf1 rich}")};
+    const auto each = [](const QString &option) {
+        return QStringList{option, QStringLiteral("text/html"), option, QStringLiteral("text/rtf")};
+    };
+    struct Case {
+        const char *name;
+        QStringList offer;
+    };
+    const Case cases[] = {
+        {"refused", each(QStringLiteral("--refuse")) + rich},
+        {"refused, beside an image", each(QStringLiteral("--refuse")) + rich + rendering},
+        {"empty", {QStringLiteral("text/html="), QStringLiteral("text/rtf=")}},
+        {"empty, beside an image", QStringList{QStringLiteral("text/html="), QStringLiteral("text/rtf=")} + rendering},
+        {"not in time", each(QStringLiteral("--stall")) + rich},
+        {"not in time, beside an image", each(QStringLiteral("--stall")) + rich + rendering},
+        {"an image refused", QStringList{QStringLiteral("--refuse"), QStringLiteral("image/png")} + rendering},
+        {"an image empty", {QStringLiteral("image/png=")}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("kept %1").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(copyTargets(c.offer + QStringList{QStringLiteral("UTF8_STRING=") + text}));
+        const std::optional<Payload> payload = waitForPayload();
+        ASSERT_TRUE(payload);
+        ASSERT_TRUE(payload->as<Payload::Text>());
+        EXPECT_EQ(payload->as<Payload::Text>()->text, text);
+        EXPECT_FALSE(monitor->isTakingIn());
+    }
+    X11Pasteboard::shared().setReadTimeout(1000);
+    EXPECT_EQ(blockedCount, 0);
+    EXPECT_EQ(tooLargeCount, 0);
+}
+
+// An owner that never answers TARGETS has nothing to take: taking in ends once the reader
+// gives up on it, and looking again (the panel's opening) does not wait on it anew.
+TEST_F(ClipboardCaptureX11Test, AStalledOwnerEndsTakingInAtTheReadersTimeOut)
+{
+    X11Pasteboard::shared().setReadTimeout(300);
+    int ended = 0;
+    monitor->onTakingInEnded = [&] { ++ended; };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("--stall"), QStringLiteral("TARGETS"),
+                                         QStringLiteral("UTF8_STRING=never listed")}));
+    ASSERT_TRUE(test::waitUntil([&] { return ended > 0; }, 5000));
+    RecordProperty("taking_in_ms", int(elapsed.elapsed()));
+    EXPECT_FALSE(monitor->isTakingIn());
+    monitor->checkForChanges();
+    EXPECT_FALSE(monitor->isTakingIn());
+    EXPECT_TRUE(payloads.empty());
+    EXPECT_EQ(blockedCount, 0);
+    X11Pasteboard::shared().setReadTimeout(1000);
+
+    ASSERT_NO_FATAL_FAILURE(copyAndSettle(QStringLiteral("after the stalled owner")));
+    EXPECT_EQ(blockedCount, 0);
+}
+
 TEST_F(ClipboardCaptureX11Test, AHugeTargetListDoesNotHoldUpTheNextCopy)
 {
     copyTargets({QStringLiteral("--filler"), QStringLiteral("100000"), QStringLiteral("UTF8_STRING=hostile")});

@@ -101,7 +101,7 @@ QByteArray headerOnlyBmp(qint32 width, qint32 height)
 struct Outcome {
     enum Kind { None, Captured, Blocked, TooLarge } kind = None;
     std::optional<Payload> payload;
-    bool retry = false; // further read attempts remain for this change
+    bool fetching = false; // the pasteboard still fetches the change
 
     bool operator==(const Outcome &) const = default;
 };
@@ -112,7 +112,7 @@ std::ostream &operator<<(std::ostream &out, const Outcome &outcome)
     out << names[outcome.kind];
     if (outcome.payload)
         out << " (content " << outcome.payload->content.index() << ")";
-    return out << (outcome.retry ? ", retry" : "");
+    return out << (outcome.fetching ? ", fetching" : "");
 }
 
 Outcome captured(Payload::Content content, const RunningApplication &source = editor)
@@ -120,7 +120,7 @@ Outcome captured(Payload::Content content, const RunningApplication &source = ed
     return {Outcome::Captured, Payload{std::move(content), source.bundleIdentifier, source.localizedName}, false};
 }
 const Outcome nothing{};
-const Outcome retry{Outcome::None, std::nullopt, true};
+const Outcome fetching{Outcome::None, std::nullopt, true};
 const Outcome blocked{Outcome::Blocked, std::nullopt, false};
 const Outcome tooLarge{Outcome::TooLarge, std::nullopt, false};
 
@@ -172,7 +172,8 @@ protected:
             [this] { return !monitor->hasPendingFileListRead() && !monitor->hasPendingImageDecode(); }));
         EXPECT_LE(calls - before, 1) << "one read ends in at most one callback";
         Outcome outcome = last;
-        outcome.retry = monitor->pendingReadAttempts() > 0;
+        outcome.fetching = monitor->stage() == ClipboardMonitor::Stage::FetchingTypes
+            || monitor->stage() == ClipboardMonitor::Stage::FetchingContents;
         return outcome;
     }
 
@@ -233,7 +234,7 @@ TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
     };
     const Case cases[] = {
         {"paused", {{PasteboardType::string, hello}}, nothing, true, {}, true},
-        {"no types yet", {}, retry},
+        {"nothing listed", {}, nothing},
         {"concealed marker", {{concealed, {}}, {PasteboardType::string, hello}}, blocked},
         {"each marker type", {{PasteboardType::passepartout, {}}, {PasteboardType::string, hello}}, blocked},
         {"marker ignored when the setting is off", {{concealed, {}}, {PasteboardType::string, hello}},
@@ -270,9 +271,8 @@ TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
          {{PasteboardType::html, "<img src=x>"}, {PasteboardType::png, image}}, captured(Payload::Image{image, std::nullopt})},
         {"a file manager's list ending in NUL", {{PasteboardType::fileURL, reportURL.toEncoded() + '\0'}},
          captured(Payload::File{FileReferenceCodec::encode({reportURL}), "report.pdf", 1234})},
-        {"undecodable image: retry, no text", {{PasteboardType::png, "not a png"}, {PasteboardType::string, hello}},
-         retry},
-        {"image listed without data: retry", {{PasteboardType::png, {}}, {PasteboardType::string, hello}}, retry},
+        {"undecodable image: refused, no text", {{PasteboardType::png, "not a png"}, {PasteboardType::string, hello}},
+         blocked},
         {"vector image is no image", {{"image/svg+xml", "<svg/>"}, {PasteboardType::string, hello}},
          captured(Payload::Text{"hello"})},
         {"image over the encoded budget", {{PasteboardType::png, image}}, tooLarge, true, {}, false, image.size()},
@@ -317,7 +317,6 @@ TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
         if (workspace.frontmostApplication() != c.frontmost)
             workspace.simulateActivation(c.frontmost);
         pasteboard.simulateCopy(c.copy);
-        pasteboard.setNotReady(c.copy.isEmpty());
         const Outcome outcome = poll();
         EXPECT_EQ(outcome, c.expected);
         if (outcome.payload && c.expected.payload) {
@@ -326,13 +325,46 @@ TEST_F(ClipboardMonitorTest, RulesApplyInTheirOrder)
     }
 }
 
-TEST_F(ClipboardMonitorTest, ARichTypeListedWithoutDataAsksForARetry)
+// What the owner of a copy lists is fetched once, finally: a representation it refused, sent
+// empty or did not hand over in time is absent, and the copy is kept from the others, or refused
+// with its sign when nothing it offered came.
+TEST_F(ClipboardMonitorTest, ARepresentationThatDidNotComeIsAbsent)
 {
-    pasteboard.simulateCopy("hello");
-    pasteboard.setTypesWithoutData({PasteboardType::html});
-    EXPECT_EQ(poll(), retry);
-    pasteboard.setTypesWithoutData({});
-    EXPECT_EQ(poll(), captured(Payload::Text{"hello"}));
+    const QByteArray image = png();
+    const PasteboardRepresentation text{PasteboardType::string, "hello"};
+    const PasteboardRepresentation rtf{PasteboardType::rtf, "{\\rtf1 hello}"};
+    struct Case {
+        const char *label;
+        QList<PasteboardRepresentation> copy;
+        QStringList withoutData;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"HTML refused beside text", {text}, {PasteboardType::html}, captured(Payload::Text{"hello"})},
+        {"RTF sent empty beside text", {text, {PasteboardType::rtf, {}}}, {}, captured(Payload::Text{"hello"})},
+        {"both rich forms and the PNG rendering absent", {text, {PasteboardType::html, {}}},
+         {PasteboardType::rtf, PasteboardType::png}, captured(Payload::Text{"hello"})},
+        {"HTML absent, RTF came", {text, rtf}, {PasteboardType::html},
+         captured(Payload::RichText{"hello", {rtf.data, std::nullopt, std::nullopt}})},
+        {"an image absent beside text", {text, {PasteboardType::png, {}}}, {PasteboardType::tiff},
+         captured(Payload::Text{"hello"})},
+        {"a file list absent beside text", {text}, {PasteboardType::fileURL}, captured(Payload::Text{"hello"})},
+        {"an image that came beside absent HTML", {{PasteboardType::png, image}}, {PasteboardType::html},
+         captured(Payload::Image{image, std::nullopt})},
+        {"only an image listed, absent", {}, {PasteboardType::png}, blocked},
+        {"text absent beside HTML", {{PasteboardType::html, "<b>hello</b>"}}, {PasteboardType::string}, blocked},
+        {"a file list absent", {{PasteboardType::fileURL, {}}}, {}, blocked},
+        {"nothing capture reads", {{"application/x-foo", "bar"}}, {"application/x-bar"}, nothing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const int before = calls;
+        pasteboard.simulateCopy(c.copy, c.withoutData);
+        EXPECT_EQ(poll(), c.expected);
+        // Nothing is read again: what came is final.
+        EXPECT_EQ(poll(), nothing);
+        EXPECT_EQ(calls, before + (c.expected == nothing ? 0 : 1));
+    }
 }
 
 TEST_F(ClipboardMonitorTest, PrivacyRulesReadNoContent)
@@ -358,7 +390,7 @@ TEST_F(ClipboardMonitorTest, PrivacyRulesReadNoContent)
 // done with.
 TEST_F(ClipboardMonitorTest, ContentIsAskedForOnlyForACopyThatPassesTheRules)
 {
-    pasteboard.setContentsPending(true);
+    pasteboard.setManualFetch(true);
     struct Case {
         const char *name;
         bool paused;
@@ -377,6 +409,7 @@ TEST_F(ClipboardMonitorTest, ContentIsAskedForOnlyForACopyThatPassesTheRules)
         paused = c.paused;
         workspace.simulateActivation(c.frontmost);
         pasteboard.simulateCopy(c.copy);
+        pasteboard.finishFetch();
         const int discards = pasteboard.discards();
         EXPECT_EQ(poll(), c.expected);
         EXPECT_TRUE(pasteboard.contentRequests().isEmpty());
@@ -389,11 +422,13 @@ TEST_F(ClipboardMonitorTest, ContentIsAskedForOnlyForACopyThatPassesTheRules)
     workspace.simulateActivation(editor);
     pasteboard.simulateCopy("kept");
     const int discards = pasteboard.discards();
-    EXPECT_EQ(poll(), retry);
+    EXPECT_EQ(poll(), fetching);
+    pasteboard.finishFetch();
+    EXPECT_EQ(poll(), fetching);
     EXPECT_EQ(pasteboard.contentRequests(), QList<qint64>{5000});
     EXPECT_FALSE(pasteboard.dataRequests().contains(PasteboardType::string));
     EXPECT_EQ(pasteboard.discards(), discards);
-    pasteboard.setContentsPending(false);
+    pasteboard.finishFetch();
     EXPECT_EQ(poll(), captured(Payload::Text{"kept"}));
     EXPECT_EQ(pasteboard.discards(), discards + 1);
 }
@@ -414,14 +449,19 @@ TEST_F(ClipboardMonitorTest, AReportedChangeIsReadAtOnceWhileStarted)
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].content, Payload::Content(Payload::Text{"reported"}));
 
-    // The content of a change arrives later and is reported as well: read at once again.
-    pasteboard.setContentsPending(true);
+    // The type list and the content of a change arrive later and are reported as well: read at
+    // once again.
+    pasteboard.setManualFetch(true);
     pasteboard.simulateCopy("slow owner");
     pasteboard.onChange(pasteboard.changeCount());
+    pasteboard.finishFetch();
+    pasteboard.onChange(pasteboard.changeCount());
+    EXPECT_EQ(pasteboard.contentRequests().size(), 1);
     EXPECT_EQ(payloads.size(), 1u);
-    pasteboard.setContentsPending(false);
+    pasteboard.finishFetch();
     pasteboard.onChange(pasteboard.changeCount());
     ASSERT_EQ(payloads.size(), 2u);
+    pasteboard.setManualFetch(false);
     EXPECT_EQ(payloads[1].content, Payload::Content(Payload::Text{"slow owner"}));
     // The poll goes on as before.
     pasteboard.simulateCopy("polled");
@@ -576,7 +616,7 @@ TEST_F(ClipboardMonitorTest, AnImageIsLookedAtOffTheGuiThreadAndItsLateResultChe
     }
 }
 
-TEST_F(ClipboardMonitorTest, AnImageThatNeverDecodesIsRefusedOnceItsReadsRunOut)
+TEST_F(ClipboardMonitorTest, AnImageThatDoesNotDecodeIsRefusedAtOnce)
 {
     struct Case {
         const char *label;
@@ -594,68 +634,75 @@ TEST_F(ClipboardMonitorTest, AnImageThatNeverDecodesIsRefusedOnceItsReadsRunOut)
         SCOPED_TRACE(c.label);
         calls = 0;
         pasteboard.simulateCopy({{c.type, c.data}, {PasteboardType::string, "hello"}});
-        Outcome outcome = poll();
-        for (int read = 1; read < 8 && outcome.retry; ++read)
-            outcome = poll();
-        EXPECT_EQ(outcome, c.expected);
+        EXPECT_EQ(poll(), c.expected);
         EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(monitor->isTakingIn());
     }
 }
 
-// --- Poll: attempts, ignored changes, start and stop ---------------------------------------------
+// --- Poll: fetches, ignored changes, start and stop ---------------------------------------------
 
-TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsReadFourTimesAtMost)
+// A pasteboard that does not report the end of a fetch is looked at on each poll until it is
+// over; what it fetched is final.
+TEST_F(ClipboardMonitorTest, AFetchIsLookedAtUntilItIsOver)
 {
-    countTypeReads();
-    pasteboard.simulateCopy("later");
-    pasteboard.setNotReady(true);
-    for (int i = 0; i < 6; ++i)
-        poll();
-    EXPECT_EQ(typeReads, 4);
-    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
-
-    // Becoming ready without a new count changes nothing; a new copy is read again.
-    pasteboard.setNotReady(false);
-    EXPECT_EQ(poll(), nothing);
-    pasteboard.simulateCopy("again");
-    EXPECT_EQ(poll(), captured(Payload::Text{"again"}));
-}
-
-TEST_F(ClipboardMonitorTest, AnIncompleteChangeIsTakenOnceItIsComplete)
-{
+    pasteboard.setManualFetch(true);
     pasteboard.simulateCopy("slow owner");
-    pasteboard.setNotReady(true);
-    EXPECT_EQ(poll(), retry);
-    EXPECT_EQ(poll(), retry);
-    pasteboard.setNotReady(false);
+    EXPECT_EQ(poll(), fetching);
+    EXPECT_EQ(poll(), fetching);
+    pasteboard.finishFetch();
+    EXPECT_EQ(poll(), fetching);
+    pasteboard.finishFetch();
     EXPECT_EQ(poll(), captured(Payload::Text{"slow owner"}));
-    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+    EXPECT_FALSE(monitor->isTakingIn());
+    EXPECT_EQ(poll(), nothing);
 }
 
-TEST_F(ClipboardMonitorTest, ContentsThatArriveAfterTheRetriesAreStillRead)
+// Every wait is bounded: a fetch whose end the pasteboard never tells is given up at its limit
+// with a margin, whether the pasteboard is polled or reports its changes.
+TEST_F(ClipboardMonitorTest, AFetchThatNeverEndsIsGivenUpAtItsLimit)
 {
-    pasteboard.simulateCopy("from a slow owner");
-    pasteboard.setNotReady(true);
-    for (int i = 0; i < 5; ++i)
-        poll();
-    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
-
-    // A finished fetch of an older change does nothing.
-    pasteboard.setNotReady(false);
-    monitor->contentsBecameReady(pasteboard.changeCount() - 1);
-    EXPECT_EQ(calls, 0);
-    monitor->contentsBecameReady(pasteboard.changeCount());
-    EXPECT_EQ(last, captured(Payload::Text{"from a slow owner"}));
-    // Only once.
-    monitor->contentsBecameReady(pasteboard.changeCount());
-    EXPECT_EQ(calls, 1);
-
-    // Nothing is read again for a change whose contents were already read.
-    pasteboard.simulateCopy(QList<PasteboardRepresentation>{{"application/x-foo", "bar"}});
-    poll();
-    monitor->contentsBecameReady(pasteboard.changeCount());
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(pasteboard.dataRequests().count(PasteboardType::string), 1);
+    const auto wait = pasteboard.fetchLimit() + PasteboardTiming::reportMargin;
+    struct Case {
+        const char *name;
+        bool reports;
+        bool typesFetched;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"type list, polled", false, false, nothing},
+        {"type list, reported", true, false, nothing},
+        {"content, polled", false, true, blocked},
+        {"content, reported", true, true, blocked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.reset();
+        pasteboard.setReportsChanges(c.reports);
+        pasteboard.setManualFetch(true);
+        makeMonitor();
+        monitor->start();
+        int ended = 0;
+        monitor->onTakingInEnded = [&] { ++ended; };
+        last = nothing;
+        pasteboard.simulateCopy("never handed over");
+        if (c.typesFetched)
+            pasteboard.finishFetch();
+        monitor->checkForChanges();
+        EXPECT_TRUE(monitor->isTakingIn());
+        time.advance(wait - 1ms);
+        EXPECT_TRUE(monitor->isTakingIn());
+        EXPECT_EQ(last, nothing);
+        time.advance(1ms);
+        EXPECT_FALSE(monitor->isTakingIn());
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(last, c.expected);
+        // A later copy is taken as usual.
+        pasteboard.setManualFetch(false);
+        pasteboard.simulateCopy("next");
+        monitor->checkForChanges();
+        EXPECT_EQ(last, captured(Payload::Text{"next"}));
+    }
 }
 
 TEST_F(ClipboardMonitorTest, OwnWritesAreIgnoredByTheirChangeCount)
@@ -666,7 +713,7 @@ TEST_F(ClipboardMonitorTest, OwnWritesAreIgnoredByTheirChangeCount)
     monitor->ignoreChangeCount(own);
     EXPECT_EQ(poll(), nothing);
     EXPECT_EQ(typeReads, 0);
-    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+    EXPECT_FALSE(monitor->isTakingIn());
     EXPECT_FALSE(monitor->ignoredChangeCount());
 
     // An ignore value that does not match is dropped, and the change read normally.
@@ -750,13 +797,14 @@ TEST_F(ClipboardMonitorTest, WhenChangesAreReportedNothingIsScheduledAtIdle)
              report();
          },
          {}},
-        {"contents fetched after the first read",
+        {"the type list and the content fetched after the first read",
          [&] {
-             pasteboard.setContentsPending(true);
+             pasteboard.setManualFetch(true);
              pasteboard.simulateCopy("slow owner");
              report();
-             pasteboard.setContentsPending(false);
-             report();
+             pasteboard.finishFetch();
+             pasteboard.finishFetch();
+             pasteboard.setManualFetch(false);
          },
          {"slow owner"}},
     };
@@ -785,79 +833,65 @@ TEST_F(ClipboardMonitorTest, WhenChangesAreReportedNothingIsScheduledAtIdle)
     }
 }
 
-// The timer runs only while it has reads to repeat, or a look at an image under way: the same
-// four reads 0.3 s apart as with a poll, then it stops.
-TEST_F(ClipboardMonitorTest, WhenChangesAreReportedAnIncompleteCopyIsReadAgainEvery300ms)
-{
-    struct Case {
-        const char *name;
-        std::function<void()> copy;
-        QString readCall; // the pasteboard call that each read makes once
-        std::function<void()> completed; // after the four reads: contents that are reported late
-        Outcome expected;
-    };
-    const Case cases[] = {
-        {"types not fetched yet",
-         [this] {
-             pasteboard.setNotReady(true);
-             pasteboard.simulateCopy("slow owner");
-         },
-         QStringLiteral("types"),
-         [this] {
-             pasteboard.setNotReady(false);
-             pasteboard.onChange(pasteboard.changeCount());
-         },
-         captured(Payload::Text{"slow owner"})},
-        {"an image that does not decode",
-         [this] { pasteboard.simulateCopy({{PasteboardType::png, "not a png"}, {PasteboardType::string, "hello"}}); },
-         PasteboardType::png, [] {}, blocked},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        monitor.reset();
-        pasteboard.setReportsChanges(true);
-        makeMonitor();
-        int readCalls = 0;
-        pasteboard.beforeRead = [&](const QString &call) { readCalls += call == c.readCall; };
-        const auto reads = [&] {
-            EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingImageDecode(); }));
-            return readCalls;
-        };
-        monitor->start();
-        time.advance(100ms);
-        last = nothing;
-        c.copy();
-        pasteboard.onChange(pasteboard.changeCount());
-        EXPECT_EQ(reads(), 1);
-        for (int read = 2; read <= ClipboardMonitor::readAttemptsPerChange; ++read) {
-            time.advance(299ms);
-            EXPECT_EQ(reads(), read - 1);
-            time.advance(1ms);
-            EXPECT_EQ(reads(), read);
-        }
-        time.advance(3s);
-        EXPECT_EQ(reads(), ClipboardMonitor::readAttemptsPerChange);
-        EXPECT_EQ(time.pendingCount(), 0);
-        c.completed();
-        EXPECT_EQ(last, c.expected);
-        EXPECT_EQ(time.pendingCount(), 0);
-        pasteboard.beforeRead = nullptr;
-    }
-}
-
-// A clipboard emptied by its owner (who quit) holds nothing to take in or to read again.
-TEST_F(ClipboardMonitorTest, AnEmptiedClipboardIsNotTakenIn)
+// While the pasteboard fetches a copy nothing is polled: the end of each step is reported, and
+// read at once. Only the fetch's deadline waits on the timer.
+TEST_F(ClipboardMonitorTest, WhenChangesAreReportedAFetchIsWaitedForWithoutAPoll)
 {
     monitor.reset();
     pasteboard.setReportsChanges(true);
+    pasteboard.setManualFetch(true);
     makeMonitor();
     monitor->start();
-    last = nothing;
-    pasteboard.simulateCopy(QList<PasteboardRepresentation>());
+    countTypeReads();
+    pasteboard.simulateCopy("slow owner");
     pasteboard.onChange(pasteboard.changeCount());
-    EXPECT_FALSE(monitor->isTakingIn());
-    EXPECT_EQ(monitor->pendingReadAttempts(), 0);
+    EXPECT_EQ(typeReads, 0);
+    time.advance(pasteboard.fetchLimit() / 2);
+    EXPECT_EQ(typeReads, 0);
+    EXPECT_EQ(time.pendingCount(), 1);
+    pasteboard.finishFetch();
+    EXPECT_EQ(typeReads, 1);
+    EXPECT_EQ(pasteboard.contentRequests().size(), 1);
+    time.advance(pasteboard.fetchLimit() / 2);
+    EXPECT_EQ(typeReads, 1);
     EXPECT_EQ(last, nothing);
+    pasteboard.finishFetch();
+    EXPECT_EQ(last, captured(Payload::Text{"slow owner"}));
+    EXPECT_EQ(time.pendingCount(), 0);
+    EXPECT_FALSE(monitor->isTakingIn());
+}
+
+// A clipboard emptied by its owner (who quit), and one whose owner never listed its types in
+// time, hold nothing to take in or to wait for.
+TEST_F(ClipboardMonitorTest, AnEmptiedOrStalledClipboardIsNotTakenIn)
+{
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "stalled" : "emptied");
+        monitor.reset();
+        pasteboard.setReportsChanges(true);
+        pasteboard.setManualFetch(stalled);
+        makeMonitor();
+        monitor->start();
+        int ended = 0;
+        monitor->onTakingInEnded = [&] { ++ended; };
+        last = nothing;
+        pasteboard.simulateCopy(stalled ? QList<PasteboardRepresentation>{{PasteboardType::string, "x"}}
+                                        : QList<PasteboardRepresentation>());
+        pasteboard.onChange(pasteboard.changeCount());
+        if (stalled) {
+            EXPECT_TRUE(monitor->isTakingIn());
+            pasteboard.finishFetch(true);
+            EXPECT_EQ(ended, 1);
+        }
+        EXPECT_FALSE(monitor->isTakingIn());
+        EXPECT_EQ(last, nothing);
+        EXPECT_EQ(time.pendingCount(), 0);
+        // The next copy is taken as usual.
+        pasteboard.setManualFetch(false);
+        pasteboard.simulateCopy("next");
+        pasteboard.onChange(pasteboard.changeCount());
+        EXPECT_EQ(last, captured(Payload::Text{"next"}));
+    }
 }
 
 // From a change seen to its outcome the monitor is taking it in; the end is told once, after
@@ -871,41 +905,42 @@ TEST_F(ClipboardMonitorTest, TakingInEndsOnceWithEveryOutcome)
         std::function<void()> finish;
         Outcome expected;
     };
-    const auto reportAgain = [this] {
-        pasteboard.setNotReady(false);
-        pasteboard.setContentsPending(false);
-        pasteboard.onChange(pasteboard.changeCount());
+    // The pasteboard fetches the type list, then the content; each end is reported.
+    const auto fetched = [this] {
+        pasteboard.finishFetch();
+        pasteboard.finishFetch();
     };
-    // Each read of an image that does not decode waits for the worker; the next one for the timer.
-    const auto giveUp = [this] {
-        for (int read = 0; read < ClipboardMonitor::readAttemptsPerChange; ++read) {
-            EXPECT_TRUE(test::waitUntil([this] { return !monitor->hasPendingImageDecode(); }));
-            time.advance(300ms);
-        }
+    const auto late = [this](QList<PasteboardRepresentation> copy) {
+        return [this, copy] {
+            pasteboard.setManualFetch(true);
+            pasteboard.simulateCopy(copy);
+        };
     };
+    const QList<PasteboardRepresentation> text = {{PasteboardType::string, "late"}};
     const Case cases[] = {
-        {"types fetched late", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy("late"); }, reportAgain,
-         captured(Payload::Text{"late"})},
-        {"contents fetched late", [this] { pasteboard.setContentsPending(true); pasteboard.simulateCopy("late"); },
-         reportAgain, captured(Payload::Text{"late"})},
-        {"nothing to take", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy("  "); }, reportAgain,
-         nothing},
-        {"refused", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy({{PasteboardType::concealed, "1"}, {PasteboardType::string, "pw"}}); },
-         reportAgain, blocked},
-        {"an image decoded aside", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy({{PasteboardType::png, png()}}); },
-         reportAgain, Outcome{Outcome::Captured, std::nullopt, false}},
-        {"an image too large", [this] { limit = 64; pasteboard.setNotReady(true); pasteboard.simulateCopy({{PasteboardType::png, png(40, 40)}}); },
-         reportAgain, tooLarge},
-        {"an image that never decodes, given up",
-         [this] { pasteboard.simulateCopy({{PasteboardType::png, "not a png"}, {PasteboardType::string, "x"}}); }, giveUp,
+        {"fetched late", late(text), fetched, captured(Payload::Text{"late"})},
+        {"nothing to take", late({{PasteboardType::string, "  "}}), fetched, nothing},
+        {"refused", late({{PasteboardType::concealed, "1"}, {PasteboardType::string, "pw"}}), fetched, blocked},
+        {"an image decoded aside", late({{PasteboardType::png, png()}}), fetched,
+         Outcome{Outcome::Captured, std::nullopt, false}},
+        {"an image too large", [this, late] { limit = 64; late({{PasteboardType::png, png(40, 40)}})(); }, fetched, tooLarge},
+        {"an image that does not decode",
+         [this] { pasteboard.simulateCopy({{PasteboardType::png, "not a png"}, {PasteboardType::string, "x"}}); },
+         [] {}, blocked},
+        {"a type list never answered", late(text), [this] { pasteboard.finishFetch(true); }, nothing},
+        {"a content never answered", late(text),
+         [this] {
+             pasteboard.finishFetch();
+             pasteboard.finishFetch(true);
+         },
          blocked},
-        {"stopped", [this] { pasteboard.setNotReady(true); pasteboard.simulateCopy("late"); },
-         [this] { monitor->stop(); }, nothing},
+        {"stopped", late(text), [this] { monitor->stop(); }, nothing},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         monitor.reset();
         pasteboard.setReportsChanges(true);
+        pasteboard.setManualFetch(false);
         limit = ClipboardMonitor::defaultCaptureByteLimit;
         makeMonitor();
         int ended = 0;
@@ -924,8 +959,9 @@ TEST_F(ClipboardMonitorTest, TakingInEndsOnceWithEveryOutcome)
         EXPECT_TRUE(test::waitUntil([&] { return ended > 0; }));
         EXPECT_FALSE(monitor->isTakingIn());
         EXPECT_EQ(atEnd.kind, c.expected.kind);
-        if (c.expected.payload)
+        if (c.expected.payload) {
             EXPECT_EQ(atEnd, c.expected);
+        }
         time.advance(3s);
         EXPECT_EQ(ended, 1);
     }
@@ -1185,10 +1221,12 @@ TEST_F(ClipboardMonitorImageFileTest, CompletionChecksPrivacyAndTheCountAgain)
     EXPECT_EQ(last, blocked);
 
     // A privacy marker listed meanwhile.
+    // A privacy marker the user allowed at the read, no longer by the time of the result.
     settings.excludedAppBundleIds.clear();
-    copyFile(path);
+    settings.ignoreSensitiveContent = false;
+    pasteboard.simulateCopy({{PasteboardType::fileURL, QUrl::fromLocalFile(path).toEncoded()}, {PasteboardType::concealed, {}}});
     poll();
-    pasteboard.setTypesWithoutData({PasteboardType::concealed});
+    settings.ignoreSensitiveContent = true;
     last = nothing;
     reader->finish(1, ClipboardImageFileResult::fromData(png()));
     EXPECT_EQ(last, blocked);

@@ -77,7 +77,7 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
          std::nullopt},
         {"a copy still being taken in",
          [](CoordinatorHarness &h) {
-             h.fakePasteboard.setNotReady(true);
+             h.fakePasteboard.setManualFetch(true);
              h.time.advance(1s);
              h.fakePasteboard.simulateCopy({{PasteboardType::string, "not read yet"}});
              h.time.advance(ClipboardMonitor::defaultCheckInterval);
@@ -111,7 +111,8 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
             EXPECT_EQ(h.monitor->ignoredChangeCount(), h.fakePasteboard.changeCount()) << "our write is no copy";
 
         // Over the next polls: no new entry, no flash, nothing reordered or published.
-        h.fakePasteboard.setNotReady(false);
+        h.fakePasteboard.setManualFetch(false);
+        h.fakePasteboard.finishFetch();
         h.time.advance(3 * ClipboardMonitor::defaultCheckInterval);
         h.settle();
         EXPECT_EQ(h.capturedCount, captured);

@@ -8,11 +8,58 @@ qint64 FakePasteboard::changeCount()
     return m_changeCount;
 }
 
+PasteboardFetchState FakePasteboard::fetchState()
+{
+    if (m_ownsContents)
+        return PasteboardFetchState::ContentsFetched;
+    return m_fetched;
+}
+
+void FakePasteboard::requestContents(qint64 byteBudget)
+{
+    if (m_ownsContents || m_fetched != PasteboardFetchState::TypesFetched || m_contentsAsked)
+        return;
+    m_contentRequests << byteBudget;
+    m_contentsAsked = true;
+    if (!m_manualFetch)
+        m_fetched = PasteboardFetchState::ContentsFetched;
+}
+
+void FakePasteboard::discardContents()
+{
+    ++m_discards;
+    // Fetched again when asked for again, as on X11; at once unless fetches are manual.
+    if (!m_ownsContents && m_manualFetch && m_fetched == PasteboardFetchState::ContentsFetched) {
+        m_fetched = PasteboardFetchState::TypesFetched;
+        m_contentsAsked = false;
+    }
+}
+
+void FakePasteboard::finishFetch(bool stalled)
+{
+    if (m_fetched == PasteboardFetchState::FetchingTypes) {
+        m_fetched = PasteboardFetchState::TypesFetched;
+        m_stalledTypes = stalled;
+    } else if (m_fetched == PasteboardFetchState::TypesFetched && m_contentsAsked) {
+        m_fetched = PasteboardFetchState::ContentsFetched;
+        m_stalledContents = stalled;
+    } else {
+        return;
+    }
+    if (m_reportsChanges && onChange)
+        onChange(m_changeCount);
+}
+
+bool FakePasteboard::contentsThere() const
+{
+    return m_ownsContents || (m_fetched == PasteboardFetchState::ContentsFetched && !m_stalledContents);
+}
+
 QStringList FakePasteboard::types()
 {
     if (beforeRead)
         beforeRead(QStringLiteral("types"));
-    if (m_notReady)
+    if (!m_ownsContents && (m_fetched == PasteboardFetchState::FetchingTypes || m_stalledTypes))
         return {};
     QStringList result;
     for (const PasteboardRepresentation &representation : m_representations)
@@ -29,7 +76,10 @@ std::optional<QByteArray> FakePasteboard::data(const QString &type)
     if (beforeRead)
         beforeRead(type);
     m_dataRequests << type;
-    if (m_notReady)
+    // The password-manager hint comes with the type list, the rest with the content.
+    const bool hintThere = type == PasteboardType::passwordManagerHint && !m_stalledTypes
+        && m_fetched != PasteboardFetchState::FetchingTypes;
+    if (!contentsThere() && !hintThere)
         return std::nullopt;
     for (const PasteboardRepresentation &representation : m_representations) {
         if (representation.type == type)
@@ -71,11 +121,16 @@ bool FakePasteboard::writeRepresentations(const QList<PasteboardRepresentation> 
     return true;
 }
 
-void FakePasteboard::simulateCopy(const QList<PasteboardRepresentation> &representations)
+void FakePasteboard::simulateCopy(const QList<PasteboardRepresentation> &representations,
+                                  const QStringList &withoutData)
 {
     m_representations = representations;
-    m_typesWithoutData.clear();
+    m_typesWithoutData = withoutData;
     m_ownsContents = false;
+    m_contentsAsked = false;
+    m_stalledTypes = false;
+    m_stalledContents = false;
+    m_fetched = m_manualFetch ? PasteboardFetchState::FetchingTypes : PasteboardFetchState::ContentsFetched;
     ++m_changeCount;
 }
 
@@ -89,11 +144,6 @@ void FakePasteboard::simulateOwnerGone()
     simulateCopy(QList<PasteboardRepresentation>{});
     if (onOwnerGone)
         onOwnerGone(m_changeCount - 1);
-}
-
-void FakePasteboard::setTypesWithoutData(const QStringList &types)
-{
-    m_typesWithoutData = types;
 }
 
 } // namespace vanto

@@ -2,27 +2,35 @@
 
 #include "platform/clipboard/Pasteboard.h"
 
+#include <chrono>
 #include <functional>
 
 namespace vanto {
 
 // A pasteboard in memory that tests drive: another application's copy is simulated with
 // simulateCopy(), the program's own writes land in representations().
+//
+// As on X11, what is fetched of a copy is final for its change count: data never appear later
+// for the same count. A representation the owner lists but does not hand over (refused, empty or
+// too late) is listed without data. By default every fetch finishes at once; with manual
+// fetches each step (the type list, then the content once asked for) waits for finishFetch().
 class FakePasteboard : public Pasteboard {
 public:
     FakePasteboard() = default;
 
     qint64 changeCount() override;
     qint64 reportedChangeCount() override { return m_changeCount; }
-    // Off by default: the monitor polls. When on, the test itself reports each change through
-    // onChange, as the display would.
+    // Off by default: the monitor polls. When on, the test reports each copy through onChange,
+    // as the display would; finishFetch() reports the end of a fetch itself.
     bool reportsChanges() const override { return m_reportsChanges; }
     void setReportsChanges(bool reports) { m_reportsChanges = reports; }
+    PasteboardFetchState fetchState() override;
+    std::chrono::milliseconds fetchLimit() const override { return m_fetchLimit; }
+    void setFetchLimit(std::chrono::milliseconds limit) { m_fetchLimit = limit; }
     QStringList types() override;
     std::optional<QByteArray> data(const QString &type) override;
-    bool hasContents() override { return !m_contentsPending && !m_notReady; }
-    void requestContents(qint64 byteBudget) override { m_contentRequests << byteBudget; }
-    void discardContents() override { ++m_discards; }
+    void requestContents(qint64 byteBudget) override;
+    void discardContents() override;
     std::optional<QList<PasteboardRepresentation>> ownRepresentations() override
     {
         if (!m_ownsContents)
@@ -34,18 +42,19 @@ public:
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;
 
     // Another application's copy: the contents are replaced and the count moves by one.
-    void simulateCopy(const QList<PasteboardRepresentation> &representations);
+    // `withoutData`: types its owner lists and never hands over.
+    void simulateCopy(const QList<PasteboardRepresentation> &representations, const QStringList &withoutData = {});
     void simulateCopy(const QString &text);
     // The owner of the current contents goes away and takes them along: the contents are
     // emptied, the count moves by one and onOwnerGone hears of the previous count.
     void simulateOwnerGone();
-    // Contents listed without data (a promise that is never kept), count unchanged.
-    void setTypesWithoutData(const QStringList &types);
-    // While set, types() answers the empty list and hasContents() false (not fetched yet).
-    void setNotReady(bool notReady) { m_notReady = notReady; }
-    // While set, hasContents() answers false: the content of another program's copy is still
-    // to be asked for (types are there, data too, for tests that look past the request).
-    void setContentsPending(bool pending) { m_contentsPending = pending; }
+    // While set, the fetch steps of another application's copy wait for finishFetch().
+    void setManualFetch(bool manual) { m_manualFetch = manual; }
+    // Ends the fetch step under way (the type list, or the content once asked for), reporting it
+    // when changes are reported. `stalled`: the owner never answered, so the step fetched nothing
+    // (no types, or no data).
+    void finishFetch(bool stalled = false);
+    PasteboardFetchState fetched() const { return m_fetched; }
     // Budgets of the requestContents() calls, in order.
     QList<qint64> contentRequests() const { return m_contentRequests; }
     int discards() const { return m_discards; }
@@ -63,6 +72,8 @@ public:
     bool ownsContents() const { return m_ownsContents; }
 
 private:
+    bool contentsThere() const;
+
     qint64 m_changeCount = 0;
     QList<PasteboardRepresentation> m_representations;
     QStringList m_typesWithoutData;
@@ -70,8 +81,13 @@ private:
     int m_changeCountQueries = 0;
     QList<qint64> m_contentRequests;
     int m_discards = 0;
-    bool m_contentsPending = false;
-    bool m_notReady = false;
+    // How far another application's copy is fetched, and whether its content was asked for.
+    PasteboardFetchState m_fetched = PasteboardFetchState::ContentsFetched;
+    bool m_contentsAsked = false;
+    bool m_stalledTypes = false;
+    bool m_stalledContents = false;
+    bool m_manualFetch = false;
+    std::chrono::milliseconds m_fetchLimit = std::chrono::seconds(10);
     bool m_refusesWrites = false;
     bool m_ownsContents = false;
     bool m_reportsChanges = false;
