@@ -16,7 +16,7 @@ namespace vanto {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcInstance, "vanto.instance")
+Q_LOGGING_CATEGORY(lcSelectionInstance, "vanto.instance")
 
 // Tries of the claim when the owner seen ends before it could be handed the request.
 constexpr int claimAttempts = 3;
@@ -58,7 +58,7 @@ bool X11SelectionSingleInstance::claimOrForward(bool show)
         }
     }
     if (!connectToDisplay()) {
-        qCWarning(lcInstance) << "cannot reach the display; running without its single-instance check";
+        qCWarning(lcSelectionInstance) << "cannot reach the display; running without its single-instance check";
         return true;
     }
     for (int attempt = 0; attempt < claimAttempts; ++attempt) {
@@ -79,7 +79,7 @@ bool X11SelectionSingleInstance::claimOrForward(bool show)
         }
     }
     // The selection changed hands at every look: better a second copy than none.
-    qCWarning(lcInstance) << "cannot settle the display's single-instance selection" << m_selectionName;
+    qCWarning(lcSelectionInstance) << "cannot settle the display's single-instance selection" << m_selectionName;
     disconnectFromDisplay();
     return true;
 }
@@ -204,7 +204,7 @@ void X11SelectionSingleInstance::drain()
             const auto *clear = reinterpret_cast<const xcb_selection_clear_event_t *>(event);
             if (clear->selection == m_selection && clear->owner == m_window && m_ownsSelection) {
                 m_ownsSelection = false;
-                qCWarning(lcInstance) << "another client took" << m_selectionName;
+                qCWarning(lcSelectionInstance) << "another client took" << m_selectionName;
             }
             break;
         }
