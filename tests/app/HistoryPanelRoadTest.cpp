@@ -52,13 +52,16 @@ void logTheLookup(test::VantoProcess &vanto)
 
 // Presses the shortcut once and waits until the panel stands at `expected`. The program gives
 // the other application's accessibility 0.25 s to answer where its caret is; past that it places
-// the panel without the caret, as it should. Only that, which its log tells and a loaded
+// the panel without the caret, as it should. Only that (out of time, or an answer that did not
+// come within what was left of it), which its log tells and a loaded
 // machine can cause, is pressed again for (and said); a panel elsewhere for any other reason
 // fails.
 void openPanel(const test::XvfbServer &display, test::VantoProcess &vanto, const QRect &expected,
                std::optional<QRect> &panel)
 {
-    const auto lateAnswers = [&] { return vanto.said("out of time") + vanto.said("the budget ran out"); };
+    const auto lateAnswers = [&] {
+        return vanto.said("out of time") + vanto.said("the budget ran out") + vanto.said("did not answer");
+    };
     for (int attempt = 1;; ++attempt) {
         const int late = lateAnswers();
         ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
@@ -81,7 +84,7 @@ void openPanel(const test::XvfbServer &display, test::VantoProcess &vanto, const
                             << "\n"
                             << vanto.errors().constData();
         ASSERT_LT(attempt, 5) << "the caret's lookup ran out of time at every press";
-        std::printf("[   NOTE   ] press %d: the caret's lookup ran out of time (the answer came late), "
+        std::printf("[   NOTE   ] press %d: the caret's lookup ran out of time (the accessibility answer came late), "
                     "the panel stands elsewhere; closing it and pressing again\n",
                     attempt);
         std::fflush(stdout);
