@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 
 using namespace vanto;
 
@@ -43,20 +44,52 @@ QRect expectedPanelInX(const std::optional<QRectF> &caret)
         .toRect();
 }
 
-// Presses the shortcut until the panel opens at `expected`. The program's lookup has 0.25 s; a
-// slow answer on a loaded machine sends the panel to the corner, and the next press closes it
-// for another try.
+// The program's own lookup of the caret, shown in its log.
+void logTheLookup(test::VantoProcess &vanto)
+{
+    vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true\nvanto.focusedinput.debug=true"));
+}
+
+// Presses the shortcut once and waits until the panel stands at `expected`. The program gives
+// the other application's accessibility 0.25 s to answer where its caret is; past that it places
+// the panel without the caret, as it should. Only that (out of time, or an answer that did not
+// come within what was left of it), which its log tells and a loaded
+// machine can cause, is pressed again for (and said); a panel elsewhere for any other reason
+// fails.
 void openPanel(const test::XvfbServer &display, test::VantoProcess &vanto, const QRect &expected,
                std::optional<QRect> &panel)
 {
-    for (int attempt = 0; attempt < 5 && panel != expected; ++attempt) {
-        if (panel) {
-            ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-            ASSERT_TRUE(test::waitUntil([&] { return !display.visibleWindowOf(vanto.processId()); }, 10000));
-        }
+    const auto lateAnswers = [&] {
+        return vanto.said("out of time") + vanto.said("the budget ran out") + vanto.said("did not answer");
+    };
+    for (int attempt = 1;; ++attempt) {
+        const int late = lateAnswers();
         ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-        ASSERT_TRUE(test::waitUntil([&] { return (panel = display.visibleWindowOf(vanto.processId())).has_value(); },
-                                    10000));
+        const bool placed = test::waitUntil(
+            [&] {
+                panel = display.visibleWindowOf(vanto.processId());
+                return panel == expected || (panel && lateAnswers() > late);
+            },
+            10000);
+        if (panel == expected)
+            return;
+        ASSERT_TRUE(placed) << "the panel after press " << attempt << ": "
+                            << (panel ? QStringLiteral("%1,%2 %3x%4")
+                                            .arg(panel->x())
+                                            .arg(panel->y())
+                                            .arg(panel->width())
+                                            .arg(panel->height())
+                                            .toStdString()
+                                      : std::string("not shown"))
+                            << "\n"
+                            << vanto.errors().constData();
+        ASSERT_LT(attempt, 5) << "the caret's lookup ran out of time at every press";
+        std::printf("[   NOTE   ] press %d: the caret's lookup ran out of time (the accessibility answer came late), "
+                    "the panel stands elsewhere; closing it and pressing again\n",
+                    attempt);
+        std::fflush(stdout);
+        ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return !display.visibleWindowOf(vanto.processId()); }, 10000));
     }
 }
 
@@ -73,6 +106,7 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
 
     // The panel does not open by itself at launch.
     test::VantoProcess vanto;
+    logTheLookup(vanto);
     JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
     vanto.start(bus.environment());
     ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();
@@ -172,6 +206,7 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretOfTheInputBeneathAFocusedCo
         20000));
 
     test::VantoProcess vanto;
+    logTheLookup(vanto);
     JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
     vanto.start();
     ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();

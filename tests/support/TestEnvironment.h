@@ -7,7 +7,8 @@
 namespace vanto::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder, so that no test reads or
-// writes the real user's settings. Every test main installs one for the whole process.
+// writes the real user's settings, and fontconfig at a configuration of the tests' own that
+// names only the fonts scripts/deps.sh installs. Every test main installs one for the whole process.
 class TestEnvironment {
 public:
     TestEnvironment();

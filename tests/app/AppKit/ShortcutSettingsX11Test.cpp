@@ -254,18 +254,24 @@ TEST(ShortcutSettingsX11Test, ARecordedShortcutOpensThePanelOnAnyLayoutAndLockNo
     EXPECT_TRUE(pressWithPanelHidden(QStringLiteral("ctrl+alt+k"), keysymK));
 
     // K moves to another key code: the grab follows it. The new mapping reaches the program some
-    // time after xmodmap returns; until then a press lands in the other client's window.
+    // time after xmodmap returns, and the program then grabs the new key; a person presses the
+    // shortcut once that is done. The grab is in place when another client's is refused as
+    // BadAccess; one that the other client had meanwhile is let go at once, before the program
+    // (on this thread) can try its own.
     const xcb_keycode_t original = other.keycode(keysymK);
     ASSERT_TRUE(xmodmap(QStringLiteral("keycode 200 = k K")));
     ASSERT_TRUE(xmodmap(QStringLiteral("keycode %1 = NoSymbol").arg(original)));
     ASSERT_TRUE(test::waitUntil([&] {
         other.pressesOf(keysymK);
-        return other.keycode(keysymK) == 200;
+        if (other.keycode(keysymK) != 200)
+            return false;
+        const int error = other.grab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+        if (error == 0)
+            other.ungrab(keysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+        return error == 10;
     }));
-    bool opened = false;
-    for (int attempt = 0; attempt < 20 && !opened; ++attempt)
-        opened = pressWithPanelHidden(QStringLiteral("ctrl+alt+k"), keysymK);
-    ASSERT_TRUE(opened);
+    EXPECT_EQ(HotKeyManager::shared().currentKeyCode(), K);
+    ASSERT_TRUE(pressWithPanelHidden(QStringLiteral("ctrl+alt+k"), keysymK));
 
     // Recording the current shortcut on the moved key: the grab takes the press and hands it to
     // the recorder; the panel stays.

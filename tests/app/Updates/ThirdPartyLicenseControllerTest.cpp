@@ -1,5 +1,7 @@
 #include "app/Updates/ThirdPartyLicenseController.h"
 
+#include "tests/support/FontAdvances.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -28,14 +30,14 @@ TEST(ThirdPartyLicenseControllerTest, ShowsTheShippedNoticesReadOnlyWithTheModal
         bool flagWhileUp = false;
         QString shown;
         bool readOnly = false;
-        bool fixedPitch = false;
+        bool monospaced = false;
         ThirdPartyLicenseController::show(modal, [&](QDialog &dialog) {
             flagWhileUp = flag;
             auto *text = dialog.findChild<QPlainTextEdit *>(QStringLiteral("licenseText"));
             if (text) {
                 shown = text->toPlainText();
                 readOnly = text->isReadOnly();
-                fixedPitch = QFontInfo(text->font()).fixedPitch();
+                monospaced = test::hasEqualAdvances(text->font());
             }
             dialog.accept();
         });
@@ -44,7 +46,7 @@ TEST(ThirdPartyLicenseControllerTest, ShowsTheShippedNoticesReadOnlyWithTheModal
         EXPECT_EQ(written, (QList<bool>{true, before}));
         EXPECT_TRUE(shown.contains(QStringLiteral("LGPL"))) << shown.toStdString();
         EXPECT_TRUE(readOnly);
-        EXPECT_TRUE(fixedPitch);
+        EXPECT_TRUE(monospaced);
     }
 }
 

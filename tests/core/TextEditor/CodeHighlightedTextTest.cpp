@@ -1,5 +1,6 @@
 #include "core/TextEditor/CodeHighlightedText.h"
 
+#include "tests/support/FontAdvances.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(CodeHighlightedTextTest, ColoursOffTheMainThreadAndDropsOvertakenRuns)
 {
     CodeHighlightedText view(QStringLiteral("{\"a\": 1}"), QStringLiteral("json"));
     EXPECT_FALSE(view.highlighted());
-    EXPECT_TRUE(view.font().fixedPitch() || QFontInfo(view.font()).fixedPitch());
+    EXPECT_TRUE(test::hasEqualAdvances(view.font()));
     ASSERT_TRUE(test::waitUntil([&] { return view.highlighted().has_value(); }));
     EXPECT_FALSE(view.highlighted()->isEmpty());
     const QColor bright = colourAt(view, 1);
