@@ -7,6 +7,7 @@
 #include "app/Services/history/ClipboardManager.h"
 #include "core/Preview/PreviewFocus.h"
 #include "core/Services/CapturePauseController.h"
+#include "platform/windows/PanelWindowSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
 #include "tests/app/AppKit/HistoryPanelTestSupport.h"
 
+#include "app/Services/history/ClipboardViewModel.h"
 #include "core/Preview/PreviewFocus.h"
 
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 #include "tests/app/AppKit/HistoryPanelTestSupport.h"
 
+#include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/DesignTokens.h"
 #include "app/Views/HistoryListModel.h"
 #include "app/Views/HistoryListView.h"
