@@ -72,6 +72,8 @@ GettingStartedTipView::GettingStartedTipView(const Content &content, const Clipb
     for (QPushButton *button : {m_skip, m_previous, m_advance}) {
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         button->setAutoDefault(false);
+        // Text buttons on the card: a style's grey face under the accent would leave it unreadable.
+        button->setFlat(true);
     }
     // The buttons call whatever actions are current when they are clicked.
     connect(m_skip, &QPushButton::clicked, this, [this] {

@@ -139,7 +139,7 @@ SymbolName ClipboardGettingStartedView::symbolName(GettingStartedTip tip)
 ClipboardGuidanceStyle ClipboardGettingStartedView::style(double fontScaleOffset)
 {
     return ClipboardGuidanceStyle(DesignTokens::hudPrimaryText(), DesignTokens::hudSecondaryText(),
-                                  DesignTokens::hudAccent(), DesignTokens::hudSurface(), DesignTokens::hudBorder(),
+                                  DesignTokens::hudAccentText(), DesignTokens::hudSurface(), DesignTokens::hudBorder(),
                                   fontScaleOffset, DesignTokens::hudAccent());
 }
 

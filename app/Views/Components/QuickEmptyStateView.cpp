@@ -14,6 +14,7 @@
 #include "core/Views/ViewAppearance.h"
 #include "platform/preferences/DesktopPreferences.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -66,7 +67,7 @@ bool QuickEmptyStateView::showsNoResults(const QString &searchQuery, bool isFilt
 ClipboardGuidanceStyle QuickEmptyStateView::guidanceStyle() const
 {
     return ClipboardGuidanceStyle(DesignTokens::hudPrimaryText(), DesignTokens::hudSecondaryText(),
-                                  DesignTokens::hudAccent(), DesignTokens::hudSurface(), DesignTokens::hudBorder(),
+                                  DesignTokens::hudAccentText(), DesignTokens::hudSurface(), DesignTokens::hudBorder(),
                                   m_settings.fontScaleOffset(), DesignTokens::hudAccent());
 }
 
@@ -100,7 +101,7 @@ QWidget *QuickEmptyStateView::makeResetButton()
     const QFont font = ViewDrawing::systemFont(12 + m_settings.fontScaleOffset());
     m_resetButton = new PaintedButton([title, font](QPainter &painter, const PaintedButton &button) {
         painter.setFont(font);
-        painter.setPen(DesignTokens::hudAccent().resolved(ViewAppearance::isDark(&button)));
+        painter.setPen(DesignTokens::hudAccentText().resolved(ViewAppearance::isDark(&button)));
         painter.drawText(button.rect(), Qt::AlignCenter | Qt::TextSingleLine, title);
     });
     m_resetButton->setText(title);
@@ -122,14 +123,12 @@ QWidget *QuickEmptyStateView::makeShortcutBlock()
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(10);
 
-    const bool dark = ViewAppearance::isDark(this);
     // Hidden from assistive technology: the key caps speak the same words.
     m_caption = new AccessibilityHiddenLabel(
         L10n(QStringLiteral("panel.open_shortcut_label"), QStringLiteral("Open clipboard")), block);
     m_caption->setFont(ViewDrawing::systemFont(12 + m_settings.fontScaleOffset()));
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, DesignTokens::hudSecondaryText().resolved(dark));
-    m_caption->setPalette(palette);
+    // Coloured as it paints: while it is built it has no parent yet to say which appearance it is in.
+    m_caption->installEventFilter(this);
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_caption, 0, Qt::AlignHCenter);
 
@@ -147,6 +146,19 @@ QWidget *QuickEmptyStateView::makeShortcutBlock()
     m_keycaps->setPreferences(m_preferences);
     column->addWidget(m_keycaps, 0, Qt::AlignHCenter);
     return block;
+}
+
+bool QuickEmptyStateView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_caption && event->type() == QEvent::Paint) {
+        const QColor color = DesignTokens::hudSecondaryText().resolved(ViewAppearance::isDark(m_caption));
+        if (m_caption->palette().color(QPalette::WindowText) != color) {
+            QPalette palette = m_caption->palette();
+            palette.setColor(QPalette::WindowText, color);
+            m_caption->setPalette(palette);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vanto

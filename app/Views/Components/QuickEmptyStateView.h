@@ -45,6 +45,9 @@ public:
     QLabel *shortcutCaption() const { return m_caption; }
     ShortcutKeycapsView *keycaps() const { return m_keycaps; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     QWidget *makeResetButton();

@@ -5,9 +5,10 @@
 #include "app/Views/DesignTokens.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "app/Views/Settings/SettingsWidgets.h"
+#include "core/Views/ViewAppearance.h"
 
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -52,8 +53,6 @@ UpdatesSettingsSection::UpdatesSettingsSection(UpdateManager *manager, double fo
     m_button->setObjectName(QStringLiteral("checkForUpdates"));
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_opacity = new QGraphicsOpacityEffect(m_button);
-    m_button->setGraphicsEffect(m_opacity);
     stack->addWidget(m_button, 0, Qt::AlignLeft);
 
     connect(m_checkBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -74,20 +73,35 @@ UpdatesSettingsSection::UpdatesSettingsSection(UpdateManager *manager, double fo
     refresh();
 }
 
-double UpdatesSettingsSection::buttonOpacity() const
-{
-    return m_opacity->opacity();
-}
-
 void UpdatesSettingsSection::setFontScaleOffset(double offset)
 {
     m_title->setFontScaleOffset(offset);
     m_description->setFontScaleOffset(offset);
     m_button->setFont(SettingsLayout::font(12 + offset, QFont::DemiBold));
-    const QColor accent = DesignTokens::hudAccent().resolved(this);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                           "border-radius: 6px; padding: 8px 16px; }")
-                                .arg(accent.name(QColor::HexArgb)));
+    applyButtonColors();
+}
+
+void UpdatesSettingsSection::applyButtonColors()
+{
+    // White reads on the deeper blue in either appearance; an inert button is a plain face instead of
+    // a dimmed blue, whose grey text would not read.
+    const bool dark = ViewAppearance::isDark(this);
+    const QString sheet =
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px; "
+                       "padding: 8px 16px; } QPushButton:disabled { color: %2; background: %3; }")
+            .arg(DesignTokens::hudAccent().resolved(false).name(QColor::HexArgb),
+                 DesignTokens::hudSecondaryText().resolved(dark).name(QColor::HexArgb),
+                 DesignTokens::hudHover().resolved(dark).name(QColor::HexArgb));
+    if (m_button->styleSheet() != sheet)
+        m_button->setStyleSheet(sheet);
+}
+
+bool UpdatesSettingsSection::event(QEvent *event)
+{
+    // Its appearance is known once it has a parent, and may change while it is shown.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange || event->type() == QEvent::Paint)
+        applyButtonColors();
+    return QWidget::event(event);
 }
 
 void UpdatesSettingsSection::refresh()
@@ -100,7 +114,6 @@ void UpdatesSettingsSection::refresh()
     }
     m_checkBox->setEnabled(configured);
     m_button->setEnabled(canCheck);
-    m_opacity->setOpacity(canCheck ? 1.0 : 0.5);
 }
 
 } // namespace vanto

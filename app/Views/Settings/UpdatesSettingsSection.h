@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QGraphicsOpacityEffect;
 class QPushButton;
 
 namespace vanto {
@@ -13,7 +12,7 @@ class UpdateManager;
 
 // The About card's updates section: the automatic-check checkbox and the "Check for Updates"
 // button, both reading the update manager each time it announces a change. Without a manager
-// (no update channel) the checkbox is off and disabled and the button dim and disabled.
+// (no update channel) the checkbox is off and disabled and the button a plain, disabled face.
 class UpdatesSettingsSection : public QWidget {
     Q_OBJECT
 public:
@@ -23,19 +22,20 @@ public:
     QPushButton *checkButton() const { return m_button; }
     SettingsLabel *titleLabel() const { return m_title; }
     SettingsLabel *descriptionLabel() const { return m_description; }
-    // The button's opacity: 1 while a check can start, 0.5 otherwise.
-    double buttonOpacity() const;
     void setFontScaleOffset(double offset);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void refresh();
+    void applyButtonColors();
 
     UpdateManager *m_manager;
     QCheckBox *m_checkBox = nullptr;
     SettingsLabel *m_title = nullptr;
     SettingsLabel *m_description = nullptr;
     QPushButton *m_button = nullptr;
-    QGraphicsOpacityEffect *m_opacity = nullptr;
 };
 
 } // namespace vanto

@@ -175,7 +175,6 @@ TEST(UpdateLinksX11Test, TheTrayAndTheAboutTabReachTheFeedAndTheLinks)
     UpdatesSettingsSection *updates = about->updatesSection();
     EXPECT_TRUE(updates->checkBox()->isEnabled());
     EXPECT_TRUE(updates->checkButton()->isEnabled());
-    EXPECT_EQ(updates->buttonOpacity(), 1.0);
 
     QList<AboutLinkRow *> rows = about->linkRows();
     ASSERT_EQ(rows.size(), 6);

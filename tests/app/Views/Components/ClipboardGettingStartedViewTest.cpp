@@ -3,7 +3,9 @@
 #include "app/Models/LaunchAtLoginManager.h"
 #include "core/Services/GettingStartedController.h"
 #include "core/Views/GettingStartedTipView.h"
+#include "core/Views/ViewAppearance.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "tests/support/TextContrast.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
 #include "tests/support/platform/login/FakeLoginItemService.h"
@@ -170,6 +172,33 @@ TEST_F(ClipboardGettingStartedViewTest, ButtonsDriveTheTipsController)
     view->setTip(GettingStartedTip::settings);
     QTest::mouseClick(view->card()->advanceButton(), Qt::LeftButton);
     EXPECT_EQ(tips.currentTip(), std::nullopt);
+}
+
+TEST_F(ClipboardGettingStartedViewTest, EveryTextReadsInBothAppearances)
+{
+    GettingStartedController &tips = settings->gettingStarted();
+    tips.restart();
+    tips.advance();
+    tips.advance(); // search: all three buttons show
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto view = card(GettingStartedTip::search);
+        // The desktop style's own button face, grey in its dark palette.
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Button, dark ? QColor(0x4B, 0x4B, 0x4D) : QColor(0xEF, 0xEF, 0xEF));
+        view->setPalette(palette);
+        ViewAppearance::set(view.get(), dark);
+        GettingStartedTipView *tip = view->card();
+        ASSERT_TRUE(tip->previousButton()->isVisible());
+        for (QWidget *text : std::initializer_list<QWidget *>{tip->titleLabel(), tip->messageLabel(),
+                                                              tip->progressLabel(), tip->skipButton(),
+                                                              tip->previousButton(), tip->advanceButton()}) {
+            SCOPED_TRACE(text->objectName().toStdString());
+            const test::MeasuredContrast measured = test::renderedContrast(text);
+            EXPECT_GE(measured.ratio, 4.5) << measured.text.name().toStdString() << " on "
+                                           << measured.background.name().toStdString();
+        }
+    }
 }
 
 TEST_F(ClipboardGettingStartedViewTest, FollowsTheSettingsAndThePermissionAsTheyChange)

@@ -4,11 +4,15 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "core/Views/ClipboardEmptyStateView.h"
 #include "core/Views/ShortcutKeycapsView.h"
+#include "app/Views/DesignTokens.h"
+#include "core/Views/ViewAppearance.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/TextContrast.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,41 @@ TEST_F(QuickEmptyStateViewTest, TextsGrowWithTheTextSize)
     const auto firstUse = make(QString(), false);
     EXPECT_EQ(firstUse->shortcutCaption()->font().pixelSize(), 16);
     EXPECT_EQ(firstUse->guidanceStyle().fontScaleOffset, 4);
+}
+
+TEST_F(QuickEmptyStateViewTest, EveryTextReadsInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        for (const bool noResults : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (noResults ? ", no results" : ", first use"));
+            // On the panel's background, as the list shows it.
+            QWidget host;
+            QPalette palette = host.palette();
+            palette.setColor(QPalette::Window, DesignTokens::hudBackground().resolved(dark));
+            host.setPalette(palette);
+            host.setAutoFillBackground(true);
+            ViewAppearance::set(&host, dark);
+            auto *layout = new QVBoxLayout(&host);
+            auto view = make(noResults ? QStringLiteral("zz") : QString(), false);
+            layout->addWidget(view.get());
+            host.resize(420, 320);
+            host.show();
+            std::vector<QWidget *> texts{view->card()->messageLabel()};
+            if (noResults)
+                texts.insert(texts.end(), {view->card()->titleLabel(), view->resetButton()});
+            else
+                texts.insert(texts.end(), {view->card()->bottomLabel(), view->shortcutCaption()});
+            for (QWidget *text : texts) {
+                ASSERT_NE(text, nullptr);
+                SCOPED_TRACE(text->metaObject()->className());
+                const test::MeasuredContrast measured = test::renderedContrast(text);
+                EXPECT_GE(measured.ratio, 4.5) << measured.text.name().toStdString() << " on "
+                                               << measured.background.name().toStdString();
+            }
+            layout->removeWidget(view.get());
+            view->setParent(nullptr);
+        }
+    }
 }
 
 } // namespace

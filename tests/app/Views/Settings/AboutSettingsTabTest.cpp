@@ -8,10 +8,12 @@
 #include "app/Views/Settings/UpdatesSettingsSection.h"
 #include "app/Models/AppNavigationState.h"
 #include "core/Views/SymbolImage.h"
+#include "core/Views/ViewAppearance.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/links/ExternalLinks.h"
 #include "platform/updates/UpdateBuildConstants.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/TextContrast.h"
 #include "tests/support/Wait.h"
 #include "tests/support/platform/appearance/FakeApplicationAppearance.h"
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
@@ -123,12 +125,33 @@ TEST(UpdatesSettingsSectionTest, WithoutAnUpdateChannelTheCheckboxIsOffAndDisabl
         EXPECT_FALSE(section->checkBox()->isChecked());
         EXPECT_FALSE(section->checkBox()->isEnabled());
         EXPECT_FALSE(section->checkButton()->isEnabled());
-        EXPECT_EQ(section->buttonOpacity(), 0.5);
         click(section->checkButton());
         click(section->checkBox());
         EXPECT_FALSE(section->checkBox()->isChecked());
         EXPECT_TRUE(world.client.requests.isEmpty());
         EXPECT_EQ(world.unconfiguredAlerts, 0);
+    }
+}
+
+TEST(UpdatesSettingsSectionTest, TheButtonsTextReadsWhetherOrNotACheckCanStart)
+{
+    for (const bool dark : {false, true}) {
+        for (const bool canCheck : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (canCheck ? ", enabled" : ", disabled"));
+            AboutWorld world(canCheck ? std::optional<QString>(officialFeed()) : std::nullopt);
+            auto tab = world.makeTab();
+            QPalette palette = tab->palette();
+            palette.setColor(QPalette::Window, DesignTokens::hudBackground().resolved(dark));
+            tab->setPalette(palette);
+            tab->setAutoFillBackground(true);
+            ViewAppearance::set(tab.get(), dark);
+            tab->show();
+            QPushButton *button = tab->updatesSection()->checkButton();
+            ASSERT_EQ(button->isEnabled(), canCheck);
+            const test::MeasuredContrast measured = test::renderedContrast(button);
+            EXPECT_GE(measured.ratio, 4.5) << measured.text.name().toStdString() << " on "
+                                           << measured.background.name().toStdString();
+        }
     }
 }
 
@@ -141,19 +164,16 @@ TEST(UpdatesSettingsSectionTest, TheButtonFollowsWhetherACheckCanStart)
     UpdatesSettingsSection *section = tab->updatesSection();
     EXPECT_TRUE(section->checkBox()->isEnabled());
     ASSERT_TRUE(section->checkButton()->isEnabled());
-    EXPECT_EQ(section->buttonOpacity(), 1.0);
 
     click(section->checkButton());
     ASSERT_EQ(world.client.requests.size(), 1);
     EXPECT_FALSE(world.manager->canCheckForUpdates());
     EXPECT_FALSE(section->checkButton()->isEnabled());
-    EXPECT_EQ(section->buttonOpacity(), 0.5);
     click(section->checkButton());
     EXPECT_EQ(world.client.requests.size(), 1);
 
     world.client.release();
     ASSERT_TRUE(test::waitUntil([&] { return section->checkButton()->isEnabled(); }));
-    EXPECT_EQ(section->buttonOpacity(), 1.0);
 }
 
 TEST(UpdatesSettingsSectionTest, TheCheckboxWritesTheSettingAndTurningItOnIdentifiesForTheRun)
