@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vanto {
@@ -108,7 +109,14 @@ X11SelectionReader::X11SelectionReader(const QByteArray &displayName)
     m_incrAtom = atoms[2];
     m_propertyAtom = atoms[3];
     renewWindow();
-    m_thread = std::thread([this] { run(); });
+    // Without a thread of its own no read can run: the reader is then invalid, and the
+    // pasteboard stays empty rather than ending the program.
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
 }
 
 X11SelectionReader::~X11SelectionReader()
