@@ -107,8 +107,9 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
         else
             h.fakePasteboard.simulateOwnerGone();
         EXPECT_EQ(ownContents(h), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(h.monitor->ignoredChangeCount(), h.fakePasteboard.changeCount()) << "our write is no copy";
+        }
 
         // Over the next polls: no new entry, no flash, nothing reordered or published.
         h.fakePasteboard.setManualFetch(false);
