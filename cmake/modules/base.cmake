@@ -4,6 +4,7 @@ vanto_library(vanto_base
     base/MainQueue.cpp
     base/SerialQueue.cpp
     base/ThreadStarter.cpp
+    base/SharedPoolThreads.cpp
     base/AbandonableWorkers.cpp
     base/ExitDeadline.cpp
     base/Clock.cpp
@@ -20,6 +21,7 @@ vanto_test(base_tests
     tests/base/AbandonableWorkersTest.cpp
     tests/base/ExitDeadlineTest.cpp
     tests/base/FreedMemoryTest.cpp
+    tests/base/SharedPoolThreadsTest.cpp
   DEPS vanto_base)
 
 vanto_test(test_wait_tests
