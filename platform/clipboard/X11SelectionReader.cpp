@@ -5,6 +5,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QBuffer>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QImageReader>
 #include <QStringDecoder>
@@ -17,12 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace vanto {
+
+Q_LOGGING_CATEGORY(lcSelectionReader, "vanto.clipboard")
 
 namespace {
 
@@ -362,6 +366,20 @@ bool X11SelectionReader::readProperty(QByteArray *data, quint32 *type, qint64 by
 }
 
 X11SelectionReader::Conversion X11SelectionReader::convert(const Request &request, quint32 target,
+                                                           qint64 byteLimit)
+{
+    try {
+        return receive(request, target, byteLimit);
+    } catch (const std::bad_alloc &) {
+        // The owner's data does not fit in what memory is left: that representation is absent, as
+        // one refused; an unfinished transfer is left behind with the window.
+        qCWarning(lcSelectionReader) << "no memory left for a representation of the copy";
+        renewWindow();
+        return {};
+    }
+}
+
+X11SelectionReader::Conversion X11SelectionReader::receive(const Request &request, quint32 target,
                                                            qint64 byteLimit)
 {
     Conversion result;

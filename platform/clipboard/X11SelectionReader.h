@@ -103,7 +103,9 @@ private:
     static bool mayBeBlank(QByteArrayView utf8);
     Snapshot fetchTypes(const Request &request);
     Snapshot fetchContents(const Request &request);
+    // What the owner gives for `target`; failed, never thrown, when memory runs out.
     Conversion convert(const Request &request, quint32 target, qint64 byteLimit);
+    Conversion receive(const Request &request, quint32 target, qint64 byteLimit);
     bool readProperty(QByteArray *data, quint32 *type, qint64 byteLimit, bool *truncated);
     // The first event that matches, to be released with free(); null on time-out or cancellation.
     void *waitForEvent(const Request &request, const std::function<bool(const void *)> &match, qint64 deadlineMs);
