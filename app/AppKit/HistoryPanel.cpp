@@ -16,6 +16,7 @@
 #include "app/Views/Overlays/ClearAllConfirmationOverlay.h"
 #include "app/Views/Settings/SettingsLayout.h"
 #include "base/Scheduler.h"
+#include "core/AppKit/RoundedWindowCorners.h"
 #include "core/AppKit/ScreenGeometry.h"
 #include "core/AppKit/WindowBackgroundDrag.h"
 #include "core/Views/ViewAppearance.h"
@@ -104,6 +105,7 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
+    m_corners = new RoundedWindowCorners(*this, cornerRadius);
     // Keys that came before the opening's list act once it is there.
     connect(&m_manager, &ClipboardManager::listPublished, this, &HistoryPanel::listPublished);
 
@@ -270,12 +272,6 @@ void HistoryPanel::updateAppearance()
     update();
 }
 
-void HistoryPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateWindowShape();
-}
-
 bool HistoryPanel::isCompositing() const
 {
     return !m_env.compositor || m_env.compositor->isCompositing();
@@ -312,14 +308,7 @@ void HistoryPanel::updateWindowShape()
 {
     // The card is opaque; only the pixels beyond its rounded corners are clear, and without a
     // compositor, or in a window made without an alpha channel, they would show black.
-    if (isCompositing() && testAttribute(Qt::WA_TranslucentBackground)) {
-        if (!mask().isEmpty())
-            clearMask();
-        return;
-    }
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    setMask(QRegion(card.toFillPolygon().toPolygon()));
+    m_corners->setShaped(!(isCompositing() && testAttribute(Qt::WA_TranslucentBackground)));
 }
 
 // --- Showing -------------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ class CompositorWatch;
 class DelayedWorkItem;
 class PanelWindowSystem;
 class Scheduler;
+class RoundedWindowCorners;
 class WindowBackgroundDrag;
 
 // One key press as the panel's keyboard map sees it: the position code of the key (its place on a
@@ -151,7 +152,7 @@ public:
     // Resizes to the settings and mode, keeping the top edge and staying 10 points inside the
     // screen's visible frame.
     void updateWindowSizeForCurrentSettings(bool animated);
-    // The card's corner radius: without a compositor the window's shape cuts the corners.
+    // The card's corner radius: painted clear under a compositor, else cut by the window's shape.
     static constexpr double cornerRadius = 12;
     // Whether clear pixels show what lies below (no compositor watch: they always do).
     bool isCompositing() const;
@@ -214,7 +215,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -290,6 +290,7 @@ private:
     std::optional<QRectF> m_animationTarget;
     bool m_movableByBackground = true;
     WindowBackgroundDrag *m_backgroundDrag = nullptr;
+    RoundedWindowCorners *m_corners = nullptr;
     // From the opening's reload until its list is in place with every copy on its way to it.
     bool m_awaitingList = false;
     // The reload whose list was published last.

@@ -77,7 +77,8 @@ private:
     AppSettings &m_settings;
 };
 
-// The card's fill and outline; everything inside is clipped to its rounded shape.
+// The card's fill and outline. The card fills the panel, whose window cuts the rounded corners
+// of everything in it: a shape of this widget's own would step from desktop to card at once.
 class CardView : public QWidget {
 public:
     explicit CardView(AppSettings &settings)
@@ -103,13 +104,7 @@ protected:
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
         painter.fillPath(shape, dark ? DesignSystem::backgroundDark() : DesignSystem::backgroundLight());
     }
-    void resizeEvent(QResizeEvent *) override
-    {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cardCornerRadius, cardCornerRadius);
-        setMask(QRegion(shape.toFillPolygon().toPolygon()));
-        raiseOutline();
-    }
+    void resizeEvent(QResizeEvent *) override { raiseOutline(); }
 
 private:
     AppSettings &m_settings;

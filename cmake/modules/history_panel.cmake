@@ -22,7 +22,7 @@ vanto_library(vanto_history_panel
     app/AppKit/HistoryPanelSystemEnvironment.cpp
   DEPS vanto_design_keys vanto_history_views vanto_settings_views vanto_actions_menu vanto_settings_layout vanto_panel_platform vanto_panel_placement
        vanto_focused_input vanto_platform_accessibility vanto_paste vanto_hotkey vanto_shell vanto_coordinator
-       vanto_file_reference_actions vanto_tooltips vanto_window_drag vanto_platform_compositor Qt6::Widgets)
+       vanto_file_reference_actions vanto_tooltips vanto_window_drag vanto_window_corners vanto_platform_compositor Qt6::Widgets)
 
 # Over the facade on fakes, offscreen: sizes, showing and closing, the opening, the keyboard
 # map and the pick's hand-off.

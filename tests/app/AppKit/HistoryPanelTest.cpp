@@ -9,6 +9,7 @@
 #include "app/Views/Settings/SettingsLayout.h"
 
 #include <QMessageBox>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTest>
 
@@ -130,6 +131,59 @@ TEST(HistoryPanelTest, WithoutACompositorTheWindowShapeCutsTheCardsCorners)
     }
     world.compositor.setCompositing(true);
     EXPECT_TRUE(world.panel->mask().isEmpty());
+}
+
+// Under a compositor the corners are cleared by paint, over everything the views draw there, and
+// blend smoothly into the desktop: a shape cannot, its pixels are in or out. Once the compositor
+// stops, the shape cuts them again and nothing inside it is left clear, which would show black.
+TEST(HistoryPanelTest, UnderACompositorTheCornersArePaintedSmooth)
+{
+    PanelWorld world(false, PanelContent::views);
+    world.open();
+    ASSERT_TRUE(world.panel->isVisible());
+    const QRect all = world.panel->rect();
+    const int side = int(HistoryPanel::cornerRadius);
+    const QList<QRect> cornerSquares{QRect(all.topLeft(), QSize(side, side)),
+                                     QRect(all.topRight() - QPoint(side - 1, 0), QSize(side, side)),
+                                     QRect(all.bottomLeft() - QPoint(0, side - 1), QSize(side, side)),
+                                     QRect(all.bottomRight() - QPoint(side - 1, side - 1), QSize(side, side))};
+    QPainterPath card;
+    card.addRoundedRect(QRectF(all), HistoryPanel::cornerRadius, HistoryPanel::cornerRadius);
+    // How much of the pixel the rounded card covers, from 4 × 4 samples.
+    const auto coverage = [&](int x, int y) {
+        int inside = 0;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                inside += card.contains(QPointF(x + (i + 0.5) / 4, y + (j + 0.5) / 4));
+        return inside / 16.0;
+    };
+
+    QImage shot = world.panel->grab().toImage();
+    ASSERT_TRUE(shot.hasAlphaChannel());
+    for (const QRect &square : cornerSquares) {
+        int blended = 0;
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x) {
+                const int alpha = shot.pixelColor(x, y).alpha();
+                // Nothing is more opaque than the rounded card covers the pixel, whatever the
+                // views paint beneath; the arc's pixels are blends, neither kept nor dropped whole.
+                EXPECT_LE(alpha, coverage(x, y) * 255 + 48) << x << "," << y;
+                blended += alpha > 0 && alpha < 255;
+            }
+        }
+        EXPECT_GE(blended, side / 2) << square.x() << "," << square.y();
+    }
+
+    world.compositor.setCompositing(false);
+    QApplication::processEvents();
+    const QRegion shape = world.panel->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    shot = world.panel->grab().toImage();
+    for (const QRect &square : cornerSquares)
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                if (shape.contains(QPoint(x, y)))
+                    EXPECT_EQ(shot.pixelColor(x, y).alpha(), 255) << x << "," << y;
 }
 
 TEST(HistoryPanelTest, ToggleDuringAnOpeningCancelsIt)
