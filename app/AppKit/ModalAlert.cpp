@@ -3,8 +3,12 @@
 #include "app/Models/LocalizationManager.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vanto {
 
@@ -22,32 +26,80 @@ auto withModalFlag(const ModalAlert::ModalFlag &flag, F &&run)
     return result;
 }
 
+// The box otherwise sizes itself to its short main text and wraps the rest after a few words,
+// and the window manager cuts the window title to fit beside its buttons.
+void keepOnOneLine(QMessageBox &alert, const ModalAlert::Question &question)
+{
+    auto *text = alert.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!text)
+        return;
+    const QFontMetrics metrics(text->font());
+    QFont bold = alert.font();
+    bold.setBold(true);
+    const QFontMetrics titleMetrics(bold);
+    // Room for the window's icon and three buttons beside the title, a square of a line each.
+    const int titleWidth = titleMetrics.horizontalAdvance(question.title) + 6 * titleMetrics.height();
+    // Wrapped again past forty average characters.
+    const int widest = 40 * metrics.averageCharWidth();
+    const int oneLine = metrics.horizontalAdvance(question.informativeText) + 1;
+    text->setMinimumWidth(std::min(std::max(oneLine, titleWidth), widest));
+}
+
+// Fusion draws a check box's edge in the window colour darkened, which is lost on a dark face,
+// and fills it with the darker base colour: edge and fill are lightened from the text colour.
+void showCheckBoxEdge(QCheckBox &checkBox, const QPalette &palette)
+{
+    const QColor face = palette.color(QPalette::Window);
+    if (face.lightness() >= 128)
+        return;
+    const QColor text = palette.color(QPalette::WindowText);
+    const auto mix = [&](double amount) {
+        return QColor::fromRgbF(float(face.redF() + (text.redF() - face.redF()) * amount),
+                                float(face.greenF() + (text.greenF() - face.greenF()) * amount),
+                                float(face.blueF() + (text.blueF() - face.blueF()) * amount));
+    };
+    QPalette lighter = palette;
+    // Fusion darkens the window colour by 140 % for the edge.
+    lighter.setColor(QPalette::Window, mix(0.55).lighter(140));
+    lighter.setColor(QPalette::Base, mix(0.12));
+    checkBox.setPalette(lighter);
+}
+
 } // namespace
+
+std::unique_ptr<QMessageBox> ModalAlert::questionBox(const Question &question)
+{
+    auto alert = std::make_unique<QMessageBox>(QMessageBox::Warning, question.title, question.title);
+    alert->setInformativeText(question.informativeText);
+    if (question.checkBoxTitle) {
+        auto *checkBox = new QCheckBox(*question.checkBoxTitle);
+        checkBox->setChecked(false);
+        showCheckBoxEdge(*checkBox, alert->palette());
+        alert->setCheckBox(checkBox);
+    }
+    QPushButton *cancel =
+        alert->addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->addButton(question.confirmTitle, QMessageBox::AcceptRole);
+    // Return and Escape both keep things as they are.
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    // An accessory program has no window in front: the question must not open behind others.
+    alert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepOnOneLine(*alert, question);
+    return alert;
+}
 
 ModalAlert::Answer ModalAlert::ask(const ModalFlag &flag, const Question &question)
 {
     return withModalFlag(flag, [&] {
-        QMessageBox alert(QMessageBox::Warning, question.title, question.title);
-        alert.setInformativeText(question.informativeText);
-        QCheckBox *checkBox = nullptr;
-        if (question.checkBoxTitle) {
-            checkBox = new QCheckBox(*question.checkBoxTitle);
-            checkBox->setChecked(false);
-            alert.setCheckBox(checkBox);
-        }
-        QPushButton *cancel =
-            alert.addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        QPushButton *confirm = alert.addButton(question.confirmTitle, QMessageBox::AcceptRole);
-        // Return and Escape both keep things as they are.
-        alert.setDefaultButton(cancel);
-        alert.setEscapeButton(cancel);
-        // An accessory program has no window in front: the question must not open behind others.
-        alert.setWindowFlag(Qt::WindowStaysOnTopHint);
-        alert.show();
-        alert.raise();
-        alert.activateWindow();
-        alert.exec();
-        return Answer{alert.clickedButton() == confirm, checkBox && checkBox->isChecked()};
+        const std::unique_ptr<QMessageBox> alert = questionBox(question);
+        alert->show();
+        alert->raise();
+        alert->activateWindow();
+        alert->exec();
+        QAbstractButton *clicked = alert->clickedButton();
+        const bool confirmed = clicked && alert->buttonRole(clicked) == QMessageBox::AcceptRole;
+        return Answer{confirmed, alert->checkBox() && alert->checkBox()->isChecked()};
     });
 }
 
