@@ -4,11 +4,16 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vanto {
 
@@ -26,23 +31,35 @@ auto withModalFlag(const ModalAlert::ModalFlag &flag, F &&run)
     return result;
 }
 
-// The box otherwise sizes itself to its short main text and wraps the rest after a few words,
-// and the window manager cuts the window title to fit beside its buttons.
-void keepOnOneLine(QMessageBox &alert, const ModalAlert::Question &question)
+// The window manager writes the title, with the application's name that Qt appends, in its own
+// (often larger, bold) face between the window's icon and its buttons.
+int wholeTitleWidth(const QMessageBox &box)
 {
-    auto *text = alert.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-    if (!text)
-        return;
-    const QFontMetrics metrics(text->font());
-    QFont bold = alert.font();
-    bold.setBold(true);
-    const QFontMetrics titleMetrics(bold);
-    // Room for the window's icon and three buttons beside the title, a square of a line each.
-    const int titleWidth = titleMetrics.horizontalAdvance(question.title) + 6 * titleMetrics.height();
-    // Wrapped again past forty average characters.
-    const int widest = 40 * metrics.averageCharWidth();
-    const int oneLine = metrics.horizontalAdvance(question.informativeText) + 1;
-    text->setMinimumWidth(std::min(std::max(oneLine, titleWidth), widest));
+    QString shown = box.windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !shown.endsWith(application))
+        shown += QStringLiteral(" \u2014 ") + application;
+    QFont font = box.font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : 11);
+    constexpr double iconAndButtons = 160;
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(shown) + iconAndButtons));
+}
+
+// The box otherwise sizes itself to its short main text, wraps the rest after a few words and
+// leaves the window manager to cut the title in the middle.
+void keepOnOneLine(QMessageBox &alert)
+{
+    if (auto *text = alert.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        const QFontMetrics metrics(text->font());
+        // Wrapped again past forty average characters.
+        text->setMinimumWidth(std::min(metrics.horizontalAdvance(alert.informativeText()) + 1,
+                                       40 * metrics.averageCharWidth()));
+    }
+    // The box sizes itself from its layout's minimum width: a spacer across the bottom row.
+    if (auto *grid = qobject_cast<QGridLayout *>(alert.layout()))
+        grid->addItem(new QSpacerItem(wholeTitleWidth(alert), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // Fusion draws a check box's edge in the window colour darkened, which is lost on a dark face,
@@ -85,7 +102,7 @@ std::unique_ptr<QMessageBox> ModalAlert::questionBox(const Question &question)
     alert->setEscapeButton(cancel);
     // An accessory program has no window in front: the question must not open behind others.
     alert->setWindowFlag(Qt::WindowStaysOnTopHint);
-    keepOnOneLine(*alert, question);
+    keepOnOneLine(*alert);
     return alert;
 }
 

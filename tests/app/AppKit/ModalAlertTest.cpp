@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
@@ -27,23 +29,26 @@ ModalAlert::Question quitQuestion()
     return question;
 }
 
-TEST(ModalAlertTest, TheQuestionHasRoomForItsTitleAndItsTextOnOneLine)
+// The window manager writes the title with the application's name beside its buttons.
+TEST(ModalAlertTest, TheQuestionHasRoomForItsWholeTitleAndItsTextOnOneLine)
 {
+    const QString previousName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbra Vanto"));
     const ModalAlert::Question question = quitQuestion();
     const std::unique_ptr<QMessageBox> box = ModalAlert::questionBox(question);
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
     const auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
     ASSERT_NE(text, nullptr);
-    const QFontMetrics metrics(text->font());
-    EXPECT_GE(text->width(), metrics.horizontalAdvance(question.informativeText));
+    EXPECT_GE(text->width(), QFontMetrics(text->font()).horizontalAdvance(question.informativeText));
     // As short at the width it has as with no limit: one line.
     EXPECT_EQ(text->heightForWidth(text->width()), text->heightForWidth(QWIDGETSIZE_MAX));
-    // The window title beside a title bar's icon and three buttons, a square of a line each.
+    // Bold, with room for three buttons besides.
     QFont bold = box->font();
     bold.setBold(true);
-    const QFontMetrics titleMetrics(bold);
-    EXPECT_GE(box->width(), titleMetrics.horizontalAdvance(question.title) + 6 * titleMetrics.height());
+    const QString shown = box->windowTitle() + QString::fromUtf8(" \u2014 Nimbra Vanto");
+    EXPECT_GE(box->width(), QFontMetricsF(bold).horizontalAdvance(shown) + 3 * 32);
+    QGuiApplication::setApplicationDisplayName(previousName);
 }
 
 TEST(ModalAlertTest, TheCheckBoxShowsItsEdgeOnADarkFace)
