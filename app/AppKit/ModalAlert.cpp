@@ -3,8 +3,17 @@
 #include "app/Models/LocalizationManager.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vanto {
 
@@ -22,32 +31,92 @@ auto withModalFlag(const ModalAlert::ModalFlag &flag, F &&run)
     return result;
 }
 
+// The window manager writes the title, with the application's name that Qt appends, in its own
+// (often larger, bold) face between the window's icon and its buttons.
+int wholeTitleWidth(const QMessageBox &box)
+{
+    QString shown = box.windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !shown.endsWith(application))
+        shown += QStringLiteral(" \u2014 ") + application;
+    QFont font = box.font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : 11);
+    constexpr double iconAndButtons = 160;
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(shown) + iconAndButtons));
+}
+
+// The box otherwise sizes itself to its short main text, wraps the rest after a few words and
+// leaves the window manager to cut the title in the middle.
+void keepOnOneLine(QMessageBox &alert)
+{
+    if (auto *text = alert.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        const QFontMetrics metrics(text->font());
+        // Wrapped again past forty average characters.
+        text->setMinimumWidth(std::min(metrics.horizontalAdvance(alert.informativeText()) + 1,
+                                       40 * metrics.averageCharWidth()));
+    }
+    // The box sizes itself from its layout's minimum width: a spacer across the bottom row.
+    if (auto *grid = qobject_cast<QGridLayout *>(alert.layout()))
+        grid->addItem(new QSpacerItem(wholeTitleWidth(alert), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// Fusion draws a check box's edge in the window colour darkened, which is lost on a dark face,
+// and fills it with the darker base colour: edge and fill are lightened from the text colour.
+void showCheckBoxEdge(QCheckBox &checkBox, const QPalette &palette)
+{
+    const QColor face = palette.color(QPalette::Window);
+    if (face.lightness() >= 128)
+        return;
+    const QColor text = palette.color(QPalette::WindowText);
+    const auto mix = [&](double amount) {
+        return QColor::fromRgbF(float(face.redF() + (text.redF() - face.redF()) * amount),
+                                float(face.greenF() + (text.greenF() - face.greenF()) * amount),
+                                float(face.blueF() + (text.blueF() - face.blueF()) * amount));
+    };
+    QPalette lighter = palette;
+    // Fusion darkens the window colour by 140 % for the edge.
+    lighter.setColor(QPalette::Window, mix(0.55).lighter(140));
+    lighter.setColor(QPalette::Base, mix(0.12));
+    checkBox.setPalette(lighter);
+}
+
 } // namespace
+
+std::unique_ptr<QMessageBox> ModalAlert::questionBox(const Question &question)
+{
+    auto alert = std::make_unique<QMessageBox>(QMessageBox::Warning, question.title, question.title);
+    alert->setInformativeText(question.informativeText);
+    if (question.checkBoxTitle) {
+        auto *checkBox = new QCheckBox(*question.checkBoxTitle);
+        checkBox->setChecked(false);
+        showCheckBoxEdge(*checkBox, alert->palette());
+        alert->setCheckBox(checkBox);
+    }
+    QPushButton *cancel =
+        alert->addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->addButton(question.confirmTitle, QMessageBox::AcceptRole);
+    // Return and Escape both keep things as they are.
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    // An accessory program has no window in front: the question must not open behind others.
+    alert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepOnOneLine(*alert);
+    return alert;
+}
 
 ModalAlert::Answer ModalAlert::ask(const ModalFlag &flag, const Question &question)
 {
     return withModalFlag(flag, [&] {
-        QMessageBox alert(QMessageBox::Warning, question.title, question.title);
-        alert.setInformativeText(question.informativeText);
-        QCheckBox *checkBox = nullptr;
-        if (question.checkBoxTitle) {
-            checkBox = new QCheckBox(*question.checkBoxTitle);
-            checkBox->setChecked(false);
-            alert.setCheckBox(checkBox);
-        }
-        QPushButton *cancel =
-            alert.addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        QPushButton *confirm = alert.addButton(question.confirmTitle, QMessageBox::AcceptRole);
-        // Return and Escape both keep things as they are.
-        alert.setDefaultButton(cancel);
-        alert.setEscapeButton(cancel);
-        // An accessory program has no window in front: the question must not open behind others.
-        alert.setWindowFlag(Qt::WindowStaysOnTopHint);
-        alert.show();
-        alert.raise();
-        alert.activateWindow();
-        alert.exec();
-        return Answer{alert.clickedButton() == confirm, checkBox && checkBox->isChecked()};
+        const std::unique_ptr<QMessageBox> alert = questionBox(question);
+        alert->show();
+        alert->raise();
+        alert->activateWindow();
+        alert->exec();
+        QAbstractButton *clicked = alert->clickedButton();
+        const bool confirmed = clicked && alert->buttonRole(clicked) == QMessageBox::AcceptRole;
+        return Answer{confirmed, alert->checkBox() && alert->checkBox()->isChecked()};
     });
 }
 

@@ -3,7 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QMessageBox;
 
 namespace vanto {
 
@@ -30,6 +33,9 @@ public:
         bool checked = false;
     };
 
+    // The question's box, not shown yet: wide enough for its whole window title beside the title
+    // bar's buttons and for its text on one line, its check box drawn to be seen on a dark face.
+    static std::unique_ptr<QMessageBox> questionBox(const Question &question);
     // Brings the question to the front (an accessory program has no window there) and waits.
     static Answer ask(const ModalFlag &flag, const Question &question);
     // A notice with a single OK button; the application is not brought to the front for it.

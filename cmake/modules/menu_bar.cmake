@@ -18,8 +18,9 @@ vanto_test(menu_bar_tests
     tests/app/AppKit/MenuBarIconFeedbackTest.cpp
     tests/app/AppKit/AppRestartControllerTest.cpp
     tests/app/AppKit/CaretBlinkTimeoutTest.cpp
+    tests/app/AppKit/ModalAlertTest.cpp
   LABELS widgets
-  DEPS vanto_shell vanto_platform_defaults vanto_fakes)
+  DEPS vanto_shell vanto_platform_defaults vanto_appearance vanto_fakes)
 
 vanto_test(capture_pause_notifier_tests
   SOURCES tests/app/AppKit/CapturePauseNotifierTest.cpp

@@ -265,7 +265,9 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addSpacing(26);
+        // The square is painted in the first 26 points. A layout puts no spacing after a spacer,
+        // so the gap before the texts is part of it.
+        row->addSpacing(26 + 6);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *captionLabel = new QLabel(caption);

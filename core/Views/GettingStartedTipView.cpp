@@ -1,5 +1,6 @@
 #include "core/Views/GettingStartedTipView.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,22 @@ QLabel *wrappingLabel(QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     return label;
+}
+
+// A wrapping label as tall as the tallest of `texts` would be at `width`, wrapped as it wraps.
+void reserveHeight(QLabel &label, const QStringList &texts, int width)
+{
+    int tallest = 0;
+    if (width > 0) {
+        const QFontMetrics metrics(label.font());
+        for (const QString &text : texts)
+            tallest = std::max(tallest, metrics
+                                            .boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                          int(label.alignment()) | Qt::TextWordWrap, text)
+                                            .height());
+    }
+    if (label.minimumHeight() != tallest)
+        label.setMinimumHeight(tallest);
 }
 
 } // namespace
@@ -134,6 +151,7 @@ void GettingStartedTipView::applyStyle()
     m_icon->setFixedSize(iconSide(), iconSide());
     applyColors();
     arrangeButtons();
+    reserveTextHeights();
 }
 
 void GettingStartedTipView::applyColors()
@@ -198,10 +216,18 @@ void GettingStartedTipView::arrangeButtons()
     }
 }
 
+void GettingStartedTipView::reserveTextHeights()
+{
+    // The message spans the card inside its padding; the title has what the header leaves it.
+    reserveHeight(*m_message, m_content.reservedMessages, width() - 2 * padding);
+    reserveHeight(*m_title, m_content.reservedTitles, m_title->width());
+}
+
 void GettingStartedTipView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrangeButtons();
+    reserveTextHeights();
 }
 
 void GettingStartedTipView::paintEvent(QPaintEvent *)

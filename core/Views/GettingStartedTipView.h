@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +31,10 @@ public:
         QString actionTitle;
         QString skipTitle;
         std::optional<QString> previousTitle;
+        // The titles and messages of all the tips shown in turn on this card: each takes the height
+        // of the tallest, so the buttons stay where they are from one tip to the next.
+        QStringList reservedTitles;
+        QStringList reservedMessages;
     };
     struct Actions {
         std::function<void()> onAdvance;
@@ -68,6 +73,7 @@ private:
     void applyStyle();
     void applyColors();
     void arrangeButtons();
+    void reserveTextHeights();
 
     Content m_content;
     ClipboardGuidanceStyle m_style;

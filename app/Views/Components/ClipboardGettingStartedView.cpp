@@ -162,6 +162,10 @@ void ClipboardGettingStartedView::rebuild()
     content.icon = icon();
     content.title = title(m_tip, directPaste);
     content.message = message(m_tip, directPaste, permission, m_settings.clipboardPresentation());
+    for (const GettingStartedTip tip : GettingStartedTips::allCases) {
+        content.reservedTitles.append(title(tip, directPaste));
+        content.reservedMessages.append(message(tip, directPaste, permission, m_settings.clipboardPresentation()));
+    }
     content.progress = L10nFormat(QStringLiteral("onboarding.progress"), QStringLiteral("%d of %d"),
                                   GettingStartedTips::stepNumber(m_tip), int(GettingStartedTips::allCases.size()));
     content.actionTitle = GettingStartedTips::isLast(m_tip) ? text("onboarding.done", "Got it")

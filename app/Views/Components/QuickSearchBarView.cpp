@@ -8,6 +8,7 @@
 #include "app/Views/Components/PaintedButton.h"
 #include "app/Views/Components/ViewDrawing.h"
 #include "app/Views/DesignTokens.h"
+#include "core/Views/FocusRing.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/ViewAppearance.h"
 
@@ -62,6 +63,9 @@ QuickSearchBarView::QuickSearchBarView(ClipboardManager &clipboardManager, bool 
     m_field = new QLineEdit(m_searchBox);
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The box's border turns to the accent while the field has the focus: a ring inside it too
+    // would be a second frame, right against the first letter.
+    m_field->setProperty(FocusRing::drawsOwnFocusProperty, true);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     m_field->setPlaceholderText(L10n(QStringLiteral("panel.search_placeholder"), QStringLiteral("Search clipboard…")));
     m_field->installEventFilter(this);
@@ -111,10 +115,12 @@ QuickSearchBarView::QuickSearchBarView(ClipboardManager &clipboardManager, bool 
     });
     row->addWidget(m_filtersButton);
 
+    // Keeps the settings button apart from the Filters button; the free width goes to the search
+    // box, whose placeholder would otherwise be cut short beside empty space.
     m_spacer = new QWidget(this);
     m_spacer->setMinimumWidth(8);
-    m_spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(m_spacer, 1);
+    m_spacer->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    row->addWidget(m_spacer);
 
     if (m_onOpenSettings) {
         m_settingsButton = new PaintedButton(

@@ -37,6 +37,22 @@ QString describe(const QWidget *widget)
     return name;
 }
 
+bool drawsOwnFocus(const QWidget *control)
+{
+    return control->property(FocusRing::drawsOwnFocusProperty).toBool();
+}
+
+// How a control looks: a control that shows its focus itself may show it around itself (the
+// search field in its box's border and icon).
+QImage look(QWidget *control)
+{
+    if (!drawsOwnFocus(control))
+        return control->grab().toImage();
+    QWidget *window = control->window();
+    const QRect around = QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(-12, -12, 12, 12);
+    return window->grab(around).toImage();
+}
+
 // Keys as the window system delivers them: to the focused control, else to the panel.
 void press(PanelWorld &world, Qt::Key key)
 {
@@ -72,7 +88,7 @@ TEST(HistoryPanelKeyboardViewTest, TheSelectedRowIsInViewOnOpeningAndAfterEveryM
 }
 
 // Tab from the search field around the advanced layout and back: every control on the way looks
-// different while it has the focus, in the program's focus ring.
+// different while it has the focus, in the program's focus ring or, the search field, in its own.
 TEST(HistoryPanelKeyboardViewTest, EveryControlTabReachesShowsThatItHasTheFocus)
 {
     FocusRing::install(DesignTokens::hudAccent());
@@ -100,15 +116,17 @@ TEST(HistoryPanelKeyboardViewTest, EveryControlTabReachesShowsThatItHasTheFocus)
         QWidget *next = QApplication::focusWidget();
         ASSERT_NE(next, current) << "Tab left the focus on " << qPrintable(describe(current));
         if (const qsizetype at = stops.indexOf(current); at >= 0) {
-            EXPECT_TRUE(current->grab().toImage() != focused[size_t(at)])
+            EXPECT_TRUE(look(current) != focused[size_t(at)])
                 << qPrintable(describe(current)) << " looks the same with and without the focus";
         }
         if (cameBack)
             break;
         cameBack = next == search;
         stops.append(next);
-        focused.push_back(next->grab().toImage());
-        EXPECT_EQ(FocusRing::installed()->ringedControl(), next) << qPrintable(describe(next));
+        focused.push_back(look(next));
+        // A control that shows its focus itself has no ring over it.
+        EXPECT_EQ(FocusRing::installed()->ringedControl(), drawsOwnFocus(next) ? nullptr : next)
+            << qPrintable(describe(next));
         current = next;
     }
     EXPECT_TRUE(cameBack) << "Tab never came back to the search field";

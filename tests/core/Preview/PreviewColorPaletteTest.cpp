@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 using namespace vanto;
@@ -250,4 +252,47 @@ TEST(PreviewColorPalette, ReportsFocusAndReleasesTheDragLock)
     ASSERT_FALSE(WindowBackgroundDrag::isMovableByBackground(window));
     delete &palette;
     EXPECT_TRUE(WindowBackgroundDrag::isMovableByBackground(window));
+}
+
+TEST(PreviewColorPalette, TheSwatchCaptionsKeepAGapFromTheirSquares)
+{
+    Host host(options());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    for (const QString caption : {QStringLiteral("Original"), QStringLiteral("Selected")}) {
+        SCOPED_TRACE(caption.toStdString());
+        QLabel *label = nullptr;
+        for (QLabel *candidate : host.palette->findChildren<QLabel *>())
+            if (candidate->text() == caption)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        QWidget *swatch = label->parentWidget();
+        // Columns that hold any ink: the square from the left edge, then the texts.
+        const QImage image = swatch->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // What they are drawn on: the commonest colour.
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                return a.second < b.second;
+            })->first;
+        auto inked = [&](int x) {
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return true;
+            return false;
+        };
+        int x = 0;
+        while (x < image.width() && !inked(x))
+            ++x;
+        while (x < image.width() && inked(x))
+            ++x;
+        const int squareEnd = x;
+        while (x < image.width() && !inked(x))
+            ++x;
+        // No blank column after the square: the texts touch it.
+        const int gap = x < image.width() ? x - squareEnd : 0;
+        EXPECT_GE(gap, 4) << "ink from 0 to " << squareEnd << ", then from " << x;
+    }
 }

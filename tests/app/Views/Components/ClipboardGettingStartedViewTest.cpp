@@ -10,9 +10,12 @@
 #include "tests/support/platform/appearance/FakeSystemAppearance.h"
 #include "tests/support/platform/login/FakeLoginItemService.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,41 @@ TEST_F(ClipboardGettingStartedViewTest, TheMenuBarTipShowsTheTrayIconsImage)
     // Other tips keep their own symbol.
     const auto search = card(GettingStartedTip::search);
     EXPECT_EQ(search->card()->iconLabel()->pixmap().toImage().pixelColor(0, 0).alpha(), 0);
+}
+
+TEST_F(ClipboardGettingStartedViewTest, TheAdvanceButtonStaysPutFromTipToTip)
+{
+    // Widths at which the messages wrap to different numbers of lines, in the panel's text size.
+    const int em = QFontMetrics(ClipboardGettingStartedView::style(0).font(12)).averageCharWidth();
+    for (const int width : {28 * em, 36 * em, 48 * em}) {
+        SCOPED_TRACE(width);
+        // The panel stacks the card at the top of the list, as tall as it asks to be.
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *view = new ClipboardGettingStartedView(GettingStartedTip::menuBar, *settings, [] { return true; },
+                                                     [] { return QImage(); }, {});
+        column->addWidget(view);
+        column->addStretch(1);
+        window.resize(width, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        std::optional<QRect> first;
+        for (const GettingStartedTip tip : GettingStartedTips::allCases) {
+            view->setTip(tip);
+            // Each of the nested layouts, card to window, asks its parent again in a posted event.
+            for (int level = 0; level < 4; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QPushButton *advance = view->findChild<GettingStartedTipView *>()->advanceButton();
+            const QRect place(advance->mapTo(&window, QPoint(0, 0)), advance->size());
+            if (!first) {
+                first = place;
+                continue;
+            }
+            // "Got it" on the last tip is narrower, its right edge stays.
+            EXPECT_EQ(place.top(), first->top()) << "tip " << GettingStartedTips::stepNumber(tip);
+            EXPECT_EQ(place.right(), first->right()) << "tip " << GettingStartedTips::stepNumber(tip);
+        }
+    }
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "app/AppKit/FilterMenuCoordinator.h"
 #include "app/Services/history/ClipboardViewModel.h"
 #include "app/Views/Components/PaintedButton.h"
+#include "core/Views/FocusRing.h"
 #include "core/Views/GettingStartedHighlightView.h"
 #include "core/Views/TooltipAnchor.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -165,6 +168,40 @@ TEST_F(QuickSearchBarViewTest, TheFiltersButtonOpensTheMenuForThisFacade)
     EXPECT_EQ(bar.filtersButton()->accessibleName(), "Filters: Color");
     EXPECT_FALSE(viewModel().isModalPresented());
     menus.presentMenu = present;
+}
+
+TEST_F(QuickSearchBarViewTest, TheFocusedFieldShowsOnlyItsBoxBorder)
+{
+    FocusRing &ring = FocusRing::install(DynamicColor(QColor(10, 132, 255)));
+    QuickSearchBarView bar(*harness.manager, true);
+    bar.resize(400, 32);
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    bar.searchField()->clearFocus();
+    ASSERT_FALSE(bar.searchField()->hasFocus());
+    // Focus comes back as Qt moves it when a focused button goes away: as if by Tab.
+    bar.searchField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar.searchField()->hasFocus());
+    EXPECT_EQ(ring.ringedControl(), nullptr);
+    delete &ring;
+}
+
+TEST_F(QuickSearchBarViewTest, InTheAdvancedRowTheSearchBoxTakesTheFreeWidth)
+{
+    QuickSearchBarView bar(*harness.manager, false);
+    const QLineEdit *field = bar.searchField();
+    const int placeholder = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
+    // A field keeps 2 pixels beside its text on each side.
+    const int fieldNeeds = placeholder + 4;
+    // The box's padding, icon and gap; then the gaps, the Filters button and the spacer's least.
+    const int rowNeeds = 10 + 13 + 8 + fieldNeeds + 10 + 8 + bar.filtersButton()->width() + 8 + 8;
+    bar.resize(rowNeeds + placeholder / 4, int(QuickSearchBarView::controlHeight));
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_GE(field->width(), fieldNeeds);
+    // Nothing but the gap and the spacer's least after the Filters button.
+    EXPECT_LE(bar.width() - bar.filtersButton()->geometry().right() - 1, 8 + 8);
 }
 
 } // namespace
