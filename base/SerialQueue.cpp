@@ -2,6 +2,8 @@
 
 #include "base/ThreadStarter.h"
 
+#include <QThreadPool>
+
 #include <future>
 
 namespace vanto {
@@ -22,12 +24,28 @@ bool SerialQueue::ensureThread()
     return m_thread.joinable();
 }
 
+bool SerialQueue::ensureRunner()
+{
+    // While the pool drains, it alone runs the work: a thread started now would break the order.
+    if (m_draining)
+        return true;
+    if (ensureThread())
+        return true;
+    if (m_stopping || m_work.empty())
+        return false;
+    m_draining = true;
+    QThreadPool::globalInstance()->start([this] { drain(); });
+    return true;
+}
+
 SerialQueue::~SerialQueue()
 {
     std::deque<std::function<void()>> unrun;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_stopping = true;
+        // The pool is running our work: it finishes it, as our thread would.
+        m_drained.wait(lock, [this] { return !m_draining; });
         // Without a thread, the work waiting still runs, as the thread would have run it.
         if (!m_thread.joinable())
             unrun.swap(m_work);
@@ -46,7 +64,7 @@ void SerialQueue::async(std::function<void()> work)
     {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(work));
-        ensureThread();
+        ensureRunner();
     }
     m_wake.notify_one();
 }
@@ -63,7 +81,7 @@ void SerialQueue::sync(const std::function<void()> &work)
     bool threadless = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!ensureThread()) {
+        if (!m_draining && !ensureThread()) {
             threadless = true;
             waiting.swap(m_work);
         }
@@ -89,7 +107,8 @@ void SerialQueue::sync(const std::function<void()> &work)
 
 bool SerialQueue::isCurrent() const
 {
-    return std::this_thread::get_id() == m_threadId.load();
+    const std::thread::id self = std::this_thread::get_id();
+    return self == m_threadId.load() || self == m_drainThreadId.load();
 }
 
 void SerialQueue::run()
@@ -101,6 +120,26 @@ void SerialQueue::run()
             m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
             if (m_work.empty())
                 return; // stopping and drained
+            next = std::move(m_work.front());
+            m_work.pop_front();
+        }
+        next();
+    }
+}
+
+void SerialQueue::drain()
+{
+    m_drainThreadId = std::this_thread::get_id();
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_work.empty()) {
+                m_drainThreadId = std::thread::id();
+                m_draining = false;
+                m_drained.notify_all();
+                return;
+            }
             next = std::move(m_work.front());
             m_work.pop_front();
         }

@@ -11,9 +11,10 @@
 namespace vanto {
 
 // One worker thread that runs its work items one after another, in the order given. When the
-// system gives no thread (its address space or thread limit reached), the work waits and the
-// thread is asked for again at the next async() or sync(); sync() then runs the work waiting
-// and its own on the caller's thread, which waits for it anyway.
+// system gives no thread (its address space or thread limit reached), the work waiting runs on
+// Qt's shared pool, still one item after another, and the thread is asked for again at the next
+// use once that pool has run it all; sync() without either runs the work waiting and its own on
+// the caller's thread, which waits for it anyway.
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
@@ -31,16 +32,24 @@ public:
 
 private:
     void run();
+    // Runs the work waiting on the shared pool's thread, while no thread of our own could start.
+    void drain();
     // Starts the thread unless it runs; call with the lock held.
     bool ensureThread();
+    // Gives the work waiting a thread: our own, else the shared pool's. Call with the lock held;
+    // false when neither is there.
+    bool ensureRunner();
 
     std::string m_label;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_drained;
     std::deque<std::function<void()>> m_work;
     bool m_stopping = false;
+    bool m_draining = false;
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId;
+    std::atomic<std::thread::id> m_drainThreadId;
 };
 
 } // namespace vanto

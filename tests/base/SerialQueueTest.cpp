@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -62,36 +63,59 @@ TEST(SerialQueue, DestructionFinishesQueuedWork)
     EXPECT_EQ(done.load(), 50);
 }
 
-TEST(SerialQueue, WorkWithoutAThreadRunsLaterInOrder)
+TEST(SerialQueue, WorkWithoutAThreadRunsOnTheSharedPoolInOrder)
 {
     // Thread starts fail while `failing`, as under an address-space limit.
     std::atomic<bool> failing{true};
     ThreadStarter::setFailureForTesting([&] { return failing.load(); });
     const std::shared_ptr<void> restore(nullptr, [](void *) { ThreadStarter::setFailureForTesting({}); });
+    std::mutex mutex;
     std::vector<int> order;
+    std::vector<std::thread::id> runners;
     {
         SerialQueue queue("test.serial");
-        // Neither thrown nor run on the caller's thread.
-        EXPECT_NO_THROW(queue.async([&] { order.push_back(1); }));
-        EXPECT_TRUE(order.empty());
-        // The next use starts the thread, which runs what waited first.
+        for (int i = 1; i <= 20; ++i) {
+            // Neither thrown nor run on the caller's thread, which does not wait for it.
+            EXPECT_NO_THROW(queue.async([&, i] {
+                std::lock_guard lock(mutex);
+                order.push_back(i);
+                runners.push_back(queue.isCurrent() ? std::this_thread::get_id() : std::thread::id());
+            }));
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return order.size() == 20;
+        }));
+        {
+            std::lock_guard lock(mutex);
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(order[size_t(i)], i + 1);
+            for (const std::thread::id runner : runners) {
+                EXPECT_NE(runner, std::thread::id()); // the work knew it ran on the queue
+                EXPECT_NE(runner, std::this_thread::get_id());
+            }
+        }
+        // Once threads start again, the next use gives the queue its own, after what waited.
         failing = false;
-        queue.async([&] { order.push_back(2); });
-        queue.sync([&] { order.push_back(3); });
-        EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+        queue.async([&] {
+            std::lock_guard lock(mutex);
+            order.push_back(21);
+        });
+        queue.sync([&] { order.push_back(22); });
+        EXPECT_EQ(order.size(), 22u);
+        EXPECT_EQ(order.back(), 22);
     }
     failing = true;
     order.clear();
     {
-        // A sync without a thread runs on the caller, which waits for it anyway, after the work
-        // before it.
+        // A sync without a thread runs after the work before it; the destructor waits for what
+        // is left.
         SerialQueue queue("test.serial");
         queue.async([&] { order.push_back(1); });
         queue.sync([&] { order.push_back(2); });
         EXPECT_EQ(order, (std::vector<int>{1, 2}));
         queue.async([&] { order.push_back(3); });
     }
-    // Destroyed without a thread: what waited still ran.
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
