@@ -179,11 +179,15 @@ TEST(HistoryPanelTest, UnderACompositorTheCornersArePaintedSmooth)
     const QRegion shape = world.panel->mask();
     ASSERT_FALSE(shape.isEmpty());
     shot = world.panel->grab().toImage();
-    for (const QRect &square : cornerSquares)
-        for (int y = square.top(); y <= square.bottom(); ++y)
-            for (int x = square.left(); x <= square.right(); ++x)
-                if (shape.contains(QPoint(x, y)))
+    for (const QRect &square : cornerSquares) {
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x) {
+                if (shape.contains(QPoint(x, y))) {
                     EXPECT_EQ(shot.pixelColor(x, y).alpha(), 255) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(HistoryPanelTest, ToggleDuringAnOpeningCancelsIt)

@@ -258,7 +258,7 @@ TEST(PreviewColorPalette, TheSwatchCaptionsKeepAGapFromTheirSquares)
 {
     Host host(options());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
-    for (const QString caption : {QStringLiteral("Original"), QStringLiteral("Selected")}) {
+    for (const QString &caption : {QStringLiteral("Original"), QStringLiteral("Selected")}) {
         SCOPED_TRACE(caption.toStdString());
         QLabel *label = nullptr;
         for (QLabel *candidate : host.palette->findChildren<QLabel *>())
