@@ -1,19 +1,17 @@
 #include "app/AppKit/ModalAlert.h"
 
 #include "app/Models/LocalizationManager.h"
+#include "core/Views/MessageBoxTitle.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vanto {
 
@@ -31,21 +29,6 @@ auto withModalFlag(const ModalAlert::ModalFlag &flag, F &&run)
     return result;
 }
 
-// The window manager writes the title, with the application's name that Qt appends, in its own
-// (often larger, bold) face between the window's icon and its buttons.
-int wholeTitleWidth(const QMessageBox &box)
-{
-    QString shown = box.windowTitle();
-    const QString application = QGuiApplication::applicationDisplayName();
-    if (!application.isEmpty() && !shown.endsWith(application))
-        shown += QStringLiteral(" \u2014 ") + application;
-    QFont font = box.font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : 11);
-    constexpr double iconAndButtons = 160;
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(shown) + iconAndButtons));
-}
-
 // The box otherwise sizes itself to its short main text, wraps the rest after a few words and
 // leaves the window manager to cut the title in the middle.
 void keepOnOneLine(QMessageBox &alert)
@@ -58,7 +41,7 @@ void keepOnOneLine(QMessageBox &alert)
     }
     // The box sizes itself from its layout's minimum width: a spacer across the bottom row.
     if (auto *grid = qobject_cast<QGridLayout *>(alert.layout()))
-        grid->addItem(new QSpacerItem(wholeTitleWidth(alert), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+        grid->addItem(new QSpacerItem(MessageBoxTitle::wholeWidth(alert), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 

@@ -11,6 +11,7 @@ vanto_library(vanto_guidance
     core/Views/GettingStartedHighlightPulse.cpp
     core/Views/GettingStartedHighlightView.cpp
     core/Views/FocusRing.cpp
+    core/Views/MessageBoxTitle.cpp
   RESOURCES core/Views/GuidanceSymbols.qrc
   DEPS vanto_tooltips vanto_desktop_preferences vanto_base Qt6::Widgets)
 

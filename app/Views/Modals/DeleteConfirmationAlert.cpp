@@ -1,37 +1,14 @@
 #include "app/Views/Modals/DeleteConfirmationAlert.h"
 
 #include "app/Models/LocalizationManager.h"
+#include "core/Views/MessageBoxTitle.h"
 
-#include <QFontMetricsF>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 
-#include <cmath>
-
 namespace vanto {
-
-namespace {
-
-// The window manager writes the title, with the application's name that Qt appends, in its own
-// (often larger, bold) face between the window's icon and its buttons. A message box only as
-// wide as its message shows that title cut in the middle.
-int deleteAlertTitleWidth(const QMessageBox &box)
-{
-    QString shown = box.windowTitle();
-    const QString application = QGuiApplication::applicationDisplayName();
-    if (!application.isEmpty())
-        shown += QStringLiteral(" \u2014 ") + application;
-    QFont font = box.font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : 11);
-    constexpr double iconAndButtons = 160;
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(shown) + iconAndButtons));
-}
-
-} // namespace
 
 QString DeleteConfirmationAlert::dialogTitle(const std::optional<ClipboardItem> &item)
 {
@@ -84,7 +61,7 @@ QMessageBox *DeleteConfirmationAlert::present(QWidget *parent, PendingItem pendi
     // The message box sizes itself from its layout's minimum width; a spacer across the bottom
     // row keeps it wide enough for the whole title.
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
-        grid->addItem(new QSpacerItem(deleteAlertTitleWidth(*box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+        grid->addItem(new QSpacerItem(MessageBoxTitle::wholeWidth(*box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, deleteButton, pendingItem = std::move(pendingItem), onDelete = std::move(onDelete),
