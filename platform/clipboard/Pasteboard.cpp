@@ -63,6 +63,13 @@ std::chrono::milliseconds Pasteboard::fetchLimit() const
     return PasteboardTiming::contentsFetchLimit();
 }
 
+std::optional<qint64> Pasteboard::clearContentsIfUnchanged(qint64 changeCount)
+{
+    if (this->changeCount() != changeCount)
+        return std::nullopt;
+    return clearContents();
+}
+
 std::optional<QString> Pasteboard::string(const QString &type)
 {
     std::optional<QByteArray> bytes = data(type);

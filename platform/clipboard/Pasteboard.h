@@ -129,6 +129,10 @@ public:
 
     // Empties the pasteboard and makes the program its owner; returns the new change count.
     virtual qint64 clearContents() = 0;
+    // clearContents() only while the change count is still `changeCount`: a copy another client
+    // made meanwhile, even one the program has not heard of yet, is never replaced. None when it
+    // was left alone.
+    virtual std::optional<qint64> clearContentsIfUnchanged(qint64 changeCount);
     // Adds (or replaces) one representation of the program's own contents. False when the
     // program no longer owns the pasteboard (another client wrote since clearContents()),
     // or the type cannot be written.

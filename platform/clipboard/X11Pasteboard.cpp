@@ -291,6 +291,24 @@ qint64 X11Pasteboard::clearContents()
     if (!m_connection)
         return 0;
     m_connection->sync();
+    return takeContents();
+}
+
+std::optional<qint64> X11Pasteboard::clearContentsIfUnchanged(qint64 changeCount)
+{
+    if (!m_connection)
+        return std::nullopt;
+    // The ownership is then asked for at the server time of this check: a client that takes the
+    // clipboard after it, before our request arrives, keeps it (the server ignores a request
+    // older than the selection's last change).
+    m_connection->sync();
+    if (m_connection->changeCount() != changeCount)
+        return std::nullopt;
+    return takeContents();
+}
+
+qint64 X11Pasteboard::takeContents()
+{
     const qint64 count = m_connection->raiseChangeCount();
     m_inApplication.clear();
     // Nothing more is asked of the previous owner.

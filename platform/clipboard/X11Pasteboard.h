@@ -48,6 +48,7 @@ public:
     void discardContents() override;
     std::optional<QList<PasteboardRepresentation>> ownRepresentations() override;
     qint64 clearContents() override;
+    std::optional<qint64> clearContentsIfUnchanged(qint64 changeCount) override;
     bool setData(const QByteArray &data, const QString &type) override;
     bool writeRepresentations(const QList<PasteboardRepresentation> &representations) override;
 
@@ -65,6 +66,8 @@ private:
     // The snapshot of the current change count, or null while its types are not fetched (the
     // fetch is started when `fetch` is set).
     std::shared_ptr<const X11SelectionReader::Snapshot> currentSnapshot(bool fetch);
+    // Makes the program the owner of empty contents; after a sync().
+    qint64 takeContents();
     bool publish(const QList<PasteboardRepresentation> &representations);
     QMimeData *mimeDataFor(const QList<PasteboardRepresentation> &representations) const;
     void handleApplicationClipboardChange();

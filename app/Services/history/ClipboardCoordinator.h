@@ -298,11 +298,16 @@ private:
         QString contentHash;
     };
     // Writes the entry, whatever the lock and the session say; `reportFileOutcome`: a file
-    // entry's outcome is published and its failures toasted.
-    bool writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome);
+    // entry's outcome is published and its failures toasted. With `onlyAt`, only while the
+    // clipboard is still at that change count: a copy made meanwhile stands.
+    bool writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome,
+                   std::optional<qint64> onlyAt = std::nullopt);
     std::optional<QByteArray> beginExport(Pasteboard &pasteboard, qint64 clearedChangeCount);
     bool finishExport(Pasteboard &pasteboard, const QByteArray &marker);
-    bool writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed, bool reportOutcome);
+    bool writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed, bool reportOutcome,
+                             std::optional<qint64> onlyAt);
+    // Empties the clipboard and makes the program its owner; none when `onlyAt` has passed.
+    static std::optional<qint64> takeClipboard(Pasteboard &pasteboard, std::optional<qint64> onlyAt);
     // A failed write of ours that the clipboard still holds is not a copy to capture.
     void ignoreFailedWrite(Pasteboard &pasteboard, qint64 changeCount, const std::optional<QByteArray> &marker);
     Pasteboard &pasteboard() const;

@@ -170,15 +170,24 @@ void ClipboardCoordinator::retakeClipboardOfGoneOwner(qint64 changeCount)
         return;
     // What the clipboard held a moment ago goes back as it was kept, rich forms included and a
     // hidden entry marked as secret; nothing of the history is shown, so the lock does not apply.
-    // The monitor ignores the write: no new copy.
-    writeItem(*item, false, item->isHidden(), false);
+    // The monitor ignores the write: no new copy. Still only over an empty clipboard: another
+    // application may copy while the entry is prepared.
+    writeItem(*item, false, item->isHidden(), false, changeCount + 1);
 }
 
-bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome)
+std::optional<qint64> ClipboardCoordinator::takeClipboard(Pasteboard &pasteboard, std::optional<qint64> onlyAt)
+{
+    if (onlyAt)
+        return pasteboard.clearContentsIfUnchanged(*onlyAt);
+    return pasteboard.clearContents();
+}
+
+bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome,
+                                     std::optional<qint64> onlyAt)
 {
     Pasteboard &board = pasteboard();
     if (item.type() == ClipboardItemType::file)
-        return writeFileReferences(item, board, hidden, reportFileOutcome);
+        return writeFileReferences(item, board, hidden, reportFileOutcome, onlyAt);
 
     const bool isImage = item.type() == ClipboardItemType::image;
 
@@ -216,7 +225,10 @@ bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool
         representations += textRepresentations(item, plain);
     }
 
-    const qint64 count = board.clearContents();
+    const std::optional<qint64> taken = takeClipboard(board, onlyAt);
+    if (!taken)
+        return false;
+    const qint64 count = *taken;
     const std::optional<QByteArray> marker = beginExport(board, count);
     if (!marker) {
         ignoreFailedWrite(board, count, std::nullopt);
@@ -270,7 +282,7 @@ void ClipboardCoordinator::ignoreFailedWrite(Pasteboard &pasteboard, qint64 chan
 }
 
 bool ClipboardCoordinator::writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed,
-                                               bool reportOutcome)
+                                               bool reportOutcome, std::optional<qint64> onlyAt)
 {
     const auto report = [this, &item, reportOutcome](const FileExportResult &result) {
         if (reportOutcome)
@@ -288,7 +300,10 @@ bool ClipboardCoordinator::writeFileReferences(const ClipboardItem &item, Pasteb
         return false;
     }
 
-    const qint64 count = pasteboard.clearContents();
+    const std::optional<qint64> taken = takeClipboard(pasteboard, onlyAt);
+    if (!taken)
+        return false;
+    const qint64 count = *taken;
     const QByteArray marker = makeExportMarker();
     if (pasteboard.changeCount() != count) {
         report(FileExportResult::writeFailed());

@@ -295,6 +295,24 @@ TEST_F(X11PasteboardTest, WriteAfterAnotherClientCopiedIsRefused)
     EXPECT_EQ(pasteboard->string(), QStringLiteral("newer"));
 }
 
+// What takes back a copy whose owner went: a client that copied since the count was read keeps
+// its copy and stays its owner; over an unchanged clipboard the program takes it.
+TEST_F(X11PasteboardTest, ClearingOnlyIfUnchangedLeavesANewerCopyAlone)
+{
+    const qint64 seen = pasteboard->changeCount();
+    auto newer = display->copyWithXclip("newer");
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(pasteboard->clearContentsIfUnchanged(seen), std::nullopt);
+    EXPECT_FALSE(pasteboard->ownRepresentations());
+    EXPECT_EQ(display->readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("newer"));
+    EXPECT_EQ(newer->state(), QProcess::Running);
+
+    const qint64 now = pasteboard->changeCount();
+    EXPECT_EQ(pasteboard->clearContentsIfUnchanged(now), now + 1);
+    EXPECT_TRUE(pasteboard->ownRepresentations());
+    EXPECT_TRUE(waitUntil([&] { return newer->state() == QProcess::NotRunning; })); // -quiet: gone with it
+}
+
 TEST_F(X11PasteboardTest, TargetsAreFoldedAndProtocolTargetsNeverRequested)
 {
     QProcess *owner = startOwner({"UTF8_STRING=hello", "STRING=hello", "text/plain=hello",
