@@ -405,8 +405,9 @@ TEST_F(X11PasteboardTest, ImagesBesideTextAndRichTextAreRenderingsAndNotFetched)
         ASSERT_TRUE(waitContents());
         EXPECT_EQ(pasteboard->data(PasteboardType::png).has_value(), c.imageFetched);
         EXPECT_EQ(pasteboard->data(PasteboardType::string).has_value(), c.textKept);
-        if (c.imageFetched)
+        if (c.imageFetched) {
             EXPECT_EQ(pasteboard->data(PasteboardType::png), png);
+        }
         const QStringList requests = requestsOf(owner);
         EXPECT_EQ(requests.contains("image/png"), c.imageFetched) << qPrintable(requests.join(' '));
         EXPECT_FALSE(requests.contains("image/bmp")) << qPrintable(requests.join(' '));
