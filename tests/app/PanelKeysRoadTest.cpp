@@ -279,3 +279,97 @@ TEST_F(PanelKeysRoadTest, AKeyPressedRightAfterTheShortcutActsOnTheCopyMadeJustB
         EXPECT_TRUE(c.acted(*this, before)) << visibleWindows() << " windows show; behind: " << keysBehind(before);
     }
 }
+
+TEST_F(PanelKeysRoadTest, ACancelledQuestionInTheEditorGivesTheKeyboardBackToTheEditor)
+{
+    // Whether the panel or the editor took the keyboard back once the question closed depended on
+    // how soon the window manager gave it to the editor: the sequence is tried a number of times.
+    constexpr int tries = 5;
+    ASSERT_NO_FATAL_FAILURE(startWithACopy(R"({"name":"vanto","list":[1,2,3]})"));
+    const quint64 panel = openPanel();
+    ASSERT_NE(panel, 0u) << log().constData();
+    // The editor's text: the text element that shows the item's JSON.
+    const auto editorText = [&]() -> std::optional<QString> {
+        std::optional<QString> found;
+        a11y->findWhere(*application, [&](const A11yNode &node, const QString &) {
+            if (a11y->roleName(node) != QStringLiteral("text"))
+                return false;
+            const std::optional<QString> text = a11y->text(node);
+            if (!text || !text->contains(QStringLiteral("\"vanto\"")))
+                return false;
+            found = text;
+            return true;
+        });
+        return found;
+    };
+    // The window of ours that is active other than `except`, once one is.
+    const auto otherWindowOfOurs = [&](quint64 except) {
+        quint64 window = 0;
+        test::waitUntil(
+            [&] {
+                window = activeWindow();
+                return window != except && window != panel && processOf(window) == vantoPid();
+            },
+            10000);
+        return window != except && window != panel && processOf(window) == vantoPid() ? window : 0;
+    };
+    // After a question closes: the editor has the keyboard, and what is typed goes into its text.
+    const auto typedIntoTheEditor = [&](quint64 editor, const QString &typed) {
+        EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == editor; }, 10000))
+            << "the keyboard went to " << activeWindow() << ", not the editor " << editor << " (the panel is " << panel
+            << ")";
+        if (!xdotool({QStringLiteral("type"), typed}))
+            return false;
+        const bool arrived = test::waitUntil([&] { return editorText().value_or(QString()).contains(typed); }, 10000);
+        // Nowhere else: not in the panel's search field.
+        QStringList holding;
+        a11y->findWhere(*application, [&](const A11yNode &node, const QString &) {
+            if (a11y->roleName(node) == QStringLiteral("text") && a11y->text(node).value_or(QString()).contains(typed))
+                holding << a11y->text(node).value_or(QString()).left(40);
+            return false;
+        });
+        EXPECT_TRUE(arrived && holding.size() == 1)
+            << "fields holding the text: " << holding.join(QStringLiteral(" | ")).toStdString();
+        return arrived;
+    };
+
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(click(QStringLiteral("Quick View")));
+        const quint64 editor = otherWindowOfOurs(0);
+        ASSERT_NE(editor, 0u) << "the editor did not take the keyboard";
+        // A change to keep or not: the text formatted.
+        ASSERT_TRUE(click(QStringLiteral("JSON")));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleWindows() == 3; }, 10000)) << "the JSON menu did not open";
+        // Validate, then Format.
+        ASSERT_TRUE(key(QStringLiteral("Down Down Return")));
+        ASSERT_TRUE(test::waitUntil([&] { return editorText().value_or(QString()).contains(u'\n'); }, 10000))
+            << "the text was not formatted";
+        // The find bar opened, a search typed, the bar closed.
+        ASSERT_TRUE(key(QStringLiteral("ctrl+f")));
+        ASSERT_TRUE(element(QStringLiteral("Close Find (Esc)")).has_value());
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ok")}));
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !a11y->find(*application, QStringLiteral("Close Find (Esc)")); }, 10000));
+
+        // Closing asks whether to keep the changes; Escape is its Cancel.
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_NE(otherWindowOfOurs(editor), 0u) << "no question took the keyboard";
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(typedIntoTheEditor(editor, QStringLiteral("zz")));
+
+        // Quit asks as well; cancelled the same way.
+        ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
+        ASSERT_NE(otherWindowOfOurs(editor), 0u) << "no question took the keyboard";
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(typedIntoTheEditor(editor, QStringLiteral("yy")));
+
+        // The editor closed without its changes, for the next try.
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_NE(otherWindowOfOurs(editor), 0u) << "no question took the keyboard";
+        ASSERT_TRUE(click(QStringLiteral("Discard")));
+        ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == panel; }, 10000))
+            << "the keyboard went to " << activeWindow() << ", not the panel " << panel;
+    }
+}
