@@ -45,10 +45,9 @@ public:
     bool xdotool(const QStringList &arguments) const { return display->run(QStringLiteral("xdotool"), arguments) == 0; }
     bool key(const QString &keys) const { return xdotool(QStringList{QStringLiteral("key")} + keys.split(u' ')); }
 
-    // The program in the advanced presentation, in a home of its own, with one copy of `text` in
-    // its history (none for an empty text), and a recorder in front, the application the panel
-    // opens over.
-    void startWithACopy(const QByteArray &text)
+    // The program in `presentation`, in a home of its own, with one copy of `text` in its history
+    // (none for an empty text), and a recorder in front, the application the panel opens over.
+    void startWithACopy(const QByteArray &text, const QString &presentation = QStringLiteral("advanced"))
     {
         behind.reset();
         copy.reset();
@@ -59,7 +58,7 @@ public:
             defaults.setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
             // No getting-started tips over the list: they take the keys.
             defaults.setString(QStringLiteral("vanto.gettingStartedTip"), QStringLiteral("completed"));
-            defaults.setString(QStringLiteral("vanto.clipboardPresentation"), QStringLiteral("advanced"));
+            defaults.setString(QStringLiteral("vanto.clipboardPresentation"), presentation);
             defaults.setBool(QStringLiteral("confirmDeleteAnyItem"), true);
         }
         QProcessEnvironment environment = bus.environment();
@@ -372,4 +371,32 @@ TEST_F(PanelKeysRoadTest, ACancelledQuestionInTheEditorGivesTheKeyboardBackToThe
         ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == panel; }, 10000))
             << "the keyboard went to " << activeWindow() << ", not the panel " << panel;
     }
+}
+
+TEST_F(PanelKeysRoadTest, ARightPressedJustAfterTheShortcutOpensTheActionsMenuEveryTime)
+{
+    // Right from a second client a few milliseconds after the shortcut, before the panel shows,
+    // over a fresh copy each time: in some runs it was lost, and those runs logged a paint begun
+    // inside another one (an opacity effect painting inside another effect's paint).
+    constexpr int tries = 10;
+    ASSERT_NO_FATAL_FAILURE(startWithACopy({}, QStringLiteral("simple")));
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        SCOPED_TRACE(attempt);
+        copy = display->copyWithXclip(QStringLiteral("copy %1").arg(attempt).toUtf8());
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(test::waitUntil([&] { return vantoProcess->said("stored a copy") == attempt; }, 10000))
+            << log().constData();
+        ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
+        ASSERT_TRUE(key(QStringLiteral("Right")));
+        // The panel and the menu over it.
+        ASSERT_TRUE(test::waitUntil([&] { return visibleWindows() == 2; }, 10000))
+            << visibleWindows() << " windows show" << log().constData();
+        // The menu closed, then the panel with the shortcut (the panel leaves its keys to the
+        // field for a moment after a menu closes); the application behind has the keyboard again.
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleWindows() == 1; }, 10000));
+        ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleWindows() == 0 && behind->hasFocus(); }, 10000));
+    }
+    EXPECT_FALSE(log().contains("QPainter::begin")) << log().constData();
 }
