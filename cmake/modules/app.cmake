@@ -105,8 +105,9 @@ endif()
 
 # The windows the panel opens (save and open-with dialogs, the application chooser, the licences)
 # stand above it, and the keyboard comes back to it when they close; keys go where the user means
-# them (a note's Return, a key right after the opening): the program as its own process under
-# openbox, driven through its accessibility tree and the keyboard.
+# them (a note's Return, a key right after the opening, typing after a question in the editor is
+# cancelled): the program as its own process under openbox, driven through its accessibility tree
+# and the keyboard.
 vanto_test(dialogs_above_panel_road_tests
   SOURCES
     tests/app/DialogsAbovePanelRoadTest.cpp
