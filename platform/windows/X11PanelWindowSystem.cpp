@@ -150,7 +150,7 @@ bool X11PanelWindowSystem::windowManagerRuns(xcb_connection_t *connection)
     } else if (question.checkWindow != XCB_WINDOW_NONE) {
         xcb_discard_reply(connection, question.check.sequence);
     }
-    m_lastCheckWindow = runs ? named : XCB_WINDOW_NONE;
+    m_lastCheckWindow = runs ? named : xcb_window_t(XCB_WINDOW_NONE);
     return runs;
 }
 

@@ -80,7 +80,7 @@ TEST(HostileContentRoad, WithAFloodOfMarksInTheHistoryThePanelOpensAndAnswers)
     auto *display = test::testDisplay();
     ASSERT_NE(display, nullptr);
     // The advanced presentation also previews the item in the inspector.
-    for (const QString presentation : {QStringLiteral("simple"), QStringLiteral("advanced")}) {
+    for (const QString &presentation : {QStringLiteral("simple"), QStringLiteral("advanced")}) {
         SCOPED_TRACE(presentation.toStdString());
         test::VantoProcess vanto;
         ASSERT_TRUE(vanto.isValid());

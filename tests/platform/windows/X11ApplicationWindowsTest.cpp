@@ -86,8 +86,9 @@ protected:
     // Under a window manager, the windows of one case are let go before the next case starts.
     void awaitWindowsLetGo()
     {
-        if (qEnvironmentVariableIsSet("VANTO_TEST_WM"))
+        if (qEnvironmentVariableIsSet("VANTO_TEST_WM")) {
             EXPECT_TRUE(waitUntil([&] { return managedWindows().isEmpty(); }));
+        }
     }
 
     test::XvfbServer *display = nullptr;
