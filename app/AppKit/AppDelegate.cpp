@@ -31,6 +31,7 @@
 #include "core/Services/CaptureToastCenter.h"
 #include "base/DelayedWorkItem.h"
 #include "core/Services/HotKeyManager.h"
+#include "platform/hotkey/X11GlobalHotKey.h"
 #include "core/Views/FocusRing.h"
 #include "base/Scheduler.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
@@ -115,6 +116,7 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     });
     services.getHistoryPanel = []() -> HistoryPanelControl * { return &HistoryPanel::shared(); };
     services.hotKeys = []() -> HotKeyManager & { return HotKeyManager::shared(); };
+    services.releaseHeldKeys = [] { X11GlobalHotKey::releaseKeyboard(); };
     services.refreshPastePermission = [] { PasteHelper::shared().refresh(); };
     services.pastePermission = [] { return PasteHelper::shared().refresh(); };
     services.showRequests = [showRequests] { return showRequests; };
@@ -367,12 +369,18 @@ void AppDelegate::registerHotKey()
     QPointer<AppDelegate> self(this);
     hotKeys.onHotKeyPressed = [self] {
         // While a new shortcut is recorded, the current one is a key like any other.
+        // Recording registers the shortcut again, which replaces this function while it runs.
+        const std::function<void()> releaseHeldKeys = self ? self->m_services.releaseHeldKeys : nullptr;
         if (ShortcutRecorder *recorder = ShortcutRecorder::active()) {
             recorder->recordCurrentShortcut();
+            if (releaseHeldKeys)
+                releaseHeldKeys();
             return;
         }
         if (HistoryPanelControl *panel = self ? self->historyPanel() : nullptr)
             panel->toggle(std::nullopt);
+        else if (releaseHeldKeys)
+            releaseHeldKeys();
     };
     AppSettings &settings = m_services.settings();
     // A shortcut that cannot be had is silent here; the settings show its state.

@@ -62,6 +62,8 @@ public:
         // The history panel; null for none.
         std::function<HistoryPanelControl *()> getHistoryPanel;
         std::function<HotKeyManager &()> hotKeys;
+        // Lets go the keyboard that the hot key's press holds, for a press that opens nothing.
+        std::function<void()> releaseHeldKeys;
         // Refreshes the published paste permission.
         std::function<void()> refreshPastePermission;
         // Reads the paste permission afresh; the coordinator asks it before each direct paste.

@@ -30,6 +30,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -147,6 +148,12 @@ HistoryPanel::HistoryPanel(Environment environment, QWidget *parent)
                 self->becomeKey();
         });
     }
+    // Keys typed since the hot key's press belong to whichever of our windows takes the focus
+    // (the panel, or a dialog that asks before it opens).
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (window)
+            releaseHeldKeys();
+    });
 }
 
 HistoryPanel::~HistoryPanel()
@@ -315,8 +322,10 @@ void HistoryPanel::updateWindowShape()
 
 void HistoryPanel::makeKeyAndOrderFront()
 {
-    if (!m_historyAccess.isSessionAuthorized())
+    if (!m_historyAccess.isSessionAuthorized()) {
+        releaseHeldKeys();
         return;
+    }
     if (!isVisible())
         matchVisualToCompositor();
     if (m_env.windowSystem)
@@ -342,6 +351,15 @@ void HistoryPanel::toggle(std::optional<QRect> anchor)
     // Without an anchor it is the hot key: its press is the user action the focus request names.
     m_userTime = !anchor && m_env.hotKeyPressTime ? m_env.hotKeyPressTime() : 0;
     toggle(anchor ? PanelAnchor::statusItem(ScreenGeometry::toDesign(QRectF(*anchor))) : PanelAnchor::focusedInput());
+    // Closed, or refused at once: the keys typed meanwhile go where they would have gone.
+    if (!m_openingID && !isVisible())
+        releaseHeldKeys();
+}
+
+void HistoryPanel::releaseHeldKeys()
+{
+    if (m_env.releaseHeldKeys)
+        m_env.releaseHeldKeys();
 }
 
 void HistoryPanel::showPanel(std::optional<QRect> anchor)
@@ -418,6 +436,7 @@ void HistoryPanel::continueOpening(const std::shared_ptr<Opening> &opening, std:
     // The target quit, or another application came to the front meanwhile.
     if (m_env.canContinueOpening && !m_env.canContinueOpening(opening->target)) {
         cancelPendingOpening();
+        releaseHeldKeys();
         // The access granted ahead ends with the opening.
         if (opening->contentReady && !isVisible())
             m_historyAccess.endSession();
@@ -437,6 +456,7 @@ void HistoryPanel::accessStep(const std::shared_ptr<Opening> &opening, bool gran
         return;
     m_openingID.reset();
     if (!granted) {
+        releaseHeldKeys();
         // A cancelled authentication is not an error.
         if (m_historyAccess.authenticationError() && m_env.showAccessFailedAlert)
             m_env.showAccessFailedAlert();
@@ -620,6 +640,7 @@ bool HistoryPanel::event(QEvent *event)
 
 void HistoryPanel::becomeKey()
 {
+    releaseHeldKeys();
     // Taking the keyboard back ends any paste still waiting.
     m_pasteFocusState = PastePanelFocusState();
     m_pasteRequestGate.request.reset();

@@ -124,6 +124,9 @@ public:
         std::function<QPointF()> mouseLocation;
         // The X timestamp of the last hot-key press.
         std::function<std::uint32_t()> hotKeyPressTime;
+        // Lets go the keyboard that a hot-key press holds, typing the keys it held again into
+        // the window that has the focus; none: nothing holds it.
+        std::function<void()> releaseHeldKeys;
         // The X server's time now, for taking the keyboard back after a window of ours closed;
         // none or 0: unknown.
         std::function<std::uint32_t()> serverTime;
@@ -219,6 +222,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lets the hot key's held keys go (see Environment::releaseHeldKeys).
+    void releaseHeldKeys();
     struct Opening;
     enum class KeyCommand {
         swallow, toggleSettings, escape, presentation, pickPlain, pick, hide, unhide, pin, copy, reveal,

@@ -150,6 +150,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     env.locateFocusedInput = [](qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion) {
         static FocusedInputLocator locator(accessibilityClient(AtSpiAccessibilityTable::shared().api(), [] { return AtSpiAccessibilityTable::shared().isTrusted(); }, true), FocusedInputLocator::defaultBudget);
         // The shortcut's grab takes the focus from the input looked up, until it ends.
+        AtSpiAccessibilityTable::shared().setKeyboardHeld(&X11GlobalHotKey::holdsKeyboard);
         if (const auto press = X11GlobalHotKey::lastPressRead())
             AtSpiAccessibilityTable::shared().setKeyPress(*press);
         return locator.locate(pid, std::move(desktop), std::move(completion));
@@ -160,6 +161,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     };
     env.activate = [](const RunningApplication &app) { X11ApplicationWindows::shared().activate(app); };
     env.hotKeyPressTime = [] { return X11GlobalHotKey::lastPressTime(); };
+    env.releaseHeldKeys = [] { X11GlobalHotKey::releaseKeyboard(); };
     env.serverTime = []() -> std::uint32_t {
         X11EventConnection *connection = X11EventConnection::shared();
         if (!connection)

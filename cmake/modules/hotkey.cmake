@@ -1,5 +1,6 @@
-# The global shortcut: key symbols, the hot-key manager and its X11 key grab.
-pkg_check_modules(VANTO_HOTKEY_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+# The global shortcut: key symbols, the hot-key manager and its X11 key grab (keys typed while
+# the keyboard is held are typed again through XTest).
+pkg_check_modules(VANTO_HOTKEY_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
 
 vanto_library(vanto_hotkey
   SOURCES

@@ -288,7 +288,8 @@ bool AtSpiAccessibilityTable::Lookup::isGrabLoss(const AtSpiFocusEvents::Report 
 bool AtSpiAccessibilityTable::Lookup::isPressRecent() const
 {
     const auto press = m_table.keyPress();
-    return press && std::chrono::steady_clock::now() - *press < std::chrono::milliseconds(recentLossMs);
+    return press
+        && (std::chrono::steady_clock::now() - *press < std::chrono::milliseconds(recentLossMs) || m_table.isKeyboardHeld());
 }
 
 

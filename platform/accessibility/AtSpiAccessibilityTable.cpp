@@ -75,6 +75,18 @@ std::optional<std::chrono::steady_clock::time_point> AtSpiAccessibilityTable::ke
     return m_keyPress;
 }
 
+void AtSpiAccessibilityTable::setKeyboardHeld(std::function<bool()> held)
+{
+    std::lock_guard lock(m_mutex);
+    m_keyboardHeld = std::move(held);
+}
+
+bool AtSpiAccessibilityTable::isKeyboardHeld() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyboardHeld && m_keyboardHeld();
+}
+
 void AtSpiAccessibilityTable::followScreens()
 {
     if (!m_watch)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,10 @@ public:
     // focus from the input in front until it ends. Any thread.
     void setKeyPress(std::chrono::steady_clock::time_point at);
     std::optional<std::chrono::steady_clock::time_point> keyPress() const;
+    // Whether that grab still holds the keyboard, however long ago the press was; called from
+    // any thread.
+    void setKeyboardHeld(std::function<bool()> held);
+    bool isKeyboardHeld() const;
 
     // Asks applications to report focus changes, for toolkits whose tree cannot be searched
     // for the focused element, once the accessibility bus is connected, and again on each new
@@ -115,6 +120,7 @@ private:
     QHash<QString, uint> m_roles;
     QHash<QString, int> m_carets;
     std::optional<std::chrono::steady_clock::time_point> m_keyPress;
+    std::function<bool()> m_keyboardHeld;
     std::atomic<quint64> m_busCalls{0};
     std::atomic<quint64> m_roundTrips{0};
 };

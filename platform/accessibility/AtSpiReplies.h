@@ -68,7 +68,8 @@ constexpr int recentLossMs = 250;
 constexpr int regainWaitMs = 20;
 // A loss reported from this long before the key's press on is the press's own grab: the last
 // focused element stands while it still shows, and nothing waits for the regain. The press
-// counts for lookups that start within recentLossMs of it.
+// counts for lookups that start within recentLossMs of it, or while its grab still holds the
+// keyboard.
 constexpr int grabLossLeadMs = 30;
 // Bounds of the walk down from the active window.
 constexpr int maxWalkDepth = 24;

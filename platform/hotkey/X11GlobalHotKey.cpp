@@ -4,12 +4,16 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -18,9 +22,14 @@
 
 namespace vanto {
 
+Q_LOGGING_CATEGORY(lcHotKey, "vanto.hotkey", QtInfoMsg)
+
 namespace {
 
 std::atomic<std::uint32_t> lastPressTimestamp{0};
+// Whether a press's keys are held (read from any thread), and how to let them go (main thread).
+std::atomic<bool> keyboardHeld{false};
+std::function<void()> releaseHeldKeyboard;
 // Nanoseconds on the steady clock; 0 before the first press.
 std::atomic<std::int64_t> lastPressReadAt{0};
 
@@ -100,8 +109,30 @@ struct X11GlobalHotKey::Private {
     std::unordered_map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
     // Queued reads check it, so that none reaches a destroyed object.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The keycodes of each modifier (Shift, Lock, Control, Mod1..Mod5), as this server maps them.
+    std::array<std::vector<xcb_keycode_t>, 8> modifierKeycodes;
+    bool hasXTest = false;
 
-    ~Private() { disconnect(); }
+    // From a shortcut's press until the window it opens has the focus, the keyboard stays ours:
+    // keys typed meanwhile would otherwise reach the application in front. They are typed again,
+    // in order, once it is let go.
+    struct HeldKey {
+        xcb_keycode_t keycode;
+        std::uint16_t state;
+    };
+    bool holding = false;
+    std::vector<HeldKey> heldKeys;
+    // Held keys not yet released: typed again while still down, a key would be down twice, and
+    // the keyboard device that types it again would never see it come up.
+    std::vector<xcb_keycode_t> heldDown;
+    bool releaseWanted = false;
+    QTimer holdLimit;
+
+    ~Private()
+    {
+        release(true);
+        disconnect();
+    }
 
     bool ensureConnected();
     void watchConnection();
@@ -117,6 +148,11 @@ struct X11GlobalHotKey::Private {
     void scheduleDrain();
     void handleKeyPress(const xcb_key_press_event_t *event);
     void handleMappingChange(xcb_mapping_notify_event_t *event);
+    bool hold(xcb_timestamp_t time);
+    // Lets the keyboard go once no held key is down, or at once.
+    void release(bool whateverIsDown = false);
+    bool isModifierKey(xcb_keycode_t keycode) const;
+    void typeAgain(const std::vector<HeldKey> &keys);
 };
 
 bool X11GlobalHotKey::Private::ensureConnected()
@@ -138,6 +174,8 @@ bool X11GlobalHotKey::Private::ensureConnected()
         return false;
     }
     symbols = xcb_key_symbols_alloc(connection);
+    const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(connection, &xcb_test_id);
+    hasXTest = xtest && xtest->present;
     readModifierMapping();
     watchConnection();
     return true;
@@ -157,6 +195,15 @@ void X11GlobalHotKey::Private::watchConnection()
 
 void X11GlobalHotKey::Private::disconnect(bool fromNotifier)
 {
+    if (holding) {
+        holding = false;
+        heldKeys.clear();
+        heldDown.clear();
+        releaseWanted = false;
+        holdLimit.stop();
+        keyboardHeld = false;
+        releaseHeldKeyboard = {};
+    }
     if (notifier && fromNotifier) {
         // Not deleted inside its own signal.
         notifier->setEnabled(false);
@@ -193,12 +240,20 @@ void X11GlobalHotKey::Private::readModifierMapping()
     superMask = XCB_MOD_MASK_4;
     numLockMask = 0;
     scrollLockMask = 0;
+    for (auto &keycodes : modifierKeycodes)
+        keycodes.clear();
     X11Reply<xcb_get_modifier_mapping_reply_t> reply(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!reply)
         return;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < perModifier; ++i) {
+            if (const xcb_keycode_t code = codes[modifier * perModifier + i])
+                modifierKeycodes[std::size_t(modifier)].push_back(code);
+        }
+    }
     auto maskOf = [&](std::initializer_list<xcb_keysym_t> keysyms) -> std::uint16_t {
         for (xcb_keysym_t keysym : keysyms) {
             for (xcb_keycode_t keycode : keycodesFor(keysym)) {
@@ -309,8 +364,19 @@ void X11GlobalHotKey::Private::drainEvents()
             handleKeyPress(reinterpret_cast<xcb_key_press_event_t *>(event));
             break;
         case XCB_KEY_RELEASE: {
-            auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
-            lastRelease[release->detail] = release->time;
+            auto *up = reinterpret_cast<xcb_key_release_event_t *>(event);
+            lastRelease[up->detail] = up->time;
+            if (holding) {
+                heldDown.erase(std::remove(heldDown.begin(), heldDown.end(), up->detail), heldDown.end());
+                if (releaseWanted && heldDown.empty()) {
+                    // Let go on a later turn, outside this read.
+                    std::weak_ptr<bool> guard = alive;
+                    QTimer::singleShot(0, &holdLimit, [this, guard] {
+                        if (guard.lock() && releaseWanted)
+                            release();
+                    });
+                }
+            }
             break;
         }
         case XCB_MAPPING_NOTIFY:
@@ -329,29 +395,157 @@ void X11GlobalHotKey::Private::drainEvents()
 
 void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event)
 {
-    // Every press that reaches us made a passive grab an active one that holds the keyboard
-    // until every key is up; meanwhile the focused window counts as unfocused (toolkits then
-    // drop the focused state of their inputs, and a panel that just opened loses the keyboard).
-    // The press is ours already: let the keyboard go, also for an auto-repeat, which the server
-    // sends every few hundredths of a second for as long as the shortcut is held.
-    xcb_ungrab_keyboard(connection, event->time);
-    xcb_flush(connection);
     auto released = lastRelease.find(event->detail);
-    if (released != lastRelease.end() && released->second == event->time)
-        return; // auto-repeat of a held key: the server sends us a release with the same time first
+    // The server repeats a held key with a release and a press of one time.
+    const bool repeat = released != lastRelease.end() && released->second == event->time;
     const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
     const std::uint16_t state = event->state & relevant;
-    for (const auto &[ref, grab] : grabs) {
-        if (grab.keycode == event->detail && grab.mask == state) {
-            const Identifier identifier = grab.identifier;
-            lastPressTimestamp = event->time;
-            lastPressReadAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count();
-            if (handler)
-                handler(identifier);
+    const auto match = std::find_if(grabs.begin(), grabs.end(), [&](const auto &entry) {
+        return entry.second.keycode == event->detail && entry.second.mask == state;
+    });
+    if (holding) {
+        // Under our own grab every key comes here: a shortcut still counts, the rest waits.
+        if (match == grabs.end()) {
+            if (!isModifierKey(event->detail)) {
+                heldKeys.push_back({event->detail, event->state});
+                if (std::find(heldDown.begin(), heldDown.end(), event->detail) == heldDown.end())
+                    heldDown.push_back(event->detail);
+            }
             return;
         }
+    } else if (repeat || match == grabs.end()) {
+        // A press through a passive grab that is not ours to act on (an auto-repeat of the held
+        // shortcut, every few hundredths of a second): the grab it made holds the keyboard until
+        // every key is up, and meanwhile the focused window counts as unfocused (toolkits drop
+        // the focused state of their inputs, and a panel that just opened loses the keyboard).
+        xcb_ungrab_keyboard(connection, event->time);
+        xcb_flush(connection);
+        return;
+    }
+    if (repeat)
+        return;
+    const Identifier identifier = match->second.identifier;
+    lastPressTimestamp = event->time;
+    lastPressReadAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    if (!holding && !hold(event->time)) {
+        xcb_ungrab_keyboard(connection, event->time);
+        xcb_flush(connection);
+    }
+    if (handler)
+        handler(identifier);
+}
+
+bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
+{
+    // Without XTest the keys could not be typed again: the keyboard goes back at once.
+    if (!hasXTest)
+        return false;
+    // Made active, the press's own grab outlasts the key's release.
+    X11Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, root, time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
+        return false;
+    holding = true;
+    heldKeys.clear();
+    heldDown.clear();
+    releaseWanted = false;
+    keyboardHeld = true;
+    std::weak_ptr<bool> guard = alive;
+    releaseHeldKeyboard = [this, guard] {
+        if (guard.lock())
+            release();
+    };
+    if (QCoreApplication::instance()) {
+        holdLimit.setSingleShot(true);
+        holdLimit.setInterval(heldKeyboardLimitMs);
+        QObject::disconnect(&holdLimit, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(&holdLimit, &QTimer::timeout, &holdLimit, [this, guard] {
+            if (!guard.lock() || !holding)
+                return;
+            qCInfo(lcHotKey, "nothing took the keyboard %d ms after the shortcut: typed keys go back to the window in front",
+                   heldKeyboardLimitMs);
+            release(true);
+        });
+        holdLimit.start();
+    }
+    // Keys read with the grab's reply are announced by no socket activity.
+    scheduleDrain();
+    return true;
+}
+
+void X11GlobalHotKey::Private::release(bool whateverIsDown)
+{
+    if (!holding)
+        return;
+    // A key still down is let go first, unless the hold is over.
+    drainEvents();
+    if (!holding)
+        return;
+    if (!heldDown.empty() && !whateverIsDown) {
+        releaseWanted = true;
+        return;
+    }
+    holdLimit.stop();
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    // Keys the server gave us before it let go are held ones still: the round trip brings them
+    // all in before the keys are typed again.
+    X11Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    drainEvents();
+    if (!holding)
+        return; // the connection ended meanwhile
+    holding = false;
+    releaseWanted = false;
+    heldDown.clear();
+    keyboardHeld = false;
+    releaseHeldKeyboard = {};
+    std::vector<HeldKey> keys;
+    keys.swap(heldKeys);
+    qCDebug(lcHotKey, "keyboard let go; %zu keys typed again into window 0x%x", keys.size(),
+            focus ? unsigned(focus->focus) : 0u);
+    typeAgain(keys);
+    xcb_flush(connection);
+}
+
+bool X11GlobalHotKey::Private::isModifierKey(xcb_keycode_t keycode) const
+{
+    return std::any_of(modifierKeycodes.begin(), modifierKeycodes.end(), [keycode](const auto &keycodes) {
+        return std::find(keycodes.begin(), keycodes.end(), keycode) != keycodes.end();
+    });
+}
+
+void X11GlobalHotKey::Private::typeAgain(const std::vector<HeldKey> &keys)
+{
+    if (keys.empty())
+        return;
+    // Modifiers are the keyboard's state, which the server kept through the grab: each key gets
+    // the ones it was typed with that are up by now (Control+1 with Control let go meanwhile),
+    // pressed around it. A modifier pressed since and still down stays as it is.
+    X11Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+    const std::uint16_t down = pointer ? pointer->mask : 0;
+    const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
+    auto fake = [this](std::uint8_t type, xcb_keycode_t keycode) {
+        xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    for (const HeldKey &key : keys) {
+        std::vector<xcb_keycode_t> pressed;
+        for (std::size_t modifier = 0; modifier < modifierKeycodes.size(); ++modifier) {
+            const std::uint16_t bit = std::uint16_t(1u << modifier);
+            if ((key.state & relevant & bit) && !(down & bit) && !modifierKeycodes[modifier].empty())
+                pressed.push_back(modifierKeycodes[modifier].front());
+        }
+        for (xcb_keycode_t modifier : pressed)
+            fake(XCB_KEY_PRESS, modifier);
+        // Pressed and let go at once: a key still held goes on repeating from the keyboard itself.
+        fake(XCB_KEY_PRESS, key.keycode);
+        fake(XCB_KEY_RELEASE, key.keycode);
+        for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
+            fake(XCB_KEY_RELEASE, *it);
     }
 }
 
@@ -432,6 +626,20 @@ void X11GlobalHotKey::setPressHandler(std::function<void(Identifier)> handler)
 std::uint32_t X11GlobalHotKey::lastPressTime()
 {
     return lastPressTimestamp;
+}
+
+void X11GlobalHotKey::releaseKeyboard()
+{
+    if (releaseHeldKeyboard) {
+        // The call may end the holder's state, function included.
+        const std::function<void()> release = releaseHeldKeyboard;
+        release();
+    }
+}
+
+bool X11GlobalHotKey::holdsKeyboard()
+{
+    return keyboardHeld;
 }
 
 std::optional<std::chrono::steady_clock::time_point> X11GlobalHotKey::lastPressRead()

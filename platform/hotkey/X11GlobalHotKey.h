@@ -38,6 +38,16 @@ public:
     // When the program read that press, on the steady clock; nothing before the first.
     static std::optional<std::chrono::steady_clock::time_point> lastPressRead();
 
+    // After a press the keyboard stays with the program, so that keys typed before the window
+    // the press opens has the focus are not the application's in front. Letting it go types
+    // them again, in order, into whatever has the focus then: call it once a window of the
+    // program has it, or once the press opens nothing. Main thread; holdsKeyboard any thread.
+    static void releaseKeyboard();
+    static bool holdsKeyboard();
+    // Unless let go before, the keyboard goes back after this long: a window that opens later
+    // than that is a fault of its own, and the keys belong to the window in front meanwhile.
+    static constexpr int heldKeyboardLimitMs = 3000;
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -64,7 +64,7 @@ public:
         QProcessEnvironment environment = bus.environment();
         // Qt exposes its tree to the accessibility bus only while asked to.
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
+        vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true;vanto.hotkey.debug=true"));
         vanto.start(environment);
         ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << log().constData();
         ASSERT_TRUE(test::waitUntil([&] { return (application = a11y->application(vanto.processId())).has_value(); }, 20000));
@@ -373,15 +373,12 @@ TEST_F(PanelKeysRoadTest, ACancelledQuestionInTheEditorGivesTheKeyboardBackToThe
     }
 }
 
-// Disabled while it fails: on a loaded machine the first opening after the start takes the keyboard
-// after the server delivered the Right to the application behind (the recorder gets it), so the
-// menu does not open. Keys between the shortcut and the panel's focus are still the focused
-// application's.
-TEST_F(PanelKeysRoadTest, DISABLED_ARightPressedJustAfterTheShortcutOpensTheActionsMenuEveryTime)
+TEST_F(PanelKeysRoadTest, ARightPressedJustAfterTheShortcutOpensTheActionsMenuEveryTime)
 {
     // Right from a second client a few milliseconds after the shortcut, before the panel shows,
-    // over a fresh copy each time: in some runs it was lost, and those runs logged a paint begun
-    // inside another one (an opacity effect painting inside another effect's paint).
+    // over a fresh copy each time. On a loaded machine the first opening after the start took
+    // the keyboard after the server had given the Right to the application behind; some runs
+    // also logged a paint begun inside another one (an opacity effect inside another's paint).
     constexpr int tries = 10;
     ASSERT_NO_FATAL_FAILURE(startWithACopy({}, QStringLiteral("simple")));
     for (int attempt = 1; attempt <= tries; ++attempt) {
@@ -396,6 +393,7 @@ TEST_F(PanelKeysRoadTest, DISABLED_ARightPressedJustAfterTheShortcutOpensTheActi
         // The panel and the menu over it.
         ASSERT_TRUE(test::waitUntil([&] { return visibleWindows() == 2; }, 10000))
             << visibleWindows() << " windows show; behind: " << keysBehind(before) << "\n" << log().constData();
+        EXPECT_EQ(keysBehind(before).find("Right"), std::string::npos) << keysBehind(before);
         // The menu closed, then the panel with the shortcut (the panel leaves its keys to the
         // field for a moment after a menu closes); the application behind has the keyboard again.
         ASSERT_TRUE(key(QStringLiteral("Escape")));

@@ -224,6 +224,44 @@ TEST(HistoryPanelTest, TheHotKeyNamesItsPressWhenTakingTheKeyboardAndTheTrayDoes
     EXPECT_EQ(world.windowSystem.prepared, 2);
 }
 
+// The keys typed after the hot key's press wait until the panel has the keyboard, and no longer
+// than the opening lasts when it opens nothing.
+TEST(HistoryPanelTest, TheHotKeysHeldKeysGoToThePanelOrBackWhenTheOpeningEnds)
+{
+    PanelWorld world;
+    world.windowSystem.activates = false;
+    world.frontmost = application(77);
+    world.panel->toggle(std::optional<QRect>());
+    ASSERT_EQ(world.lookups.size(), 1u);
+    EXPECT_EQ(world.keyboardReleases, 0) << "let go while the opening still looks for the input";
+
+    // The application in front went away meanwhile: nothing opens.
+    world.mayContinue = false;
+    world.lookups[0].completion(FocusedInputOutcome::unavailable(FocusedInputFailure::noFocusedElement));
+    EXPECT_FALSE(world.panel->isOpening());
+    EXPECT_EQ(world.keyboardReleases, 1);
+
+    // A second press cancels a pending opening.
+    world.mayContinue = true;
+    world.panel->toggle(std::optional<QRect>());
+    ASSERT_TRUE(world.panel->isOpening());
+    world.panel->toggle(std::optional<QRect>());
+    EXPECT_EQ(world.keyboardReleases, 2);
+
+    // Shown, the panel has the keys once the window system gives it the focus.
+    world.frontmost.reset();
+    world.panel->toggle(std::optional<QRect>());
+    ASSERT_TRUE(world.panel->isVisible());
+    EXPECT_EQ(world.keyboardReleases, 2);
+    world.windowSystem.focusIn();
+    EXPECT_EQ(world.keyboardReleases, 3);
+
+    // The press that closes it lets the keys go to the application behind.
+    world.panel->toggle(std::optional<QRect>());
+    EXPECT_FALSE(world.panel->isVisible());
+    EXPECT_EQ(world.keyboardReleases, 4);
+}
+
 struct ResignCase {
     const char *name;
     std::function<void(PanelWorld &)> condition;

@@ -95,6 +95,7 @@ struct PanelWorld {
             return true;
         };
         env.beep = [this] { ++beeps; };
+        env.releaseHeldKeys = [this] { ++keyboardReleases; };
         if (content != PanelContent::none) {
             env.makeContent = [this, content](HistoryPanel &host) -> QWidget * {
                 RootContainerView::Services services;
@@ -167,6 +168,8 @@ struct PanelWorld {
     int permissionRefreshes = 0;
     int accessAlerts = 0;
     int beeps = 0;
+    // How often the hot key's held keyboard was let go.
+    int keyboardReleases = 0;
 
     std::unique_ptr<HistoryPanel> panel;
 };

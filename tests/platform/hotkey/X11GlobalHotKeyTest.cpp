@@ -13,6 +13,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace vanto;
 
@@ -80,6 +81,16 @@ public:
         readEvents();
         return m_presses;
     }
+    struct Press {
+        xcb_keycode_t keycode;
+        std::uint16_t state;
+    };
+    // The presses of keys other than modifiers, in the order they came.
+    std::vector<Press> keysReceived()
+    {
+        readEvents();
+        return m_keys;
+    }
     // How often a grab took the keyboard from this client's focused window so far.
     int focusTakenByGrabs()
     {
@@ -111,19 +122,35 @@ public:
 private:
     void readEvents()
     {
+        // A round trip: whatever the server sent before its reply is here.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
             const int type = event->response_type & 0x7f;
-            if (type == XCB_KEY_PRESS)
+            if (type == XCB_KEY_PRESS) {
                 ++m_presses;
+                const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+                if (!isModifier(press->detail))
+                    m_keys.push_back({press->detail, press->state});
+            }
             else if (type == XCB_FOCUS_OUT && reinterpret_cast<xcb_focus_out_event_t *>(event)->mode == XCB_NOTIFY_MODE_GRAB)
                 ++m_focusTakenByGrabs;
             std::free(event);
         }
     }
 
+    bool isModifier(xcb_keycode_t code) const
+    {
+        for (xcb_keysym_t keysym : {0xffe1u, 0xffe2u, 0xffe3u, 0xffe4u, 0xffe9u, 0xffeau, 0xffebu, 0xffecu}) {
+            if (keycode(keysym) == code)
+                return true;
+        }
+        return false;
+    }
+
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t *m_symbols = nullptr;
+    std::vector<Press> m_keys;
     int m_presses = 0;
     int m_focusTakenByGrabs = 0;
 };
@@ -147,9 +174,13 @@ struct X11GlobalHotKeyTest : ::testing::Test {
     OtherClient other;
     int presses = 0;
 
+    // As the program does with a press that opens nothing, the keyboard is let go at once.
     void countPresses()
     {
-        manager.onHotKeyPressed = [this] { ++presses; };
+        manager.onHotKeyPressed = [this] {
+            ++presses;
+            X11GlobalHotKey::releaseKeyboard();
+        };
     }
     bool pressAndWait(const QString &keys, int expected)
     {
@@ -253,12 +284,54 @@ TEST_F(X11GlobalHotKeyTest, HoldingTheShortcutOverAFocusedWindowCountsOnceAndLea
     countPresses();
     xdotool({"keydown", "ctrl+shift+v"});
     ASSERT_TRUE(test::waitUntil([&] { return presses >= 1; }));
-    // A grab takes the keyboard only from a window that has it: the press and four repeats each
-    // took it, and it came back after each.
+    // Once the keyboard is let go after the press, a grab takes it only from a window that has
+    // it: the press and four repeats each took it, and it came back after each.
     EXPECT_TRUE(test::waitUntil([&] { return other.focusTakenByGrabs() >= 5; })) << other.focusTakenByGrabs();
     xdotool({"keyup", "v", "shift", "ctrl"});
     EXPECT_EQ(presses, 1);
     ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
+}
+
+// Keys typed between the press and the moment the window it opens has the focus were the
+// application's in front; they wait for the keyboard to be let go, then reach the window that has
+// the focus, in order and with the modifiers they were typed with.
+TEST_F(X11GlobalHotKeyTest, KeysTypedWhileThePressHoldsTheKeyboardComeAfterItInOrder)
+{
+    other.focusWindowOfItsOwn();
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    manager.onHotKeyPressed = [this] { ++presses; };
+    const auto keysym = [&](const OtherClient::Press &press) -> xcb_keysym_t {
+        for (xcb_keysym_t candidate : {xcb_keysym_t('a'), xcb_keysym_t('b'), xcb_keysym_t('1'), xcb_keysym_t('c'), 0xff53u})
+            if (other.keycode(candidate) == press.keycode)
+                return candidate;
+        return 0;
+    };
+
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 1));
+    EXPECT_TRUE(X11GlobalHotKey::holdsKeyboard());
+    // Control+1 with Control let go before the keyboard is.
+    xdotool({"key", "a", "Right", "b", "ctrl+1"});
+    EXPECT_TRUE(other.keysReceived().empty()) << "the window in front had a key while the keyboard was held";
+    X11GlobalHotKey::releaseKeyboard();
+    EXPECT_FALSE(X11GlobalHotKey::holdsKeyboard());
+    ASSERT_TRUE(test::waitUntil([&] { return other.keysReceived().size() >= 4; }));
+    const std::vector<OtherClient::Press> keys = other.keysReceived();
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keysym(keys[0]), xcb_keysym_t('a'));
+    EXPECT_EQ(keysym(keys[1]), 0xff53u);
+    EXPECT_EQ(keysym(keys[2]), xcb_keysym_t('b'));
+    EXPECT_EQ(keysym(keys[3]), xcb_keysym_t('1'));
+    EXPECT_EQ(keys[0].state & XCB_MOD_MASK_CONTROL, 0);
+    EXPECT_EQ(keys[3].state & XCB_MOD_MASK_CONTROL, XCB_MOD_MASK_CONTROL);
+    EXPECT_EQ(other.modifierState() & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT), 0) << "no modifier left down";
+
+    // Let go of by nobody, the keyboard comes back by itself.
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 2));
+    xdotool({"key", "c"});
+    ASSERT_TRUE(test::waitUntil([&] { return other.keysReceived().size() == 5; },
+                                X11GlobalHotKey::heldKeyboardLimitMs + 10000));
+    EXPECT_EQ(keysym(other.keysReceived().back()), xcb_keysym_t('c'));
+    EXPECT_FALSE(X11GlobalHotKey::holdsKeyboard());
 }
 
 TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
