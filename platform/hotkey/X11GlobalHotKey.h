@@ -44,9 +44,10 @@ public:
     // program has it, or once the press opens nothing. Main thread; holdsKeyboard any thread.
     static void releaseKeyboard();
     static bool holdsKeyboard();
-    // Unless let go before, the keyboard goes back after this long: a window that opens later
-    // than that is a fault of its own, and the keys belong to the window in front meanwhile.
-    static constexpr int heldKeyboardLimitMs = 3000;
+    // Unless let go before, the keyboard goes back after this long: as long as the panel's keys
+    // wait for a copy at most, room for a first opening on a slow machine; a window that opens
+    // later than that is a fault of its own.
+    static constexpr int heldKeyboardLimitMs = 5000;
 
 private:
     struct Private;
