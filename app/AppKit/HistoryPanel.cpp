@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>

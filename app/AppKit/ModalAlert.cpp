@@ -5,11 +5,9 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -39,10 +37,7 @@ void keepOnOneLine(QMessageBox &alert)
         text->setMinimumWidth(std::min(metrics.horizontalAdvance(alert.informativeText()) + 1,
                                        40 * metrics.averageCharWidth()));
     }
-    // The box sizes itself from its layout's minimum width: a spacer across the bottom row.
-    if (auto *grid = qobject_cast<QGridLayout *>(alert.layout()))
-        grid->addItem(new QSpacerItem(MessageBoxTitle::wholeWidth(alert), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+    MessageBoxTitle::reserveWholeWidth(alert);
 }
 
 // Fusion draws a check box's edge in the window colour darkened, which is lost on a dark face,

@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QString>
 
 #include <cmath>
@@ -21,6 +23,13 @@ int MessageBoxTitle::wholeWidth(const QMessageBox &box)
     font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : 11);
     constexpr double iconAndButtons = 160;
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(shown) + iconAndButtons));
+}
+
+void MessageBoxTitle::reserveWholeWidth(QMessageBox &box)
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(wholeWidth(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
 }
 
 } // namespace vanto

@@ -11,6 +11,9 @@ public:
     // name that Qt appends, in its own (often larger, bold) face between the window's icon and its
     // buttons. A box only as wide as its message shows that title cut in the middle.
     static int wholeWidth(const QMessageBox &box);
+    // Keeps `box` at least that wide: a message box sizes itself from its layout's minimum width,
+    // so a spacer goes across its bottom row.
+    static void reserveWholeWidth(QMessageBox &box);
 };
 
 } // namespace vanto

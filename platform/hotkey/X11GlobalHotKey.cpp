@@ -148,9 +148,16 @@ struct X11GlobalHotKey::Private {
     void scheduleDrain();
     void handleKeyPress(const xcb_key_press_event_t *event);
     void handleMappingChange(xcb_mapping_notify_event_t *event);
+    // Control, Shift, Alt and Super as this server maps them: the modifiers a shortcut names.
+    std::uint16_t shortcutModifiers() const
+    {
+        return XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
+    }
     bool hold(xcb_timestamp_t time);
     // Lets the keyboard go once no held key is down, or at once.
     void release(bool whateverIsDown = false);
+    // Forgets the hold; returns the keys it held.
+    std::vector<HeldKey> endHold();
     bool isModifierKey(xcb_keycode_t keycode) const;
     void typeAgain(const std::vector<HeldKey> &keys);
 };
@@ -195,15 +202,8 @@ void X11GlobalHotKey::Private::watchConnection()
 
 void X11GlobalHotKey::Private::disconnect(bool fromNotifier)
 {
-    if (holding) {
-        holding = false;
-        heldKeys.clear();
-        heldDown.clear();
-        releaseWanted = false;
-        holdLimit.stop();
-        keyboardHeld = false;
-        releaseHeldKeyboard = {};
-    }
+    if (holding)
+        endHold();
     if (notifier && fromNotifier) {
         // Not deleted inside its own signal.
         notifier->setEnabled(false);
@@ -398,8 +398,7 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
     auto released = lastRelease.find(event->detail);
     // The server repeats a held key with a release and a press of one time.
     const bool repeat = released != lastRelease.end() && released->second == event->time;
-    const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
-    const std::uint16_t state = event->state & relevant;
+    const std::uint16_t state = event->state & shortcutModifiers();
     const auto match = std::find_if(grabs.begin(), grabs.end(), [&](const auto &entry) {
         return entry.second.keycode == event->detail && entry.second.mask == state;
     });
@@ -450,9 +449,6 @@ bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
     if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
         return false;
     holding = true;
-    heldKeys.clear();
-    heldDown.clear();
-    releaseWanted = false;
     keyboardHeld = true;
     std::weak_ptr<bool> guard = alive;
     releaseHeldKeyboard = [this, guard] {
@@ -489,7 +485,6 @@ void X11GlobalHotKey::Private::release(bool whateverIsDown)
         releaseWanted = true;
         return;
     }
-    holdLimit.stop();
     xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
     // Keys the server gave us before it let go are held ones still: the round trip brings them
     // all in before the keys are typed again.
@@ -498,17 +493,24 @@ void X11GlobalHotKey::Private::release(bool whateverIsDown)
     drainEvents();
     if (!holding)
         return; // the connection ended meanwhile
-    holding = false;
-    releaseWanted = false;
-    heldDown.clear();
-    keyboardHeld = false;
-    releaseHeldKeyboard = {};
-    std::vector<HeldKey> keys;
-    keys.swap(heldKeys);
+    const std::vector<HeldKey> keys = endHold();
     qCDebug(lcHotKey, "keyboard let go; %zu keys typed again into window 0x%x", keys.size(),
             focus ? unsigned(focus->focus) : 0u);
     typeAgain(keys);
     xcb_flush(connection);
+}
+
+std::vector<X11GlobalHotKey::Private::HeldKey> X11GlobalHotKey::Private::endHold()
+{
+    holding = false;
+    releaseWanted = false;
+    heldDown.clear();
+    holdLimit.stop();
+    keyboardHeld = false;
+    releaseHeldKeyboard = {};
+    std::vector<HeldKey> keys;
+    keys.swap(heldKeys);
+    return keys;
 }
 
 bool X11GlobalHotKey::Private::isModifierKey(xcb_keycode_t keycode) const
@@ -528,7 +530,7 @@ void X11GlobalHotKey::Private::typeAgain(const std::vector<HeldKey> &keys)
     X11Reply<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
     const std::uint16_t down = pointer ? pointer->mask : 0;
-    const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | altMask | superMask;
+    const std::uint16_t relevant = shortcutModifiers();
     auto fake = [this](std::uint8_t type, xcb_keycode_t keycode) {
         xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };

@@ -3,10 +3,8 @@
 #include "app/Models/LocalizationManager.h"
 #include "core/Views/MessageBoxTitle.h"
 
-#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 
 namespace vanto {
 
@@ -58,11 +56,7 @@ QMessageBox *DeleteConfirmationAlert::present(QWidget *parent, PendingItem pendi
         box->addButton(L10n(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     box->setEscapeButton(cancelButton);
     box->setDefaultButton(cancelButton);
-    // The message box sizes itself from its layout's minimum width; a spacer across the bottom
-    // row keeps it wide enough for the whole title.
-    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
-        grid->addItem(new QSpacerItem(MessageBoxTitle::wholeWidth(*box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+    MessageBoxTitle::reserveWholeWidth(*box);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, deleteButton, pendingItem = std::move(pendingItem), onDelete = std::move(onDelete),
                       onDismiss = std::move(onDismiss)] {
