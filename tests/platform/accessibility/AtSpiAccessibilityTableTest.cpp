@@ -619,7 +619,9 @@ TEST(AtSpiAccessibilityTable, FocusReportsComeFromTheAccessibilityBusThatServesN
                                      QStringLiteral("--serve-on=") + accessibilityBus.address()});
         ASSERT_TRUE(fake.isReady());
         // Only the application's own report names its focused entry.
-        EXPECT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
+        const Outcome outcome = lookUpInTime(locator, fake.pid());
+        EXPECT_TRUE(outcome == fakeCaret) << qPrintable(describe(outcome)) << "\n"
+                                          << qPrintable(fake.calls().join(QLatin1Char('\n')));
         EXPECT_FALSE(fake.calls().filter(QStringLiteral("Registry.RegisterEvent")).isEmpty());
     }
 }
