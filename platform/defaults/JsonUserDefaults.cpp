@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -182,7 +184,10 @@ std::optional<QVariant> decode(const QJsonValue &json, int depth)
 JsonUserDefaults::JsonUserDefaults(const QString &filePath, QObject *parent)
     : UserDefaults(parent)
     , m_filePath(filePath)
+    , m_retry(new QTimer(this))
 {
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &JsonUserDefaults::retry);
     load();
     // A change the disk did not take is tried once more on the way out.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -266,6 +271,7 @@ std::optional<QByteArray> JsonUserDefaults::readRegularFile()
         qCWarning(lcDefaults, "The settings path is not a regular file; settings are kept in memory only");
         m_loadedCleanly = false;
         m_writable = false;
+        m_failureLogged = true;
         return std::nullopt;
     }
     QFile file;
@@ -310,18 +316,48 @@ void JsonUserDefaults::load()
 
 bool JsonUserDefaults::save()
 {
-    m_unsaved = true;
+    const bool wasSaved = !m_unsaved;
+    QString failure;
+    const bool ok = write(failure);
+    m_unsaved = !ok;
+    m_lastWriteSucceeded = ok;
+    m_saveFailure = failure;
+    if (ok) {
+        m_failureLogged = false;
+        m_retry->stop();
+        m_nextRetryMs = m_firstRetryMs;
+    } else {
+        if (!m_failureLogged) {
+            // The change waits in memory for the next write.
+            qCWarning(lcDefaults, "Cannot write the settings file: %s", qUtf8Printable(failure));
+            m_failureLogged = true;
+        }
+        if (!m_retry->isActive())
+            m_retry->start(m_nextRetryMs);
+    }
+    if (ok != wasSaved)
+        emit changesSavedChanged(ok);
+    return ok;
+}
+
+bool JsonUserDefaults::write(QString &failure)
+{
+    // Looked at afresh each time, never opened: a FIFO or a device put in the file's place is
+    // left alone, and once it is gone the values are written.
+    const QByteArray path = QFile::encodeName(m_filePath);
+    struct stat status = {};
+    m_writable = ::stat(path.constData(), &status) != 0 || S_ISREG(status.st_mode);
     if (!m_writable) {
-        m_lastWriteSucceeded = false;
+        failure = S_ISDIR(status.st_mode) ? QStringLiteral("a folder is in the settings file's place")
+                                          : QStringLiteral("the settings file's place holds something else");
         return false;
     }
     if (m_keepDamagedFile) {
         // Kept for the user to look at or mend; an older one makes way.
-        const QByteArray from = QFile::encodeName(m_filePath);
         const QByteArray to = QFile::encodeName(damagedFilePath());
-        if (::rename(from.constData(), to.constData()) != 0 && errno != ENOENT) {
-            qCWarning(lcDefaults, "Cannot keep the damaged settings file aside: %s", std::strerror(errno));
-            m_lastWriteSucceeded = false;
+        if (::rename(path.constData(), to.constData()) != 0 && errno != ENOENT) {
+            failure = QStringLiteral("cannot keep the damaged settings file aside: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         m_keepDamagedFile = false;
@@ -341,23 +377,41 @@ bool JsonUserDefaults::save()
     file.setDirectWriteFallback(false);
     // write() only fills Qt's buffer; a full disk shows at the flush, and a commit after a
     // failed flush would put an empty or cut file in the old one's place.
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
         && file.error() == QFileDevice::NoError;
-    QString failure;
-    if (!ok) {
+    if (!written) {
         failure = file.errorString();
         file.cancelWriting(); // the unwritten temporary file goes with `file`
-    } else if (!file.commit()) {
-        ok = false;
+        return false;
+    }
+    if (!file.commit()) {
         failure = file.errorString();
+        return false;
     }
-    if (!ok) {
-        // The change waits in memory for the next write.
-        qCWarning(lcDefaults, "Cannot write the settings file: %s", qUtf8Printable(failure));
-    }
-    m_unsaved = !ok;
-    m_lastWriteSucceeded = ok;
-    return ok;
+    return true;
+}
+
+void JsonUserDefaults::retry()
+{
+    if (!m_unsaved)
+        return;
+    // Doubled before the try, so that the failure it may meet waits longer.
+    m_nextRetryMs = std::min(m_nextRetryMs * 2, m_longestRetryMs);
+    save();
+}
+
+void JsonUserDefaults::setRetryDelays(int firstMs, int longestMs)
+{
+    m_firstRetryMs = std::max(1, firstMs);
+    m_longestRetryMs = std::max(m_firstRetryMs, longestMs);
+    m_nextRetryMs = m_firstRetryMs;
+    if (m_retry->isActive())
+        m_retry->start(m_nextRetryMs);
+}
+
+int JsonUserDefaults::retryDelay() const
+{
+    return m_retry->isActive() ? m_retry->interval() : 0;
 }
 
 bool JsonUserDefaults::synchronize()

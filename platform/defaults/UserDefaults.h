@@ -47,6 +47,11 @@ public:
     virtual void registerDefaults(const QVariantMap &defaults) = 0;
     // The user's own values, without registered defaults.
     virtual QVariantMap persistentValues() const = 0;
+    // False while a change is kept in memory only, because the store could not write it where
+    // it keeps its values; a store that keeps nothing beyond the run is always saved.
+    virtual bool changesSaved() const { return true; }
+    // Why the last write failed, in a few words for the user; empty while changes are saved.
+    virtual QString saveFailure() const { return {}; }
 
     // The kind of a value, or nothing for a value the store does not keep.
     static std::optional<Kind> kindOf(const QVariant &value);
@@ -88,6 +93,8 @@ public:
 signals:
     // A user value was set or removed (emitted after the change is in place).
     void valueChanged(const QString &key);
+    // changesSaved() turned to `saved` (a write failed, or a later one succeeded).
+    void changesSavedChanged(bool saved);
 };
 
 } // namespace vanto

@@ -471,6 +471,94 @@ TEST_F(JsonUserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile)
     EXPECT_EQ(defaults.storedBool("flag"), true);
 }
 
+// A change the disk does not take is reported unsaved, with a reason, once; it is written by a
+// later try, without another change, as soon as the fault ends, and reported saved.
+TEST_F(JsonUserDefaultsTest, UnsavedChangesAreToldAndWrittenOnceTheDiskTakesThem)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    const struct {
+        const char *name;
+        bool beforeOpening;
+        std::function<void()> start;
+        std::function<void()> end;
+    } cases[] = {
+        {"a folder in the file's place from the start", true, [&] { QDir().mkpath(path()); },
+         [&] { QDir().rmdir(path()); }},
+        {"a folder put in the file's place", false,
+         [&] {
+             QFile::remove(path());
+             QDir().mkpath(path());
+         },
+         [&] { QDir().rmdir(path()); }},
+        {"a folder that cannot be written", false,
+         [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); },
+         [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (c.beforeOpening)
+            c.start();
+        JsonUserDefaults defaults(path());
+        defaults.setRetryDelays(20, 80);
+        QList<bool> told;
+        QObject::connect(&defaults, &UserDefaults::changesSavedChanged, [&](bool saved) { told << saved; });
+        if (!c.beforeOpening) {
+            defaults.setString("kept", "before the fault");
+            ASSERT_TRUE(defaults.changesSaved());
+            c.start();
+        }
+        if (::access(QFile::encodeName(folder).constData(), W_OK) == 0 && QFileInfo(path()).isFile()) {
+            // Permissions do not bind this user (root): nothing to see.
+            c.end();
+            continue;
+        }
+        defaults.setBool("flag", true);
+        defaults.setInteger("count", 2);
+        EXPECT_FALSE(defaults.changesSaved());
+        EXPECT_FALSE(defaults.saveFailure().isEmpty());
+        EXPECT_EQ(told, QList<bool>{false});
+        EXPECT_EQ(defaults.storedBool("flag"), true);
+
+        c.end();
+        EXPECT_TRUE(test::waitUntil([&] { return defaults.changesSaved(); }));
+        EXPECT_EQ(told, (QList<bool>{false, true}));
+        EXPECT_TRUE(defaults.saveFailure().isEmpty());
+        EXPECT_EQ(defaults.retryDelay(), 0);
+        JsonUserDefaults reread(path());
+        EXPECT_EQ(reread.storedBool("flag"), true);
+        EXPECT_EQ(reread.storedInteger("count"), 2);
+        if (!c.beforeOpening)
+            EXPECT_EQ(reread.string("kept"), QString("before the fault"));
+    }
+}
+
+// While the fault lasts, each failed try waits twice as long as the one before, up to a limit;
+// the store is told unsaved once, however many tries fail.
+TEST_F(JsonUserDefaultsTest, TriesOfAFailedWriteWaitLongerEachTime)
+{
+    QDir().mkpath(path());
+    JsonUserDefaults defaults(path());
+    defaults.setRetryDelays(10, 40);
+    int told = 0;
+    QObject::connect(&defaults, &UserDefaults::changesSavedChanged, [&] { ++told; });
+    EXPECT_EQ(defaults.retryDelay(), 0);
+    defaults.setBool("flag", true);
+    auto *timer = defaults.findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    // Read as each try ends: the store's own handler ran first.
+    QList<int> delays{defaults.retryDelay()};
+    QObject::connect(timer, &QTimer::timeout, [&] { delays << defaults.retryDelay(); });
+    ASSERT_TRUE(test::waitUntil([&] { return delays.size() >= 4; }));
+    EXPECT_EQ(delays.mid(0, 4), (QList<int>{10, 20, 40, 40}));
+    EXPECT_FALSE(defaults.changesSaved());
+    EXPECT_EQ(told, 1);
+    // A change tries at once and keeps the wait.
+    defaults.setBool("flag", false);
+    EXPECT_EQ(defaults.retryDelay(), 40);
+}
+
 TEST(UserDefaultsPlainJson, ParsesPlainJsonIntoStoreKinds)
 {
     const auto values = UserDefaults::parsePlainJson(
