@@ -13,7 +13,7 @@ vanto_library(vanto_panel_platform
   SOURCES
     platform/windows/PanelWindowSystem.h
     platform/windows/X11PanelWindowSystem.cpp
-  DEPS vanto_platform_x11 PkgConfig::XCB Qt6::Widgets)
+  DEPS vanto_platform_x11 vanto_platform_clipboard PkgConfig::XCB Qt6::Widgets)
 
 vanto_library(vanto_history_panel
   SOURCES

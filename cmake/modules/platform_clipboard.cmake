@@ -8,6 +8,7 @@ vanto_library(vanto_platform_clipboard
     platform/clipboard/X11SelectionReader.cpp
     platform/clipboard/X11Pasteboard.cpp
     platform/workspace/X11ClientProcess.cpp
+    platform/workspace/X11WindowManagerCheck.cpp
     platform/workspace/X11Workspace.cpp
   DEPS vanto_platform_x11 vanto_desktop_entry_exec Qt6::Core Qt6::Gui)
 # Qt's private header gives the one call that refreshes the time Qt stamps its selection requests with.

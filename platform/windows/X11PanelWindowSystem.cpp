@@ -21,23 +21,6 @@ xcb_connection_t *applicationConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// A window manager that follows the extended hints names its check window on the root window.
-xcb_get_property_cookie_t askForCheckWindow(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t supportingCheck)
-{
-    return xcb_get_property(connection, 0, window, supportingCheck, XCB_ATOM_WINDOW, 0, 1);
-}
-
-// The window a _NET_SUPPORTING_WM_CHECK answer names; none for no answer or a bad window.
-xcb_window_t checkWindowNamed(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
-{
-    xcb_generic_error_t *error = nullptr;
-    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
-    std::free(error);
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) != 4)
-        return XCB_WINDOW_NONE;
-    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
-}
-
 // Lives as the window's child, so that it ends with the window.
 class FocusWatcher : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -101,9 +84,9 @@ const X11PanelWindowSystem::Atoms &X11PanelWindowSystem::atomsOf(xcb_connection_
     if (m_atoms.connection != connection) {
         const QList<quint32> found = X11Connection::atoms(
             connection, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                         "_NET_WM_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW"});
+                         "_NET_WM_DESKTOP", "_NET_ACTIVE_WINDOW"});
         m_atoms = {connection, found.value(0), found.value(1), found.value(2), found.value(3),
-                   found.value(4), found.value(5), found.value(6)};
+                   found.value(4), found.value(5)};
     }
     return m_atoms;
 }
@@ -115,43 +98,20 @@ X11PanelWindowSystem::~X11PanelWindowSystem()
 
 void X11PanelWindowSystem::forgetWindowManagerQuestion()
 {
-    if (m_question && m_question->connection == applicationConnection()) {
-        xcb_discard_reply(m_question->connection, m_question->root.sequence);
-        if (m_question->checkWindow != XCB_WINDOW_NONE)
-            xcb_discard_reply(m_question->connection, m_question->check.sequence);
-    }
+    if (m_question && m_question->connection == applicationConnection())
+        X11WindowManagerCheck::discard(*m_question);
     m_question.reset();
 }
 
 bool X11PanelWindowSystem::windowManagerRuns(xcb_connection_t *connection)
 {
-    const Atoms &atoms = atomsOf(connection);
-    WindowManagerQuestion question;
     if (m_question && m_question->connection == connection) {
-        question = *m_question;
+        const X11WindowManagerCheck::Question question = *m_question;
         m_question.reset();
-    } else {
-        forgetWindowManagerQuestion();
-        question = {connection, askForCheckWindow(connection, X11Connection::rootWindow(connection), atoms.supportingCheck)};
+        return m_windowManager.answer(question);
     }
-    const xcb_window_t named = checkWindowNamed(connection, question.root);
-    bool runs = false;
-    if (named != XCB_WINDOW_NONE) {
-        // A window manager that died leaves its check window named on the root: it runs only
-        // while that window exists and names itself. The window named at the last opening was
-        // asked about before the map; a new one is asked now.
-        if (question.checkWindow == named) {
-            runs = checkWindowNamed(connection, question.check) == named;
-        } else {
-            if (question.checkWindow != XCB_WINDOW_NONE)
-                xcb_discard_reply(connection, question.check.sequence);
-            runs = checkWindowNamed(connection, askForCheckWindow(connection, named, atoms.supportingCheck)) == named;
-        }
-    } else if (question.checkWindow != XCB_WINDOW_NONE) {
-        xcb_discard_reply(connection, question.check.sequence);
-    }
-    m_lastCheckWindow = runs ? named : xcb_window_t(XCB_WINDOW_NONE);
-    return runs;
+    forgetWindowManagerQuestion();
+    return m_windowManager.runs(connection, X11Connection::rootWindow(connection));
 }
 
 void X11PanelWindowSystem::preparePanel(QWidget &window)
@@ -168,16 +128,9 @@ void X11PanelWindowSystem::preparePanel(QWidget &window)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32, 3, states);
     const std::uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    // Asked now, answered before the map: read after it, the answer would wait for the window
-    // manager, which holds the server while it takes the new window in.
+    // Asked now, answered before the map.
     forgetWindowManagerQuestion();
-    WindowManagerQuestion question{connection,
-                                   askForCheckWindow(connection, X11Connection::rootWindow(connection), atoms.supportingCheck)};
-    if (m_lastCheckWindow != XCB_WINDOW_NONE) {
-        question.checkWindow = m_lastCheckWindow;
-        question.check = askForCheckWindow(connection, m_lastCheckWindow, atoms.supportingCheck);
-    }
-    m_question = question;
+    m_question = m_windowManager.ask(connection, X11Connection::rootWindow(connection));
     xcb_flush(connection);
 }
 

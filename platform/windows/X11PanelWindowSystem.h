@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/windows/PanelWindowSystem.h"
+#include "platform/workspace/X11WindowManagerCheck.h"
 
 #include <xcb/xcb.h>
 
@@ -30,8 +31,7 @@ public:
 private:
     struct Atoms {
         xcb_connection_t *connection = nullptr;
-        xcb_atom_t state = 0, above = 0, skipTaskbar = 0, skipPager = 0, desktop = 0, supportingCheck = 0,
-                   activeWindow = 0;
+        xcb_atom_t state = 0, above = 0, skipTaskbar = 0, skipPager = 0, desktop = 0, activeWindow = 0;
     };
     const Atoms &atomsOf(xcb_connection_t *connection);
     void forgetWindowManagerQuestion();
@@ -39,18 +39,10 @@ private:
     bool windowManagerRuns(xcb_connection_t *connection);
 
     Atoms m_atoms;
-
-    // Whether a window manager runs, asked before the map and read when the keyboard is taken:
-    // the check window the root names and, when one ran at the last opening, what its check
-    // window names.
-    struct WindowManagerQuestion {
-        xcb_connection_t *connection = nullptr;
-        xcb_get_property_cookie_t root{};
-        xcb_window_t checkWindow = XCB_WINDOW_NONE;
-        xcb_get_property_cookie_t check{};
-    };
-    std::optional<WindowManagerQuestion> m_question;
-    xcb_window_t m_lastCheckWindow = XCB_WINDOW_NONE;
+    X11WindowManagerCheck m_windowManager;
+    // Asked before the map and read when the keyboard is taken: read after the map, the answer
+    // would wait for the window manager, which holds the server while it takes the window in.
+    std::optional<X11WindowManagerCheck::Question> m_question;
 };
 
 } // namespace vanto

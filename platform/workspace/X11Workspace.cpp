@@ -359,13 +359,7 @@ std::optional<RunningApplication> X11Workspace::clipboardOwnerApplication()
 
 bool X11Workspace::hasWindowManager()
 {
-    xcb_connection_t *c = m_connection->connection();
-    PropertyReply check(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, false, m_connection->rootWindow(), m_connection->atom("_NET_SUPPORTING_WM_CHECK"),
-                         XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
-    return propertyCardinal(check).value_or(0) != 0;
+    return m_windowManager.runs(m_connection->connection(), m_connection->rootWindow());
 }
 
 bool X11Workspace::activate(const RunningApplication &application)

@@ -2,6 +2,7 @@
 
 #include "platform/workspace/Workspace.h"
 #include "platform/workspace/WorkspaceDesktopEntries.h"
+#include "platform/workspace/X11WindowManagerCheck.h"
 
 #include <QList>
 
@@ -46,6 +47,7 @@ private:
     QList<quint32> clientWindows();
     // The windows of the process (by _NET_WM_PID, else by X client), the most recent first.
     QList<quint32> windowsOfProcess(qint64 processIdentifier);
+    // A window manager runs: its check window exists, not just its name on the root.
     bool hasWindowManager();
     // The application of a window read in full, remembered with what names its process.
     std::optional<RunningApplication> readApplication(quint32 window);
@@ -66,6 +68,7 @@ private:
     std::optional<RememberedWindow> m_remembered;
     std::unique_ptr<WorkspaceDesktopEntries> m_entries;
     std::optional<RunningApplication> m_lastActivated;
+    X11WindowManagerCheck m_windowManager;
 };
 
 } // namespace vanto

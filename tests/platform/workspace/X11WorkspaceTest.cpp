@@ -106,6 +106,21 @@ public:
         return focus;
     }
 
+    xcb_window_t root() const { return m_root; }
+
+    // The window a window's _NET_SUPPORTING_WM_CHECK names; none when it names none or is gone.
+    xcb_window_t checkWindowOf(xcb_window_t window)
+    {
+        auto reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        const xcb_window_t named = reply && xcb_get_property_value_length(reply) == 4
+            ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply))
+            : xcb_window_t(XCB_WINDOW_NONE);
+        free(reply);
+        return named;
+    }
+
 private:
     xcb_atom_t atom(const char *name)
     {
@@ -366,4 +381,29 @@ TEST_F(X11WorkspaceTest, ActivationReadAlongWithOurOwnRequestsIsStillDelivered)
     // socket no longer signals it.
     EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, 7000);
     EXPECT_TRUE(waitUntil([&] { return activations.size() == 1; }, 2000));
+}
+
+// A window manager that dies leaves its check window named on the root, and that window gone.
+// Nobody would answer an activation request: the workspace gives the focus itself.
+TEST_F(X11WorkspaceTest, AfterTheWindowManagerDiedActivatingFocusesTheWindow)
+{
+    std::unique_ptr<QProcess> openbox = display->startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    xcb_window_t checkWindow = XCB_WINDOW_NONE;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            checkWindow = applications.checkWindowOf(applications.root());
+            return checkWindow != XCB_WINDOW_NONE && applications.checkWindowOf(checkWindow) == checkWindow;
+        },
+        10000));
+    openbox->kill();
+    ASSERT_TRUE(openbox->waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([&] { return !applications.exists(checkWindow); }));
+    ASSERT_EQ(applications.checkWindowOf(applications.root()), checkWindow) << "still named on the root";
+
+    const xcb_window_t target = applications.window("exedit", "ExEdit", 6100);
+    auto application = workspace->runningApplication(6100);
+    ASSERT_TRUE(application.has_value());
+    ASSERT_NE(applications.focus(), target);
+    ASSERT_TRUE(workspace->activate(*application));
+    EXPECT_TRUE(waitUntil([&] { return applications.focus() == target; }, 5000));
 }
