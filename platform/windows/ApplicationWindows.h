@@ -25,8 +25,10 @@ public:
         controlV,
         // Terminal emulators: their Ctrl+V is a control character for the program inside.
         controlShiftV,
+        // urxvt, whose Ctrl+Shift starts its own character entry.
+        controlAltV,
         // None pastes the clipboard (xterm: Ctrl+V and Ctrl+Shift+V type 0x16, Shift+Insert
-        // pastes PRIMARY): nothing may be typed.
+        // pastes PRIMARY), or a terminal whose key is not known: nothing may be typed.
         none,
     };
 

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -30,24 +32,53 @@ namespace {
 // Why a key press was not posted; off unless asked for ("vanto.windows.debug=true").
 Q_LOGGING_CATEGORY(lcApplicationWindows, "vanto.windows", QtInfoMsg)
 
-// xterm's classes (xterm, uxterm, koi8rxterm): by default no key pastes the clipboard there.
-constexpr const char *classesWithoutClipboardKey[] = {"XTerm", "UXTerm", "KOI8RXTerm"};
-// Terminal emulators whose window may be met without a desktop entry that says so; all paste the
-// clipboard with Ctrl+Shift+V.
-constexpr const char *terminalClasses[] = {
-    "Gnome-terminal", "Xfce4-terminal", "Lxterminal", "Mate-terminal", "Tilix", "Terminator",
-    "Sakura", "Guake", "Tilda", "Roxterm", "konsole", "qterminal",
-    "terminology", "kitty", "Alacritty", "st-256color",
+// Terminals by class or program, with the key that pastes the clipboard in each. xterm (lxterm,
+// uxterm and koi8rxterm start it) has none by default.
+struct KnownTerminal {
+    const char *name;
+    ApplicationWindows::PasteKey key;
+};
+constexpr KnownTerminal knownTerminals[] = {
+    {"XTerm", ApplicationWindows::PasteKey::none},
+    {"UXTerm", ApplicationWindows::PasteKey::none},
+    {"KOI8RXTerm", ApplicationWindows::PasteKey::none},
+    {"lxterm", ApplicationWindows::PasteKey::none},
+    {"URxvt", ApplicationWindows::PasteKey::controlAltV},
+    {"rxvt-unicode", ApplicationWindows::PasteKey::controlAltV},
+    {"urxvtd", ApplicationWindows::PasteKey::controlAltV},
+    {"Gnome-terminal", ApplicationWindows::PasteKey::controlShiftV},
+    {"gnome-terminal-server", ApplicationWindows::PasteKey::controlShiftV},
+    {"Xfce4-terminal", ApplicationWindows::PasteKey::controlShiftV},
+    {"Lxterminal", ApplicationWindows::PasteKey::controlShiftV},
+    {"Mate-terminal", ApplicationWindows::PasteKey::controlShiftV},
+    {"Tilix", ApplicationWindows::PasteKey::controlShiftV},
+    {"Terminator", ApplicationWindows::PasteKey::controlShiftV},
+    {"Sakura", ApplicationWindows::PasteKey::controlShiftV},
+    {"Guake", ApplicationWindows::PasteKey::controlShiftV},
+    {"Tilda", ApplicationWindows::PasteKey::controlShiftV},
+    {"Roxterm", ApplicationWindows::PasteKey::controlShiftV},
+    {"konsole", ApplicationWindows::PasteKey::controlShiftV},
+    {"qterminal", ApplicationWindows::PasteKey::controlShiftV},
+    {"terminology", ApplicationWindows::PasteKey::controlShiftV},
+    {"kitty", ApplicationWindows::PasteKey::controlShiftV},
+    {"Alacritty", ApplicationWindows::PasteKey::controlShiftV},
+    {"st-256color", ApplicationWindows::PasteKey::controlShiftV},
+    {"st", ApplicationWindows::PasteKey::controlShiftV},
 };
 
-template <std::size_t N>
-bool isOneOf(const QString &name, const char *const (&names)[N])
+std::optional<ApplicationWindows::PasteKey> knownTerminalKey(const QString &name)
 {
-    for (const char *candidate : names) {
-        if (!name.isEmpty() && name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
-            return true;
+    for (const KnownTerminal &terminal : knownTerminals) {
+        if (!name.isEmpty() && name.compare(QLatin1String(terminal.name), Qt::CaseInsensitive) == 0)
+            return terminal.key;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Debian's name for the desktop's chosen terminal, whatever it is.
+bool isTerminalAlternative(const QString &name)
+{
+    return name.compare(QLatin1String("x-terminal-emulator"), Qt::CaseInsensitive) == 0;
 }
 
 constexpr quint32 keysymLowerV = 0x0076;
@@ -56,6 +87,7 @@ constexpr quint32 keysymUpperV = 0x0056;
 constexpr quint8 usKeyCodeForV = 55;
 constexpr int shiftModifierIndex = 0; // Shift, Lock, Control, Mod1..Mod5
 constexpr int controlModifierIndex = 2;
+constexpr int altModifierIndex = 3;
 
 } // namespace
 
@@ -236,23 +268,36 @@ std::pair<QString, QString> X11ApplicationWindows::windowClass(quint32 window)
     return {QString::fromLocal8Bit(parts.value(0)), QString::fromLocal8Bit(parts.value(1))};
 }
 
-ApplicationWindows::PasteKey X11ApplicationWindows::pasteKeyFor(const QStringList &categories,
-                                                                const QString &instanceName,
-                                                                const QString &className)
+ApplicationWindows::PasteKey X11ApplicationWindows::pasteKeyFor(const Signs &signs)
 {
-    // xterm's own desktop entries say TerminalEmulator too: its class comes first.
-    if (isOneOf(className, classesWithoutClipboardKey))
+    // The class first: xterm started as another program keeps its own, and urxvt started as
+    // "x-terminal-emulator" names its instance so but keeps its class. The program when the
+    // class names none: a GTK terminal started so takes the name as its class too.
+    const QString program = signs.program.section(QLatin1Char('/'), -1);
+    for (const QString &name : {signs.className, signs.instanceName, program}) {
+        if (const std::optional<PasteKey> key = knownTerminalKey(name))
+            return *key;
+    }
+    const QLatin1String terminal("TerminalEmulator");
+    if (signs.categories.contains(terminal) || signs.programCategories.contains(terminal)
+        || isTerminalAlternative(signs.className) || isTerminalAlternative(signs.instanceName))
         return PasteKey::none;
-    if (categories.contains(QLatin1String("TerminalEmulator")) || isOneOf(className, terminalClasses)
-        || isOneOf(instanceName, terminalClasses))
-        return PasteKey::controlShiftV;
     return PasteKey::controlV;
 }
 
 ApplicationWindows::PasteKey X11ApplicationWindows::pasteKey(const RunningApplication &application)
 {
-    const auto [instanceName, className] = windowClass(quint32(application.windowId));
-    return pasteKeyFor(m_workspace.desktopEntryCategories(application), instanceName, className);
+    Signs signs;
+    std::tie(signs.instanceName, signs.className) = windowClass(quint32(application.windowId));
+    signs.categories = m_workspace.desktopEntryCategories(application);
+    if (const std::optional<Workspace::Program> program = m_workspace.program(application)) {
+        signs.program = program->path;
+        signs.programCategories = program->categories;
+    }
+    const PasteKey key = pasteKeyFor(signs);
+    if (key == PasteKey::none)
+        qCDebug(lcApplicationWindows) << "no paste key for" << signs.instanceName << signs.className << signs.program;
+    return key;
 }
 
 X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
@@ -279,6 +324,8 @@ X11ApplicationWindows::ModifierKeys X11ApplicationWindows::modifierKeys()
             }
             if (modifier == shiftModifierIndex && !keys.shift)
                 keys.shift = code;
+            if (modifier == altModifierIndex && !keys.alt)
+                keys.alt = code;
             if (isDown(code))
                 keys.otherKeysDown.push_back(code);
         }
@@ -327,8 +374,9 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
 
     const ModifierKeys modifiers = modifierKeys();
     const bool withShift = key == PasteKey::controlShiftV;
-    if (!modifiers.control || (withShift && !modifiers.shift)) {
-        qCDebug(lcApplicationWindows) << "no key press: no key gives Control or Shift";
+    const bool withAlt = key == PasteKey::controlAltV;
+    if (!modifiers.control || (withShift && !modifiers.shift) || (withAlt && !modifiers.alt)) {
+        qCDebug(lcApplicationWindows) << "no key press: no key gives Control, Shift or Alt";
         ungrab();
         return KeyPress::eventCreationFailed;
     }
@@ -340,13 +388,14 @@ ApplicationWindows::KeyPress X11ApplicationWindows::postPasteKeystroke(const Run
     auto fake = [this](quint8 type, quint8 code) {
         xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
+    const quint8 second = withShift ? modifiers.shift : withAlt ? modifiers.alt : 0;
     fake(XCB_KEY_PRESS, modifiers.control);
-    if (withShift)
-        fake(XCB_KEY_PRESS, modifiers.shift);
+    if (second)
+        fake(XCB_KEY_PRESS, second);
     fake(XCB_KEY_PRESS, keyV);
     fake(XCB_KEY_RELEASE, keyV);
-    if (withShift)
-        fake(XCB_KEY_RELEASE, modifiers.shift);
+    if (second)
+        fake(XCB_KEY_RELEASE, second);
     fake(XCB_KEY_RELEASE, modifiers.control);
     ungrab();
     return KeyPress::posted;

@@ -17,7 +17,8 @@ namespace vanto {
 // _NET_ACTIVE_WINDOW, or the input focus without a window manager). The paste shortcut goes
 // through XTest on a connection of this layer's own, under a server grab, so that no focus
 // change can slip in between the focus check and the key press. The paste key is told by the
-// application's desktop entry (category TerminalEmulator) and its window's WM_CLASS.
+// window's WM_CLASS and the program its process runs; a terminal (by those, or by its desktop
+// entries' category TerminalEmulator) whose key is not known gets none.
 class X11ApplicationWindows : public ApplicationWindows {
 public:
     // Connects to `displayName` (the default display when empty) for the key presses.
@@ -45,16 +46,29 @@ public:
     // when the server has neither.
     quint8 keyCodeForV();
 
-    // The paste key of an application by its desktop entry's categories and its window's
-    // WM_CLASS (either may be empty): none for xterm, Ctrl+Shift+V for other terminal emulators
-    // (the TerminalEmulator category, else a known terminal's class), Ctrl+V elsewhere.
-    static PasteKey pasteKeyFor(const QStringList &categories, const QString &instanceName, const QString &className);
+    // What tells a terminal and its key; any part may be empty.
+    struct Signs {
+        // The Categories of the application's desktop entry.
+        QStringList categories;
+        // WM_CLASS.
+        QString instanceName;
+        QString className;
+        // The program the process runs, and the Categories of the entry that starts it.
+        QString program;
+        QStringList programCategories;
+    };
+    // A known terminal's key by its class, else by its program (the class of one started as
+    // "x-terminal-emulator" may be that name): none for xterm, Ctrl+Alt+V for urxvt, Ctrl+Shift+V
+    // for the others. Any other terminal (a TerminalEmulator entry, the alternative's name) gets
+    // none; Ctrl+V elsewhere.
+    static PasteKey pasteKeyFor(const Signs &signs);
 
 private:
     // The first keys that give Control and Shift, and the keys of the other modifiers that are down now.
     struct ModifierKeys {
         quint8 control = 0;
         quint8 shift = 0;
+        quint8 alt = 0;
         std::vector<quint8> otherKeysDown;
     };
     ModifierKeys modifierKeys();

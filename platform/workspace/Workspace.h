@@ -52,6 +52,15 @@ public:
     // The Categories of the application's desktop entry; none when it has no entry.
     virtual QStringList desktopEntryCategories(const RunningApplication &) { return {}; }
 
+    // The program an application's process runs, links followed (Debian's alternatives
+    // included), and the Categories of the desktop entry that starts that program.
+    struct Program {
+        QString path;
+        QStringList categories;
+    };
+    // None when the process is not known here or is gone.
+    virtual std::optional<Program> program(const RunningApplication &) { return std::nullopt; }
+
     // Called, on the main thread and in display order, each time another application becomes
     // frontmost (a switch between windows of one application does not count).
     ObserverId addActivationObserver(ActivationObserver observer);

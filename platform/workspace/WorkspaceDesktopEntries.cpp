@@ -1,9 +1,12 @@
 #include "platform/workspace/WorkspaceDesktopEntries.h"
 
+#include "platform/workspace/DesktopEntryExec.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace vanto {
 
@@ -122,6 +125,8 @@ std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::parse(con
             entry.startupWMClass = value;
         else if (key == QLatin1String("Icon"))
             entry.icon = value;
+        else if (key == QLatin1String("TryExec"))
+            entry.tryExec = value;
         else if (key == QLatin1String("Categories"))
             entry.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if (key == QLatin1String("Type"))
@@ -138,6 +143,8 @@ void WorkspaceDesktopEntries::load()
 {
     m_entries.clear();
     m_byId.clear();
+    m_byProgram.clear();
+    m_programsResolved = false;
     for (const QString &directory : std::as_const(m_directories)) {
         QDirIterator it(directory, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
                         QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
@@ -220,6 +227,45 @@ std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::entryForW
                     return entry;
             }
         }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The file a program named in an entry runs: a bare name is looked up in $PATH.
+QString programFile(const QString &program)
+{
+    if (program.isEmpty())
+        return {};
+    const QString found = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
+}
+
+} // namespace
+
+std::optional<WorkspaceDesktopEntries::Entry> WorkspaceDesktopEntries::entryForProgram(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        return std::nullopt;
+    for (bool afterMiss : {false, true}) {
+        ensureLoaded(afterMiss);
+        if (!m_programsResolved) {
+            m_programsResolved = true;
+            for (int i = 0; i < m_entries.size(); ++i) {
+                const std::optional<QStringList> arguments = DesktopEntryExec::expand(m_entries.at(i).exec);
+                for (const QString &program : {arguments && !arguments->isEmpty() ? arguments->first() : QString(),
+                                               m_entries.at(i).tryExec}) {
+                    const QString resolved = programFile(program);
+                    if (!resolved.isEmpty() && !m_byProgram.contains(resolved))
+                        m_byProgram.insert(resolved, i);
+                }
+            }
+        }
+        const int index = m_byProgram.value(file, -1);
+        if (index >= 0)
+            return m_entries.at(index);
     }
     return std::nullopt;
 }

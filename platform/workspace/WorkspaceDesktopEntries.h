@@ -25,6 +25,7 @@ public:
         QString path; // the file the entry was read from (empty for parse())
         // The Exec= value as stored, string escapes included: read it with DesktopEntryExec.
         QString exec;
+        QString tryExec;
         QStringList categories;
     };
     // What a window says about its application.
@@ -49,6 +50,9 @@ public:
 
     std::optional<Entry> entry(const QString &id);
     std::optional<Entry> entryForWindowClass(const QString &instanceName, const QString &className);
+    // An entry whose Exec (or TryExec) program is the file at `path`, links followed on both
+    // sides: found through $PATH as the desktop would start it.
+    std::optional<Entry> entryForProgram(const QString &path);
     // None when the window carries no identity at all.
     std::optional<RunningApplication> application(const WindowProperties &window);
 
@@ -63,6 +67,9 @@ private:
     QStringList m_directories;
     QList<Entry> m_entries;
     QHash<QString, int> m_byId;
+    // The entries' programs, resolved once per load: canonical path to entry.
+    QHash<QString, int> m_byProgram;
+    bool m_programsResolved = false;
     bool m_loaded = false;
     QList<QDateTime> m_loadedTimes;
 };

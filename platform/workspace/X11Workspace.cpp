@@ -4,6 +4,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventConnection.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -88,6 +89,21 @@ QStringList X11Workspace::desktopEntryCategories(const RunningApplication &appli
         return {};
     const std::optional<WorkspaceDesktopEntries::Entry> entry = m_entries->entry(*application.bundleIdentifier);
     return entry ? entry->categories : QStringList();
+}
+
+std::optional<Workspace::Program> X11Workspace::program(const RunningApplication &application)
+{
+    if (application.processIdentifier <= 0)
+        return std::nullopt;
+    // The kernel's link names the file the process runs, every link on the way followed.
+    QString path = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(application.processIdentifier));
+    if (path.isEmpty())
+        return std::nullopt;
+    const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    const std::optional<WorkspaceDesktopEntries::Entry> entry = m_entries->entryForProgram(path);
+    return Program{path, entry ? entry->categories : QStringList()};
 }
 
 std::optional<RunningApplication> X11Workspace::applicationForWindow(quint32 window)

@@ -33,6 +33,8 @@ public:
     // owner's process.
     std::optional<RunningApplication> clipboardOwnerApplication() override;
     QStringList desktopEntryCategories(const RunningApplication &application) override;
+    // From /proc: only a process of this machine's has one.
+    std::optional<Program> program(const RunningApplication &application) override;
 
     // The application a window belongs to.
     std::optional<RunningApplication> applicationForWindow(quint32 window);

@@ -35,7 +35,8 @@ TEST(X11ApplicationWindowsPasteKeyTest, TerminalsPasteWithCtrlShiftVAndXtermWith
         {"xterm", "System;TerminalEmulator;", "xterm", "XTerm", PasteKey::none},
         {"uxterm", "System;TerminalEmulator;", "xterm", "UXTerm", PasteKey::none},
         {"mousepad", "GTK;Utility;TextEditor;", "mousepad", "Mousepad", PasteKey::controlV},
-        {"a terminal known by its entry alone", "System;TerminalEmulator;", "console", "Console", PasteKey::controlShiftV},
+        // A terminal whose key is not known: nothing is typed.
+        {"a terminal known by its entry alone", "System;TerminalEmulator;", "console", "Console", PasteKey::none},
         {"xfce4-terminal without an entry", nullptr, "xfce4-terminal", "Xfce4-terminal", PasteKey::controlShiftV},
         {"xterm without an entry", nullptr, "xterm", "XTerm", PasteKey::none},
         {"an unknown window without an entry", nullptr, "tool", "Tool", PasteKey::controlV},
@@ -46,8 +47,48 @@ TEST(X11ApplicationWindowsPasteKeyTest, TerminalsPasteWithCtrlShiftVAndXtermWith
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.application);
-        EXPECT_EQ(X11ApplicationWindows::pasteKeyFor(categoriesOf(c.categories), QString::fromLatin1(c.instanceName),
-                                                     QString::fromLatin1(c.className)),
-                  c.key);
+        X11ApplicationWindows::Signs signs;
+        signs.categories = categoriesOf(c.categories);
+        signs.instanceName = QString::fromLatin1(c.instanceName);
+        signs.className = QString::fromLatin1(c.className);
+        EXPECT_EQ(X11ApplicationWindows::pasteKeyFor(signs), c.key);
+    }
+}
+
+// Debian's x-terminal-emulator is a link to the terminal chosen; a terminal started through it
+// may take its name for its class. The program the process runs tells which terminal it is.
+TEST(X11ApplicationWindowsPasteKeyTest, ATerminalStartedByAnotherNameIsKnownByItsClassOrProgram)
+{
+    const struct {
+        const char *application;
+        const char *instanceName;
+        const char *className;
+        const char *program;
+        const char *programCategories; // null: no entry starts the program
+        PasteKey key;
+    } cases[] = {
+        {"lxterminal as x-terminal-emulator", "x-terminal-emulator", "X-terminal-emulator", "/usr/bin/lxterminal",
+         "GTK;System;TerminalEmulator;", PasteKey::controlShiftV},
+        {"urxvt", "urxvt", "URxvt", "/usr/bin/urxvt", "Utility;TerminalEmulator;", PasteKey::controlAltV},
+        {"urxvt as x-terminal-emulator", "x-terminal-emulator", "URxvt", "/usr/bin/urxvt", "Utility;TerminalEmulator;",
+         PasteKey::controlAltV},
+        {"urxvtc's window", "urxvt", "URxvt", "/usr/bin/urxvtd", nullptr, PasteKey::controlAltV},
+        {"xterm through lxterm", "xterm", "UXTerm", "/usr/bin/xterm", "System;TerminalEmulator;", PasteKey::none},
+        {"an unknown terminal as x-terminal-emulator", "x-terminal-emulator", "X-terminal-emulator",
+         "/opt/term/bin/term", nullptr, PasteKey::none},
+        {"an unknown terminal's window", "term", "Term", "/opt/term/bin/term", "System;TerminalEmulator;",
+         PasteKey::none},
+        {"a window named for the alternative, no program", "x-terminal-emulator", "X-terminal-emulator", "", nullptr,
+         PasteKey::none},
+        {"an editor", "mousepad", "Mousepad", "/usr/bin/mousepad", "GTK;Utility;TextEditor;", PasteKey::controlV},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.application);
+        X11ApplicationWindows::Signs signs;
+        signs.instanceName = QString::fromLatin1(c.instanceName);
+        signs.className = QString::fromLatin1(c.className);
+        signs.program = QString::fromLatin1(c.program);
+        signs.programCategories = categoriesOf(c.programCategories);
+        EXPECT_EQ(X11ApplicationWindows::pasteKeyFor(signs), c.key);
     }
 }

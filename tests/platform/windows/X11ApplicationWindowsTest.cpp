@@ -148,6 +148,17 @@ TEST_F(X11ApplicationWindowsTest, ThePasteKeyArrivesWithItsOwnModifiersAloneWhil
                                                     QStringLiteral("release v 0x5"),
                                                     QStringLiteral("release Shift_L 0x5"),
                                                     QStringLiteral("release Control_L 0x4")}));
+    // urxvt's: Alt.
+    before = target.lineCount();
+    EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target), ApplicationWindows::PasteKey::controlAltV),
+              ApplicationWindows::KeyPress::posted);
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("release Control_L 0x4"), before));
+    EXPECT_EQ(target.keyLines(before), (QStringList{QStringLiteral("press Control_L 0x0"),
+                                                    QStringLiteral("press Alt_L 0x4"),
+                                                    QStringLiteral("press v 0xc"),
+                                                    QStringLiteral("release v 0xc"),
+                                                    QStringLiteral("release Alt_L 0xc"),
+                                                    QStringLiteral("release Control_L 0x4")}));
     before = target.lineCount();
     EXPECT_EQ(windows->postPasteKeystroke(applicationOf(target), ApplicationWindows::PasteKey::none),
               ApplicationWindows::KeyPress::eventCreationFailed);
@@ -179,11 +190,13 @@ TEST_F(X11ApplicationWindowsTest, ThePasteKeyFollowsTheDesktopEntryAndTheWindowC
         const char *windowClass;
         ApplicationWindows::PasteKey key;
     } cases[] = {
-        {"ExampleConsole", ApplicationWindows::PasteKey::controlShiftV},
+        // A terminal whose key is not known.
+        {"ExampleConsole", ApplicationWindows::PasteKey::none},
         {"ExampleEditor", ApplicationWindows::PasteKey::controlV},
         {"XTerm", ApplicationWindows::PasteKey::none},
-        // No desktop entry: the class alone.
+        // The class alone.
         {"Lxterminal", ApplicationWindows::PasteKey::controlShiftV},
+        {"URxvt", ApplicationWindows::PasteKey::controlAltV},
         {"UXTerm", ApplicationWindows::PasteKey::none},
         {"PasteTarget", ApplicationWindows::PasteKey::controlV},
     };
@@ -194,6 +207,26 @@ TEST_F(X11ApplicationWindowsTest, ThePasteKeyFollowsTheDesktopEntryAndTheWindowC
         EXPECT_EQ(windows->pasteKey(applicationOf(window)), c.key);
         window.quit();
     }
+    awaitWindowsLetGo();
+
+    // A terminal known only by the entry that starts its program, through a link as Debian's
+    // alternatives are: the recorder's program stands for it.
+    const QString alternative = applications.filePath(QStringLiteral("x-terminal-emulator"));
+    ASSERT_TRUE(QFile::link(qEnvironmentVariable("VANTO_KEY_RECORDER"), alternative));
+    {
+        QFile file(applications.filePath(QStringLiteral("org.example.Terminal.desktop")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Terminal\nExec=" + alternative.toUtf8()
+                   + "\nCategories=System;TerminalEmulator;\n");
+    }
+    windows.reset();
+    workspace = std::make_unique<X11Workspace>(
+        connection.get(), std::make_unique<WorkspaceDesktopEntries>(QStringList{applications.path()}));
+    windows = std::make_unique<X11ApplicationWindows>(*workspace, display->display().toLocal8Bit());
+    KeyRecorder terminal(*display, QStringLiteral("PasteTarget"));
+    ASSERT_TRUE(terminal.isReady());
+    EXPECT_EQ(windows->pasteKey(applicationOf(terminal)), ApplicationWindows::PasteKey::none);
+    terminal.quit();
     awaitWindowsLetGo();
 }
 
