@@ -728,7 +728,7 @@ void HistoryPanel::handleItemSelection(qint64 expectedClipboardChangeCount, cons
     auto maySendPaste = [self, gateID] {
         return self && self->m_pasteRequestGate.allowsNow(gateID, self->m_manager.monitor().pasteboard());
     };
-    auto completion = [self, gateID, focusID, direct, close](PasteResult result) {
+    auto completion = [self, gateID, focusID, direct, close, target](PasteResult result) {
         if (!self)
             return;
         HistoryPanel &panel = *self;
@@ -751,6 +751,8 @@ void HistoryPanel::handleItemSelection(qint64 expectedClipboardChangeCount, cons
             }
             return;
         }
+        if (result == PasteResult::noPasteKey && panel.m_env.pasteRefused)
+            panel.m_env.pasteRefused(target);
         // A paste that failed while the panel stayed visible closes it.
         if (closeNow && !panel.isKeyWindow()) {
             panel.closePanel(false);

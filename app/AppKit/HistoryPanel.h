@@ -131,6 +131,9 @@ public:
         // none or 0: unknown.
         std::function<std::uint32_t()> serverTime;
         std::function<void()> refreshPastePermission;
+        // A direct paste typed nothing: the application (none when not known) has no key that
+        // pastes the clipboard. Tells the user.
+        std::function<void(const std::optional<RunningApplication> &)> pasteRefused;
         // The modal alert for an opening refused with an error.
         std::function<void()> showAccessFailedAlert;
         std::function<void(const ClipboardItem &, const QPoint &, QWidget *)> showActionsMenu;

@@ -4,6 +4,7 @@
 #include "app/AppKit/AppRestartController.h"
 #include "app/AppKit/MenuBarController.h"
 #include "app/AppKit/ModalAlert.h"
+#include "app/AppKit/PasteRefusalNotifier.h"
 #include "app/Views/PastePermissionStatus.h"
 #include "app/Services/capture/AppFocusTracker.h"
 #include "app/Services/hiddenitems/ClipboardHistoryAccessController.h"
@@ -170,6 +171,7 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
         return connection->serverTime();
     };
     env.refreshPastePermission = [] { PasteHelper::shared().permissionRecovery().refresh(); };
+    env.pasteRefused = [](const std::optional<RunningApplication> &target) { PasteRefusalNotifier::shared().report(target); };
     env.showAccessFailedAlert = [] {
         ClipboardManager &manager = ClipboardManager::shared();
         ModalAlert::inform({[&manager] { return manager.isModalPresented(); },

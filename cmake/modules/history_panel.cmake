@@ -20,6 +20,7 @@ vanto_library(vanto_history_panel
     app/AppKit/HistoryPanel.cpp
     app/AppKit/HistoryPanelKeyMap.cpp
     app/AppKit/HistoryPanelSystemEnvironment.cpp
+    app/AppKit/PasteRefusalNotifier.cpp
   DEPS vanto_design_keys vanto_history_views vanto_settings_views vanto_actions_menu vanto_settings_layout vanto_panel_platform vanto_panel_placement
        vanto_focused_input vanto_platform_accessibility vanto_paste vanto_hotkey vanto_shell vanto_coordinator
        vanto_file_reference_actions vanto_tooltips vanto_window_drag vanto_window_corners vanto_platform_compositor Qt6::Widgets)
@@ -34,6 +35,7 @@ vanto_test(history_panel_tests
     tests/app/AppKit/HistoryPanelKeyMapTest.cpp
     tests/app/AppKit/HistoryPanelPasteTest.cpp
     tests/app/AppKit/HistoryPanelKeyboardViewTest.cpp
+    tests/app/AppKit/PasteRefusalNotifierTest.cpp
   LABELS widgets
   DEPS vanto_history_panel vanto_user_presence_fake vanto_test_coordinator vanto_fakes)
 

@@ -79,6 +79,22 @@ TEST(HistoryPanelPasteTest, AFailedPasteClosesThePanelThatStayedVisible)
     EXPECT_FALSE(world.panel->isVisible());
 }
 
+// The user is told why nothing was typed; for no other failure.
+TEST(HistoryPanelPasteTest, APasteRefusedForWantOfAPasteKeyIsReported)
+{
+    for (const PasteResult result : {PasteResult::noPasteKey, PasteResult::targetUnavailable, PasteResult::completed}) {
+        SCOPED_TRACE(int(result));
+        PasteWorld world(true, true);
+        world.pick();
+        ASSERT_TRUE(world.waitForPaste());
+        world.pastes[0].completion(result);
+        const std::vector<std::optional<RunningApplication>> expected =
+            result == PasteResult::noPasteKey ? std::vector<std::optional<RunningApplication>>{application(77)}
+                                              : std::vector<std::optional<RunningApplication>>{};
+        EXPECT_EQ(world.refusedPastes, expected);
+    }
+}
+
 TEST(HistoryPanelPasteTest, NeitherClosingNorDirectOnlyFillsTheClipboard)
 {
     PasteWorld world(false, false);

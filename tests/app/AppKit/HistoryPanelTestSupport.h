@@ -86,6 +86,7 @@ struct PanelWorld {
         env.hotKeyPressTime = [] { return std::uint32_t(4242); };
         env.serverTime = [] { return std::uint32_t(9001); };
         env.refreshPastePermission = [this] { ++permissionRefreshes; };
+        env.pasteRefused = [this](const std::optional<RunningApplication> &app) { refusedPastes.push_back(app); };
         env.showAccessFailedAlert = [this] { ++accessAlerts; };
         env.showActionsMenu = [this](const ClipboardItem &item, const QPoint &at, QWidget *) {
             menus.push_back({item.id(), at});
@@ -168,6 +169,7 @@ struct PanelWorld {
     int permissionRefreshes = 0;
     int accessAlerts = 0;
     int beeps = 0;
+    std::vector<std::optional<RunningApplication>> refusedPastes;
     // How often the hot key's held keyboard was let go.
     int keyboardReleases = 0;
 
