@@ -114,8 +114,12 @@ void QuickFooterBarView::refresh()
     m_presentationButton->setObjectName(symbol.toString());
     m_presentationButton->setIcon(QIcon(SymbolImage::pixmap(symbol, textSize(offset), palette.color(QPalette::WindowText),
                                                             devicePixelRatioF())));
-    m_presentationButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 5px; padding: 4px 8px; }")
-                                            .arg(DesignTokens::hudSurface().resolved(dark).name(QColor::HexArgb)));
+    // The text colour goes in the style sheet too: a style sheet set again puts back the palette
+    // the button had when it first got one, the old appearance's.
+    m_presentationButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 5px; padding: 4px 8px; }")
+            .arg(DesignTokens::hudSurface().resolved(dark).name(QColor::HexArgb),
+                 palette.color(QPalette::ButtonText).name(QColor::HexArgb)));
     corvoTooltip(m_presentationButton,
                  simple ? L10n(QStringLiteral("panel.view_advanced_help"),
                                QStringLiteral("Show preview, details and actions (⌘M)"))

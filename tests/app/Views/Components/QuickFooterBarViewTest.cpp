@@ -1,6 +1,7 @@
 #include "app/Views/Components/QuickFooterBarView.h"
 
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/TextContrast.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -72,4 +73,36 @@ TEST(QuickFooterBarViewTest, FollowsTheHistoryAndSwitchesThePresentation)
     footer.setShowsClipboardControls(false);
     EXPECT_FALSE(button->isVisibleTo(&footer));
     EXPECT_EQ(footer.maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+// The switch keeps its text readable when the appearance changes while it is shown, both ways,
+// as well as when it is built in an appearance.
+TEST(QuickFooterBarViewTest, TheSwitchReadsAfterTheAppearanceChanges)
+{
+    CoordinatorHarness h;
+    const struct {
+        const char *name;
+        QString first;
+        QString then;
+    } cases[] = {
+        {"light, then dark", QStringLiteral("light"), QStringLiteral("dark")},
+        {"dark, then light", QStringLiteral("dark"), QStringLiteral("light")},
+        {"dark from the start", QStringLiteral("dark"), QStringLiteral("dark")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.settings->setThemeAppearance(c.first);
+        for (const ClipboardPresentation presentation : {ClipboardPresentation::simple, ClipboardPresentation::advanced}) {
+            h.settings->setClipboardPresentation(presentation);
+            QuickFooterBarView footer(*h.settings, *h.manager, true);
+            footer.resize(420, 40);
+            footer.show();
+            h.settings->setThemeAppearance(c.then);
+            ASSERT_EQ(h.settings->isEffectiveDark(), c.then == QStringLiteral("dark"));
+            const test::MeasuredContrast measured = test::renderedContrast(footer.presentationButton());
+            EXPECT_GE(measured.ratio, 4.5) << footer.presentationButton()->text().toStdString() << ": "
+                                           << measured.text.name().toStdString() << " on "
+                                           << measured.background.name().toStdString();
+        }
+    }
 }
