@@ -179,6 +179,8 @@ QString ItemNotesEditorView::trimmedInitial() const
 void ItemNotesEditorView::startEditing()
 {
     m_field->setText(m_initialNotes.value_or(QString()));
+    QWidget *focus = window()->focusWidget();
+    m_focusBefore = focus && focus != m_field && !isAncestorOf(focus) ? focus : nullptr;
     m_isCancelling = false;
     m_isEditing = true;
     m_viewModel.setEditingNotes(true);
@@ -221,10 +223,23 @@ void ItemNotesEditorView::setCancelling()
 void ItemNotesEditorView::endEditing()
 {
     m_isEditing = false;
-    if (m_field->hasFocus())
-        m_field->clearFocus();
+    releaseFocus();
     m_viewModel.setEditingNotes(false);
     refresh();
+}
+
+void ItemNotesEditorView::releaseFocus()
+{
+    if (!m_field->hasFocus() && window()->focusWidget() != m_field)
+        return;
+    // Cleared alone, the focus would rest nowhere and typed letters would be lost.
+    QWidget *back = m_focusBefore;
+    m_focusBefore = nullptr;
+    if (back && back->window() == window() && back->isVisible() && back->isEnabled()
+        && back->focusPolicy() != Qt::NoFocus)
+        back->setFocus(Qt::OtherFocusReason);
+    else
+        m_field->clearFocus();
 }
 
 void ItemNotesEditorView::setItemId(const QUuid &itemId, const std::optional<QString> &initialNotes,
@@ -241,8 +256,7 @@ void ItemNotesEditorView::setItemId(const QUuid &itemId, const std::optional<QSt
     m_initialNotes = initialNotes;
     m_onSaveNotes = std::move(onSaveNotes);
     m_isEditing = false;
-    if (m_field->hasFocus())
-        m_field->clearFocus();
+    releaseFocus();
     m_viewModel.setEditingNotes(false);
     m_field->setText(m_initialNotes.value_or(QString()));
     refresh();

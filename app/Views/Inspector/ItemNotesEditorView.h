@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
@@ -62,6 +63,8 @@ private:
     void cancelEditing();
     void setCancelling();
     void endEditing();
+    // The field lets the keyboard go, back to the widget that had it before the edit.
+    void releaseFocus();
     // The editor leaves the screen or goes away.
     void disappear();
     void refresh();
@@ -76,6 +79,8 @@ private:
     bool m_isEditing = false;
     bool m_isCancelling = false;
     std::shared_ptr<DelayedWorkItem> m_latchRelease;
+    // What had the keyboard when the edit began.
+    QPointer<QWidget> m_focusBefore;
 
     QStackedLayout *m_pages;
     PaintedButton *m_noteButton;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,37 @@ TEST(ItemNotesEditorViewTest, ANoteOfSpacesShowsAddNote)
     ASSERT_NO_FATAL_FAILURE(w.type(QStringLiteral("typing")));
     w.editor->setInitialNotes(QStringLiteral("third"));
     EXPECT_EQ(w.editor->editText(), QStringLiteral("typing"));
+}
+
+// Keys typed at the window after an edit ends reach the search field that had the keyboard when
+// the edit began, however the edit ended; the keys are sent to the window, as the desktop does.
+TEST(ItemNotesEditorViewTest, TypingGoesBackToTheSearchFieldWhenAnEditEnds)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        bool throughItemChange;
+    } cases[] = {
+        {"Return", Qt::Key_Return, false},
+        {"Escape", Qt::Key_Escape, false},
+        {"another item", Qt::Key_unknown, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorWorld w(QStringLiteral("old"));
+        QLineEdit *search = w.other;
+        search->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
+        ASSERT_NO_FATAL_FAILURE(w.type(QStringLiteral("new")));
+        QWindow *window = w.window.windowHandle();
+        if (c.throughItemChange)
+            w.editor->setItemId(QUuid::createUuid(), QStringLiteral("next"), [](const QString &) {});
+        else
+            QTest::keyClick(window, c.key);
+        ASSERT_FALSE(w.editor->isEditing());
+        for (const char letter : {'a', 'b', 'c'})
+            QTest::keyClick(window, letter);
+        EXPECT_EQ(search->text(), QStringLiteral("abc"));
+        EXPECT_TRUE(search->hasFocus());
+    }
 }
