@@ -9,6 +9,7 @@
 #include "app/AppKit/MenuBarGuidanceBinding.h"
 #include "app/PreviewWindow/PreviewWindowController.h"
 #include "app/AppKit/PreviewWindowQuitHandle.h"
+#include "app/AppKit/SettingsSaveNotifier.h"
 #include "app/AppKit/SystemPlatform.h"
 #include "app/Updates/ThirdPartyLicenseController.h"
 #include "app/Updates/UpdateReports.h"
@@ -56,10 +57,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "vanto.app", QtInfoMsg)
 
-CapturePauseNotifier &sharedCapturePauseNotifier()
+NotificationService &sharedNotificationService()
 {
     static auto *service = new FreedesktopNotificationService();
-    static auto *notifier = new CapturePauseNotifier(*service);
+    return *service;
+}
+
+CapturePauseNotifier &sharedCapturePauseNotifier()
+{
+    static auto *notifier = new CapturePauseNotifier(sharedNotificationService());
     return *notifier;
 }
 
@@ -101,6 +107,10 @@ AppDelegate::Services AppDelegate::systemServices(SingleInstance *showRequests)
     };
     services.getClipboardManager = []() -> ClipboardManager & { return ClipboardManager::shared(); };
     services.capturePauseNotifier = []() -> CapturePauseNotifier & { return sharedCapturePauseNotifier(); };
+    services.watchSettingsSaving = [](ClipboardManager &manager) {
+        new SettingsSaveNotifier(sharedNotificationService(), manager.settings().defaults(), manager.navigationState(),
+                                 &manager);
+    };
     services.menuBar = []() -> MenuBarController & { return MenuBarController::shared(); };
     services.startUpdateChecker = [] { sharedUpdateManager().start(QCoreApplication::arguments()); };
     services.checkForUpdates = [] { sharedUpdateManager().checkForUpdates(); };
@@ -208,6 +218,8 @@ void AppDelegate::startClipboardFeatures()
 
     // 4. and 5. The capture-resumed notification and the pause's feedback.
     connectCapturePauseFeedback(manager);
+    if (m_services.watchSettingsSaving)
+        m_services.watchSettingsSaving(manager);
 
     // 6. The tray item, showing the pause state before the restore can change it.
     MenuBarController *menuBar = m_services.menuBar ? &m_services.menuBar() : nullptr;

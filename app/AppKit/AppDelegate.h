@@ -52,6 +52,8 @@ public:
         // The history facade.
         std::function<ClipboardManager &()> getClipboardManager;
         std::function<CapturePauseNotifier &()> capturePauseNotifier;
+        // Tells, as the settings close, of changes that could not be saved.
+        std::function<void(ClipboardManager &)> watchSettingsSaving;
         std::function<MenuBarController &()> menuBar;
         // The update check at launch (the process arguments hold its development flags).
         std::function<void()> startUpdateChecker;

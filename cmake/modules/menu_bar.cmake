@@ -5,12 +5,13 @@ vanto_library(vanto_shell
     app/AppKit/MenuBarIconRenderer.cpp
     app/AppKit/MenuBarController.cpp
     app/AppKit/CapturePauseNotifier.cpp
+    app/AppKit/SettingsSaveNotifier.cpp
     app/AppKit/ModalAlert.cpp
     app/AppKit/AppRestartController.cpp
     app/AppKit/CaretBlinkTimeout.cpp
   RESOURCES
     app/Resources/menu_bar.qrc
-  DEPS vanto_guidance vanto_shell_platform vanto_capture_pause vanto_settings vanto_history_model vanto_hotkey vanto_base Qt6::Widgets)
+  DEPS vanto_guidance vanto_shell_platform vanto_capture_pause vanto_settings vanto_navigation vanto_history_model vanto_hotkey vanto_base Qt6::Widgets)
 
 vanto_test(menu_bar_tests
   SOURCES
@@ -25,3 +26,7 @@ vanto_test(menu_bar_tests
 vanto_test(capture_pause_notifier_tests
   SOURCES tests/app/AppKit/CapturePauseNotifierTest.cpp
   DEPS vanto_shell vanto_fakes)
+
+vanto_test(settings_save_notifier_tests
+  SOURCES tests/app/AppKit/SettingsSaveNotifierTest.cpp
+  DEPS vanto_shell vanto_platform_defaults vanto_test_coordinator vanto_fakes)

@@ -14,6 +14,7 @@
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/ViewAppearance.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -262,10 +263,12 @@ SettingsContainerView::SettingsContainerView(AppSettings &settings, AppNavigatio
     stack->addWidget(separator());
     buildBar();
     stack->addWidget(separator());
+    buildSaveNotice();
     buildContent();
     buildFooter();
 
     connect(&m_settings, &AppSettings::changed, this, &SettingsContainerView::refresh);
+    connect(&m_settings.defaults(), &UserDefaults::changesSavedChanged, this, &SettingsContainerView::refreshSaveNotice);
     connect(&m_navigation, &AppNavigationState::lastSettingsSectionChanged, this, &SettingsContainerView::showSection);
     connect(&m_navigation, &AppNavigationState::accessibilitySettingsRequestIDChanged, this,
             [this] { m_contentScroll->verticalScrollBar()->setValue(0); });
@@ -383,6 +386,46 @@ void SettingsContainerView::buildFooter()
     layout()->addWidget(m_footer);
 }
 
+QLabel *SettingsContainerView::saveNoticeText() const
+{
+    return m_saveNoticeText;
+}
+
+QString SettingsContainerView::unsavedText(const QString &reason)
+{
+    return L10nFormat(QStringLiteral("settings.not_saved"),
+                      QStringLiteral("Settings could not be saved (%@). Your changes apply until Nimbra Vanto quits, "
+                                     "and are saved as soon as the disk allows."),
+                      reason);
+}
+
+void SettingsContainerView::buildSaveNotice()
+{
+    m_saveNotice = new Band(DesignTokens::hudSurface(), 0.6);
+    m_saveNotice->setObjectName(QStringLiteral("settingsSaveNotice"));
+    auto *row = new QHBoxLayout(m_saveNotice);
+    row->setContentsMargins(28, 10, 28, 10);
+    row->setSpacing(8);
+    m_saveNoticeIcon = new SymbolView(SymbolName("exclamationmark.triangle.fill"), 13, DesignTokens::hudSecurity());
+    m_saveNoticeText = new SettingsLabel(QString(), 11, QFont::Medium, DesignTokens::hudPrimaryText());
+    m_saveNoticeText->setWordWrap(true);
+    row->addWidget(m_saveNoticeIcon, 0, Qt::AlignVCenter);
+    row->addWidget(m_saveNoticeText, 1);
+    layout()->addWidget(m_saveNotice);
+    refreshSaveNotice();
+}
+
+void SettingsContainerView::refreshSaveNotice()
+{
+    const UserDefaults &defaults = m_settings.defaults();
+    const bool unsaved = !defaults.changesSaved();
+    if (unsaved) {
+        m_saveNoticeText->setText(unsavedText(defaults.saveFailure()));
+        m_saveNoticeText->setAccessibleName(m_saveNoticeText->text());
+    }
+    m_saveNotice->setVisible(unsaved);
+}
+
 void SettingsContainerView::refresh()
 {
     const double offset = m_settings.fontScaleOffset();
@@ -397,6 +440,9 @@ void SettingsContainerView::refresh()
         tab->setState(category == selected, offset);
     m_footerIcon->setSymbolSize(11 + offset);
     m_footerText->setFontScaleOffset(offset);
+    m_saveNoticeIcon->setSymbolSize(13 + offset);
+    m_saveNoticeText->setFontScaleOffset(offset);
+    refreshSaveNotice();
     centreSelectedTab();
     update();
 }

@@ -93,6 +93,11 @@ public:
     // The content of the category shown.
     SettingsTabView *currentTab() const { return m_currentTab; }
     QWidget *privacyFooter() const { return m_footer; }
+    // Under the category bar while changes could not be saved; hidden otherwise.
+    QWidget *saveNotice() const { return m_saveNotice; }
+    QLabel *saveNoticeText() const;
+    // What the notice says, with the store's reason.
+    static QString unsavedText(const QString &reason);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +109,8 @@ private:
     void buildBar();
     void buildContent();
     void buildFooter();
+    void buildSaveNotice();
+    void refreshSaveNotice();
     void refresh();
     void showSection();
     void centreSelectedTab();
@@ -126,6 +133,9 @@ private:
     QWidget *m_footer = nullptr;
     SymbolView *m_footerIcon = nullptr;
     SettingsLabel *m_footerText = nullptr;
+    QWidget *m_saveNotice = nullptr;
+    SymbolView *m_saveNoticeIcon = nullptr;
+    SettingsLabel *m_saveNoticeText = nullptr;
 };
 
 } // namespace vanto

@@ -9,16 +9,20 @@
 #include "app/Views/Settings/SettingsWidgets.h"
 #include "core/Views/SymbolImage.h"
 #include "core/Views/TooltipAnchor.h"
+#include "platform/defaults/JsonUserDefaults.h"
 #include "tests/support/ClipboardCoordinatorHarness.h"
+#include "tests/support/TextContrast.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -317,4 +321,49 @@ TEST(SettingsContainerViewTest, ThePrivacyPopoverPaintsThePanelsSurface)
         EXPECT_TRUE(isNearPaint(drawn.pixelColor(point), surface)) << point.x() << "," << point.y() << ": "
                                                             << qPrintable(drawn.pixelColor(point).name(QColor::HexArgb));
     tab->infoButton()->click();
+}
+
+// A change the disk does not take (here a folder in the settings file's place) is told in the
+// settings, with its reason, readable, also in a window opened later; once the folder is gone the
+// store writes it by itself and the notice goes.
+TEST(SettingsContainerViewTest, AChangeThatCannotBeSavedIsToldUntilItIsSaved)
+{
+    CoordinatorHarness h;
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("com.nimbra.vanto/defaults.json"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    JsonUserDefaults defaults(path);
+    defaults.setRetryDelays(20, 80);
+    AppSettings::Services services;
+    services.launchAtLogin = &h.launchAtLogin;
+    services.systemAppearance = &h.systemAppearance;
+    services.applicationAppearance = &h.applicationAppearance;
+    AppSettings settings(defaults, false, QString(), services);
+    SettingsContainerView container(settings, *h.navigation);
+    container.resize(420, 520);
+    container.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
+    EXPECT_FALSE(container.saveNotice()->isVisible());
+
+    const bool closeAfterPaste = !settings.closeAfterPaste();
+    settings.setCloseAfterPaste(closeAfterPaste);
+    ASSERT_FALSE(defaults.changesSaved());
+    EXPECT_TRUE(container.saveNotice()->isVisible());
+    const QString text = container.saveNoticeText()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Settings could not be saved"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(defaults.saveFailure())) << text.toStdString();
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        settings.setThemeAppearance(theme);
+        const MeasuredContrast measured = renderedContrast(container.saveNoticeText());
+        EXPECT_GE(measured.ratio, 4.5) << theme.toStdString() << ": " << measured.text.name().toStdString()
+                                       << " on " << measured.background.name().toStdString();
+    }
+    {
+        SettingsContainerView later(settings, *h.navigation);
+        EXPECT_TRUE(later.saveNotice()->isVisibleTo(&later));
+    }
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    EXPECT_TRUE(waitUntil([&] { return !container.saveNotice()->isVisible(); }));
+    EXPECT_EQ(JsonUserDefaults(path).storedBool(QStringLiteral("closeAfterPaste")), closeAfterPaste);
 }
