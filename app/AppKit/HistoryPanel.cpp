@@ -335,6 +335,15 @@ void HistoryPanel::makeKeyAndOrderFront()
         m_env.windowSystem->takeKeyboard(*this, m_userTime);
     else
         activateWindow();
+    // A window manager that does not hand the panel the keyboard would leave the desktop without
+    // one until the hold's limit; a later press's hold is its own opening's.
+    QPointer<HistoryPanel> self(this);
+    const std::uint32_t press = m_env.hotKeyPressTime ? m_env.hotKeyPressTime() : 0;
+    QTimer::singleShot(keyboardAfterShowingMs, this, [self, press] {
+        if (self && !QGuiApplication::focusWindow()
+            && (self->m_env.hotKeyPressTime ? self->m_env.hotKeyPressTime() : 0) == press)
+            self->releaseHeldKeys();
+    });
 }
 
 void HistoryPanel::toggle(const PanelAnchor &anchor)
@@ -618,6 +627,8 @@ void HistoryPanel::orderOut()
         m_frameAnimation->stop();
     m_animationTarget.reset();
     forgetWaitingKeys();
+    if (m_env.windowSystem)
+        m_env.windowSystem->returnKeyboard(*this);
     hide();
 }
 

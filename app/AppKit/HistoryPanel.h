@@ -225,6 +225,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How long a shown panel waits for the keyboard before the hot key's held keys go back.
+    static constexpr int keyboardAfterShowingMs = 1500;
     // Lets the hot key's held keys go (see Environment::releaseHeldKeys).
     void releaseHeldKeys();
     struct Opening;

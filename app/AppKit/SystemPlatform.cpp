@@ -40,6 +40,13 @@ CompositorWatch *systemCompositorWatch()
     return watch;
 }
 
+// The shortcut's grab, which the paste key typed into a terminal must pass by.
+GlobalHotKey &systemHotKey()
+{
+    static X11GlobalHotKey service;
+    return service;
+}
+
 } // namespace
 
 void configureSystemPlatform()
@@ -52,10 +59,7 @@ void configureSystemPlatform()
     HistoryPanel::configureSharedCompositor(&systemCompositorWatch);
     TooltipCoordinator::shared().setCompositor(systemCompositorWatch());
 
-    HotKeyManager::configureShared([]() -> GlobalHotKey & {
-        static X11GlobalHotKey service;
-        return service;
-    });
+    HotKeyManager::configureShared(&systemHotKey);
     GettingStartedHighlightPulse::configureShared([]() -> DesktopPreferences * {
         return &PortalDesktopPreferences::shared();
     });
@@ -80,7 +84,8 @@ void configureSystemPlatform()
         []() -> Pasteboard & { return X11Pasteboard::shared(); },
         [](const QString &name) { CanberraSystemSound::shared().play(name); },
     });
-    PasteHelper::configureShared([]() -> ApplicationWindows & { return X11ApplicationWindows::shared(); });
+    PasteHelper::configureShared([]() -> ApplicationWindows & { return X11ApplicationWindows::shared(); },
+                                 [](const std::function<void()> &type) { systemHotKey().typeOwnKeys(type); });
     SystemUserPresenceAuthenticator::configureSystemContexts(PamAuthenticationContext::factory());
 }
 

@@ -1,5 +1,5 @@
 # The global shortcut: key symbols, the hot-key manager and its X11 key grab (keys typed while
-# the keyboard is held are typed again through XTest).
+# the keyboard is held go to our window as they were, or are typed again through XTest).
 pkg_check_modules(VANTO_HOTKEY_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
 
 vanto_library(vanto_hotkey
@@ -7,6 +7,7 @@ vanto_library(vanto_hotkey
     core/Services/KeyHelper.cpp
     core/Services/HotKeyManager.cpp
     platform/hotkey/X11GlobalHotKey.cpp
+    platform/hotkey/X11HeldKeyDelivery.cpp
   DEPS vanto_base vanto_platform_x11 Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
 
 vanto_test(hotkey_tests

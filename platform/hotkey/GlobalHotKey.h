@@ -48,6 +48,10 @@ public:
     // Called on the main thread once per press of any registered combination; an empty
     // function removes the handler.
     virtual void setPressHandler(std::function<void(Identifier)> handler) = 0;
+    // Runs `type`, which types keys of the program's own through the system (a paste key), so
+    // that no registration takes them and no press of theirs reaches the handler, whatever the
+    // shortcut and the keys.
+    virtual void typeOwnKeys(const std::function<void()> &type) { type(); }
     // The virtual key code that a registration would grab for the key the system reports as
     // nativeKey (the X key code on X11), whatever modifiers are held; nothing when unknown.
     virtual std::optional<std::uint32_t> keyCodeForNativeKey(std::uint32_t nativeKey)

@@ -1,12 +1,12 @@
 #include "platform/hotkey/X11GlobalHotKey.h"
 
+#include "platform/hotkey/X11HeldKeyDelivery.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -15,8 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +33,7 @@ std::atomic<std::uint32_t> lastPressTimestamp{0};
 // Whether a press's keys are held (read from any thread), and how to let them go (main thread).
 std::atomic<bool> keyboardHeld{false};
 std::function<void()> releaseHeldKeyboard;
+std::mutex releaseHeldKeyboardMutex;
 // Nanoseconds on the steady clock; 0 before the first press.
 std::atomic<std::int64_t> lastPressReadAt{0};
 
@@ -110,27 +114,40 @@ struct X11GlobalHotKey::Private {
     // Queued reads check it, so that none reaches a destroyed object.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     // The keycodes of each modifier (Shift, Lock, Control, Mod1..Mod5), as this server maps them.
-    std::array<std::vector<xcb_keycode_t>, 8> modifierKeycodes;
+    X11HeldKeyDelivery::ModifierKeycodes modifierKeycodes;
     bool hasXTest = false;
 
     // From a shortcut's press until the window it opens has the focus, the keyboard stays ours:
-    // keys typed meanwhile would otherwise reach the application in front. They are typed again,
-    // in order, once it is let go.
-    struct HeldKey {
-        xcb_keycode_t keycode;
-        std::uint16_t state;
-    };
+    // keys typed meanwhile would otherwise reach the application in front (X11HeldKeyDelivery).
+    using HeldKey = X11HeldKeyDelivery::Key;
     bool holding = false;
     std::vector<HeldKey> heldKeys;
     // Held keys not yet released: typed again while still down, a key would be down twice, and
     // the keyboard device that types it again would never see it come up.
     std::vector<xcb_keycode_t> heldDown;
-    bool releaseWanted = false;
-    QTimer holdLimit;
+    std::atomic<bool> releaseWanted = false;
+    // Queued calls from either thread run on the main thread in this object's name.
+    QObject mainContext;
+
+    // The limit of a hold is kept by a thread of its own, so that a busy main thread never keeps
+    // the desktop's keyboard. The lock covers the connection's events, the hold and the grabs.
+    std::recursive_mutex mutex;
+    std::condition_variable_any limitWake;
+    std::optional<std::chrono::steady_clock::time_point> holdDeadline;
+    bool stopping = false;
+    // Read under the lock for the main thread: events other than keys, and presses of a shortcut.
+    std::vector<xcb_generic_event_t *> readAhead;
+    std::vector<Identifier> pendingPresses;
+    std::thread limitThread{[this] { keepHoldLimit(); }};
 
     ~Private()
     {
         release(true);
+        std::unique_lock lock(mutex);
+        stopping = true;
+        lock.unlock();
+        limitWake.notify_all();
+        limitThread.join();
         disconnect();
     }
 
@@ -144,7 +161,10 @@ struct X11GlobalHotKey::Private {
     // Grabs every lock variant; returns a status.
     int grab(xcb_keycode_t keycode, std::uint16_t mask);
     void ungrab(xcb_keycode_t keycode, std::uint16_t mask);
+    // Main thread: reads the connection, then acts on what was read, outside the lock.
     void drainEvents();
+    // Either thread, under the lock: keys go to the hold, the rest waits for drainEvents.
+    void readEventsLocked();
     void scheduleDrain();
     void handleKeyPress(const xcb_key_press_event_t *event);
     void handleMappingChange(xcb_mapping_notify_event_t *event);
@@ -156,10 +176,14 @@ struct X11GlobalHotKey::Private {
     bool hold(xcb_timestamp_t time);
     // Lets the keyboard go once no held key is down, or at once.
     void release(bool whateverIsDown = false);
+    // Under the lock: lets go now and hands the held keys on.
+    void letGoLocked();
+    void keepHoldLimit();
     // Forgets the hold; returns the keys it held.
     std::vector<HeldKey> endHold();
     bool isModifierKey(xcb_keycode_t keycode) const;
-    void typeAgain(const std::vector<HeldKey> &keys);
+    void ungrabAllLocked();
+    void grabAllAgainLocked();
 };
 
 bool X11GlobalHotKey::Private::ensureConnected()
@@ -202,8 +226,13 @@ void X11GlobalHotKey::Private::watchConnection()
 
 void X11GlobalHotKey::Private::disconnect(bool fromNotifier)
 {
+    std::lock_guard lock(mutex);
     if (holding)
         endHold();
+    for (xcb_generic_event_t *event : readAhead)
+        std::free(event);
+    readAhead.clear();
+    pendingPresses.clear();
     if (notifier && fromNotifier) {
         // Not deleted inside its own signal.
         notifier->setEnabled(false);
@@ -356,8 +385,38 @@ void X11GlobalHotKey::Private::scheduleDrain()
 
 void X11GlobalHotKey::Private::drainEvents()
 {
-    if (!connection)
-        return;
+    std::vector<xcb_generic_event_t *> events;
+    std::vector<Identifier> presses;
+    bool broken = false;
+    {
+        std::lock_guard lock(mutex);
+        if (!connection)
+            return;
+        readEventsLocked();
+        events.swap(readAhead);
+        presses.swap(pendingPresses);
+        broken = xcb_connection_has_error(connection);
+    }
+    std::weak_ptr<bool> guard = alive;
+    for (xcb_generic_event_t *event : events) {
+        if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY && guard.lock() && connection)
+            handleMappingChange(reinterpret_cast<xcb_mapping_notify_event_t *>(event));
+        std::free(event);
+    }
+    for (const Identifier identifier : presses) {
+        // The handler may register again, replacing itself, or end this object.
+        const std::function<void(Identifier)> call = guard.lock() ? handler : nullptr;
+        if (call)
+            call(identifier);
+    }
+    if (broken && guard.lock() && connection && xcb_connection_has_error(connection)) {
+        // The server went away and our grabs with it; a later registration reconnects.
+        disconnect(true);
+    }
+}
+
+void X11GlobalHotKey::Private::readEventsLocked()
+{
     while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
         switch (event->response_type & 0x7f) {
         case XCB_KEY_PRESS:
@@ -370,26 +429,19 @@ void X11GlobalHotKey::Private::drainEvents()
                 heldDown.erase(std::remove(heldDown.begin(), heldDown.end(), up->detail), heldDown.end());
                 if (releaseWanted && heldDown.empty()) {
                     // Let go on a later turn, outside this read.
-                    std::weak_ptr<bool> guard = alive;
-                    QTimer::singleShot(0, &holdLimit, [this, guard] {
+                    QMetaObject::invokeMethod(&mainContext, [this, guard = std::weak_ptr<bool>(alive)] {
                         if (guard.lock() && releaseWanted)
                             release();
-                    });
+                    }, Qt::QueuedConnection);
                 }
             }
             break;
         }
-        case XCB_MAPPING_NOTIFY:
-            handleMappingChange(reinterpret_cast<xcb_mapping_notify_event_t *>(event));
-            break;
         default:
-            break;
+            readAhead.push_back(event);
+            continue;
         }
         std::free(event);
-    }
-    if (xcb_connection_has_error(connection)) {
-        // The server went away and our grabs with it; a later registration reconnects.
-        disconnect(true);
     }
 }
 
@@ -406,7 +458,7 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
         // Under our own grab every key comes here: a shortcut still counts, the rest waits.
         if (match == grabs.end()) {
             if (!isModifierKey(event->detail)) {
-                heldKeys.push_back({event->detail, event->state});
+                heldKeys.push_back({event->detail, event->state, event->time});
                 if (std::find(heldDown.begin(), heldDown.end(), event->detail) == heldDown.end())
                     heldDown.push_back(event->detail);
             }
@@ -432,8 +484,7 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
         xcb_ungrab_keyboard(connection, event->time);
         xcb_flush(connection);
     }
-    if (handler)
-        handler(identifier);
+    pendingPresses.push_back(identifier);
 }
 
 bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
@@ -451,52 +502,82 @@ bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
     holding = true;
     keyboardHeld = true;
     std::weak_ptr<bool> guard = alive;
-    releaseHeldKeyboard = [this, guard] {
-        if (guard.lock())
-            release();
-    };
-    if (QCoreApplication::instance()) {
-        holdLimit.setSingleShot(true);
-        holdLimit.setInterval(heldKeyboardLimitMs);
-        QObject::disconnect(&holdLimit, &QTimer::timeout, nullptr, nullptr);
-        QObject::connect(&holdLimit, &QTimer::timeout, &holdLimit, [this, guard] {
-            if (!guard.lock() || !holding)
-                return;
-            qCInfo(lcHotKey, "nothing took the keyboard %d ms after the shortcut: typed keys go back to the window in front",
-                   heldKeyboardLimitMs);
-            release(true);
-        });
-        holdLimit.start();
+    {
+        std::lock_guard functionLock(releaseHeldKeyboardMutex);
+        releaseHeldKeyboard = [this, guard] {
+            if (guard.lock())
+                release();
+        };
     }
+    holdDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(heldKeyboardLimitMs);
+    limitWake.notify_all();
     // Keys read with the grab's reply are announced by no socket activity.
     scheduleDrain();
     return true;
 }
 
+void X11GlobalHotKey::Private::keepHoldLimit()
+{
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (!holdDeadline) {
+            limitWake.wait(lock);
+            continue;
+        }
+        const auto deadline = *holdDeadline;
+        if (limitWake.wait_until(lock, deadline) != std::cv_status::timeout || !holdDeadline
+            || std::chrono::steady_clock::now() < *holdDeadline)
+            continue;
+        holdDeadline.reset();
+        if (!holding || !connection)
+            continue;
+        qCInfo(lcHotKey, "nothing took the keyboard %d ms after the shortcut: typed keys go back to the window in front",
+               heldKeyboardLimitMs);
+        letGoLocked();
+        // What was read meanwhile is the main thread's, whenever it gets to it.
+        QMetaObject::invokeMethod(&mainContext, [this, guard = std::weak_ptr<bool>(alive)] {
+            if (guard.lock())
+                drainEvents();
+        }, Qt::QueuedConnection);
+    }
+}
+
 void X11GlobalHotKey::Private::release(bool whateverIsDown)
 {
-    if (!holding)
-        return;
-    // A key still down is let go first, unless the hold is over.
-    drainEvents();
-    if (!holding)
-        return;
-    if (!heldDown.empty() && !whateverIsDown) {
-        releaseWanted = true;
-        return;
+    {
+        std::lock_guard lock(mutex);
+        if (!holding)
+            return;
+        // A key still down is let go first, unless the hold is over.
+        readEventsLocked();
+        if (!holding)
+            return;
+        if (!heldDown.empty() && !whateverIsDown) {
+            releaseWanted = true;
+            return;
+        }
+        letGoLocked();
     }
+    // Events read on the way wait for the main loop's next turn.
+    scheduleDrain();
+}
+
+void X11GlobalHotKey::Private::letGoLocked()
+{
     xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
     // Keys the server gave us before it let go are held ones still: the round trip brings them
-    // all in before the keys are typed again.
+    // all in before they are handed on.
     X11Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    drainEvents();
+    readEventsLocked();
     if (!holding)
-        return; // the connection ended meanwhile
+        return;
     const std::vector<HeldKey> keys = endHold();
-    qCDebug(lcHotKey, "keyboard let go; %zu keys typed again into window 0x%x", keys.size(),
-            focus ? unsigned(focus->focus) : 0u);
-    typeAgain(keys);
+    const xcb_window_t window = focus ? focus->focus : XCB_NONE;
+    const bool own = X11HeldKeyDelivery(connection, root)
+                         .deliver(keys, window, modifierKeycodes, std::uint16_t(numLockMask | scrollLockMask));
+    qCDebug(lcHotKey, "keyboard let go; %zu keys %s window 0x%x", keys.size(), own ? "sent to our" : "typed again into",
+            unsigned(window));
     xcb_flush(connection);
 }
 
@@ -505,8 +586,10 @@ std::vector<X11GlobalHotKey::Private::HeldKey> X11GlobalHotKey::Private::endHold
     holding = false;
     releaseWanted = false;
     heldDown.clear();
-    holdLimit.stop();
+    holdDeadline.reset();
+    limitWake.notify_all();
     keyboardHeld = false;
+    std::lock_guard functionLock(releaseHeldKeyboardMutex);
     releaseHeldKeyboard = {};
     std::vector<HeldKey> keys;
     keys.swap(heldKeys);
@@ -520,34 +603,21 @@ bool X11GlobalHotKey::Private::isModifierKey(xcb_keycode_t keycode) const
     });
 }
 
-void X11GlobalHotKey::Private::typeAgain(const std::vector<HeldKey> &keys)
+void X11GlobalHotKey::Private::ungrabAllLocked()
 {
-    if (keys.empty())
-        return;
-    // Modifiers are the keyboard's state, which the server kept through the grab: each key gets
-    // the ones it was typed with that are up by now (Control+1 with Control let go meanwhile),
-    // pressed around it. A modifier pressed since and still down stays as it is.
-    X11Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
-    const std::uint16_t down = pointer ? pointer->mask : 0;
-    const std::uint16_t relevant = shortcutModifiers();
-    auto fake = [this](std::uint8_t type, xcb_keycode_t keycode) {
-        xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    };
-    for (const HeldKey &key : keys) {
-        std::vector<xcb_keycode_t> pressed;
-        for (std::size_t modifier = 0; modifier < modifierKeycodes.size(); ++modifier) {
-            const std::uint16_t bit = std::uint16_t(1u << modifier);
-            if ((key.state & relevant & bit) && !(down & bit) && !modifierKeycodes[modifier].empty())
-                pressed.push_back(modifierKeycodes[modifier].front());
-        }
-        for (xcb_keycode_t modifier : pressed)
-            fake(XCB_KEY_PRESS, modifier);
-        // Pressed and let go at once: a key still held goes on repeating from the keyboard itself.
-        fake(XCB_KEY_PRESS, key.keycode);
-        fake(XCB_KEY_RELEASE, key.keycode);
-        for (auto it = pressed.rbegin(); it != pressed.rend(); ++it)
-            fake(XCB_KEY_RELEASE, *it);
+    for (const auto &[ref, grab] : grabs) {
+        for (std::uint16_t lock : lockVariants())
+            xcb_ungrab_key(connection, grab.keycode, root, grab.mask | lock);
+    }
+    // Done on the server before anything is typed.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void X11GlobalHotKey::Private::grabAllAgainLocked()
+{
+    for (const auto &[ref, grab] : grabs) {
+        if (const int status = this->grab(grab.keycode, grab.mask); status != GlobalHotKey::statusNoError)
+            qCWarning(lcHotKey, "the shortcut could not be grabbed again after our own keys (status %d)", status);
     }
 }
 
@@ -555,6 +625,7 @@ void X11GlobalHotKey::Private::handleMappingChange(xcb_mapping_notify_event_t *e
 {
     if (event->request != XCB_MAPPING_KEYBOARD && event->request != XCB_MAPPING_MODIFIER)
         return;
+    std::lock_guard lock(mutex);
     if (symbols)
         xcb_refresh_keyboard_mapping(symbols, event);
     const std::vector<std::uint16_t> oldLocks = lockVariants();
@@ -597,6 +668,7 @@ GlobalHotKey::Registration X11GlobalHotKey::registerHotKey(std::uint32_t keyCode
         return {statusUnknownKey, std::nullopt};
 
     Grab grab{keyCode, modifiers, identifier, keycodes.front(), d->xMask(modifiers)};
+    std::lock_guard lock(d->mutex);
     for (const auto &[ref, existing] : d->grabs) {
         if (existing.keycode == grab.keycode && existing.mask == grab.mask)
             return {statusInUse, std::nullopt};
@@ -612,11 +684,36 @@ GlobalHotKey::Registration X11GlobalHotKey::registerHotKey(std::uint32_t keyCode
 
 void X11GlobalHotKey::unregisterHotKey(Ref ref)
 {
+    std::lock_guard lock(d->mutex);
     auto it = d->grabs.find(ref);
     if (it == d->grabs.end())
         return;
     d->ungrab(it->second.keycode, it->second.mask);
     d->grabs.erase(it);
+    d->scheduleDrain();
+}
+
+void X11GlobalHotKey::typeOwnKeys(const std::function<void()> &type)
+{
+    if (!d->connection || d->grabs.empty()) {
+        type();
+        return;
+    }
+    // A hold would take them as well.
+    d->release(true);
+    // A passive grab takes keys typed through XTest like any other: ours are let go first, on
+    // the server before the keys are typed, and taken again once the typing client has made its
+    // round trip, by when the server has delivered them.
+    {
+        std::lock_guard lock(d->mutex);
+        d->ungrabAllLocked();
+    }
+    type();
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->connection)
+            d->grabAllAgainLocked();
+    }
     d->scheduleDrain();
 }
 
@@ -632,11 +729,14 @@ std::uint32_t X11GlobalHotKey::lastPressTime()
 
 void X11GlobalHotKey::releaseKeyboard()
 {
-    if (releaseHeldKeyboard) {
-        // The call may end the holder's state, function included.
-        const std::function<void()> release = releaseHeldKeyboard;
-        release();
+    // The call may end the holder's state, function included.
+    std::function<void()> release;
+    {
+        std::lock_guard lock(releaseHeldKeyboardMutex);
+        release = releaseHeldKeyboard;
     }
+    if (release)
+        release();
 }
 
 bool X11GlobalHotKey::holdsKeyboard()

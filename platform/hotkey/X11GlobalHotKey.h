@@ -22,6 +22,9 @@ public:
                                 Identifier identifier) override;
     void unregisterHotKey(Ref ref) override;
     void setPressHandler(std::function<void(Identifier)> handler) override;
+    // The registrations are let go while `type` runs; it must end with a round trip on the
+    // connection it types through, so that the server has delivered the keys by then.
+    void typeOwnKeys(const std::function<void()> &type) override;
     // Through the key's first-level keysym in the current keyboard mapping, so Shift never
     // changes the key and the code grabs the very key pressed.
     std::optional<std::uint32_t> keyCodeForNativeKey(std::uint32_t nativeKey) override;
@@ -39,14 +42,16 @@ public:
     static std::optional<std::chrono::steady_clock::time_point> lastPressRead();
 
     // After a press the keyboard stays with the program, so that keys typed before the window
-    // the press opens has the focus are not the application's in front. Letting it go types
-    // them again, in order, into whatever has the focus then: call it once a window of the
-    // program has it, or once the press opens nothing. Main thread; holdsKeyboard any thread.
+    // the press opens has the focus are not the application's in front. Letting it go hands them
+    // on, in order, to whatever has the focus then: to a window of this process as the events
+    // they were (their own state, whatever is held now), to another's typed again. Call it once
+    // a window of the program has the focus, or once the press opens nothing. Main thread;
+    // holdsKeyboard any thread.
     static void releaseKeyboard();
     static bool holdsKeyboard();
-    // Unless let go before, the keyboard goes back after this long: as long as the panel's keys
-    // wait for a copy at most, room for a first opening on a slow machine; a window that opens
-    // later than that is a fault of its own.
+    // Unless let go before, the keyboard goes back after this long, kept by a thread of its own
+    // whatever the main thread does: as long as the panel's keys wait for a copy at most, room
+    // for a first opening on a slow machine; a window that opens later is a fault of its own.
     static constexpr int heldKeyboardLimitMs = 5000;
 
 private:

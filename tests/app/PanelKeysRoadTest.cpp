@@ -403,3 +403,39 @@ TEST_F(PanelKeysRoadTest, ARightPressedJustAfterTheShortcutOpensTheActionsMenuEv
     }
     EXPECT_FALSE(log().contains("QPainter::begin")) << log().constData();
 }
+
+// On the German layout AltGr+Q is "@". Typed together with the shortcut, before the panel has
+// the keyboard, it reaches the search field as typed, every time, and nothing reaches the
+// application behind.
+TEST_F(PanelKeysRoadTest, AltGrQTypedWithTheShortcutSearchesForTheAtSignOnTheGermanLayout)
+{
+    struct GermanLayout {
+        explicit GermanLayout(test::XvfbServer &display)
+            : display(display)
+        {
+            ok = display.run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}) == 0;
+        }
+        ~GermanLayout() { display.run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+        test::XvfbServer &display;
+        bool ok = false;
+    } german(*display);
+    ASSERT_TRUE(german.ok);
+    ASSERT_NO_FATAL_FAILURE(startWithACopy("a text", QStringLiteral("simple")));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int before = behind->lineCount();
+        // One client, one go: the shortcut, then AltGr+Q.
+        ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v ISO_Level3_Shift+q")));
+        EXPECT_TRUE(test::waitUntil([&] { return searchText() == QStringLiteral("@"); }, 10000))
+            << "the search field holds " << searchText().value_or(QStringLiteral("(none)")).toStdString() << "\n"
+            << log().constData();
+        // The shortcut's own modifiers reach it before the grab; the Q does not.
+        EXPECT_EQ(keysBehind(before).find("press q"), std::string::npos) << keysBehind(before);
+        EXPECT_EQ(keysBehind(before).find("press at"), std::string::npos) << keysBehind(before);
+        // An empty field for the next try, whatever the panel keeps.
+        ASSERT_TRUE(key(QStringLiteral("BackSpace")));
+        ASSERT_TRUE(test::waitUntil([&] { return searchText() == QString(); }, 10000));
+        ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleWindows() == 0 && behind->hasFocus(); }, 10000));
+    }
+}

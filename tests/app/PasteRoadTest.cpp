@@ -8,10 +8,14 @@
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,6 +26,21 @@ using vanto::test::KeyRecorder;
 using vanto::test::waitUntil;
 
 namespace {
+
+// Takes its terminal raw and writes every byte it receives to a file as it comes; the ready file
+// says the terminal is raw.
+constexpr char terminalByteRecorder[] = R"(import os, sys, tty
+out = sys.argv[1]
+tty.setraw(0)
+with open(out, "wb") as received:
+    open(out + ".ready", "w").close()
+    while True:
+        chunk = os.read(0, 4096)
+        if not chunk:
+            break
+        received.write(chunk)
+        received.flush()
+)";
 
 class PasteRoadTest : public ::testing::Test {
 protected:
@@ -88,7 +107,38 @@ protected:
         return lines.join(QStringLiteral(", ")).toStdString();
     }
 
+    // Starts a terminal whose program records what it receives; true once it is in front and
+    // the recorder is ready.
+    bool startRecordingTerminal(QProcess &terminal, const QString &program, const QStringList &options)
+    {
+        const QString script = folder.filePath(QStringLiteral("recorder.py"));
+        QFile file(script);
+        if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(terminalByteRecorder) <= 0)
+            return false;
+        file.close();
+        QProcessEnvironment environment = display->environment();
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        terminal.setProcessEnvironment(environment);
+        terminal.start(program, options + QStringList{QStringLiteral("--command=python3 ") + script + u' ' + receivedPath()});
+        return terminal.waitForStarted(5000)
+            && waitUntil(
+                   [&] {
+                       return activeProcess() == terminal.processId()
+                           && QFileInfo::exists(receivedPath() + QStringLiteral(".ready"));
+                   },
+                   15000);
+    }
+    QString receivedPath() const { return folder.filePath(QStringLiteral("received")); }
+    QByteArray received() const
+    {
+        QFile file(receivedPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     test::XvfbServer *display = nullptr;
+    QTemporaryDir folder;
     std::unique_ptr<QProcess> copy;
     // Ends before the copy's owner.
     test::VantoProcess vanto;
@@ -201,4 +251,27 @@ TEST_F(PasteRoadTest, ThePanelStillOpensOnceTheApplicationInFrontQuitWithNothing
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
         ASSERT_TRUE(waitUntil([&] { return !panelIsMapped(); }, 10000));
     }
+}
+
+// A terminal's paste key is Control+Shift+V, the program's default shortcut too: the key it
+// types reaches the terminal, which pastes the text exactly, and does not open the panel again.
+TEST_F(PasteRoadTest, ATerminalGetsTheTextWithTheDefaultShortcutRegistered)
+{
+    ASSERT_TRUE(startVanto({})) << vanto.errors().constData();
+    QProcess terminal;
+    ASSERT_TRUE(startRecordingTerminal(terminal, QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")}))
+        << "the terminal is not in front";
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(panelHasTheKeyboard()) << vanto.errors().constData();
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return received().size() >= qsizetype(strlen("pasted text")); }, 10000))
+        << "received \"" << received().toStdString() << "\"\n" << vanto.errors().constData();
+    EXPECT_EQ(received(), QByteArray("pasted text"));
+    // Keys arrive in order: with the panel open again this one would be its own.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("x")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return received().endsWith('x'); }, 10000)) << vanto.errors().constData();
+    EXPECT_EQ(received(), QByteArray("pasted textx"));
+    EXPECT_FALSE(panelIsMapped());
+    terminal.kill();
+    test::waitForExit(terminal);
 }

@@ -31,6 +31,12 @@ std::function<ApplicationWindows &()> &sharedWindows()
     return windows;
 }
 
+std::function<void(const std::function<void()> &)> &sharedTypeOwnKeys()
+{
+    static std::function<void(const std::function<void()> &)> typeOwnKeys;
+    return typeOwnKeys;
+}
+
 } // namespace
 
 PasteHelper::PasteHelper(Environment environment, std::unique_ptr<PermissionRecoveryController> permissionRecovery,
@@ -57,9 +63,11 @@ PasteHelper::PasteHelper(Environment environment, std::unique_ptr<PermissionReco
 
 PasteHelper::~PasteHelper() = default;
 
-void PasteHelper::configureShared(std::function<ApplicationWindows &()> windows)
+void PasteHelper::configureShared(std::function<ApplicationWindows &()> windows,
+                                  std::function<void(const std::function<void()> &)> typeOwnKeys)
 {
     sharedWindows() = std::move(windows);
+    sharedTypeOwnKeys() = std::move(typeOwnKeys);
 }
 
 PasteHelper &PasteHelper::shared()
@@ -69,7 +77,9 @@ PasteHelper &PasteHelper::shared()
             qFatal("PasteHelper::shared() before configureShared()");
         ApplicationWindows &windows = sharedWindows()();
         auto recovery = std::make_unique<PermissionRecoveryController>([&windows] { return windows.canPostKeyEvents(); });
-        return new PasteHelper(Environment{&windows, nullptr, {}}, std::move(recovery), true);
+        auto *helper = new PasteHelper(Environment{&windows, nullptr, {}}, std::move(recovery), true);
+        helper->setOwnKeyTyping(sharedTypeOwnKeys());
+        return helper;
     }();
     return *instance;
 }
@@ -134,7 +144,13 @@ PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
         qCInfo(lcPaste) << "not pasted: the application has no key that pastes the clipboard; the item stays on it";
         return PasteResult::noPasteKey;
     }
-    switch (m_windows.postPasteKeystroke(target, key)) {
+    ApplicationWindows::KeyPress keyPress = ApplicationWindows::KeyPress::eventCreationFailed;
+    const auto type = [&] { keyPress = m_windows.postPasteKeystroke(target, key); };
+    if (m_typeOwnKeys)
+        m_typeOwnKeys(type);
+    else
+        type();
+    switch (keyPress) {
     case ApplicationWindows::KeyPress::posted:
         return PasteResult::completed;
     case ApplicationWindows::KeyPress::focusMoved:

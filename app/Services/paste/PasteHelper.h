@@ -55,7 +55,15 @@ public:
     static PasteHelper &shared();
     // Names the display's application windows for shared(); the start-up calls it before the
     // first shared().
-    static void configureShared(std::function<ApplicationWindows &()> windows);
+    static void configureShared(std::function<ApplicationWindows &()> windows,
+                                std::function<void(const std::function<void()> &)> typeOwnKeys = {});
+
+    // Runs the typing of the paste key so that the global shortcut does not take it (the
+    // default shortcut is the terminals' paste key); typed as it is when none.
+    void setOwnKeyTyping(std::function<void(const std::function<void()> &)> typeOwnKeys)
+    {
+        m_typeOwnKeys = std::move(typeOwnKeys);
+    }
 
     bool hasPermission() const { return m_hasPermission; }
     PermissionRecoveryState permissionRecoveryState() const { return m_permissionRecoveryState; }
@@ -91,6 +99,7 @@ private:
     ApplicationWindows &m_windows;
     Scheduler &m_scheduler;
     std::function<double()> m_now;
+    std::function<void(const std::function<void()> &)> m_typeOwnKeys;
     std::unique_ptr<PermissionRecoveryController> m_permissionRecovery;
     bool m_hasPermission = false;
     PermissionRecoveryState m_permissionRecoveryState = PermissionRecoveryState::notRequested;

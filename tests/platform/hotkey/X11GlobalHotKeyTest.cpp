@@ -11,7 +11,12 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <vector>
 
@@ -98,17 +103,49 @@ public:
         return m_focusTakenByGrabs;
     }
     // Maps a window of this client that takes the keyboard focus and listens to its keys, as an
-    // application's text field does.
-    void focusWindowOfItsOwn()
+    // application's text field does; one that names this process stands for the program's own.
+    void focusWindowOfItsOwn(bool namesThisProcess = false)
     {
         const xcb_window_t window = xcb_generate_id(m_connection);
         const std::uint32_t events =
             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 100, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        if (namesThisProcess) {
+            xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, 11, "_NET_WM_PID"), nullptr);
+            const std::uint32_t pid = std::uint32_t(getpid());
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+            std::free(atom);
+        }
         xcb_map_window(m_connection, window);
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    // Types the keys through XTest, as the program types a paste key: the modifiers pressed
+    // around the last key, then a round trip.
+    void typeThroughXTest(const std::vector<xcb_keysym_t> &keysyms)
+    {
+        for (xcb_keysym_t keysym : keysyms)
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    // Whether another client could take the keyboard now.
+    bool keyboardIsFree()
+    {
+        xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+            m_connection,
+            xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (free) {
+            xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        }
+        return free;
     }
     std::uint16_t modifierState()
     {
@@ -332,6 +369,114 @@ TEST_F(X11GlobalHotKeyTest, KeysTypedWhileThePressHoldsTheKeyboardComeAfterItInO
                                 X11GlobalHotKey::heldKeyboardLimitMs + 10000));
     EXPECT_EQ(keysym(other.keysReceived().back()), xcb_keysym_t('c'));
     EXPECT_FALSE(X11GlobalHotKey::holdsKeyboard());
+}
+
+// On the German layout AltGr+Q is "@": typed while the keyboard is held, it reaches the
+// program's own window as the event it was (keycode and state, level three included), and a
+// modifier held when the keyboard is let go changes none of the held keys.
+TEST_F(X11GlobalHotKeyTest, HeldKeysReachOurWindowAsTypedWhateverIsHeldAtTheRelease)
+{
+    struct GermanLayout {
+        GermanLayout() { ok = test::testDisplay()->run("setxkbmap", {"de"}) == 0; }
+        ~GermanLayout() { test::testDisplay()->run("setxkbmap", {"us"}); }
+        bool ok = false;
+    } german;
+    ASSERT_TRUE(german.ok);
+    other.focusWindowOfItsOwn(true);
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    manager.onHotKeyPressed = [this] { ++presses; };
+    const xcb_keycode_t q = other.keycode('q');
+    const xcb_keycode_t a = other.keycode('a');
+    ASSERT_NE(q, 0);
+    const std::uint16_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+
+    const struct {
+        const char *heldAtRelease; // nothing when empty
+    } cases[] = {{""}, {"shift"}, {"ctrl"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heldAtRelease);
+        const std::size_t before = other.keysReceived().size();
+        ASSERT_TRUE(pressAndWait("ctrl+shift+v", presses + 1));
+        ASSERT_TRUE(X11GlobalHotKey::holdsKeyboard());
+        xdotool({"key", "ISO_Level3_Shift+q", "a"});
+        if (*c.heldAtRelease)
+            xdotool({"keydown", c.heldAtRelease});
+        EXPECT_EQ(other.keysReceived().size(), before) << "a key reached the window while the keyboard was held";
+        X11GlobalHotKey::releaseKeyboard();
+        ASSERT_TRUE(test::waitUntil([&] { return other.keysReceived().size() >= before + 2; }));
+        if (*c.heldAtRelease)
+            xdotool({"keyup", c.heldAtRelease});
+        const std::vector<OtherClient::Press> keys = other.keysReceived();
+        ASSERT_EQ(keys.size(), before + 2);
+        EXPECT_EQ(keys[before].keycode, q);
+        // AltGr (the third level) alone, exactly as typed.
+        EXPECT_EQ(keys[before].state & ~locks, XCB_MOD_MASK_5);
+        EXPECT_EQ(keys[before + 1].keycode, a);
+        EXPECT_EQ(keys[before + 1].state & ~locks, 0);
+    }
+}
+
+// The program types a terminal's paste key, Control+Shift+V, which is also its default
+// shortcut: its own keys reach the window in front and never its shortcut, whatever the two are.
+TEST_F(X11GlobalHotKeyTest, OurOwnKeysPassTheShortcutBy)
+{
+    other.focusWindowOfItsOwn();
+    const struct {
+        const char *name;
+        std::uint32_t modifiers;
+        std::vector<xcb_keysym_t> keys;
+    } cases[] = {
+        {"ctrl+shift+v", controlShift, {0xffe3 /* Control_L */, 0xffe1 /* Shift_L */, keysymV}},
+        {"ctrl+v", 0x1000, {0xffe3, keysymV}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(manager.registerHotKey(V, c.modifiers));
+        countPresses();
+        const int pressesBefore = presses;
+        const std::size_t before = other.keysReceived().size();
+        service.typeOwnKeys([&] { other.typeThroughXTest(c.keys); });
+        const std::vector<OtherClient::Press> keys = other.keysReceived();
+        ASSERT_EQ(keys.size(), before + 1) << "the window in front did not get the key";
+        EXPECT_EQ(keys.back().keycode, other.keycode(keysymV));
+        // The shortcut still works, and the press it counts is this one alone.
+        ASSERT_TRUE(pressAndWait(c.name, pressesBefore + 1));
+        EXPECT_FALSE(test::waitUntil([&] { return presses > pressesBefore + 1; }, 300));
+        manager.unregister();
+    }
+}
+
+// However long the main thread is busy, the keyboard is the desktop's again within the limit,
+// and the key held meanwhile reaches the window in front then.
+TEST_F(X11GlobalHotKeyTest, TheKeyboardComesBackWithinTheLimitWhileTheMainThreadIsBlocked)
+{
+    other.focusWindowOfItsOwn();
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    manager.onHotKeyPressed = [this] { ++presses; };
+    ASSERT_TRUE(pressAndWait("ctrl+shift+v", 1));
+    ASSERT_TRUE(X11GlobalHotKey::holdsKeyboard());
+    const auto heldSince = std::chrono::steady_clock::now();
+    xdotool({"key", "c"});
+
+    // Blocked for 10 s: no event of this thread's is read meanwhile.
+    const auto blockedUntil = heldSince + std::chrono::seconds(10);
+    std::optional<std::chrono::steady_clock::duration> freeAfter;
+    while (std::chrono::steady_clock::now() < blockedUntil) {
+        if (!freeAfter && other.keyboardIsFree())
+            freeAfter = std::chrono::steady_clock::now() - heldSince;
+        if (freeAfter && !other.keysReceived().empty())
+            break;
+    }
+    ASSERT_TRUE(freeAfter.has_value()) << "the keyboard was held as long as the main thread was blocked";
+    EXPECT_LT(*freeAfter, std::chrono::milliseconds(X11GlobalHotKey::heldKeyboardLimitMs + 2000));
+    ASSERT_EQ(other.keysReceived().size(), 1u);
+    EXPECT_EQ(other.keysReceived().front().keycode, other.keycode('c'));
+    EXPECT_FALSE(X11GlobalHotKey::holdsKeyboard());
+    // Once the thread reads again, nothing comes twice.
+    xdotool({"key", "d"});
+    ASSERT_TRUE(test::waitUntil([&] { return other.keysReceived().size() >= 2; }));
+    EXPECT_FALSE(test::waitUntil([&] { return other.keysReceived().size() > 2; }, 300));
+    EXPECT_EQ(other.keysReceived().back().keycode, other.keycode('d'));
 }
 
 TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
