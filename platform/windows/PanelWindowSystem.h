@@ -22,6 +22,9 @@ public:
     // After showing: give the window the input focus. `userTime` is the X timestamp of the user
     // action that opened it (the hot-key press), 0 when none is known.
     virtual void takeKeyboard(QWidget &window, std::uint32_t userTime) = 0;
+    // Before hiding: gives the keyboard back to the window that had it when the window took it,
+    // where nobody else would (no window manager runs) and the window still has it.
+    virtual void returnKeyboard(QWidget &) {}
     // Calls `gained` each time the window receives the input focus from another window, also
     // when Qt reports no activation for it: Qt on X11 reports a lost focus only after a grace
     // period, and a focus back within it as no change at all. For as long as the window lives.

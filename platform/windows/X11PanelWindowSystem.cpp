@@ -98,9 +98,13 @@ X11PanelWindowSystem::~X11PanelWindowSystem()
 
 void X11PanelWindowSystem::forgetWindowManagerQuestion()
 {
-    if (m_question && m_question->connection == applicationConnection())
+    if (m_question && m_question->connection == applicationConnection()) {
         X11WindowManagerCheck::discard(*m_question);
+        if (m_focusQuestion)
+            xcb_discard_reply(m_question->connection, m_focusQuestion->sequence);
+    }
     m_question.reset();
+    m_focusQuestion.reset();
 }
 
 bool X11PanelWindowSystem::windowManagerRuns(xcb_connection_t *connection)
@@ -108,7 +112,19 @@ bool X11PanelWindowSystem::windowManagerRuns(xcb_connection_t *connection)
     if (m_question && m_question->connection == connection) {
         const X11WindowManagerCheck::Question question = *m_question;
         m_question.reset();
-        return m_windowManager.answer(question);
+        const bool runs = m_windowManager.answer(question);
+        // Who had the focus matters only where nobody else will hand it back.
+        if (m_focusQuestion) {
+            if (runs) {
+                xcb_discard_reply(connection, m_focusQuestion->sequence);
+            } else {
+                X11Reply<xcb_get_input_focus_reply_t> focus(
+                    xcb_get_input_focus_reply(connection, *m_focusQuestion, nullptr));
+                m_focusBefore = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+            }
+            m_focusQuestion.reset();
+        }
+        return runs;
     }
     forgetWindowManagerQuestion();
     return m_windowManager.runs(connection, X11Connection::rootWindow(connection));
@@ -131,6 +147,8 @@ void X11PanelWindowSystem::preparePanel(QWidget &window)
     // Asked now, answered before the map.
     forgetWindowManagerQuestion();
     m_question = m_windowManager.ask(connection, X11Connection::rootWindow(connection));
+    m_focusQuestion = xcb_get_input_focus(connection);
+    m_focusBefore = XCB_WINDOW_NONE;
     xcb_flush(connection);
 }
 
@@ -157,9 +175,37 @@ void X11PanelWindowSystem::takeKeyboard(QWidget &window, std::uint32_t userTime)
                        reinterpret_cast<const char *>(&event));
     } else {
         // Nobody else manages the focus: ours once the window is viewable, which the map that
-        // Qt sent on this connection before makes it.
+        // Qt sent on this connection before makes it. Nobody gives it back either: the window
+        // that had it before the map is kept for the hiding.
+        if (m_focusBefore == id || m_focusBefore == XCB_INPUT_FOCUS_POINTER_ROOT
+            || m_focusBefore == X11Connection::rootWindow(connection))
+            m_focusBefore = XCB_WINDOW_NONE;
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, userTime ? userTime : XCB_CURRENT_TIME);
     }
+    xcb_flush(connection);
+}
+
+void X11PanelWindowSystem::returnKeyboard(QWidget &window)
+{
+    const xcb_window_t before = m_focusBefore;
+    m_focusBefore = XCB_WINDOW_NONE;
+    xcb_connection_t *connection = applicationConnection();
+    if (!connection || before == XCB_WINDOW_NONE || !window.isVisible())
+        return;
+    const auto id = xcb_window_t(window.winId());
+    // Only while the panel has the keyboard, and the window is still there to take it.
+    const auto focusCookie = xcb_get_input_focus(connection);
+    const auto attributesCookie = xcb_get_window_attributes(connection, before);
+    X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, focusCookie, nullptr));
+    xcb_generic_error_t *error = nullptr;
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, attributesCookie, &error));
+    std::free(error);
+    if (!focus || focus->focus != id || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return;
+    if (windowManagerRuns(connection))
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, before, XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 

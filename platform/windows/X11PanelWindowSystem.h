@@ -23,6 +23,7 @@ public:
 
     void preparePanel(QWidget &window) override;
     void takeKeyboard(QWidget &window, std::uint32_t userTime) override;
+    void returnKeyboard(QWidget &window) override;
     // From the FocusIn events that Qt's connection receives for the window.
     void watchFocus(QWidget &window, std::function<void()> gained) override;
     // QueryPointer's button mask (one round trip).
@@ -43,6 +44,10 @@ private:
     // Asked before the map and read when the keyboard is taken: read after the map, the answer
     // would wait for the window manager, which holds the server while it takes the window in.
     std::optional<X11WindowManagerCheck::Question> m_question;
+    // Who has the focus, asked along with it.
+    std::optional<xcb_get_input_focus_cookie_t> m_focusQuestion;
+    // The window that had the focus when the panel took it without a window manager.
+    xcb_window_t m_focusBefore = XCB_WINDOW_NONE;
 };
 
 } // namespace vanto

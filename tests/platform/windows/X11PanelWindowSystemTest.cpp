@@ -218,3 +218,45 @@ TEST(X11PanelWindowSystemTest, AfterTheWindowManagerDiedThePanelTakesTheKeyboard
     }
     xcb_disconnect(observer);
 }
+
+// Without a window manager nobody hands the keyboard on when the panel hides: the window that
+// had it gets it back, unless it went meanwhile.
+TEST(X11PanelWindowSystemTest, WithoutAWindowManagerTheKeyboardGoesBackWhereItWas)
+{
+    test::XvfbServer *display = test::testDisplay();
+    ASSERT_NE(display, nullptr);
+    xcb_connection_t *editor = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(editor)).data->root;
+    X11PanelWindowSystem windowSystem;
+    QLineEdit window;
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window.resize(200, 40);
+    for (const bool editorGoes : {false, true}) {
+        SCOPED_TRACE(editorGoes ? "the editor went" : "the editor stays");
+        const xcb_window_t target = xcb_generate_id(editor);
+        xcb_create_window(editor, XCB_COPY_FROM_PARENT, target, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(editor, target);
+        xcb_set_input_focus(editor, XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
+        ASSERT_TRUE(test::waitUntil([&] { return focusOf(editor) == target; }));
+
+        windowSystem.preparePanel(window);
+        window.show();
+        windowSystem.takeKeyboard(window, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return focusOf(editor) == xcb_window_t(window.winId()); }));
+        if (editorGoes) {
+            xcb_destroy_window(editor, target);
+            std::free(xcb_get_input_focus_reply(editor, xcb_get_input_focus(editor), nullptr));
+        }
+        windowSystem.returnKeyboard(window);
+        window.hide();
+        if (editorGoes) {
+            // Nothing to give it to: the server's own rule applies, and no error reaches us.
+            EXPECT_TRUE(test::waitUntil([&] { return focusOf(editor) != xcb_window_t(window.winId()); }));
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return focusOf(editor) == target; }));
+            xcb_destroy_window(editor, target);
+        }
+    }
+    xcb_disconnect(editor);
+}
