@@ -3,6 +3,7 @@
 #include "app/Views/Preview/PreviewWindowContent.h"
 #include "base/AbandonableWorkers.h"
 #include "base/ExitDeadline.h"
+#include "base/MallocArenas.h"
 #include "base/SharedPoolThreads.h"
 #include "core/Preview/ImageDecodeLimits.h"
 #include "core/Views/Row/AppIconHelper.h"
@@ -47,7 +48,7 @@ int main(int argc, char **argv)
     // Before any thread starts: glibc gives each new thread an arena that reserves 64 MB of address
     // space, some 900 MB for our threads; under an address-space limit that space is then missing
     // for the history's copies, thread stacks and the libraries' own allocations.
-    mallopt(M_ARENA_MAX, 2);
+    vanto::MallocArenas::capUnderAddressSpaceLimit();
     // The clipboard, the global shortcut and the tray work over X11; under Wayland the program
     // runs through XWayland at best.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -65,7 +66,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     // Before anything splits work over Qt's shared pool: its threads cannot fail to start later.
-    vanto::SharedPoolThreads::keepStarted(*QThreadPool::globalInstance(), vanto::SharedPoolThreads::sharedCount());
+    vanto::SharedPoolThreads::startAtLaunch();
     // A worker still reading a file when something calls exit() (Qt does when the X server goes
     // away) must not meet Qt's static objects being torn down.
     vanto::AbandonableWorkers::shared().guardExit();

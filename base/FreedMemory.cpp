@@ -1,7 +1,8 @@
 #include "base/FreedMemory.h"
 
+#include "base/LongJobPool.h"
+
 #include <QObject>
-#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -36,7 +37,7 @@ void FreedMemory::releaseAfterDeletions()
     QObject::connect(marker, &QObject::destroyed, [call] {
         // Calls made meanwhile share one release: the last one's.
         if (call == latest.load())
-            QThreadPool::globalInstance()->start([] { release(); });
+            LongJobPool::shared().start([] { release(); });
     });
     marker->deleteLater();
 }

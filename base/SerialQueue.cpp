@@ -1,8 +1,8 @@
 #include "base/SerialQueue.h"
 
+#include "base/LongJobPool.h"
 #include "base/ThreadStarter.h"
 
-#include <QThreadPool>
 
 #include <future>
 
@@ -34,7 +34,7 @@ bool SerialQueue::ensureRunner()
     if (m_stopping || m_work.empty())
         return false;
     m_draining = true;
-    QThreadPool::globalInstance()->start([this] { drain(); });
+    LongJobPool::shared().start([this] { drain(); });
     return true;
 }
 

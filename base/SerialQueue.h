@@ -12,8 +12,8 @@ namespace vanto {
 
 // One worker thread that runs its work items one after another, in the order given. When the
 // system gives no thread (its address space or thread limit reached), the work waiting runs on
-// Qt's shared pool, still one item after another, and the thread is asked for again at the next
-// use once that pool has run it all; sync() without either runs the work waiting and its own on
+// the long-job pool (LongJobPool), still one item after another, and the thread is asked for again
+// at the next use once that pool has run it all; sync() without either runs the work waiting and its own on
 // the caller's thread, which waits for it anyway.
 class SerialQueue {
 public:
@@ -32,11 +32,11 @@ public:
 
 private:
     void run();
-    // Runs the work waiting on the shared pool's thread, while no thread of our own could start.
+    // Runs the work waiting on the long-job pool's thread, while no thread of our own could start.
     void drain();
     // Starts the thread unless it runs; call with the lock held.
     bool ensureThread();
-    // Gives the work waiting a thread: our own, else the shared pool's. Call with the lock held;
+    // Gives the work waiting a thread: our own, else the long-job pool's. Call with the lock held;
     // false when neither is there.
     bool ensureRunner();
 

@@ -1,5 +1,7 @@
 #include "base/SharedPoolThreads.h"
 
+#include "base/LongJobPool.h"
+
 #include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
@@ -58,6 +60,12 @@ void SharedPoolThreads::keepStarted(QThreadPool &pool, int count)
 int SharedPoolThreads::sharedCount()
 {
     return std::clamp(QThread::idealThreadCount(), 2, 4);
+}
+
+void SharedPoolThreads::startAtLaunch()
+{
+    keepStarted(*QThreadPool::globalInstance(), sharedCount());
+    LongJobPool::shared();
 }
 
 } // namespace vanto

@@ -17,6 +17,9 @@ public:
     // The cap for the program's shared pool: enough to split work, few enough that their stacks
     // stay a small part of a limited address space.
     static int sharedCount();
+    // At launch, while the system still gives threads: Qt's shared pool and the program's own
+    // (LongJobPool), each with sharedCount() threads.
+    static void startAtLaunch();
 };
 
 } // namespace vanto

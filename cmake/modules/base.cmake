@@ -5,6 +5,8 @@ vanto_library(vanto_base
     base/SerialQueue.cpp
     base/ThreadStarter.cpp
     base/SharedPoolThreads.cpp
+    base/LongJobPool.cpp
+    base/MallocArenas.cpp
     base/AbandonableWorkers.cpp
     base/ExitDeadline.cpp
     base/Clock.cpp

@@ -1,5 +1,6 @@
 #include "core/TextEditor/CodeHighlightedText.h"
 
+#include "base/LongJobPool.h"
 #include "core/Preview/PrimarySelectionGuard.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ void CodeHighlightedText::restart()
     m_key = key;
     const quint64 run = ++m_run;
     QPointer<CodeHighlightedText> self(this);
-    QThreadPool::globalInstance()->start([self, run, text = m_text, language = m_languageID] {
+    LongJobPool::shared().start([self, run, text = m_text, language = m_languageID] {
         QList<CodeSyntaxToken> tokens = CodeSyntaxHighlighter::tokens(text, language, byteLimit);
         QMetaObject::invokeMethod(
             qApp,

@@ -1,6 +1,7 @@
 #include "core/TextEditor/CodeTextView.h"
 
 #include "base/DelayedWorkItem.h"
+#include "base/LongJobPool.h"
 #include "base/MainQueue.h"
 #include "base/Scheduler.h"
 #include "core/TextEditor/CodeLineRuler.h"
@@ -604,7 +605,7 @@ void CodeTextView::scheduleColouring()
         const QString text = self->m_session->text();
         // A long text's tokens would take many times its size: the surface takes a colour map.
         const bool onSurface = self->m_surface != nullptr;
-        QThreadPool::globalInstance()->start([self, text, revision, language, limit, token, onSurface] {
+        LongJobPool::shared().start([self, text, revision, language, limit, token, onSurface] {
             // The view is looked at on the GUI thread only: here it may be half destroyed.
             if (onSurface) {
                 CodeColourMap colours = CodeColourMap::build(text, language, limit);

@@ -1,11 +1,15 @@
 #include "base/CancellationFlag.h"
 #include "base/Generation.h"
+#include "base/LongJobPool.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadStarter.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -63,7 +67,7 @@ TEST(SerialQueue, DestructionFinishesQueuedWork)
     EXPECT_EQ(done.load(), 50);
 }
 
-TEST(SerialQueue, WorkWithoutAThreadRunsOnTheSharedPoolInOrder)
+TEST(SerialQueue, WorkWithoutAThreadRunsOnTheLongJobPoolInOrder)
 {
     // Thread starts fail while `failing`, as under an address-space limit.
     std::atomic<bool> failing{true};
@@ -72,6 +76,9 @@ TEST(SerialQueue, WorkWithoutAThreadRunsOnTheSharedPoolInOrder)
     std::mutex mutex;
     std::vector<int> order;
     std::vector<std::thread::id> runners;
+    // Qt's shared pool is left to Qt, whose waits on it the GUI thread makes.
+    std::atomic<int> onQtsPool{0};
+    std::atomic<int> onLongJobPool{0};
     {
         SerialQueue queue("test.serial");
         for (int i = 1; i <= 20; ++i) {
@@ -80,6 +87,8 @@ TEST(SerialQueue, WorkWithoutAThreadRunsOnTheSharedPoolInOrder)
                 std::lock_guard lock(mutex);
                 order.push_back(i);
                 runners.push_back(queue.isCurrent() ? std::this_thread::get_id() : std::thread::id());
+                onQtsPool += QThreadPool::globalInstance()->contains(QThread::currentThread()) ? 1 : 0;
+                onLongJobPool += LongJobPool::shared().contains(QThread::currentThread()) ? 1 : 0;
             }));
         }
         ASSERT_TRUE(test::waitUntil([&] {
@@ -94,6 +103,8 @@ TEST(SerialQueue, WorkWithoutAThreadRunsOnTheSharedPoolInOrder)
                 EXPECT_NE(runner, std::thread::id()); // the work knew it ran on the queue
                 EXPECT_NE(runner, std::this_thread::get_id());
             }
+            EXPECT_EQ(onQtsPool.load(), 0);
+            EXPECT_EQ(onLongJobPool.load(), 20);
         }
         // Once threads start again, the next use gives the queue its own, after what waited.
         failing = false;

@@ -12,6 +12,7 @@
 #include "app/Views/Components/HiddenLockIcon.h"
 #include "app/Views/DesignTokens.h"
 #include "base/FreedMemory.h"
+#include "base/LongJobPool.h"
 #include "core/Preview/PreviewColorPalette.h"
 #include "core/Preview/PreviewFileView.h"
 #include "core/Preview/PreviewImageView.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -515,7 +515,7 @@ void ClipboardItemPreviewView::requestImage()
     m_pendingDecode = key;
     ++m_decodeCount;
     const QPointer<ClipboardItemPreviewView> self(this);
-    QThreadPool::globalInstance()->start([self, key, decode = m_services.decodeImage, data = std::move(*data)] {
+    LongJobPool::shared().start([self, key, decode = m_services.decodeImage, data = std::move(*data)] {
         std::optional<QImage> image = decode(data, maxImagePixelSize);
         QMetaObject::invokeMethod(
             qApp,

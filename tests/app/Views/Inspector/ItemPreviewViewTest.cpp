@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,28 @@ TEST(ItemPreviewViewTest, AnImageIsDecodedOffTheGuiThreadOncePerImage)
     EXPECT_EQ(view->decodeCount(), 2);
     EXPECT_EQ(probe.decodes->load(), 2);
     EXPECT_EQ(view->cachedImage()->size(), QSize(20, 10));
+}
+
+// A decode, which may run long, stays off Qt's shared pool: the GUI thread waits on that pool for
+// pieces of Qt's own painting and image scaling, and would wait for the decode.
+TEST(ItemPreviewViewTest, ADecodeRunsOffQtsSharedPool)
+{
+    InspectorWorld world;
+    Probe probe;
+    auto onQtsPool = std::make_shared<std::atomic<int>>(0);
+    ClipboardItemPreviewView::Services services = probe.services();
+    services.decodeImage = [decode = services.decodeImage, onQtsPool](const QByteArray &data, int maxPixelSize) {
+        if (QThreadPool::globalInstance()->contains(QThread::currentThread()))
+            ++*onQtsPool;
+        return decode(data, maxPixelSize);
+    };
+    const ClipboardItem item = world.capture(Payload::Image{encodedImage("PNG", QSize(40, 30)), std::nullopt});
+    auto *view = new ClipboardItemPreviewView(item, *world.h.store, true, *world.h.manager, *world.h.settings,
+                                              std::move(services));
+    world.show(view);
+    ASSERT_TRUE(waitUntil([&] { return view->cachedImage().has_value(); }));
+    EXPECT_EQ(probe.decodes->load(), 1);
+    EXPECT_EQ(onQtsPool->load(), 0);
 }
 
 // While an arrow key is held on a middle row the compact preview lays out no content; the first
