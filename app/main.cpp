@@ -20,9 +20,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
@@ -41,6 +46,53 @@ bool canReachDisplay()
     return true;
 }
 
+// The threads the program starts at launch: Qt's X event reader and D-Bus connection, the shared
+// pool's and the long jobs' threads, and our own readers and queues (17 on four cores).
+int launchThreadCount()
+{
+    return 2 + 2 * vanto::SharedPoolThreads::sharedCount() + 7;
+}
+
+// Starts `count` threads that wait for one another, then ends them. Without threads Qt's D-Bus
+// would wait for good for its own thread to answer, and the history's work would never run: better
+// to say so at once. Small stacks, so that only the number of threads is tried. Answers how many
+// started, and the error of the first that did not.
+int tryThreads(int count, int &error)
+{
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable open;
+        bool released = false;
+    } gate;
+    const auto wait = [](void *argument) -> void * {
+        auto *held = static_cast<Gate *>(argument);
+        std::unique_lock lock(held->mutex);
+        held->open.wait(lock, [held] { return held->released; });
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    std::vector<pthread_t> started;
+    error = 0;
+    for (int i = 0; i < count; ++i) {
+        pthread_t thread;
+        error = pthread_create(&thread, &attributes, wait, &gate);
+        if (error != 0)
+            break;
+        started.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.released = true;
+    }
+    gate.open.notify_all();
+    for (pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    return int(started.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -49,6 +101,17 @@ int main(int argc, char **argv)
     // space, some 900 MB for our threads; under an address-space limit that space is then missing
     // for the history's copies, thread stacks and the libraries' own allocations.
     vanto::MallocArenas::capUnderAddressSpaceLimit();
+    // Before anything waits on another thread: with the process limit reached (ulimit -u) the
+    // start would otherwise wait for ever, without a word.
+    const int needed = launchThreadCount();
+    int threadError = 0;
+    if (const int started = tryThreads(needed, threadError); started < needed) {
+        std::fprintf(stderr,
+                     "vanto: cannot start its threads (%s): the system gave %d of the %d that Nimbra Vanto "
+                     "needs; the limit on processes (ulimit -u) may be reached\n",
+                     std::strerror(threadError), started, needed);
+        return 1;
+    }
     // The clipboard, the global shortcut and the tray work over X11; under Wayland the program
     // runs through XWayland at best.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -300,6 +300,33 @@ TEST(VantoProcessTest, WithoutAReachableDisplayItSaysSoAndFails)
     }
 }
 
+// With the process limit reached (ulimit -u), no thread can start: the program says so in one
+// line and exits with 1 at once, where it waited for ever in D-Bus before. Root is not held to the
+// limit, so as root the program runs as "nobody", whose own processes the limit counts.
+TEST(VantoProcessTest, WhenNoThreadCanStartItSaysSoAndFails)
+{
+    QStringList command;
+    if (::geteuid() == 0)
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                << QStringLiteral("--clear-groups");
+    // As another user, only the program and the three threads its limit leaves it; as the user
+    // running the tests, whose processes already reach any small limit, none.
+    command << QStringLiteral("prlimit") << (::geteuid() == 0 ? QStringLiteral("--nproc=4") : QStringLiteral("--nproc=1"))
+            << qEnvironmentVariable("VANTO_EXECUTABLE");
+    test::VantoProcess program(command.takeFirst());
+    ASSERT_NE(test::testDisplay(), nullptr);
+    QProcessEnvironment env = test::testDisplay()->environment();
+    // The leak check at exit needs a thread of its own.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    program.start(env, command);
+    ASSERT_TRUE(test::waitForExit(program.process(), 30000)) << program.errors().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 1);
+    const QByteArray errors = program.errors();
+    EXPECT_TRUE(errors.contains("vanto: cannot start its threads")) << errors.toStdString();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+}
+
 // With its log on and its error output a full pipe nobody reads (a log reader that stopped, a
 // terminal paused with Control+S), the main thread blocks in its next message; SIGTERM still ends
 // the program, within the exit deadline, and nothing in the ending waits for that output.
