@@ -77,6 +77,13 @@ if(TARGET vanto_test_coordinator)
     SOURCES bench/app/HostileContentViewsBenchmark.cpp
     DEPS vanto_test_hostile_content vanto_test_gui)
 
+  # The GUI thread's longest block for the contents that held it longest, in a process set up as
+  # the program starts: a file list taken in from the real X11 clipboard, and shown with a 20 MB
+  # line and a broken RTF in the inspector and the preview window.
+  vanto_benchmark(hostile_content_stall_bench
+    SOURCES bench/app/HostileContentStallBenchmark.cpp bench/CaptureRig.cpp bench/SelectionOwner.cpp
+    DEPS vanto_test_hostile_content vanto_coordinator vanto_user_presence_fake Qt6::Widgets PkgConfig::XCB)
+
   # A file list of 100,000 paths in the inspector, the actions menu and the preview window.
   vanto_benchmark(file_list_views_bench
     SOURCES bench/app/FileListViewsBenchmark.cpp
