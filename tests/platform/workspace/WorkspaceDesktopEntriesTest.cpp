@@ -139,3 +139,43 @@ TEST(WorkspaceDesktopEntriesTest, EntriesInstalledLaterAreFoundAfterAMiss)
     EXPECT_EQ(entries.entry("second")->name, QStringLiteral("Second"));
     EXPECT_EQ(entries.entryForWindowClass("late", "Late")->id, QStringLiteral("second"));
 }
+
+// The entry that starts a program, as the desktop would find it: a bare name through $PATH, links
+// followed on both sides (Debian's alternatives are links to links).
+TEST(WorkspaceDesktopEntriesTest, AProgramIsFoundByTheEntryThatStartsIt)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString alternatives = root.filePath(QStringLiteral("alternatives"));
+    QDir().mkpath(bin);
+    QDir().mkpath(alternatives);
+    const QString program = QDir(bin).filePath(QStringLiteral("someterm"));
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(QFile::link(program, QDir(alternatives).filePath(QStringLiteral("x-terminal-emulator"))));
+    ASSERT_TRUE(QFile::link(QDir(alternatives).filePath(QStringLiteral("x-terminal-emulator")),
+                            QDir(bin).filePath(QStringLiteral("x-terminal-emulator"))));
+    const QString applications = root.filePath(QStringLiteral("applications"));
+    writeEntry(applications, QStringLiteral("someterm.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Some Terminal\nExec=someterm -e %U\nCategories=System;TerminalEmulator;\n");
+    writeEntry(applications, QStringLiteral("other.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Other\nExec=\"unclosed\nTryExec=/nowhere/other\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    WorkspaceDesktopEntries entries({applications});
+    const auto byProgram = entries.entryForProgram(program);
+    const auto byAlternative = entries.entryForProgram(QDir(bin).filePath(QStringLiteral("x-terminal-emulator")));
+    const auto missing = entries.entryForProgram(QStringLiteral("/nowhere/other"));
+    qputenv("PATH", path);
+    ASSERT_TRUE(byProgram.has_value());
+    EXPECT_EQ(byProgram->id, QStringLiteral("someterm"));
+    EXPECT_TRUE(byProgram->categories.contains(QStringLiteral("TerminalEmulator")));
+    ASSERT_TRUE(byAlternative.has_value());
+    EXPECT_EQ(byAlternative->id, QStringLiteral("someterm"));
+    EXPECT_FALSE(missing.has_value()) << "a program that is not there names no entry";
+}
