@@ -13,7 +13,8 @@ namespace vanto {
 // _NET_WM_STATE above, skip task bar and skip pager and _NET_WM_DESKTOP "all" set on the
 // withdrawn window; the keyboard through a _NET_ACTIVE_WINDOW request carrying the user's
 // timestamp, so that focus-stealing prevention lets it through, or through SetInputFocus when no
-// window manager runs (none named on the root, or one whose check window is gone).
+// window manager runs (none named on the root, or one whose check window is gone), and then given
+// back on hiding to the window that had it.
 class X11PanelWindowSystem : public PanelWindowSystem {
 public:
     X11PanelWindowSystem() = default;
