@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ protected:
         defaults.setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
         for (const auto &[key, value] : settings)
             defaults.setBool(key, value);
-        vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true"));
+        vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true;vanto.paste.debug=true;vanto.windows.debug=true;vanto.hotkey.debug=true"));
         vanto.start(display->environment());
         if (!waitUntil([&] { return vanto.said("started") == 1; }, 20000))
             return false;
@@ -255,23 +256,38 @@ TEST_F(PasteRoadTest, ThePanelStillOpensOnceTheApplicationInFrontQuitWithNothing
 
 // A terminal's paste key is Control+Shift+V, the program's default shortcut too: the key it
 // types reaches the terminal, which pastes the text exactly, and does not open the panel again.
+// xfce4-terminal where it is installed (the set-up installs lxterminal).
 TEST_F(PasteRoadTest, ATerminalGetsTheTextWithTheDefaultShortcutRegistered)
 {
     ASSERT_TRUE(startVanto({})) << vanto.errors().constData();
-    QProcess terminal;
-    ASSERT_TRUE(startRecordingTerminal(terminal, QStringLiteral("lxterminal"), {QStringLiteral("--no-remote")}))
-        << "the terminal is not in front";
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-    ASSERT_TRUE(panelHasTheKeyboard()) << vanto.errors().constData();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return received().size() >= qsizetype(strlen("pasted text")); }, 10000))
-        << "received \"" << received().toStdString() << "\"\n" << vanto.errors().constData();
-    EXPECT_EQ(received(), QByteArray("pasted text"));
-    // Keys arrive in order: with the panel open again this one would be its own.
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("x")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return received().endsWith('x'); }, 10000)) << vanto.errors().constData();
-    EXPECT_EQ(received(), QByteArray("pasted textx"));
-    EXPECT_FALSE(panelIsMapped());
-    terminal.kill();
-    test::waitForExit(terminal);
+    const struct {
+        const char *program;
+        QStringList options;
+    } terminals[] = {
+        {"lxterminal", {QStringLiteral("--no-remote")}},
+        {"xfce4-terminal", {QStringLiteral("--disable-server")}},
+    };
+    for (const auto &t : terminals) {
+        const QString program = QString::fromLatin1(t.program);
+        if (program != QStringLiteral("lxterminal") && QStandardPaths::findExecutable(program).isEmpty())
+            continue;
+        SCOPED_TRACE(t.program);
+        QFile::remove(receivedPath());
+        QFile::remove(receivedPath() + QStringLiteral(".ready"));
+        QProcess terminal;
+        ASSERT_TRUE(startRecordingTerminal(terminal, program, t.options)) << "the terminal is not in front";
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+        ASSERT_TRUE(panelHasTheKeyboard()) << vanto.errors().constData();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        EXPECT_TRUE(waitUntil([&] { return received().size() >= qsizetype(strlen("pasted text")); }, 10000))
+            << "received \"" << received().toStdString() << "\"\n" << vanto.errors().constData();
+        EXPECT_EQ(received(), QByteArray("pasted text"));
+        // Keys arrive in order: with the panel open again this one would be its own.
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("x")}), 0);
+        EXPECT_TRUE(waitUntil([&] { return received().endsWith('x'); }, 10000)) << vanto.errors().constData();
+        EXPECT_EQ(received(), QByteArray("pasted textx"));
+        EXPECT_FALSE(panelIsMapped());
+        terminal.kill();
+        test::waitForExit(terminal);
+    }
 }
