@@ -9,6 +9,7 @@ vanto_library(vanto_capture
     app/Services/capture/ClipboardFileListReader.cpp
     app/Services/capture/AppFocusTracker.cpp
     app/Services/capture/ClipboardMonitor.cpp
+    app/Services/capture/ClipboardMonitorContent.cpp
   DEPS vanto_platform_clipboard vanto_history_model vanto_core_model vanto_base Qt6::Core Qt6::Gui)
 
 vanto_test(capture_tests

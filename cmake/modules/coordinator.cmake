@@ -34,7 +34,12 @@ vanto_test(coordinator_tests
 vanto_test(coordinator_x11_tests
   SOURCES tests/app/Services/history/ClipboardManagerX11Test.cpp
   LABELS x11
+  ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
   DEPS vanto_coordinator vanto_app_shell vanto_user_presence_fake vanto_test_coordinator PkgConfig::XCB)
+if(TARGET coordinator_x11_tests)
+  # Owners that quit as they hand over a picture, or empty the clipboard as they quit.
+  add_dependencies(coordinator_x11_tests clipboard_owner_client)
+endif()
 
 # The actions offered on an item, the validity of their requests, and the cancellation of a
 # running operation with its dialog.

@@ -7,6 +7,7 @@ vanto_library(vanto_platform_clipboard
     platform/workspace/WorkspaceDesktopEntries.cpp
     platform/clipboard/X11SelectionReader.cpp
     platform/clipboard/X11Pasteboard.cpp
+    platform/clipboard/X11OwnerWatch.cpp
     platform/workspace/X11ClientProcess.cpp
     platform/workspace/X11WindowManagerCheck.cpp
     platform/workspace/X11Workspace.cpp
@@ -34,7 +35,7 @@ vanto_test(platform_clipboard_x11_tests
     tests/platform/clipboard/X11PasteboardTest.cpp
   LABELS x11
   ENVIRONMENT "VANTO_OWNER_CLIENT=$<TARGET_FILE:clipboard_owner_client>"
-  DEPS vanto_platform_clipboard Qt6::Gui)
+  DEPS vanto_platform_clipboard Qt6::Gui PkgConfig::XCB)
 if(TARGET platform_clipboard_x11_tests)
   add_dependencies(platform_clipboard_x11_tests clipboard_owner_client)
 endif()

@@ -87,6 +87,11 @@ public:
 
     // Raised by one for every change of contents by another client and by clearContents().
     virtual qint64 changeCount() = 0;
+    // The count of the contents that types() and data() answer for: changeCount(), except after
+    // the owner of those contents went away with them (onOwnerGone). What was fetched of them
+    // then stays readable under their own count, and what was still on its way is absent, until
+    // the next change of contents.
+    virtual qint64 contentsChangeCount() { return changeCount(); }
     // The count as of the changes the system has already told about, without asking it: what a
     // poll at idle looks at. Changes by other clients are reported by themselves (onChange), so
     // this lags changeCount() only by what is still on its way.
@@ -119,15 +124,17 @@ public:
     std::function<void(qint64 changeCount)> onChange;
     // Called on the main thread, from the event loop, after the owner of the contents of
     // `changeCount` went away and took them along (its window destroyed, its client closed):
-    // the pasteboard is empty from changeCount + 1 on. An owner that empties the pasteboard on
-    // purpose is an ordinary change.
+    // the pasteboard is empty from changeCount + 1 on. Also told when an owner empties the
+    // pasteboard and is gone a moment later (it was quitting). An owner that empties it on
+    // purpose and stays is an ordinary change.
     std::function<void(qint64 changeCount)> onOwnerGone;
 
     // What the program itself wrote, while it still owns the contents; none otherwise. Never
     // asks another client for anything.
     virtual std::optional<QList<PasteboardRepresentation>> ownRepresentations() { return std::nullopt; }
 
-    // Empties the pasteboard and makes the program its owner; returns the new change count.
+    // Empties the pasteboard and makes the program its owner; returns the new change count. Writes
+    // that follow in the same turn of the event loop go out with it, as one change of owner.
     virtual qint64 clearContents() = 0;
     // clearContents() only while the change count is still `changeCount`: a copy another client
     // made meanwhile, even one the program has not heard of yet, is never replaced. None when it

@@ -32,6 +32,10 @@ constexpr std::chrono::milliseconds contentsFetchLimit(std::chrono::milliseconds
 // fetch's own limit before it gives the copy up by itself.
 inline constexpr std::chrono::milliseconds reportMargin = answerTimeout;
 
+// An owner that empties the clipboard and is gone within this long was quitting (GIMP does so):
+// its copy is taken back as if it had left with it. One that stays longer cleared it on purpose.
+inline constexpr std::chrono::milliseconds quitAfterClearLimit{2000};
+
 // How often the monitor looks at a pasteboard that does not report its changes.
 inline constexpr std::chrono::milliseconds pollInterval{300};
 

@@ -1,5 +1,6 @@
 #include "platform/clipboard/X11Pasteboard.h"
 
+#include "platform/clipboard/X11OwnerWatch.h"
 #include "platform/x11/X11EventConnection.h"
 
 #include <QClipboard>
@@ -47,9 +48,15 @@ X11Pasteboard::X11Pasteboard(X11EventConnection *connection, QObject *parent)
         m_connection = nullptr;
         return;
     }
+    m_contentsCount = m_connection->changeCount();
+    m_ownerWatch = std::make_unique<X11OwnerWatch>(m_connection->displayName());
+    m_ownerWatch->onGone = [this] { clearingOwnerGone(); };
+    m_clearWatchLimit.setSingleShot(true);
+    m_clearWatchLimit.setInterval(PasteboardTiming::quitAfterClearLimit);
+    connect(&m_clearWatchLimit, &QTimer::timeout, this, [this] { stopWatchingClearingOwner(); });
     m_reader->onFinished = [this](qint64 changeCount) { reportChange(changeCount); };
     m_connection->onForeignSelectionChange = [this](const X11EventConnection::SelectionChange &change) {
-        handleForeignChange(change.changeCount, change.owner, change.selectionTime);
+        handleForeignChange(change.changeCount, change.owner, change.selectionTime, change.ownerGone);
         if (change.ownerGone) {
             // Heard from the event loop, after the change itself.
             QMetaObject::invokeMethod(
@@ -101,22 +108,69 @@ void X11Pasteboard::reportChange(qint64 changeCount)
         Qt::QueuedConnection);
 }
 
-void X11Pasteboard::handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime)
+void X11Pasteboard::handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime, bool ownerGone)
 {
     m_own.reset();
+    m_clearPending = false;
     m_inApplication.clear();
+    stopWatchingClearingOwner();
+    if (ownerGone && m_contentsCount == changeCount - 1 && m_emptyCount != m_contentsCount) {
+        // The owner took its copy along: what arrived of it whole stays readable under its own
+        // count, and the representation on its way is broken off.
+        m_reader->ownerGone(m_contentsCount);
+        reportChange(changeCount);
+        return;
+    }
     // Whatever was fetched of the previous copy goes at once.
     m_reader->cancel();
+    m_contentsCount = changeCount;
     m_ownerCount = changeCount;
     m_selectionTime = selectionTime;
-    if (owner == 0)
+    if (owner == 0) {
         m_emptyCount = changeCount;
+        // An owner that empties the clipboard may be quitting: watched for a moment.
+        if (!ownerGone && m_lastOwnerCount == changeCount - 1)
+            watchClearingOwner(changeCount);
+    } else {
+        m_lastOwner = owner;
+        m_lastOwnerCount = changeCount;
+    }
     reportChange(changeCount);
+}
+
+void X11Pasteboard::watchClearingOwner(qint64 clearedCount)
+{
+    if (!m_ownerWatch->isValid())
+        return;
+    m_clearedCount = clearedCount;
+    m_clearWatchLimit.start();
+    m_ownerWatch->watch(m_lastOwner);
+}
+
+void X11Pasteboard::stopWatchingClearingOwner()
+{
+    if (m_clearedCount < 0)
+        return;
+    m_clearedCount = -1;
+    m_clearWatchLimit.stop();
+    m_ownerWatch->stop();
+}
+
+void X11Pasteboard::clearingOwnerGone()
+{
+    const qint64 cleared = m_clearedCount;
+    stopWatchingClearingOwner();
+    // It emptied the clipboard as it quit: as if it had left with its copy, as long as nobody
+    // wrote since.
+    if (cleared < 0 || m_connection->changeCount() != cleared)
+        return;
+    if (onOwnerGone)
+        onOwnerGone(cleared - 1);
 }
 
 std::shared_ptr<const X11SelectionReader::Snapshot> X11Pasteboard::currentSnapshot(bool fetch)
 {
-    const qint64 count = m_connection->changeCount();
+    const qint64 count = m_contentsCount;
     if (count == m_emptyCount) {
         auto empty = std::make_shared<X11SelectionReader::Snapshot>();
         empty->changeCount = count;
@@ -139,6 +193,14 @@ qint64 X11Pasteboard::changeCount()
         return 0;
     m_connection->sync();
     return m_connection->changeCount();
+}
+
+qint64 X11Pasteboard::contentsChangeCount()
+{
+    if (!m_connection)
+        return 0;
+    m_connection->sync();
+    return m_contentsCount;
 }
 
 // The counter is ours and XFixes tells every owner change: only the events already received are
@@ -182,7 +244,7 @@ void X11Pasteboard::discardContents()
 {
     if (!m_connection || m_own || inApplicationData())
         return;
-    m_reader->discardContents(m_connection->changeCount());
+    m_reader->discardContents(m_contentsCount);
     // What was under way is abandoned: a later read asks again.
     m_typesRequestedCount = -1;
     m_contentsRequestedCount = -1;
@@ -199,9 +261,12 @@ void X11Pasteboard::handleApplicationClipboardChange()
         return;
     m_connection->sync();
     m_own.reset();
+    m_clearPending = false;
     m_inApplication = current;
     m_reader->cancel();
-    reportChange(m_connection->raiseChangeCount());
+    stopWatchingClearingOwner();
+    m_contentsCount = m_connection->raiseChangeCount();
+    reportChange(m_contentsCount);
 }
 
 const QMimeData *X11Pasteboard::inApplicationData() const
@@ -310,15 +375,28 @@ std::optional<qint64> X11Pasteboard::clearContentsIfUnchanged(qint64 changeCount
 qint64 X11Pasteboard::takeContents()
 {
     const qint64 count = m_connection->raiseChangeCount();
+    m_contentsCount = count;
     m_inApplication.clear();
     // Nothing more is asked of the previous owner.
     m_reader->cancel();
+    stopWatchingClearingOwner();
     m_own = QList<PasteboardRepresentation>{};
-    if (!publish({}))
-        m_own.reset();
+    // Each publish is a change of owner that other clients see: the writes that follow go out
+    // with the clear as one, and a clear that nothing follows goes from the event loop.
+    m_clearPending = true;
+    QMetaObject::invokeMethod(this, [this] { flushPendingClear(); }, Qt::QueuedConnection);
     // Heard from the event loop, after the caller has said whether the write is to be ignored.
     reportChange(count);
     return count;
+}
+
+void X11Pasteboard::flushPendingClear()
+{
+    if (!m_clearPending)
+        return;
+    m_clearPending = false;
+    if (m_own && !publish({}))
+        m_own.reset();
 }
 
 bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
@@ -350,6 +428,7 @@ bool X11Pasteboard::writeRepresentations(const QList<PasteboardRepresentation> &
         if (!replaced)
             contents.append(representation);
     }
+    m_clearPending = false;
     if (!publish(contents)) {
         m_own.reset();
         return false;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@ class QMimeData;
 namespace vanto {
 
 class X11EventConnection;
+class X11OwnerWatch;
 
 // The general pasteboard on X11: the CLIPBOARD selection.
 //
@@ -37,6 +39,7 @@ public:
     static X11Pasteboard &shared();
 
     qint64 changeCount() override;
+    qint64 contentsChangeCount() override;
     qint64 reportedChangeCount() override;
     // Owner changes come from XFixes events, our own writes and finished fetches from this class.
     bool reportsChanges() const override { return true; }
@@ -59,9 +62,16 @@ public:
     // Whether the types of the current change count can be read now (own contents, or a
     // finished first step; starts that step when needed). Does not sync.
     bool isReady() { return fetchState() != PasteboardFetchState::FetchingTypes; }
+    // Whether an owner that emptied the clipboard is being watched for quitting.
+    bool isWatchingClearingOwner() const { return m_clearedCount >= 0; }
 
 private:
-    void handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime);
+    void handleForeignChange(qint64 changeCount, quint32 owner, quint32 selectionTime, bool ownerGone);
+    void watchClearingOwner(qint64 clearedCount);
+    void stopWatchingClearingOwner();
+    void clearingOwnerGone();
+    // Hands a clear to the display that no write followed.
+    void flushPendingClear();
     void reportChange(qint64 changeCount);
     // The snapshot of the current change count, or null while its types are not fetched (the
     // fetch is started when `fetch` is set).
@@ -90,6 +100,17 @@ private:
     qint64 m_contentsRequestedCount = -1;
     // A change that left the selection without owner: nothing to fetch.
     qint64 m_emptyCount = -1;
+    // The change whose contents types() and data() answer for (see contentsChangeCount()).
+    qint64 m_contentsCount = 0;
+    // Our clearContents() not handed to the display yet: the writes after it go with it.
+    bool m_clearPending = false;
+    // The last owner another client set, and its change.
+    quint32 m_lastOwner = 0;
+    qint64 m_lastOwnerCount = -1;
+    // An owner that emptied the clipboard at this change, watched for quitting; -1 when none.
+    qint64 m_clearedCount = -1;
+    std::unique_ptr<X11OwnerWatch> m_ownerWatch;
+    QTimer m_clearWatchLimit;
 };
 
 } // namespace vanto

@@ -189,6 +189,14 @@ void X11SelectionReader::cancel()
     wake();
 }
 
+void X11SelectionReader::ownerGone(qint64 changeCount)
+{
+    qint64 gone = m_goneCount.load();
+    while (gone < changeCount && !m_goneCount.compare_exchange_weak(gone, changeCount)) {
+    }
+    wake();
+}
+
 void X11SelectionReader::discardContents(qint64 changeCount)
 {
     {
@@ -313,7 +321,8 @@ void *X11SelectionReader::waitForEvent(const Request &request, const std::functi
                 return event;
             free(event);
         }
-        if (xcb_connection_has_error(m_connection) || cancelled(request))
+        // An owner that went away answers nothing more: what it was sending is broken off.
+        if (xcb_connection_has_error(m_connection) || cancelled(request) || ownerLeft(request))
             return nullptr;
         const qint64 remaining = deadlineMs - nowMs();
         if (remaining <= 0)
@@ -541,6 +550,9 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchTypes(const Request &reque
     // is asked of it. (One that refuses the list may still hand over text, below.)
     if (targets.outcome == Outcome::TimedOut || targets.outcome == Outcome::Cancelled)
         return snapshot;
+    // Gone before it listed anything: there is nothing of its copy to take.
+    if (targets.outcome != Outcome::Ok && ownerLeft(request))
+        return snapshot;
     QList<quint32> atoms;
     if (targets.outcome == Outcome::Ok) {
         QSet<quint32> seen;
@@ -610,7 +622,8 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &gi
             }
             if (!snapshot.atoms.contains(name))
                 continue;
-            if (nowMs() >= request.endByMs)
+            // Whoever owns the clipboard after a gone owner never answers for its copy.
+            if (nowMs() >= request.endByMs || ownerLeft(request))
                 return Conversion{};
             Conversion conversion = convert(request, snapshot.atoms.value(name), std::max<qint64>(limit, 1));
             if (conversion.outcome == Outcome::Cancelled) {
@@ -695,13 +708,14 @@ X11SelectionReader::Snapshot X11SelectionReader::fetchContents(const Request &gi
 
     if (!types.contains(PasteboardType::string))
         return snapshot;
-    // Plain text: the UTF-8 targets first, then Latin-1 STRING.
-    QStringList textTargets;
+    // Plain text: the owner's own text first (GTK turns the line ends of its
+    // "text/plain;charset=utf-8" answer into CR LF), then the other UTF-8 names, then Latin-1.
+    QStringList textTargets{QStringLiteral("UTF8_STRING")};
     for (const QString &name : std::as_const(snapshot.targets)) {
         if (name.compare(PasteboardType::string, Qt::CaseInsensitive) == 0)
             textTargets << name;
     }
-    textTargets << QStringLiteral("UTF8_STRING") << QStringLiteral("text/plain") << QStringLiteral("STRING");
+    textTargets << QStringLiteral("text/plain") << QStringLiteral("STRING");
     QString textName;
     const Conversion text = fetchFirst(textTargets, budget, &textName);
     if (abandoned)

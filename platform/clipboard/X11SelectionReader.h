@@ -59,6 +59,9 @@ public:
     void requestContents(const std::shared_ptr<const Snapshot> &types, qint64 byteBudget, int timeoutMs);
     // Abandons the request under way and forgets the last snapshot.
     void cancel();
+    // The owner of this change went away: the representation on its way is broken off (absent),
+    // nothing more is asked for it, and what arrived whole is kept.
+    void ownerGone(qint64 changeCount);
     // Abandons the request under way and drops the fetched content of the given change,
     // keeping its type list.
     void discardContents(qint64 changeCount);
@@ -110,6 +113,7 @@ private:
     // The first event that matches, to be released with free(); null on time-out or cancellation.
     void *waitForEvent(const Request &request, const std::function<bool(const void *)> &match, qint64 deadlineMs);
     bool cancelled(const Request &request) const;
+    bool ownerLeft(const Request &request) const { return m_goneCount.load() >= request.changeCount; }
     void renewWindow();
     // Names of the atoms; empty when the request was abandoned on the way.
     QHash<quint32, QString> atomNames(const Request &request, const QList<quint32> &atoms);
@@ -129,6 +133,8 @@ private:
     std::optional<Request> m_pending;
     std::shared_ptr<const Snapshot> m_latest;
     std::atomic<quint64> m_serial{0};
+    // The newest change whose owner went away.
+    std::atomic<qint64> m_goneCount{-1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -353,6 +353,9 @@ void ClipboardCoordinator::finishCapture(const PendingCapture &capture)
     });
     if (onClipboardCaptured)
         onClipboardCaptured();
+    // Its owner went while it was being taken in: it goes back now that it is kept.
+    if (!alive.expired() && m_newestCopy && m_goneBeforeKept == m_newestCopy->changeCount)
+        retakeClipboardOfGoneOwner(*std::exchange(m_goneBeforeKept, std::nullopt));
 }
 
 std::optional<ClipboardItem> ClipboardCoordinator::itemForPayload(const CapturedClipboardPayload &payload,

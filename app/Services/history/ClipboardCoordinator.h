@@ -302,7 +302,6 @@ private:
     // clipboard is still at that change count: a copy made meanwhile stands.
     bool writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome,
                    std::optional<qint64> onlyAt = std::nullopt);
-    std::optional<QByteArray> beginExport(Pasteboard &pasteboard, qint64 clearedChangeCount);
     bool finishExport(Pasteboard &pasteboard, const QByteArray &marker);
     bool writeFileReferences(const ClipboardItem &item, Pasteboard &pasteboard, bool concealed, bool reportOutcome,
                              std::optional<qint64> onlyAt);
@@ -323,6 +322,8 @@ private:
     std::optional<ExportReceipt> m_lastExportReceipt;
     // None when the newest entry came from anywhere else.
     std::optional<KeptCopy> m_newestCopy;
+    // The newest change whose owner went before its copy was ready: taken back once it is kept.
+    std::optional<qint64> m_goneBeforeKept;
 
     std::shared_ptr<DelayedWorkItem> m_searchDebounceWorkItem;
     std::optional<CancellationFlag> m_searchCancellation;

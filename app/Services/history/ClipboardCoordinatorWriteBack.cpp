@@ -158,9 +158,13 @@ bool ClipboardCoordinator::writeToPasteboard(const ClipboardItem &item, bool asP
 void ClipboardCoordinator::retakeClipboardOfGoneOwner(qint64 changeCount)
 {
     // Only the copy the newest entry was made from: never one that was not kept, nor an older
-    // entry in its place.
-    if (!m_newestCopy || m_newestCopy->changeCount != changeCount)
+    // entry in its place. A copy still being taken in goes back once it is kept.
+    if (!m_newestCopy || m_newestCopy->changeCount != changeCount) {
+        if (!m_newestCopy || m_newestCopy->changeCount < changeCount)
+            m_goneBeforeKept = changeCount;
         return;
+    }
+    m_goneBeforeKept.reset();
     const std::optional<ClipboardItem> item = m_store->item(m_newestCopy->itemID);
     if (!item || item->contentHash() != m_newestCopy->contentHash)
         return;
@@ -229,31 +233,22 @@ bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool
     if (!taken)
         return false;
     const qint64 count = *taken;
-    const std::optional<QByteArray> marker = beginExport(board, count);
-    if (!marker) {
+    const QByteArray marker = makeExportMarker();
+    representations.prepend({exportMarkerType, marker});
+    // The marker with the rest, in the same turn as the clear: other clients see one change of
+    // owner, and never a clipboard with the marker alone.
+    if (board.changeCount() != count || !board.writeRepresentations(representations)) {
         ignoreFailedWrite(board, count, std::nullopt);
         return false;
     }
-    // All at once: one change of ownership on the display. A refusal shows in the check below.
-    board.writeRepresentations(representations);
     if (!hasContentBeyondMarkers(board.types())) {
         ignoreFailedWrite(board, count, marker);
         return false;
     }
-    if (finishExport(board, *marker))
+    if (finishExport(board, marker))
         return true;
     ignoreFailedWrite(board, count, marker);
     return false;
-}
-
-std::optional<QByteArray> ClipboardCoordinator::beginExport(Pasteboard &pasteboard, qint64 clearedChangeCount)
-{
-    if (pasteboard.changeCount() != clearedChangeCount)
-        return std::nullopt;
-    const QByteArray marker = makeExportMarker();
-    if (!pasteboard.setData(marker, exportMarkerType))
-        return std::nullopt;
-    return marker;
 }
 
 bool ClipboardCoordinator::finishExport(Pasteboard &pasteboard, const QByteArray &marker)

@@ -4,17 +4,26 @@
 // it is asked for on stdout ("request NAME"). "NAME=" hands over zero bytes.
 //
 //   clipboard_owner_client [--chunk BYTES] [--refuse TARGET] [--stall TARGET] [--die-mid-incr TARGET]
-//                          [--stall-mid-incr TARGET] [--filler COUNT]
+//                          [--stall-mid-incr TARGET] [--filler COUNT] [--keep-running]
+//                          [--quit-after-done TARGET] [--quit-after-clear MS]
 //                          NAME=text | NAME=@file | NAME=#bytes ...
 //
 // --filler offers COUNT more targets ("x-vanto-filler-N", each refused when asked for) after
 // the named ones, as a hostile owner would.
 //
 // It prints "ready" once it owns the selection, "done NAME" when it has handed over a target's
-// data, and exits when it loses the selection.
+// data, and exits when it loses the selection, unless --keep-running. --quit-after-done TARGET
+// quits the moment TARGET is handed over whole, as a screenshot tool does. A line "clear" on
+// stdin empties the clipboard (owner None) as GIMP does; with --quit-after-clear MS it then quits
+// MS later, as GIMP does when it closes.
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +55,13 @@ struct Transfer {
 
 xcb_connection_t *connection = nullptr;
 
+long long nowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
 xcb_atom_t intern(const std::string &name)
 {
     xcb_intern_atom_reply_t *reply =
@@ -68,8 +84,12 @@ std::string atomName(xcb_atom_t atom)
 std::string makeValue(const std::string &argument)
 {
     if (!argument.empty() && argument[0] == '@') {
-        std::ifstream in(argument.substr(1), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // In one read: a picture of tens of megabytes is there at once.
+        std::ifstream in(argument.substr(1), std::ios::binary | std::ios::ate);
+        std::string data(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        in.read(data.data(), std::streamsize(data.size()));
+        return data;
     }
     if (!argument.empty() && argument[0] == '#') {
         const size_t size = std::strtoull(argument.c_str() + 1, nullptr, 10);
@@ -138,7 +158,9 @@ int main(int argc, char **argv)
 {
     size_t chunk = 0;
     size_t filler = 0;
-    std::set<std::string> refuse, stall, dieMidIncr, stallMidIncr;
+    bool keepRunning = false;
+    long long quitAfterClearMs = -1;
+    std::set<std::string> refuse, stall, dieMidIncr, stallMidIncr, quitAfterDone;
     std::vector<Target> targets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -154,6 +176,12 @@ int main(int argc, char **argv)
             dieMidIncr.insert(argv[++i]);
         else if (arg == "--stall-mid-incr" && i + 1 < argc)
             stallMidIncr.insert(argv[++i]);
+        else if (arg == "--keep-running")
+            keepRunning = true;
+        else if (arg == "--quit-after-done" && i + 1 < argc)
+            quitAfterDone.insert(argv[++i]);
+        else if (arg == "--quit-after-clear" && i + 1 < argc)
+            quitAfterClearMs = std::strtoll(argv[++i], nullptr, 10);
         else if (size_t split = nameEnd(arg); split != std::string::npos)
             targets.push_back({arg.substr(0, split), 0, valueOf(arg.substr(split + 1))});
         else {
@@ -208,11 +236,55 @@ int main(int argc, char **argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
+    auto handedOver = [&](const std::string &name) {
+        std::printf("done %s\n", name.c_str());
+        std::fflush(stdout);
+        if (quitAfterDone.count(name)) {
+            xcb_flush(connection);
+            std::_Exit(0);
+        }
+    };
     std::vector<Transfer> transfers;
-    while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+    std::string input;
+    bool inputOpen = true;
+    long long quitAt = -1;
+    for (;;) {
+        xcb_generic_event_t *event = xcb_poll_for_event(connection);
+        if (!event) {
+            if (xcb_connection_has_error(connection))
+                break;
+            if (quitAt >= 0 && nowMs() >= quitAt)
+                break;
+            pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {0, POLLIN, 0}};
+            const int timeout = quitAt >= 0 ? int(std::max(0LL, quitAt - nowMs())) : -1;
+            poll(fds, inputOpen ? 2 : 1, timeout);
+            if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+                char buffer[256];
+                const ssize_t got = read(0, buffer, sizeof buffer);
+                if (got <= 0)
+                    inputOpen = false;
+                else
+                    input.append(buffer, size_t(got));
+                for (size_t end; (end = input.find('\n')) != std::string::npos;) {
+                    if (input.substr(0, end) == "clear") {
+                        xcb_set_selection_owner(connection, XCB_NONE, clipboard, XCB_CURRENT_TIME);
+                        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+                        std::printf("cleared\n");
+                        std::fflush(stdout);
+                        if (quitAfterClearMs >= 0)
+                            quitAt = nowMs() + quitAfterClearMs;
+                    }
+                    input.erase(0, end + 1);
+                }
+            }
+            continue;
+        }
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR) {
             free(event);
+            // Its own clear is answered so too: it stays for as long as it was told to.
+            if (keepRunning || quitAt >= 0)
+                continue;
             break;
         }
         if (type == XCB_SELECTION_REQUEST) {
@@ -241,8 +313,7 @@ int main(int argc, char **argv)
                     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, found->atom, 8,
                                         found->data.size(), found->data.data());
                     notify(request, property);
-                    std::printf("done %s\n", name.c_str());
-                    std::fflush(stdout);
+                    handedOver(name);
                 } else {
                     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(connection, request->requestor, XCB_CW_EVENT_MASK, &mask);
@@ -280,9 +351,9 @@ int main(int argc, char **argv)
                     } else {
                         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property,
                                             transfer.type, 8, 0, nullptr);
-                        std::printf("done %s\n", atomName(transfer.type).c_str());
-                        std::fflush(stdout);
+                        const std::string name = atomName(transfer.type);
                         transfers.erase(transfers.begin() + long(i));
+                        handedOver(name);
                     }
                     break;
                 }

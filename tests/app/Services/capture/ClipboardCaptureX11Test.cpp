@@ -271,15 +271,15 @@ TEST_F(ClipboardCaptureX11Test, RefusedCopiesRequestNothingBeyondTheTypeList)
 TEST_F(ClipboardCaptureX11Test, AStalledTargetGivesWayToTheNextOneOfItsKind)
 {
     X11Pasteboard::shared().setReadTimeout(300);
-    copyTargets({QStringLiteral("--stall"), QStringLiteral("text/plain;charset=utf-8"),
-                 QStringLiteral("text/plain;charset=utf-8=never"), QStringLiteral("UTF8_STRING=answered")});
+    copyTargets({QStringLiteral("--stall"), QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING=never"),
+                 QStringLiteral("text/plain;charset=utf-8=answered")});
     auto payload = waitForPayload();
     X11Pasteboard::shared().setReadTimeout(1000);
     ASSERT_TRUE(payload);
     ASSERT_TRUE(payload->as<Payload::Text>());
     EXPECT_EQ(payload->as<Payload::Text>()->text, "answered");
     // The stalled target was asked for once.
-    EXPECT_EQ(test::ClipboardOwnerLog(owner.get()).requests().count("text/plain;charset=utf-8"), 1);
+    EXPECT_EQ(test::ClipboardOwnerLog(owner.get()).requests().count("UTF8_STRING"), 1);
 }
 
 // A rich form (or an image) that its owner refuses, sends empty or does not hand over in time

@@ -75,15 +75,6 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
              ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::string, "while paused"}}));
          },
          std::nullopt},
-        {"a copy still being taken in",
-         [](CoordinatorHarness &h) {
-             h.fakePasteboard.setManualFetch(true);
-             h.time.advance(1s);
-             h.fakePasteboard.simulateCopy({{PasteboardType::string, "not read yet"}});
-             h.time.advance(ClipboardMonitor::defaultCheckInterval);
-             ASSERT_TRUE(h.monitor->isTakingIn());
-         },
-         std::nullopt},
         {"the entry deleted", [](CoordinatorHarness &h) { h.manager->deleteItem(0); }, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -103,7 +94,7 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
         const int published = h.publishCount;
 
         if (c.emptiedOnPurpose)
-            h.fakePasteboard.simulateCopy(Representations{});
+            h.fakePasteboard.simulateClear();
         else
             h.fakePasteboard.simulateOwnerGone();
         EXPECT_EQ(ownContents(h), c.expected);
@@ -112,8 +103,6 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
         }
 
         // Over the next polls: no new entry, no flash, nothing reordered or published.
-        h.fakePasteboard.setManualFetch(false);
-        h.fakePasteboard.finishFetch();
         h.time.advance(3 * ClipboardMonitor::defaultCheckInterval);
         h.settle();
         EXPECT_EQ(h.capturedCount, captured);
@@ -125,6 +114,63 @@ TEST(ClipboardCoordinatorOwnerGoneTest, OnlyTheNewestKeptCopyIsTakenBackWhenItsO
             EXPECT_EQ(after[i].id(), before[i].id());
             EXPECT_EQ(after[i].createdAt(), before[i].createdAt());
         }
+    }
+}
+
+// The owner may go before its copy is ready (a screenshot tool quits as soon as it handed its
+// picture over): the copy is kept from what arrived whole and goes back once it is kept. Of a
+// copy that never arrived nothing goes back, nor an older entry in its place.
+TEST(ClipboardCoordinatorOwnerGoneTest, ACopyWhoseOwnerGoesWhileItIsTakenInGoesBackOnceKept)
+{
+    struct Case {
+        const char *label;
+        // The type list came before the owner went.
+        bool typesCame;
+        // What was on its way when the owner went broke off.
+        bool brokeOff;
+        std::optional<Representations> expected;
+    };
+    const Case cases[] = {
+        {"its content came as it went", true, false, Representations{keptText, keptHTML}},
+        {"its content broke off", true, true, std::nullopt},
+        {"before it listed its types", false, true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        CoordinatorHarness h;
+        h.monitor->start();
+        ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::string, "older"}}));
+        ASSERT_TRUE(h.reload());
+        const int published = h.publishCount;
+
+        h.fakePasteboard.setManualFetch(true);
+        h.time.advance(1s);
+        h.fakePasteboard.simulateCopy({keptText, keptHTML});
+        h.time.advance(ClipboardMonitor::defaultCheckInterval);
+        ASSERT_TRUE(h.monitor->isTakingIn());
+        if (c.typesCame) {
+            h.fakePasteboard.finishFetch();
+            h.time.advance(ClipboardMonitor::defaultCheckInterval);
+            ASSERT_EQ(h.fakePasteboard.contentRequests().size(), 1);
+        }
+        h.fakePasteboard.simulateOwnerGone();
+        EXPECT_FALSE(h.fakePasteboard.ownsContents()) << "nothing kept yet";
+        h.fakePasteboard.finishFetch(c.brokeOff);
+        h.time.advance(ClipboardMonitor::defaultCheckInterval);
+        ASSERT_TRUE(waitUntil([&] { return !h.monitor->isTakingIn() && !h.coordinator().hasPendingCaptures(); }));
+        h.settle();
+
+        EXPECT_EQ(ownContents(h), c.expected);
+        ASSERT_EQ(h.stored().size(), c.expected ? 2u : 1u);
+        if (c.expected) {
+            EXPECT_EQ(h.stored().front().textContent(), QStringLiteral("kept"));
+            EXPECT_EQ(h.monitor->ignoredChangeCount(), h.fakePasteboard.changeCount()) << "our write is no copy";
+            EXPECT_TRUE(h.waitForPublish(published + 1));
+        }
+        // Our write is never taken in as a copy.
+        h.time.advance(3 * ClipboardMonitor::defaultCheckInterval);
+        h.settle();
+        EXPECT_EQ(h.capturedCount, c.expected ? 2 : 1);
     }
 }
 

@@ -8,6 +8,12 @@ qint64 FakePasteboard::changeCount()
     return m_changeCount;
 }
 
+qint64 FakePasteboard::contentsChangeCount()
+{
+    ++m_changeCountQueries;
+    return m_contentsCount;
+}
+
 PasteboardFetchState FakePasteboard::fetchState()
 {
     if (m_ownsContents)
@@ -93,7 +99,8 @@ qint64 FakePasteboard::clearContents()
     m_representations.clear();
     m_typesWithoutData.clear();
     m_ownsContents = true;
-    return ++m_changeCount;
+    m_contentsCount = ++m_changeCount;
+    return m_changeCount;
 }
 
 bool FakePasteboard::setData(const QByteArray &data, const QString &type)
@@ -131,7 +138,7 @@ void FakePasteboard::simulateCopy(const QList<PasteboardRepresentation> &represe
     m_stalledTypes = false;
     m_stalledContents = false;
     m_fetched = m_manualFetch ? PasteboardFetchState::FetchingTypes : PasteboardFetchState::ContentsFetched;
-    ++m_changeCount;
+    m_contentsCount = ++m_changeCount;
 }
 
 void FakePasteboard::simulateCopy(const QString &text)
@@ -141,7 +148,10 @@ void FakePasteboard::simulateCopy(const QString &text)
 
 void FakePasteboard::simulateOwnerGone()
 {
-    simulateCopy(QList<PasteboardRepresentation>{});
+    if (m_ownsContents || (m_representations.isEmpty() && m_typesWithoutData.isEmpty()))
+        simulateCopy(QList<PasteboardRepresentation>{});
+    else
+        ++m_changeCount;
     if (onOwnerGone)
         onOwnerGone(m_changeCount - 1);
 }

@@ -19,6 +19,7 @@ public:
     FakePasteboard() = default;
 
     qint64 changeCount() override;
+    qint64 contentsChangeCount() override;
     qint64 reportedChangeCount() override { return m_changeCount; }
     // Off by default: the monitor polls. When on, the test reports each copy through onChange,
     // as the display would; finishFetch() reports the end of a fetch itself.
@@ -45,9 +46,13 @@ public:
     // `withoutData`: types its owner lists and never hands over.
     void simulateCopy(const QList<PasteboardRepresentation> &representations, const QStringList &withoutData = {});
     void simulateCopy(const QString &text);
-    // The owner of the current contents goes away and takes them along: the contents are
-    // emptied, the count moves by one and onOwnerGone hears of the previous count.
+    // The owner of the current contents goes away and takes them along: the count moves by one
+    // and onOwnerGone hears of the previous count. As on X11, what was fetched of another
+    // application's copy stays readable under its own count (contentsChangeCount()); a fetch
+    // step under way ends with finishFetch(), stalled when it broke off.
     void simulateOwnerGone();
+    // A living owner empties the clipboard: an ordinary change to empty contents.
+    void simulateClear() { simulateCopy(QList<PasteboardRepresentation>{}); }
     // While set, the fetch steps of another application's copy wait for finishFetch().
     void setManualFetch(bool manual) { m_manualFetch = manual; }
     // Ends the fetch step under way (the type list, or the content once asked for), reporting it
@@ -75,6 +80,7 @@ private:
     bool contentsThere() const;
 
     qint64 m_changeCount = 0;
+    qint64 m_contentsCount = 0;
     QList<PasteboardRepresentation> m_representations;
     QStringList m_typesWithoutData;
     QStringList m_dataRequests;
