@@ -2,6 +2,7 @@
 
 #include "app/Models/LocalizationManager.h"
 #include "app/Models/MemorySizeFormatter.h"
+#include "base/LongJobPool.h"
 #include "core/Models/FileReferenceCodec.h"
 
 #include <QFileInfo>
@@ -238,6 +239,19 @@ QString ClipboardItem::formattedDate(const Clock &clock) const
 QString ClipboardItem::formattedSize() const
 {
     return MemorySizeFormatter::string(d->m_byteSize);
+}
+
+std::shared_ptr<ClipboardItem::DecodedFileList> ClipboardItem::newDecodedFileList()
+{
+    // Below this many URLs the freeing is quicker than handing it over.
+    constexpr qsizetype freedHere = 2000;
+    return std::shared_ptr<DecodedFileList>(new DecodedFileList, [](DecodedFileList *list) {
+        if (list->urls.size() < freedHere) {
+            delete list;
+            return;
+        }
+        LongJobPool::shared().start([list] { delete list; });
+    });
 }
 
 QList<QUrl> ClipboardItem::fileURLs() const

@@ -148,8 +148,11 @@ private:
         std::once_flag once;
         QList<QUrl> urls;
     };
+    // A long list is freed off the thread that lets it go last: 100,000 URLs take the GUI thread
+    // hundreds of milliseconds to free.
+    static std::shared_ptr<DecodedFileList> newDecodedFileList();
     struct DecodedFileListHandle {
-        std::shared_ptr<DecodedFileList> list = std::make_shared<DecodedFileList>();
+        std::shared_ptr<DecodedFileList> list = newDecodedFileList();
         friend bool operator==(const DecodedFileListHandle &, const DecodedFileListHandle &) { return true; }
     };
     QList<QUrl> decodeFileURLs() const;
