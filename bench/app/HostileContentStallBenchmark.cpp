@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -304,6 +305,9 @@ int main(int argc, char **argv)
     // Fewer at work at once, as on a machine with fewer cores.
     if (sharedThreads)
         QThreadPool::globalInstance()->setMaxThreadCount(*sharedThreads);
+    // Qt looks for the accessibility bus once, at the first widget that tells of a change, and
+    // waits for it on the GUI thread: done here, so that the first copy does not carry it.
+    QAccessible::isActive();
     std::fprintf(stderr, "shared pool: %d threads; load: %d spinning threads\n",
                  QThreadPool::globalInstance()->maxThreadCount(), load);
     {
