@@ -117,9 +117,15 @@ private:
     AccessibilityAPI::CopyResult searchFocus(const AccessibilityElement &app, Call &call, QString *none);
     AccessibilityAPI::CopyResult walkToFocus(const AccessibilityElement &app, Call &call, QString *none);
 
-    // A search of the element's tree, in canonical order, for the first element with all these
-    // states.
-    QDBusMessage stateSearch(const Call &call, const AccessibilityElement &within, QList<uint> wanted) const;
+    // The walk down from `level`, breadth first, for the first element with the focus that is
+    // editable (and, unless `editableOnly`, the first focused one when none is). No search is
+    // asked of the application: its own walk (Collection.GetMatches) cannot be bounded, and
+    // went through every cell of a spreadsheet. A node that manages its descendants or has more
+    // children than maxWalkChildren is not asked for them.
+    AccessibilityAPI::CopyResult walkDown(const AccessibilityElement &app, QList<AccessibilityElement> level,
+                                          Call &call, bool editableOnly, QString *none);
+    static QDBusMessage childCountRequest(const Call &call, const AccessibilityElement &element);
+    static std::optional<int> childCount(const Call::Answer &answer);
     // The focused input within the focused element found: the element itself, unless it is a
     // container that is no text input and has a focused, editable element beneath it.
     AccessibilityAPI::CopyResult inputWithin(qint64 pid, const AccessibilityElement &found, Call &call);

@@ -27,6 +27,20 @@ QDBusMessage pidRequest(const QString &service)
 } // namespace
 
 
+QDBusMessage AtSpiAccessibilityTable::Lookup::childCountRequest(const Call &call, const AccessibilityElement &e)
+{
+    return call.message(e.service, e.path, propertiesInterface, QStringLiteral("Get"),
+                        {accessibleInterface, QStringLiteral("ChildCount")});
+}
+
+std::optional<int> AtSpiAccessibilityTable::Lookup::childCount(const Call::Answer &answer)
+{
+    if (answer.status != AXError::success || answer.args.size() != 1)
+        return std::nullopt;
+    return basic<int>(unwrapped(answer.args[0]));
+}
+
+
 AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::focusedElement(const AccessibilityElement &application,
     Call &call)
 {
@@ -55,35 +69,19 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::focusedElement(con
 }
 
 
-QDBusMessage AtSpiAccessibilityTable::Lookup::stateSearch(const Call &call, const AccessibilityElement &within,
-                                                         QList<uint> wanted) const
-{
-    QList<int> words{0, 0};
-    for (uint state : wanted)
-        words[state / 32] |= int(1u << (state % 32));
-    QDBusArgument rule;
-    rule.beginStructure();
-    rule << words << collectionMatchAll << QMap<QString, QString>() << collectionMatchAll << QList<int>()
-         << collectionMatchAll << QStringList() << collectionMatchAll << false;
-    rule.endStructure();
-    return call.message(within.service, within.path, collectionInterface, QStringLiteral("GetMatches"),
-                        {QVariant::fromValue(rule), collectionSortCanonical, 1, true});
-}
-
-
-// A document's panel may claim the focus besides the paragraph in it, come first in canonical
-// order and be the last one reported. Its facts come in one round trip, and with them the search
-// beneath it when an earlier lookup learnt that it is a container.
+// A document's panel may claim the focus besides the paragraph in it (LibreOffice's root pane
+// when its window regains the keyboard). Its facts and its number of children come in one round
+// trip; a container that may be large is not walked.
 AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::inputWithin(qint64 pid,
     const AccessibilityElement &found, Call &call)
 {
     m_focused = found;
+    // A container learnt in an earlier lookup is asked for its number of children at once.
     const auto learnt = m_table.rememberedRole(found);
-    const bool searchAhead = learnt && isContainerRole(*learnt);
+    const bool countAhead = learnt && isContainerRole(*learnt);
     QList<Call::Answer> extra;
     const Facts facts = read(call, found, factState | factRole,
-                             searchAhead ? QList<QDBusMessage>{stateSearch(call, found, {stateFocused, stateEditable})}
-                                         : QList<QDBusMessage>{},
+                             countAhead ? QList<QDBusMessage>{childCountRequest(call, found)} : QList<QDBusMessage>{},
                              &extra);
     const auto state = facts.answers.value(factState);
     const auto words = state.status == AXError::success && state.args.size() == 1 ? states(state.args[0])
@@ -91,29 +89,34 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::inputWithin(qint64
     std::optional<uint> role = facts.recalledRole;
     if (const auto answer = facts.answers.value(factRole); answer.status == AXError::success && answer.args.size() == 1)
         role = basic<uint>(answer.args[0]);
-    // What cannot be told now is left to the reader, which asks again. A list or a table may
-    // hold more objects than any search should visit.
+    // What cannot be told now is left to the reader, which asks again.
     if (!words || !role || hasState(*words, stateEditable) || isTextRole(*role) || !isContainerRole(*role)
         || hasState(*words, stateManagesDescendants))
         return {AXError::success, found};
-    const auto beneath = searchAhead ? extra.value(0, Call::Answer{AXError::failure, {}})
-                                     : call.invokeAll({stateSearch(call, found, {stateFocused, stateEditable})})
-                                           .value(0, Call::Answer{AXError::failure, {}});
+    const auto count = countAhead ? extra.value(0, Call::Answer{AXError::failure, {}})
+                                  : call.invokeAll({childCountRequest(call, found)})
+                                        .value(0, Call::Answer{AXError::failure, {}});
+    if (count.status == AXError::cannotComplete)
+        return {AXError::cannotComplete, std::nullopt};
+    const auto children = childCount(count);
+    if (!children || *children <= 0 || *children > maxWalkChildren)
+        return {AXError::success, found};
+    QString none;
+    const auto beneath = walkDown({found.service, found.path, 0}, {found}, call, true, &none);
     if (beneath.status == AXError::cannotComplete) {
-        qCDebug(lcAccessibility, "pid %lld (%s): the focused container %s did not answer its search for the input "
+        qCDebug(lcAccessibility, "pid %lld (%s): the focused container %s did not answer the walk for the input "
                 "beneath it", pid, qUtf8Printable(found.service), qUtf8Printable(found.path));
         return {AXError::cannotComplete, std::nullopt};
     }
-    const auto list = beneath.status == AXError::success && beneath.args.size() == 1 ? references(beneath.args[0])
-                                                                                      : std::nullopt;
-    // Only one of the application's own objects, other than the container, counts.
-    if (!list || list->isEmpty() || list->first().service != found.service || list->first().path == nullPath
-        || list->first().path == found.path)
+    if (beneath.status != AXError::success || !beneath.value) {
+        m_focused = found;
         return {AXError::success, found};
+    }
+    const auto input = std::get<AccessibilityElement>(*beneath.value);
     qCDebug(lcAccessibility, "pid %lld (%s): the focused %s is a container; the focused input beneath it is %s", pid,
-            qUtf8Printable(found.service), qUtf8Printable(found.path), qUtf8Printable(list->first().path));
-    m_focused = list->first();
-    return {AXError::success, list->first()};
+            qUtf8Printable(found.service), qUtf8Printable(found.path), qUtf8Printable(input.path));
+    m_focused = input;
+    return {AXError::success, input};
 }
 
 
@@ -312,53 +315,84 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::searchFocus(const 
     QString *none)
 {
     // The application's last focus report comes first: the element's facts come in the same
-    // round trip as the check that it still has the focus.
+    // round trip as the check that it still has the focus, and with them the states of the
+    // others it reported gaining the focus lately.
     if (const auto report = m_table.m_events->lastReport(call.busName(), app.service)) {
         const bool grabbed = isGrabLoss(*report);
+        QStringList paths{report->path};
+        // Whether each reported losing the focus since, other than to the key's grab.
+        QList<bool> lostBefore{!report->focused && !grabbed};
+        for (const auto &gain : report->gained) {
+            const bool lost = gain.lost && !isGrabLoss({gain.path, false, *gain.lost, {}});
+            if (gain.path == report->path) {
+                lostBefore[0] = lost;
+            } else if (!paths.contains(gain.path)) {
+                paths.append(gain.path);
+                lostBefore.append(lost);
+            }
+        }
         const AccessibilityElement reported{app.service, report->path, 0};
+        QList<QDBusMessage> others;
+        for (qsizetype i = 1; i < paths.size(); ++i) {
+            others.append(call.message(app.service, paths[i], accessibleInterface, QStringLiteral("GetState")));
+            others.append(call.message(app.service, paths[i], accessibleInterface, QStringLiteral("GetRole")));
+        }
         // Asked again, it may have lost or gained the focus meanwhile.
         m_facts.remove(elementKey(reported));
         m_focused = reported;
-        const auto state = read(call, reported, factState).answers.value(factState);
+        QList<Call::Answer> otherAnswers;
+        const Facts facts = read(call, reported, factState | factRole, others, &otherAnswers);
         m_focused.reset();
+        const auto state = facts.answers.value(factState);
         // An application that does not answer is not asked again; a report that does not
         // hold, for whatever reason, leaves the search.
         if (state.status == AXError::cannotComplete)
             return {state.status, std::nullopt};
-        const auto words = state.status == AXError::success && state.args.size() == 1 ? states(state.args[0])
-                                                                                      : std::nullopt;
+        auto decode = [](const Call::Answer &answer) {
+            return answer.status == AXError::success && answer.args.size() == 1 ? states(answer.args[0]) : std::nullopt;
+        };
+        auto roleOf = [](const Call::Answer &answer) {
+            return answer.status == AXError::success && answer.args.size() == 1 ? basic<uint>(answer.args[0])
+                                                                                : std::nullopt;
+        };
+        QList<std::optional<QList<uint>>> words{decode(state)};
+        QList<std::optional<uint>> roles{facts.recalledRole ? facts.recalledRole : roleOf(facts.answers.value(factRole))};
+        for (qsizetype i = 0; i + 1 < otherAnswers.size(); i += 2) {
+            words.append(decode(otherAnswers[i]));
+            roles.append(roleOf(otherAnswers[i + 1]));
+        }
+        auto first = [&](auto &&wanted, bool held = false) -> std::optional<AccessibilityElement> {
+            for (qsizetype i = 0; i < paths.size() && i < words.size(); ++i) {
+                if (words[i] && wanted(*words[i], roles[i]) && !(held && lostBefore[i]))
+                    return AccessibilityElement{app.service, paths[i], 0};
+            }
+            return std::nullopt;
+        };
+        using Role = std::optional<uint>;
+        // An editable element with the focus wins over another that claims it too (Qt's current
+        // tab); then a focused element that is no mere container. LibreOffice reports its root
+        // pane last when its window regains the keyboard, and may tell a panel focused while its
+        // paragraph, which it reported too, does not claim the focus: a reported element that
+        // shows, is editable and has not reported losing the focus since (but to the key's grab)
+        // comes before a focused container.
+        if (auto found = first([](const QList<uint> &w, Role) { return hasState(w, stateFocused) && hasState(w, stateEditable); }))
+            return {AXError::success, *found};
+        if (auto found = first([](const QList<uint> &w, Role r) { return hasState(w, stateFocused) && r && !isContainerRole(*r); }))
+            return {AXError::success, *found};
+        if (auto found = first([this](const QList<uint> &w, Role) { return shows(w) && hasState(w, stateEditable); }, true))
+            return {AXError::success, *found};
+        if (auto found = first([](const QList<uint> &w, Role) { return hasState(w, stateFocused); }))
+            return {AXError::success, *found};
         // Under the key's grab, the element that had the focus stands while it still shows.
-        if (words && (hasState(*words, stateFocused) || (grabbed && shows(*words))))
+        if (words[0] && grabbed && shows(*words[0]))
             return {AXError::success, reported};
         // It lost the focus, and has not said so yet: under a press, that grab's loss, which
         // is on its way, is awaited briefly with the element's facts in hand.
-        if (words && report->focused && shows(*words) && isPressRecent()
+        if (words[0] && report->focused && shows(*words[0]) && isPressRecent()
             && awaitGrabLoss(call, app, report->path))
             return {AXError::success, reported};
     }
-    const auto matches = call.invokeAll({stateSearch(call, app, {stateFocused})})
-                             .value(0, Call::Answer{AXError::failure, {}});
-    if (matches.status == AXError::cannotComplete)
-        qCDebug(lcAccessibility, "%s: its search for the focused state did not answer within the call's time",
-                qUtf8Printable(app.service));
-    if (matches.status == AXError::success) {
-        const auto found = matches.args.size() == 1 ? references(matches.args[0]) : std::nullopt;
-        if (!found)
-            return {AXError::failure, std::nullopt};
-        if (found->isEmpty() || found->first().path == nullPath || found->first().service.isEmpty()) {
-            *none = QStringLiteral("its search for the focused state finds nothing");
-            return {AXError::noValue, std::nullopt};
-        }
-        return {AXError::success, found->first()};
-    }
-    // Qt's bridge answers for an interface it lacks that the object is unknown, on the very
-    // object the registry has just named.
-    const bool searchable = matches.status != AXError::attributeUnsupported
-        && matches.errorName != QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
-    if (searchable)
-        return {matches.status, std::nullopt};
-    // Without a searchable tree, and no report that holds (the focus came before anyone
-    // listened): the walk down.
+    // No report that holds (the focus came before anyone listened): the walk down.
     return walkToFocus(app, call, none);
 }
 
@@ -366,10 +400,61 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::searchFocus(const 
 AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkToFocus(const AccessibilityElement &app, Call &call,
     QString *none)
 {
+    const auto windows = call.invokeAll({call.message(app.service, app.path, accessibleInterface,
+                                                      QStringLiteral("GetChildren"))})
+                             .value(0, Call::Answer{AXError::failure, {}});
+    if (windows.status == AXError::cannotComplete)
+        return {windows.status, std::nullopt};
+    // An application that lists no windows may still report its focus: it is asked again.
+    const auto list = windows.status == AXError::success && windows.args.size() == 1 ? references(windows.args[0])
+                                                                                     : std::optional<QList<AccessibilityElement>>{};
+    if (windows.status == AXError::success && !list)
+        return {AXError::failure, std::nullopt};
+    QList<AccessibilityElement> own;
+    for (const auto &window : list.value_or(QList<AccessibilityElement>()).mid(0, maxWalkWindows)) {
+        if (window.service == app.service && window.path != nullPath && window.path != app.path)
+            own.append(window);
+    }
+    QList<QDBusMessage> requests;
+    for (const auto &window : own) {
+        requests.append(call.message(window.service, window.path, accessibleInterface, QStringLiteral("GetState")));
+        requests.append(childCountRequest(call, window));
+    }
+    const auto answers = call.invokeAll(requests);
+    QList<AccessibilityElement> active;
+    QList<AccessibilityElement> showing;
+    for (qsizetype i = 0; i < own.size() && 2 * i + 1 < answers.size(); ++i) {
+        const auto &answer = answers[2 * i];
+        if (answer.status == AXError::cannotComplete)
+            return {answer.status, std::nullopt};
+        const auto count = childCount(answers[2 * i + 1]);
+        if (!count || *count <= 0 || *count > maxWalkChildren)
+            continue;
+        const auto words = answer.status == AXError::success && answer.args.size() == 1 ? states(answer.args[0])
+                                                                                        : std::nullopt;
+        if (words && hasState(*words, stateActive))
+            active.append(own[i]);
+        else if (words && shows(*words))
+            showing.append(own[i]);
+    }
+    // The key's grab takes the window's activation while it holds the keyboard: then the
+    // windows on screen are walked.
+    if (active.isEmpty() && !isPressRecent()) {
+        *none = QStringLiteral("no focus report, and no active window among its %1").arg(own.size());
+        return {AXError::noValue, std::nullopt};
+    }
+    return walkDown(app, active.isEmpty() ? showing : active, call, false, none);
+}
+
+
+AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkDown(const AccessibilityElement &app,
+    QList<AccessibilityElement> level, Call &call, bool editableOnly, QString *none)
+{
     QSet<QString> seen{app.path};
+    for (const auto &node : level)
+        seen.insert(node.path);
     // The children of every node at once; nodes that vanished meanwhile or have none are passed.
-    auto childrenOf = [&](const QList<AccessibilityElement> &nodes, qsizetype perNode,
-                          QList<AccessibilityElement> *children) -> std::int32_t {
+    auto childrenOf = [&](const QList<AccessibilityElement> &nodes, QList<AccessibilityElement> *children) -> std::int32_t {
         QList<QDBusMessage> requests;
         for (const auto &node : nodes)
             requests.append(call.message(node.service, node.path, accessibleInterface, QStringLiteral("GetChildren")));
@@ -382,7 +467,7 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkToFocus(const 
             const auto list = answer.args.size() == 1 ? references(answer.args[0]) : std::nullopt;
             if (!list)
                 return AXError::failure;
-            for (const auto &child : list->mid(0, perNode)) {
+            for (const auto &child : list->mid(0, maxWalkChildren)) {
                 // Only the application's own objects, each once: no detours, no cycles.
                 if (seen.size() >= maxWalkNodes)
                     break;
@@ -394,16 +479,22 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkToFocus(const 
         }
         return AXError::success;
     };
-    // A node that could not tell its states has none.
-    auto statesOf = [&](const QList<AccessibilityElement> &nodes,
-                        QList<QList<uint>> *words) -> std::int32_t {
+    // The states and the number of children of every node at once. A node that could not tell
+    // its states has none; one that could not tell its number of children is asked for them.
+    auto statesOf = [&](const QList<AccessibilityElement> &nodes, QList<QList<uint>> *words,
+                        QList<std::optional<int>> *counts, QList<Call::Answer> *raw) -> std::int32_t {
         QList<QDBusMessage> requests;
-        for (const auto &node : nodes)
+        for (const auto &node : nodes) {
             requests.append(call.message(node.service, node.path, accessibleInterface, QStringLiteral("GetState")));
+            requests.append(childCountRequest(call, node));
+        }
         const auto answers = call.invokeAll(requests);
-        for (const auto &answer : answers) {
+        for (qsizetype i = 0; i + 1 < answers.size(); i += 2) {
+            const auto &answer = answers[i];
             if (answer.status == AXError::cannotComplete)
                 return answer.status;
+            counts->append(childCount(answers[i + 1]));
+            raw->append(answer);
             if (answer.status != AXError::success) {
                 words->append(QList<uint>());
                 continue;
@@ -416,46 +507,40 @@ AccessibilityAPI::CopyResult AtSpiAccessibilityTable::Lookup::walkToFocus(const 
         return AXError::success;
     };
 
-    QList<AccessibilityElement> windows;
-    QList<QList<uint>> windowStates;
-    if (const auto status = childrenOf({app}, maxWalkWindows, &windows); status != AXError::success)
-        return {status, std::nullopt};
-    if (const auto status = statesOf(windows, &windowStates); status != AXError::success)
-        return {status, std::nullopt};
-    QList<AccessibilityElement> level;
-    for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (hasState(windowStates[i], stateActive))
-            level.append(windows[i]);
-    }
-    if (level.isEmpty()) {
-        *none = QStringLiteral("no focus report, and no active window among its %1").arg(windows.size());
-        return {AXError::noValue, std::nullopt};
-    }
     // Qt tells the current tab of a tab bar focused besides the editor the keys go to, and may
     // list it first: the first focused element that is editable is the answer, and the first
     // focused one only when nothing focused is editable.
     std::optional<AccessibilityElement> focused;
+    auto fallback = [&](std::int32_t status) {
+        return focused && !editableOnly ? AccessibilityAPI::CopyResult{AXError::success, *focused}
+                                        : AccessibilityAPI::CopyResult{status, std::nullopt};
+    };
     for (int depth = 0; depth < maxWalkDepth && !level.isEmpty(); ++depth) {
         QList<AccessibilityElement> children;
         QList<QList<uint>> words;
-        if (const auto status = childrenOf(level, maxWalkChildren, &children); status != AXError::success)
-            return focused ? AccessibilityAPI::CopyResult{AXError::success, *focused}
-                           : AccessibilityAPI::CopyResult{status, std::nullopt};
-        if (const auto status = statesOf(children, &words); status != AXError::success)
-            return focused ? AccessibilityAPI::CopyResult{AXError::success, *focused}
-                           : AccessibilityAPI::CopyResult{status, std::nullopt};
+        QList<std::optional<int>> counts;
+        QList<Call::Answer> raw;
+        if (const auto status = childrenOf(level, &children); status != AXError::success)
+            return fallback(status);
+        if (const auto status = statesOf(children, &words, &counts, &raw); status != AXError::success)
+            return fallback(status);
         level.clear();
-        for (qsizetype i = 0; i < children.size(); ++i) {
+        for (qsizetype i = 0; i < children.size() && i < words.size(); ++i) {
+            // The state read here is the element's for the rest of the lookup.
+            if (hasState(words[i], stateFocused))
+                m_facts[elementKey(children[i])].answers.insert(factState, raw[i]);
             if (hasState(words[i], stateFocused) && hasState(words[i], stateEditable))
                 return {AXError::success, children[i]};
             if (hasState(words[i], stateFocused) && !focused)
                 focused = children[i];
-            // The focus is not under what is not on screen, nor among the rows of a list.
-            if (shows(words[i]) && !hasState(words[i], stateManagesDescendants))
+            // The focus is not under what is not on screen, nor among the cells of a table or
+            // the rows of a list, which the application may create as they are asked for.
+            if (shows(words[i]) && !hasState(words[i], stateManagesDescendants) && counts[i].value_or(0) > 0
+                && *counts[i] <= maxWalkChildren)
                 level.append(children[i]);
         }
     }
-    if (focused)
+    if (focused && !editableOnly)
         return {AXError::success, *focused};
     *none = QStringLiteral("no focus report, and nothing under its active window has the focus (%1 objects)")
                 .arg(seen.size());

@@ -141,10 +141,22 @@ void AtSpiFocusEvents::record(const QString &connectionName, const QDBusMessage 
         // A loss is kept as the last report: a key grab (the shortcut's own) takes the focus
         // from the input for a moment, and the lookup checks the element's state anyway.
         const bool focused = args[1].toInt() != 0;
-        if (focused || !m_focused.contains(sender))
-            m_focused.insert(sender, Report{path, focused, std::chrono::steady_clock::now()});
-        else
-            m_focused[sender] = Report{m_focused.value(sender).path, false, std::chrono::steady_clock::now()};
+        const Report earlier = m_focused.value(sender);
+        const auto now = std::chrono::steady_clock::now();
+        Report report{focused || earlier.path.isEmpty() ? path : earlier.path, focused, now, earlier.gained};
+        for (qsizetype i = 0; i < report.gained.size(); ++i) {
+            if (report.gained[i].path != path)
+                continue;
+            if (focused)
+                report.gained.removeAt(i--);
+            else
+                report.gained[i].lost = now;
+        }
+        if (focused) {
+            report.gained.prepend({path, std::nullopt});
+            report.gained = report.gained.mid(0, maxGained);
+        }
+        m_focused.insert(sender, report);
         ++m_reports;
     }
     m_reported.notify_all();

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,16 @@ public:
         QString path;
         bool focused = false;
         std::chrono::steady_clock::time_point at;
+        // The elements it last reported gaining the focus, newest first, each once, and when each
+        // reported losing it since. LibreOffice reports its root pane after the paragraph the keys
+        // go to whenever its window regains the keyboard, though only the paragraph has the focus.
+        struct Gain {
+            QString path;
+            std::optional<std::chrono::steady_clock::time_point> lost;
+        };
+        QList<Gain> gained;
     };
+    static constexpr qsizetype maxGained = 4;
 
     explicit AtSpiFocusEvents(QObject *parent = nullptr);
     ~AtSpiFocusEvents() override;

@@ -74,7 +74,9 @@ constexpr int grabLossLeadMs = 30;
 // Bounds of the walk down from the active window.
 constexpr int maxWalkDepth = 24;
 constexpr qsizetype maxWalkNodes = 600;
-constexpr qsizetype maxWalkChildren = 128;
+// A node with more children than this is not asked for them: a table that is not known to
+// create its cells on demand, a long list.
+constexpr qsizetype maxWalkChildren = 256;
 constexpr qsizetype maxWalkWindows = 32;
 
 inline QString timeoutKey(const AccessibilityElement &element)

@@ -91,8 +91,8 @@ bool onlyGeometryAsked(const QStringList &calls)
 {
     static const QRegularExpression allowed(QStringLiteral(
         "^(org\\.a11y\\.Bus\\.GetAddress|org\\.a11y\\.atspi\\.Registry\\.RegisterEvent"
-        "|org\\.a11y\\.atspi\\.Accessible\\.(GetChildren|GetRole|GetState)|org\\.a11y\\.atspi\\.Collection\\.GetMatches"
-        "|org\\.freedesktop\\.DBus\\.Properties\\.Get\\.(CaretOffset|Parent|ToolkitName|Version)"
+        "|org\\.a11y\\.atspi\\.Accessible\\.(GetChildren|GetRole|GetState)"
+        "|org\\.freedesktop\\.DBus\\.Properties\\.Get\\.(CaretOffset|Parent|ChildCount|ToolkitName|Version)"
         "|org\\.a11y\\.atspi\\.Component\\.(GetExtents|GetPosition|GetSize)"
         "|org\\.a11y\\.atspi\\.Text\\.(GetNSelections|GetSelection|GetCharacterExtents|GetRangeExtents)) "));
     for (const auto &call : calls) {
@@ -156,18 +156,19 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
 
 TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
 {
-    // The fake's entry found by the application's search, and by its focus report: after a
-    // first lookup, which learns the application, the entry's ancestors and its caret, the
+    // The fake's entry found by the walk down from its window, and by its focus report: after
+    // a first lookup, which learns the application, the entry's ancestors and its caret, the
     // entry's facts, the caret's box and the scroll area's extents come in one round trip.
     struct Case {
         QStringList options;
         bool followReports;
         quint64 roundTrips;
     } cases[] = {
-        {{}, false, 2},
+        // Two a level (children, then their states and numbers of children), three levels down.
+        {{}, false, 7},
         {{QStringLiteral("--no-collection")}, true, 1},
-        // The focused panel found first: its facts with the search beneath it, then the entry's.
-        {{QStringLiteral("--focused-container")}, false, 3},
+        // The focused panel found first, a level further down.
+        {{QStringLiteral("--focused-container")}, false, 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.options.join(QLatin1Char(' '))));
@@ -287,19 +288,18 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
 
 TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
 {
-    // As a word processor's document does, a panel claims the focus besides the text in it and
-    // comes first in the application's order; its report may also be the last one. The focused
-    // input beneath it is the answer, found in the same lookup; a panel with nothing focused and
-    // editable beneath it stays what it is, no text input.
-    const QString rootSearch = QStringLiteral("org.a11y.atspi.Collection.GetMatches /org/a11y/atspi/accessible/root");
-    const QString panelSearch = QStringLiteral("org.a11y.atspi.Collection.GetMatches /org/a11y/atspi/accessible/panel");
+    // A panel claims the focus besides the text in it and comes first in the application's
+    // order; its report may also be the last one. The focused input beneath it is the answer,
+    // found in the same lookup by a walk of our own; a panel with nothing focused and editable
+    // beneath it stays what it is, no text input. No application is asked for a search.
+    const QString panelChildren = QStringLiteral("org.a11y.atspi.Accessible.GetChildren /org/a11y/atspi/accessible/panel");
     struct Case {
         const char *name;
         QByteArray command;
         bool followReports;
         Outcome expected;
     } cases[] = {
-        {"found by the search", {}, false, fakeCaret},
+        {"found by the walk", {}, false, fakeCaret},
         {"the last report", "report 1 panel", true, fakeCaret},
         {"nothing focused beneath", "blur", false, Outcome::unavailable(Failure::unsupportedElement)},
     };
@@ -320,24 +320,71 @@ TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
         const auto api = table.api();
         int marks = 0;
         // The report has reached the table once a call answered after it has: the first mark.
-        std::optional<Outcome> outcome;
-        QStringList calls;
-        for (int attempt = 1; attempt <= 5; ++attempt) {
-            const auto before = markCalls(api, fake, marks, true);
-            outcome = lookUp(locator, fake.pid());
-            const auto after = markCalls(api, fake, marks, true);
-            calls = fake.calls().mid(before, after - before - 1);
-            if (!ranOutOfTime(outcome))
-                break;
-            sayAgain(attempt, QStringLiteral("the lookup ran out of time: ") + describe(*outcome));
-        }
+        const auto before = markCalls(api, fake, marks, true);
+        const auto outcome = lookUp(locator, fake.pid());
+        const auto after = markCalls(api, fake, marks, true);
+        const QStringList calls = fake.calls().mid(before, after - before - 1);
         EXPECT_EQ(outcome, c.expected) << qPrintable(calls.join(QLatin1Char('\n')));
-        if (c.followReports) {
-            EXPECT_FALSE(calls.contains(rootSearch)) << qPrintable(calls.join(QLatin1Char('\n')));
-        }
         EXPECT_TRUE(onlyGeometryAsked(calls));
-        EXPECT_TRUE(calls.contains(panelSearch)) << qPrintable(calls.join(QLatin1Char('\n')));
+        EXPECT_TRUE(calls.filter(QStringLiteral("GetMatches")).isEmpty()) << qPrintable(calls.join(QLatin1Char('\n')));
+        EXPECT_TRUE(calls.contains(panelChildren)) << qPrintable(calls.join(QLatin1Char('\n')));
     }
+}
+
+TEST(AtSpiAccessibilityTable, ASpreadsheetIsNeverWalkedCellByCell)
+{
+    // LibreOffice Calc: a focused panel above a table of 800,000 cells that manages its
+    // descendants. A search from above the table, or its list of children, makes the
+    // application visit every cell, for minutes; the lookup asks for neither, whether the panel
+    // was reported or found by the walk from the window.
+    for (const bool followReports : {true, false}) {
+        SCOPED_TRACE(followReports ? "reported" : "walked to");
+        test::FakeAtSpiProcess fake({QStringLiteral("--sheet")});
+        ASSERT_TRUE(fake.isReady());
+        AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+        if (followReports) {
+            table.startFocusTracking();
+            ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+        }
+        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                    FocusedInputLocator::maxBudget);
+        int marks = 0;
+        markCalls(table.api(), fake, marks, true);
+        const auto outcome = lookUp(locator, fake.pid());
+        markCalls(table.api(), fake, marks, true);
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_FALSE(outcome->geometry()) << qPrintable(describe(*outcome));
+        EXPECT_EQ(fake.visits(), 0) << qPrintable(fake.calls().join(QLatin1Char('\n')));
+        EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
+    }
+}
+
+TEST(AtSpiAccessibilityTable, FindsTheParagraphOfAWriterDocumentAtEveryPress)
+{
+    // LibreOffice Writer: its paragraph does not claim the focus, and whenever its window gains
+    // the keyboard it reports the paragraph gaining it, then its root pane. The shortcut's
+    // grab takes the keyboard at each press and gives it back when the panel closes.
+    test::FakeAtSpiProcess fake({QStringLiteral("--writer")});
+    ASSERT_TRUE(fake.isReady());
+    AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
+    table.startFocusTracking();
+    ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
+    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
+                                FocusedInputLocator::maxBudget);
+    int marks = 0;
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        table.setKeyPress(std::chrono::steady_clock::now());
+        ASSERT_TRUE(fake.command("keyboard 0"));
+        markCalls(table.api(), fake, marks, true);
+        EXPECT_EQ(lookUp(locator, fake.pid()), fakeCaret);
+        ASSERT_TRUE(fake.command("keyboard 1"));
+        markCalls(table.api(), fake, marks, true);
+        // And asked between presses, with the keyboard back.
+        EXPECT_EQ(lookUp(locator, fake.pid()), fakeCaret);
+    }
+    EXPECT_TRUE(fake.calls().filter(QStringLiteral("GetMatches")).isEmpty());
+    EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
 }
 
 TEST(AtSpiAccessibilityTable, ATerminalIsATextInputThoughNotEditable)
@@ -534,7 +581,8 @@ TEST(AtSpiAccessibilityTable, AStalledApplicationCostsNoMoreThanTheBudget)
     // The budget plus the main loop's own delay, never the stall.
     EXPECT_LT(seconds, FocusedInputLocator::defaultBudget + 1.0);
     // The application that stopped answering was asked once and then left alone.
-    const auto searches = fake.calls().filter(QStringLiteral("Collection.GetMatches")).size();
+    const auto searches =
+        fake.calls().filter(QStringLiteral("Accessible.GetChildren /org/a11y/atspi/accessible/window")).size();
     if (*outcome == Outcome::unavailable(Failure::targetNotResponding)) {
         EXPECT_EQ(searches, 1);
     }

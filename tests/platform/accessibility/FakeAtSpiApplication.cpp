@@ -12,7 +12,7 @@
 //   .../lategrab/<ms> the same, but the loss is reported only once the entry next answered
 //                     for its state
 // Options:
-//   --stall            the root never answers its focus search
+//   --stall            the root never answers its focus search, nor the window for its children
 //   --no-collection    the root has no search; the entry's focus is reported by event once
 //                      someone registers for it
 //   --no-children      the root lists no windows
@@ -24,6 +24,18 @@
 //   --focused-container a focused panel that is no text input stands between the window and the
 //                      scroll pane, first in canonical order; only a search for the focused and
 //                      editable states, from the panel or above, names the entry
+//   --writer           a word processor's document as LibreOffice Writer's: the panel is a root
+//                      pane that claims no focus, the scroll pane holds a document (editable,
+//                      managing its descendants) whose paragraph, the entry, is editable but does
+//                      not claim the focus either. Once someone registers for focus reports it
+//                      reports the paragraph gaining the focus, then the root pane, as Writer does
+//                      whenever its window gains the keyboard; with --window, its window's loss
+//                      and regain of the keyboard are reported so
+//   --sheet            a spreadsheet as LibreOffice Calc's: the focused panel holds, in the scroll
+//                      pane, a table of 800,000 cells that manages its descendants; no entry. A
+//                      search from above the table, or asking it for its children, visits every
+//                      cell: each call prints "visits <n>", the objects it made the application
+//                      visit
 //   --terminal         the entry is a terminal instead: not editable, and it tells no character
 //                      boxes
 //   --bus-address=A    the accessibility bus service hands out A instead of the session bus
@@ -31,6 +43,7 @@
 //   --window           it also shows a window, on the display in DISPLAY, to be the application
 //                      in front
 // Commands, one a line on its standard input, each answered "applied <command>":
+//   keyboard <0|1>     (--writer) the window loses or gains the keyboard, reported as Writer does
 //   report <0|1> [panel]  the entry (or the panel) reports losing (0) or gaining (1) the focus;
 //                      it keeps it
 //   blur               the entry loses the focus without a word
@@ -53,6 +66,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <unistd.h>
@@ -69,6 +83,9 @@ const QString panelPath = base + QStringLiteral("/panel");
 const QString fieldPath = base + QStringLiteral("/field");
 const QString widePath = base + QStringLiteral("/wide");
 const QString chainPath = base + QStringLiteral("/chain");
+const QString documentPath = base + QStringLiteral("/document");
+const QString sheetPath = base + QStringLiteral("/sheet");
+constexpr int sheetCells = 800000;
 
 struct Reference {
     QString service;
@@ -129,6 +146,8 @@ public:
     bool malformed = false;
     bool container = false;
     bool terminal = false;
+    bool writer = false;
+    bool sheet = false;
     int caret = 3;
     bool focused = true;
     bool moved = false;
@@ -164,6 +183,18 @@ public:
         }
         if (path == panelPath)
             return list(container ? QList<Reference>{{appName, nested ? outerPath : scrollPath}} : QList<Reference>{});
+        if (path == scrollPath && sheet)
+            return list({{appName, sheetPath}});
+        if (path == scrollPath && writer)
+            return list({{appName, documentPath}});
+        if (path == documentPath)
+            return list({{appName, fieldPath}});
+        if (path == sheetPath) {
+            QList<Reference> cells;
+            for (int i = 0; i < 1000; ++i)
+                cells.append({appName, sheetPath + QLatin1Char('/') + QString::number(i)});
+            return list(cells);
+        }
         if (path == scrollPath)
             return list(moved ? QList<Reference>{} : QList<Reference>{{appName, fieldPath}});
         if (path == outerPath)
@@ -224,8 +255,22 @@ public:
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetChildren") && connection.baseService() == registryName)
             return reply({QVariant::fromValue(QList<Reference>{{appName, rootPath}})});
+        if (member == QLatin1String("org.a11y.atspi.Accessible.GetChildren") && stall && path == windowPath)
+            return true;
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetChildren"))
             return children(path, reply, fail);
+        if (sheet) {
+            const bool above = path == rootPath || path == windowPath || path == panelPath || path == scrollPath;
+            const bool walksCells = (above && member == QLatin1String("org.a11y.atspi.Collection.GetMatches"))
+                || (path == sheetPath && member == QLatin1String("org.a11y.atspi.Accessible.GetChildren"));
+            const int visits = walksCells ? sheetCells : path.startsWith(sheetPath + QLatin1Char('/')) ? 1 : 0;
+            if (visits) {
+                std::printf("visits %d\n", visits);
+                std::fflush(stdout);
+            }
+            if (walksCells && member == QLatin1String("org.a11y.atspi.Collection.GetMatches"))
+                return reply({QVariant::fromValue(QList<Reference>{})});
+        }
         if (member == QLatin1String("org.a11y.atspi.Collection.GetMatches")) {
             if (stall)
                 return true;
@@ -249,9 +294,23 @@ public:
             const QString name = message.arguments().value(1).toString();
             if (name == QLatin1String("CaretOffset") && path == fieldPath)
                 return reply({QVariant::fromValue(QDBusVariant(caret))});
+            if (name == QLatin1String("ChildCount")) {
+                int count = 0;
+                if (path == sheetPath)
+                    count = sheetCells;
+                else
+                    children(path, [&](const QList<QVariant> &args) {
+                        // A list of the wrong shape counts as one child.
+                        count = args.value(0).canConvert<QList<Reference>>() ? int(args.value(0).value<QList<Reference>>().size()) : 1;
+                        return true;
+                    }, [](const QString &) { return true; });
+                return reply({QVariant::fromValue(QDBusVariant(count))});
+            }
             if (name == QLatin1String("Parent")) {
                 const QString top = container ? panelPath : windowPath;
-                const Reference parent = path == fieldPath    ? Reference{appName, moved ? windowPath : scrollPath}
+                const Reference parent = path == fieldPath && writer ? Reference{appName, documentPath}
+                                       : path == documentPath || path == sheetPath ? Reference{appName, scrollPath}
+                                       : path == fieldPath    ? Reference{appName, moved ? windowPath : scrollPath}
                                        : path == scrollPath  ? Reference{appName, nested ? outerPath : top}
                                        : path == outerPath   ? Reference{appName, top}
                                        : path == panelPath   ? Reference{appName, windowPath}
@@ -262,14 +321,22 @@ public:
             return fail(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
         }
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetRole"))
-            return reply({path == fieldPath                           ? (terminal ? 60u : 79u)
+            return reply({path == fieldPath && writer                 ? 73u
+                          : path == documentPath                    ? 94u
+                          : path == sheetPath                       ? 55u
+                          : path == panelPath && writer             ? 46u
+                          : path == fieldPath                       ? (terminal ? 60u : 79u)
                           : path == scrollPath || path == outerPath ? 49u
                           : path == windowPath                      ? 23u
                           : path == panelPath                       ? 39u
                                                                     : 75u});
         if (member == QLatin1String("org.a11y.atspi.Accessible.GetState")) {
             // enabled 8, showing 25, visible 30; the entry: editable 7, focusable 11, focused 12.
-            const auto states = path == fieldPath && terminal ? stateSet({8, 11, 12, 25, 30})
+            const auto states = path == fieldPath && writer ? stateSet({7, 8, 11, 25, 30})
+                              : path == documentPath ? stateSet({7, 8, 25, 30, 31})
+                              : path == sheetPath ? stateSet({8, 11, 25, 30, 31})
+                              : path == panelPath && writer ? stateSet({8, 25, 30})
+                              : path == fieldPath && terminal ? stateSet({8, 11, 12, 25, 30})
                               : path == fieldPath  ? stateSet(hostile || !focused ? std::initializer_list<int>{7, 8, 11, 25, 30}
                                                                       : std::initializer_list<int>{7, 8, 11, 12, 25, 30})
                               : path == windowPath ? stateSet(inactive ? std::initializer_list<int>{8, 25, 30}
@@ -307,6 +374,7 @@ int main(int argc, char **argv)
     // A plain X window: a toolkit's own accessibility bridge would ask this very process, on its
     // only thread, whether a screen reader runs.
     xcb_connection_t *display = nullptr;
+    const bool writer = args.contains(QStringLiteral("--writer"));
     if (args.contains(QStringLiteral("--window"))) {
         display = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(display)) {
@@ -315,8 +383,10 @@ int main(int argc, char **argv)
         }
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(display)).data;
         const xcb_window_t window = xcb_generate_id(display);
+        const std::uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_create_window(display, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 400, 300, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, writer ? std::uint32_t(XCB_CW_EVENT_MASK) : 0u,
+                          writer ? &focusChanges : nullptr);
         const char pidName[] = "_NET_WM_PID";
         auto *atom = xcb_intern_atom_reply(display, xcb_intern_atom(display, 0, sizeof pidName - 1, pidName), nullptr);
         const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
@@ -351,7 +421,11 @@ int main(int argc, char **argv)
     objects.inactive = args.contains(QStringLiteral("--inactive"));
     objects.hostile = args.contains(QStringLiteral("--hostile"));
     objects.malformed = args.contains(QStringLiteral("--malformed"));
-    objects.container = args.contains(QStringLiteral("--focused-container"));
+    objects.writer = writer;
+    objects.sheet = args.contains(QStringLiteral("--sheet"));
+    objects.container = args.contains(QStringLiteral("--focused-container")) || objects.writer || objects.sheet;
+    if (objects.writer)
+        objects.focused = false;
     objects.terminal = args.contains(QStringLiteral("--terminal"));
     objects.busAddress = option(QStringLiteral("--bus-address"));
     if (objects.busAddress.isEmpty())
@@ -365,10 +439,37 @@ int main(int argc, char **argv)
               << QVariant::fromValue(QVariantMap());
         application.send(event);
     };
+    // Writer, as its window loses and gains the keyboard.
+    auto keyboard = [&](bool gained) {
+        if (gained) {
+            report(1);
+            report(1, panelPath);
+        } else {
+            report(0);
+        }
+    };
     objects.onRegisterEvent = [&] {
         if (objects.noCollection)
             report(1);
+        if (objects.writer)
+            keyboard(true);
+        if (objects.sheet)
+            report(1, panelPath);
     };
+    std::unique_ptr<QSocketNotifier> focusChanges;
+    if (display && writer) {
+        focusChanges = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(display), QSocketNotifier::Read);
+        QObject::connect(focusChanges.get(), &QSocketNotifier::activated, [&] {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(display)) {
+                const auto type = event->response_type & ~0x80;
+                const auto detail = reinterpret_cast<xcb_focus_in_event_t *>(event)->detail;
+                if ((type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) && detail != XCB_NOTIFY_DETAIL_INFERIOR
+                    && detail != XCB_NOTIFY_DETAIL_POINTER)
+                    keyboard(type == XCB_FOCUS_IN);
+                std::free(event);
+            }
+        });
+    }
     objects.onGrab = [&](int ms) {
         objects.focused = false;
         report(0);
@@ -400,7 +501,9 @@ int main(int argc, char **argv)
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
             const QList<QByteArray> words = line.split(' ');
-            if (words.value(0) == "report")
+            if (words.value(0) == "keyboard")
+                keyboard(words.value(1).toInt() != 0);
+            else if (words.value(0) == "report")
                 report(words.value(1).toInt(), words.value(2) == "panel" ? panelPath : fieldPath);
             else if (words.value(0) == "blur")
                 objects.focused = false;

@@ -31,6 +31,8 @@ void FakeAtSpiProcess::readLines()
             m_appName = line.mid(6);
         else if (line.startsWith(QLatin1String("call ")))
             m_calls.append(line.mid(5));
+        else if (line.startsWith(QLatin1String("visits ")))
+            m_visits += line.mid(7).toLongLong();
         else if (line.startsWith(QLatin1String("applied ")))
             m_applied.append(line.mid(8));
     }
@@ -44,6 +46,12 @@ bool FakeAtSpiProcess::command(const QByteArray &line)
         readLines();
         return m_applied.size() > before;
     });
+}
+
+qint64 FakeAtSpiProcess::visits()
+{
+    readLines();
+    return m_visits;
 }
 
 QStringList FakeAtSpiProcess::calls()

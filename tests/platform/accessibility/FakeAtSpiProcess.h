@@ -18,6 +18,8 @@ public:
     QString appName() const { return m_appName; }
     // "<interface>.<member> <path>" of every call received so far.
     QStringList calls();
+    // The objects the calls so far made the application visit (a --sheet fake's cells).
+    qint64 visits();
     // Sends a command (see the fake application) and waits until it is applied.
     bool command(const QByteArray &line);
 
@@ -28,6 +30,7 @@ private:
     QString m_appName;
     QStringList m_calls;
     QStringList m_applied;
+    qint64 m_visits = 0;
     QByteArray m_buffer;
 };
 
