@@ -13,6 +13,7 @@
 #include "core/Views/TooltipAnchor.h"
 #include "core/Views/ViewAppearance.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,12 +155,21 @@ ItemNotesEditorView::ItemNotesEditorView(const QUuid &itemId, const std::optiona
     m_pages->addWidget(m_editRow);
 
     connect(&m_settings, &AppSettings::changed, this, &ItemNotesEditorView::refresh);
+    // The click that starts an edit may first give the focus to a scrolling ancestor: the field
+    // typed in before (the search field) is remembered as it loses the focus.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (old && old != m_field && old->testAttribute(Qt::WA_InputMethodEnabled) && old->window() == window()
+            && !isAncestorOf(old))
+            m_focusBefore = old;
+    });
     m_field->setText(m_initialNotes.value_or(QString()));
     refresh();
 }
 
 ItemNotesEditorView::~ItemNotesEditorView()
 {
+    // The fields going away move the focus; this editor is no longer there to hear it.
+    disconnect(m_focusWatch);
     if (m_latchRelease)
         m_latchRelease->cancel();
     m_field->removeEventFilter(this);
@@ -180,7 +190,8 @@ void ItemNotesEditorView::startEditing()
 {
     m_field->setText(m_initialNotes.value_or(QString()));
     QWidget *focus = window()->focusWidget();
-    m_focusBefore = focus && focus != m_field && !isAncestorOf(focus) ? focus : nullptr;
+    if (focus && focus != m_field && !isAncestorOf(focus) && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        m_focusBefore = focus;
     m_isCancelling = false;
     m_isEditing = true;
     m_viewModel.setEditingNotes(true);
@@ -234,7 +245,6 @@ void ItemNotesEditorView::releaseFocus()
         return;
     // Cleared alone, the focus would rest nowhere and typed letters would be lost.
     QWidget *back = m_focusBefore;
-    m_focusBefore = nullptr;
     if (back && back->window() == window() && back->isVisible() && back->isEnabled()
         && back->focusPolicy() != Qt::NoFocus)
         back->setFocus(Qt::OtherFocusReason);

@@ -79,8 +79,9 @@ private:
     bool m_isEditing = false;
     bool m_isCancelling = false;
     std::shared_ptr<DelayedWorkItem> m_latchRelease;
-    // What had the keyboard when the edit began.
+    // The text input of the window that had the keyboard last, before an edit began.
     QPointer<QWidget> m_focusBefore;
+    QMetaObject::Connection m_focusWatch;
 
     QStackedLayout *m_pages;
     PaintedButton *m_noteButton;

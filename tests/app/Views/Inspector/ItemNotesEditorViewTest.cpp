@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QWindow>
 
@@ -157,8 +159,9 @@ TEST(ItemNotesEditorViewTest, ANoteOfSpacesShowsAddNote)
     EXPECT_EQ(w.editor->editText(), QStringLiteral("typing"));
 }
 
-// Keys typed at the window after an edit ends reach the search field that had the keyboard when
-// the edit began, however the edit ended; the keys are sent to the window, as the desktop does.
+// Keys typed at the window after an edit ends reach the search field that had the keyboard before
+// it, however the edit ended. As in the panel, the editor lies in a scrolling area, which the click
+// on the note gives the focus to first; keys and the click go through the window, as the desktop's.
 TEST(ItemNotesEditorViewTest, TypingGoesBackToTheSearchFieldWhenAnEditEnds)
 {
     const struct {
@@ -172,19 +175,35 @@ TEST(ItemNotesEditorViewTest, TypingGoesBackToTheSearchFieldWhenAnEditEnds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EditorWorld w(QStringLiteral("old"));
-        QLineEdit *search = w.other;
+        InspectorWorld world;
+        QWidget window;
+        window.resize(320, 160);
+        auto *column = new QVBoxLayout(&window);
+        auto *search = new QLineEdit;
+        column->addWidget(search);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *editor = new ItemNotesEditorView(QUuid::createUuid(), QStringLiteral("old"), [](const QString &) {},
+                                               *world.h.settings, world.h.manager->viewModel(), &world.h.time);
+        scroll->setWidget(editor);
+        column->addWidget(scroll);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
         search->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
-        ASSERT_NO_FATAL_FAILURE(w.type(QStringLiteral("new")));
-        QWindow *window = w.window.windowHandle();
+
+        QTest::mouseClick(editor->noteButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return editor->field()->hasFocus(); }));
+        QWindow *handle = window.windowHandle();
+        QTest::keyClick(handle, 'x');
         if (c.throughItemChange)
-            w.editor->setItemId(QUuid::createUuid(), QStringLiteral("next"), [](const QString &) {});
+            editor->setItemId(QUuid::createUuid(), QStringLiteral("next"), [](const QString &) {});
         else
-            QTest::keyClick(window, c.key);
-        ASSERT_FALSE(w.editor->isEditing());
+            QTest::keyClick(handle, c.key);
+        ASSERT_FALSE(editor->isEditing());
         for (const char letter : {'a', 'b', 'c'})
-            QTest::keyClick(window, letter);
+            QTest::keyClick(handle, letter);
         EXPECT_EQ(search->text(), QStringLiteral("abc"));
         EXPECT_TRUE(search->hasFocus());
     }
