@@ -394,6 +394,7 @@ void fillUp(const QString &path)
 }
 
 constexpr char fullTmpfsVariable[] = "VANTO_TEST_FULL_TMPFS";
+constexpr char readOnlyTmpfsVariable[] = "VANTO_TEST_READ_ONLY_TMPFS";
 
 } // namespace
 
@@ -454,6 +455,52 @@ TEST_F(JsonUserDefaultsTest, AFullFileSystemKeepsTheOldFile)
     child.start(QStringLiteral("unshare"),
                 {"--user", "--map-root-user", "--mount", "--", QCoreApplication::applicationFilePath(),
                  "--gtest_filter=JsonUserDefaultsTest.AFullFileSystemKeepsTheOldFile"});
+    ASSERT_TRUE(test::waitForExit(child, 120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// A read-only file system binds root too: a tmpfs of the test's own, in a user and mount namespace,
+// made read-only and writable again; the test runs itself again there. Skipped where the system
+// allows no such namespace.
+TEST_F(JsonUserDefaultsTest, AReadOnlyFileSystemIsToldAndWrittenOnceWritable)
+{
+    const QString mountPoint = qEnvironmentVariable(readOnlyTmpfsVariable);
+    if (!mountPoint.isEmpty()) {
+        const QByteArray at = QFile::encodeName(mountPoint);
+        ASSERT_EQ(::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+        const QString file = mountPoint + QStringLiteral("/com.nimbra.vanto/defaults.json");
+        JsonUserDefaults defaults(file);
+        defaults.setRetryDelays(20, 80);
+        defaults.setString("kept", "before");
+        ASSERT_TRUE(defaults.changesSaved());
+        ASSERT_EQ(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+        defaults.setBool("flag", true);
+        EXPECT_FALSE(defaults.changesSaved());
+        EXPECT_FALSE(defaults.saveFailure().isEmpty());
+        EXPECT_EQ(JsonUserDefaults(file).storedBool("flag"), std::nullopt);
+        ASSERT_EQ(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+        EXPECT_TRUE(test::waitUntil([&] { return defaults.changesSaved(); }));
+        EXPECT_EQ(JsonUserDefaults(file).storedBool("flag"), true);
+        EXPECT_EQ(JsonUserDefaults(file).string("kept"), QString("before"));
+        return;
+    }
+
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "true"});
+    if (!test::waitForExit(probe, 30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user and mount namespace here: " << probe.readAllStandardError().toStdString();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(readOnlyTmpfsVariable), m_dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {"--user", "--map-root-user", "--mount", "--", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=JsonUserDefaultsTest.AReadOnlyFileSystemIsToldAndWrittenOnceWritable"});
     ASSERT_TRUE(test::waitForExit(child, 120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
