@@ -1,12 +1,11 @@
 // The road of one paste, with the program as its own process on a private desktop: two copies
 // made with xclip, a zenity entry in front, the shortcut pressed with xdotool, the panel mapped
 // beside the entry's caret with the keyboard, Down and Return, and the older copy typed into the entry.
-// Also the panel beside the caret of an entry beneath a focused container.
+// Also the panel beside the caret of a document's paragraph at every press.
 #include "app/AppKit/PanelPlacement.h"
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLocator.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
-#include "platform/defaults/JsonUserDefaults.h"
 #include "tests/platform/accessibility/FakeAtSpiProcess.h"
 #include "tests/support/AccessibilityTestBus.h"
 #include "tests/support/TestDisplay.h"
@@ -20,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 using namespace vanto;
 
@@ -50,47 +48,35 @@ void logTheLookup(test::VantoProcess &vanto)
     vanto.setLoggingRules(QStringLiteral("vanto.app.debug=true\nvanto.focusedinput.debug=true"));
 }
 
-// Presses the shortcut once and waits until the panel stands at `expected`. The program gives
-// the other application's accessibility 0.25 s to answer where its caret is; past that it places
-// the panel without the caret, as it should. Only that (out of time, or an answer that did not
-// come within what was left of it), which its log tells and a loaded
-// machine can cause, is pressed again for (and said); a panel elsewhere for any other reason
-// fails.
+// The program as it ships shows the panel at launch: once it did, Escape closes it.
+void closeThePanelShownAtLaunch(const test::XvfbServer &display, test::VantoProcess &vanto)
+{
+    ASSERT_TRUE(test::waitUntil([&] { return display.visibleWindowOf(vanto.processId()).has_value(); }, 20000))
+        << vanto.errors().constData();
+    ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !display.visibleWindowOf(vanto.processId()); }, 10000));
+}
+
+// Presses the shortcut once and waits until the panel shows where it stands. The program gives
+// the other application's accessibility 0.25 s to answer where its caret is; a lookup that did
+// not make it places the panel elsewhere, and fails the test: it is not pressed again.
 void openPanel(const test::XvfbServer &display, test::VantoProcess &vanto, const QRect &expected,
                std::optional<QRect> &panel)
 {
-    const auto lateAnswers = [&] {
-        return vanto.said("out of time") + vanto.said("the budget ran out") + vanto.said("did not answer");
-    };
-    for (int attempt = 1;; ++attempt) {
-        const int late = lateAnswers();
-        ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-        const bool placed = test::waitUntil(
-            [&] {
-                panel = display.visibleWindowOf(vanto.processId());
-                return panel == expected || (panel && lateAnswers() > late);
-            },
-            10000);
-        if (panel == expected)
-            return;
-        ASSERT_TRUE(placed) << "the panel after press " << attempt << ": "
-                            << (panel ? QStringLiteral("%1,%2 %3x%4")
-                                            .arg(panel->x())
-                                            .arg(panel->y())
-                                            .arg(panel->width())
-                                            .arg(panel->height())
-                                            .toStdString()
-                                      : std::string("not shown"))
-                            << "\n"
-                            << vanto.errors().constData();
-        ASSERT_LT(attempt, 5) << "the caret's lookup ran out of time at every press";
-        std::printf("[   NOTE   ] press %d: the caret's lookup ran out of time (the accessibility answer came late), "
-                    "the panel stands elsewhere; closing it and pressing again\n",
-                    attempt);
-        std::fflush(stdout);
-        ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
-        ASSERT_TRUE(test::waitUntil([&] { return !display.visibleWindowOf(vanto.processId()); }, 10000));
-    }
+    ASSERT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return (panel = display.visibleWindowOf(vanto.processId())).has_value(); }, 10000))
+        << vanto.errors().constData();
+    // The window manager may still be placing it.
+    test::waitUntil([&] { return (panel = display.visibleWindowOf(vanto.processId())) == expected; }, 2000);
+    ASSERT_EQ(panel, expected) << (panel ? QStringLiteral("%1,%2 %3x%4")
+                                                .arg(panel->x())
+                                                .arg(panel->y())
+                                                .arg(panel->width())
+                                                .arg(panel->height())
+                                                .toStdString()
+                                          : std::string("not shown"))
+                               << "\n"
+                               << vanto.errors().constData();
 }
 
 } // namespace
@@ -104,12 +90,13 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     ASSERT_TRUE(bus.start(&error)) << qPrintable(error);
     ASSERT_TRUE(bus.startAccessibilityBus(&error)) << qPrintable(error);
 
-    // The panel does not open by itself at launch.
+    // The program at its default settings: the shortcut Control+Shift+V.
     test::VantoProcess vanto;
     logTheLookup(vanto);
-    JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
     vanto.start(bus.environment());
     ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();
+    closeThePanelShownAtLaunch(*display, vanto);
+    ASSERT_FALSE(HasFatalFailure());
 
     auto older = display->copyWithXclip("older copy");
     ASSERT_TRUE(older);
@@ -189,36 +176,52 @@ TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretAndReturnPastesTheOlderCopy
     EXPECT_EQ(QString::fromUtf8(zenity.readAllStandardOutput()), QStringLiteral("older copy\n"));
 }
 
-TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretOfTheInputBeneathAFocusedContainer)
+TEST(HistoryPanelRoad, TheShortcutOpensBesideTheCaretOfADocumentAtEveryPress)
 {
-    // An application in front whose panel claims the focus besides the entry in it, and comes
-    // first in its order, as a word processor's document does. The accessibility bus is the fake's.
-    auto *display = test::testDisplay();
-    ASSERT_NE(display, nullptr);
-    test::FakeAtSpiProcess fake({QStringLiteral("--focused-container"), QStringLiteral("--window")});
-    ASSERT_TRUE(fake.isReady());
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const QStringList active =
-                outputLines(*display, {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
-            return !active.isEmpty() && active.first().toLongLong() == fake.pid();
-        },
-        20000));
+    // An application in front whose panel claims the focus besides the entry in it, as a word
+    // processor's document does; and one that plays LibreOffice Writer, whose paragraph claims
+    // no focus and whose window reports losing and regaining the keyboard as Writer does (the
+    // shortcut's keyboard hold takes it at every press). The accessibility bus is the fake's.
+    for (const char *option : {"--focused-container", "--writer"}) {
+        SCOPED_TRACE(option);
+        auto *display = test::testDisplay();
+        ASSERT_NE(display, nullptr);
+        test::FakeAtSpiProcess fake({QString::fromLatin1(option), QStringLiteral("--window")});
+        ASSERT_TRUE(fake.isReady());
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const QStringList active =
+                    outputLines(*display, {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+                return !active.isEmpty() && active.first().toLongLong() == fake.pid();
+            },
+            20000));
 
-    test::VantoProcess vanto;
-    logTheLookup(vanto);
-    JsonUserDefaults(vanto.defaultsFile()).setBool(QStringLiteral("vanto.showClipboardOnLaunch"), false);
-    vanto.start();
-    ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();
+        test::VantoProcess vanto;
+        logTheLookup(vanto);
+        vanto.start();
+        ASSERT_TRUE(test::waitUntil([&] { return vanto.said("started") == 1; }, 20000)) << vanto.errors().constData();
+        closeThePanelShownAtLaunch(*display, vanto);
+        ASSERT_FALSE(HasFatalFailure());
 
-    // The fake's caret: (110, 220) in root pixels, 18 tall; y up, as the placement computes it.
-    const QSizeF screen = QGuiApplication::primaryScreen()->size();
-    const QRect expectedInX = expectedPanelInX(QRectF(110, screen.height() - 220 - 18, 1, 18));
-    std::optional<QRect> panel;
-    openPanel(*display, vanto, expectedInX, panel);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(panel, expectedInX);
-    // The panel's entry was found beneath the focused panel.
-    EXPECT_TRUE(fake.calls().contains(
-        QStringLiteral("org.a11y.atspi.Collection.GetMatches /org/a11y/atspi/accessible/panel")));
+        // The fake's caret: (110, 220) in root pixels, 18 tall; y up, as the placement computes it.
+        const QSizeF screen = QGuiApplication::primaryScreen()->size();
+        const QRect expectedInX = expectedPanelInX(QRectF(110, screen.height() - 220 - 18, 1, 18));
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE(press);
+            // The fake's window has the keyboard again before the next press.
+            ASSERT_TRUE(test::waitUntil([&] {
+                const QStringList active =
+                    outputLines(*display, {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+                return !active.isEmpty() && active.first().toLongLong() == fake.pid();
+            }));
+            std::optional<QRect> panel;
+            openPanel(*display, vanto, expectedInX, panel);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(display->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+            ASSERT_TRUE(test::waitUntil([&] { return !display->visibleWindowOf(vanto.processId()); }, 10000));
+        }
+        // No search was asked of the application: its entry was found by reports and a walk.
+        EXPECT_TRUE(fake.calls().filter(QStringLiteral("GetMatches")).isEmpty())
+            << qPrintable(fake.calls().join(QLatin1Char('\n')));
+    }
 }
