@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -407,10 +406,9 @@ TEST_F(ClipboardCaptureX11Test, UndecodableImagesCostAboutOneBudget)
     EXPECT_EQ(tooLargeCount, 0);
 }
 
-// Parsing a list of files and looking at each on disk runs off the GUI thread. A blocked GUI
-// thread shows as a long gap on every try, a busy machine only now and then: the shortest
-// longest gap of three tries counts. On the GUI thread the parse alone takes seconds; a loaded
-// machine's scheduling gaps reach past 50 ms, so the bound sits between the two.
+// Parsing a list of files and looking at each on disk runs off the GUI thread. On the GUI thread
+// the parse alone takes seconds; a loaded machine's scheduling gaps reach past 50 ms, so the bound
+// sits between the two, and every run must keep to it.
 constexpr qint64 allowedFileListStallMs = 250;
 TEST_F(ClipboardCaptureX11Test, AHundredThousandFilesLeaveTheGuiThreadFree)
 {
@@ -428,23 +426,20 @@ TEST_F(ClipboardCaptureX11Test, AHundredThousandFilesLeaveTheGuiThreadFree)
     listFile.write(list);
     listFile.close();
 
-    qint64 shortestStall = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3 && shortestStall >= allowedFileListStallMs; ++attempt) {
-        // Starting the owner's process is the test's own cost: measured from when it owns the
-        // clipboard. The list goes over in pieces of 256 KiB, as toolkits send large data: one
-        // request of 5 MB would hold up the X server, and with it every round trip of ours.
-        ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("--chunk"), QStringLiteral("262144"),
-                                             QStringLiteral("text/uri-list=@") + listFile.fileName()}));
-        test::StallMeter meter;
-        auto payload = waitForPayload(30000);
-        shortestStall = std::min(shortestStall, meter.longestGapMs());
-        ASSERT_TRUE(payload);
-        ASSERT_TRUE(payload->as<Payload::File>());
-        EXPECT_EQ(payload->as<Payload::File>()->name, QString::fromUtf8("100000 files (file-0, file-1, file-2\u2026)"));
-        EXPECT_EQ(payload->as<Payload::File>()->byteSize, fileCount);
-    }
-    RecordProperty("longest_stall_ms", int(shortestStall));
-    EXPECT_LT(shortestStall, allowedFileListStallMs);
+    // Starting the owner's process is the test's own cost: measured from when it owns the
+    // clipboard. The list goes over in pieces of 256 KiB, as toolkits send large data: one
+    // request of 5 MB would hold up the X server, and with it every round trip of ours.
+    ASSERT_NO_FATAL_FAILURE(copyTargets({QStringLiteral("--chunk"), QStringLiteral("262144"),
+                                         QStringLiteral("text/uri-list=@") + listFile.fileName()}));
+    test::StallMeter meter;
+    auto payload = waitForPayload(30000);
+    const qint64 stall = meter.longestGapMs();
+    ASSERT_TRUE(payload);
+    ASSERT_TRUE(payload->as<Payload::File>());
+    EXPECT_EQ(payload->as<Payload::File>()->name, QString::fromUtf8("100000 files (file-0, file-1, file-2\u2026)"));
+    EXPECT_EQ(payload->as<Payload::File>()->byteSize, fileCount);
+    RecordProperty("longest_stall_ms", int(stall));
+    EXPECT_LT(stall, allowedFileListStallMs);
 }
 
 TEST_F(ClipboardCaptureX11Test, ATextBeyondTheBudgetIsTooLargeNotCutShort)
