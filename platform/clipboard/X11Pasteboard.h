@@ -27,8 +27,14 @@ class X11OwnerWatch;
 // requestContents() fetches its content, which data() answers from once it is there. Nothing
 // is asked of the owner before that, so a copy that nobody reads costs the owner nothing. While
 // the program owns the selection, reads answer from its own data. Writes go through
-// QClipboard::setMimeData. A copy made by another part of the application (a text field's
-// Copy) is a change of contents as well, read from its QMimeData.
+// QClipboard::setMimeData; a clear and the write after it in the same turn reach the display as
+// one change of owner. A copy made by another part of the application (a text field's Copy) is a
+// change of contents as well, read from its QMimeData.
+//
+// An owner that goes away (XFixes tells its window destroyed or its client closed) leaves what
+// was fetched of its copy readable under that copy's count (contentsChangeCount()); one that
+// empties the clipboard is watched for PasteboardTiming::quitAfterClearLimit, and one that is
+// gone by then is reported through onOwnerGone as if it had left with its copy.
 class X11Pasteboard : public QObject, public Pasteboard {
     Q_OBJECT
 public:

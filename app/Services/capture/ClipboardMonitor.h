@@ -32,9 +32,10 @@ class Pasteboard;
 class Scheduler;
 class Workspace;
 
-// Watches the general pasteboard for new copies. It reads the pasteboard when the change count
-// moved, and looks again at the same change only while the pasteboard is still fetching it from
-// its owner. A pasteboard that reports its changes is read as each report comes, and the timer
+// Watches the general pasteboard for new copies. It reads the pasteboard when the count of its
+// contents moved, and looks again at the same change only while the pasteboard is still fetching
+// it from its owner; an owner that goes away with its copy moves no such count, so the copy is
+// still taken in from what arrived. A pasteboard that reports its changes is read as each report comes, and the timer
 // runs only to follow work under way, so an idle program sleeps; any other pasteboard is polled
 // on a repeating timer. Each read runs the privacy rules, attributes the copy to an application
 // and classifies it from the representations that came (one that its owner refused, sent empty
