@@ -300,6 +300,13 @@ private:
     // Writes the entry, whatever the lock and the session say; `reportFileOutcome`: a file
     // entry's outcome is published and its failures toasted. With `onlyAt`, only while the
     // clipboard is still at that change count: a copy made meanwhile stands.
+    // The entry made from the copy whose owner went at `changeCount`, while it may still go back
+    // to the clipboard: the newest entry as kept, over a clipboard nobody wrote since.
+    std::optional<ClipboardItem> entryOfGoneOwner(qint64 changeCount);
+    // A picture goes back once it is encoded off the GUI thread.
+    void retakeImage(const ClipboardItem &item, qint64 changeCount);
+    // Takes the clipboard and writes the prepared representations with the marker, as one change.
+    bool writePrepared(QList<PasteboardRepresentation> representations, std::optional<qint64> onlyAt);
     bool writeItem(const ClipboardItem &item, bool plain, bool hidden, bool reportFileOutcome,
                    std::optional<qint64> onlyAt = std::nullopt);
     bool finishExport(Pasteboard &pasteboard, const QByteArray &marker);

@@ -6,6 +6,7 @@
 #include "app/Models/LocalizationManager.h"
 #include "app/Models/MemoryImagePreview.h"
 #include "app/Storage/InMemoryClipboardStore.h"
+#include "base/MainQueue.h"
 #include "core/Models/FileReferenceAvailability.h"
 #include "core/Services/CaptureToastCenter.h"
 #include "core/Services/ColorDetectionHelper.h"
@@ -114,6 +115,30 @@ bool isPNG(const QByteArray &data)
     return data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"));
 }
 
+// A picture as it goes back: PNG (the kept bytes when they are PNG already) and TIFF. Decoding
+// and encoding a large one take long: safe off the GUI thread.
+std::optional<QList<PasteboardRepresentation>> imageRepresentations(const QByteArray &stored)
+{
+    // Full size, with the same guard against hostile headers as the thumbnails.
+    const std::optional<QImage> image = MemoryImagePreview::image(stored, std::numeric_limits<int>::max());
+    if (!image)
+        return std::nullopt;
+    const QByteArray png = isPNG(stored) ? stored : encodeImage(*image, "png");
+    if (png.isEmpty())
+        return std::nullopt;
+    QList<PasteboardRepresentation> representations{{PasteboardType::png, png}};
+    const QByteArray tiff = encodeImage(*image, "tiff");
+    if (!tiff.isEmpty())
+        representations.append({PasteboardType::tiff, tiff});
+    return representations;
+}
+
+PasteboardRepresentation secretHint()
+{
+    // Other clipboard tools skip what password managers mark like this.
+    return {PasteboardType::passwordManagerHint, PasteboardType::passwordManagerHintSecret};
+}
+
 bool hasContentBeyondMarkers(const QStringList &types)
 {
     for (const QString &type : types) {
@@ -165,18 +190,54 @@ void ClipboardCoordinator::retakeClipboardOfGoneOwner(qint64 changeCount)
         return;
     }
     m_goneBeforeKept.reset();
-    const std::optional<ClipboardItem> item = m_store->item(m_newestCopy->itemID);
-    if (!item || item->contentHash() != m_newestCopy->contentHash)
+    const std::optional<ClipboardItem> item = entryOfGoneOwner(changeCount);
+    if (!item)
         return;
-    // Nobody, this program included, wrote since the owner went.
-    Pasteboard &board = pasteboard();
-    if (board.changeCount() != changeCount + 1 || board.ownRepresentations())
+    if (item->type() == ClipboardItemType::image) {
+        retakeImage(*item, changeCount);
         return;
+    }
     // What the clipboard held a moment ago goes back as it was kept, rich forms included and a
     // hidden entry marked as secret; nothing of the history is shown, so the lock does not apply.
     // The monitor ignores the write: no new copy. Still only over an empty clipboard: another
     // application may copy while the entry is prepared.
     writeItem(*item, false, item->isHidden(), false, changeCount + 1);
+}
+
+std::optional<ClipboardItem> ClipboardCoordinator::entryOfGoneOwner(qint64 changeCount)
+{
+    if (!m_newestCopy || m_newestCopy->changeCount != changeCount)
+        return std::nullopt;
+    std::optional<ClipboardItem> item = m_store->item(m_newestCopy->itemID);
+    if (!item || item->contentHash() != m_newestCopy->contentHash)
+        return std::nullopt;
+    // Nobody, this program included, wrote since the owner went.
+    Pasteboard &board = pasteboard();
+    if (board.changeCount() != changeCount + 1 || board.ownRepresentations())
+        return std::nullopt;
+    return item;
+}
+
+void ClipboardCoordinator::retakeImage(const ClipboardItem &item, qint64 changeCount)
+{
+    const std::optional<QByteArray> stored = item.imageID() ? m_store->imageData(*item.imageID()) : std::nullopt;
+    if (!stored)
+        return;
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_captureImageQueue.async([alive, this, stored = *stored, changeCount] {
+        std::optional<QList<PasteboardRepresentation>> representations = imageRepresentations(stored);
+        MainQueue::async([alive, this, representations = std::move(representations), changeCount]() mutable {
+            if (alive.expired() || !representations)
+                return;
+            // Checked again: the entry or the clipboard may have changed meanwhile.
+            const std::optional<ClipboardItem> entry = entryOfGoneOwner(changeCount);
+            if (!entry)
+                return;
+            if (entry->isHidden())
+                representations->prepend(secretHint());
+            writePrepared(std::move(*representations), changeCount + 1);
+        });
+    });
 }
 
 std::optional<qint64> ClipboardCoordinator::takeClipboard(Pasteboard &pasteboard, std::optional<qint64> onlyAt)
@@ -197,10 +258,8 @@ bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool
 
     // Everything is prepared before the clipboard is touched.
     QList<PasteboardRepresentation> representations;
-    if (hidden) {
-        // Other clipboard tools skip what password managers mark like this.
-        representations.append({PasteboardType::passwordManagerHint, PasteboardType::passwordManagerHintSecret});
-    }
+    if (hidden)
+        representations.append(secretHint());
     if (isImage && plain) {
         if (!item.supportsPlainTextPaste()) {
             toasts().show(L10n(QStringLiteral("clipboard.image_plain_unavailable"),
@@ -209,26 +268,20 @@ bool ClipboardCoordinator::writeItem(const ClipboardItem &item, bool plain, bool
         }
         representations.append(stringRepresentation(*item.filePath()));
     } else if (isImage) {
-        if (!item.imageID())
-            return false;
-        const std::optional<QByteArray> stored = m_store->imageData(*item.imageID());
-        if (!stored)
-            return false;
-        // Full size, with the same guard against hostile headers as the thumbnails.
-        const std::optional<QImage> image = MemoryImagePreview::image(*stored, std::numeric_limits<int>::max());
+        const std::optional<QByteArray> stored = item.imageID() ? m_store->imageData(*item.imageID()) : std::nullopt;
+        const std::optional<QList<PasteboardRepresentation>> image = stored ? imageRepresentations(*stored) : std::nullopt;
         if (!image)
             return false;
-        const QByteArray png = isPNG(*stored) ? *stored : encodeImage(*image, "png");
-        if (png.isEmpty())
-            return false;
-        representations.append({PasteboardType::png, png});
-        const QByteArray tiff = encodeImage(*image, "tiff");
-        if (!tiff.isEmpty())
-            representations.append({PasteboardType::tiff, tiff});
+        representations += *image;
     } else {
         representations += textRepresentations(item, plain);
     }
+    return writePrepared(std::move(representations), onlyAt);
+}
 
+bool ClipboardCoordinator::writePrepared(QList<PasteboardRepresentation> representations, std::optional<qint64> onlyAt)
+{
+    Pasteboard &board = pasteboard();
     const std::optional<qint64> taken = takeClipboard(board, onlyAt);
     if (!taken)
         return false;

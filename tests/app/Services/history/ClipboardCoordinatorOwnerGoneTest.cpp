@@ -183,12 +183,28 @@ TEST(ClipboardCoordinatorOwnerGoneTest, AnImageGoesBackAsPNGAndTIFF)
     ASSERT_EQ(h.stored().size(), 1u);
     ASSERT_EQ(h.stored().front().type(), ClipboardItemType::image);
 
+    // Encoded off the GUI thread, then written.
     h.fakePasteboard.simulateOwnerGone();
+    EXPECT_FALSE(h.fakePasteboard.ownsContents());
+    ASSERT_TRUE(waitUntil([&] { return h.fakePasteboard.ownsContents(); }));
     const std::optional<Representations> offered = ownContents(h);
     ASSERT_TRUE(offered);
     ASSERT_EQ(offered->size(), 2);
     EXPECT_EQ(offered->at(0), (PasteboardRepresentation{PasteboardType::png, png}));
     EXPECT_EQ(offered->at(1).type, PasteboardType::tiff);
+}
+
+// Another application may copy while the picture is being encoded: its copy stands.
+TEST(ClipboardCoordinatorOwnerGoneTest, APictureBeingEncodedGivesWayToANewerCopy)
+{
+    CoordinatorHarness h;
+    h.monitor->start();
+    ASSERT_TRUE(copyAndPoll(h, {{PasteboardType::png, encodedImage("PNG")}}));
+    h.fakePasteboard.simulateOwnerGone();
+    h.fakePasteboard.simulateCopy({{PasteboardType::string, "newer"}});
+    h.settle();
+    EXPECT_FALSE(h.fakePasteboard.ownsContents());
+    EXPECT_EQ(h.fakePasteboard.string(), QStringLiteral("newer"));
 }
 
 TEST(ClipboardCoordinatorOwnerGoneTest, AClipboardWrittenSinceIsLeftAlone)
