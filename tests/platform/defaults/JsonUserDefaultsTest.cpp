@@ -396,6 +396,30 @@ void fillUp(const QString &path)
 constexpr char fullTmpfsVariable[] = "VANTO_TEST_FULL_TMPFS";
 constexpr char readOnlyTmpfsVariable[] = "VANTO_TEST_READ_ONLY_TMPFS";
 
+// Runs one test of this program again in a user and mount namespace of its own, with `variable`
+// naming a folder it may mount on; skips where the system allows no such namespace.
+void runAgainInANamespace(const char *variable, const QString &folder, const char *testName)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "true"});
+    if (!test::waitForExit(probe, 30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user and mount namespace here: " << probe.readAllStandardError().toStdString();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(variable), folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {"--user", "--map-root-user", "--mount", "--", QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=JsonUserDefaultsTest.") + QString::fromLatin1(testName)});
+    ASSERT_TRUE(test::waitForExit(child, 120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 } // namespace
 
 // The file's size limit cuts the write short, as a full disk does, without any privilege.
@@ -442,24 +466,7 @@ TEST_F(JsonUserDefaultsTest, AFullFileSystemKeepsTheOldFile)
         return;
     }
 
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "true"});
-    if (!test::waitForExit(probe, 30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "no user and mount namespace here: " << probe.readAllStandardError().toStdString();
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(fullTmpfsVariable), m_dir.path());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                {"--user", "--map-root-user", "--mount", "--", QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=JsonUserDefaultsTest.AFullFileSystemKeepsTheOldFile"});
-    ASSERT_TRUE(test::waitForExit(child, 120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    runAgainInANamespace(fullTmpfsVariable, m_dir.path(), "AFullFileSystemKeepsTheOldFile");
 }
 
 // A read-only file system binds root too: a tmpfs of the test's own, in a user and mount namespace,
@@ -488,24 +495,7 @@ TEST_F(JsonUserDefaultsTest, AReadOnlyFileSystemIsToldAndWrittenOnceWritable)
         return;
     }
 
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "true"});
-    if (!test::waitForExit(probe, 30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "no user and mount namespace here: " << probe.readAllStandardError().toStdString();
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(readOnlyTmpfsVariable), m_dir.path());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                {"--user", "--map-root-user", "--mount", "--", QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=JsonUserDefaultsTest.AReadOnlyFileSystemIsToldAndWrittenOnceWritable"});
-    ASSERT_TRUE(test::waitForExit(child, 120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    runAgainInANamespace(readOnlyTmpfsVariable, m_dir.path(), "AReadOnlyFileSystemIsToldAndWrittenOnceWritable");
 }
 
 TEST_F(JsonUserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile)
