@@ -109,6 +109,8 @@ struct AtSpiBus::State {
     std::mutex mutex;
     std::condition_variable settled;
     std::optional<QString> current;
+    // The address the live connection was made to.
+    QString currentAddress;
     bool attempting = false;
     // Asked to connect afresh while an attempt ran: it goes once more.
     bool again = false;
@@ -158,15 +160,17 @@ struct AtSpiBus::State {
                 // A name of its own for each connection: a late one never meets a newer one.
                 name = baseName + QLatin1Char('-') + QString::number(++attempts);
             }
-            const auto made = connect(name);
+            QString address;
+            const auto made = connect(name, &address);
             ConnectedHandler handler;
             bool more = false;
             {
                 std::lock_guard lock(mutex);
-                if (made) {
+                if (made && made->name() == name) {
                     if (current && *current != name)
                         QDBusConnection::disconnectFromBus(*current);
                     current = name;
+                    currentAddress = address;
                     handler = onConnected;
                 }
                 more = again;
@@ -181,13 +185,22 @@ struct AtSpiBus::State {
         }
     }
 
-    std::optional<QDBusConnection> connect(const QString &name)
+    // A new connection, or the live one when the launcher still hands out its address: a
+    // launcher seen coming again while a lookup connected to its bus is no new bus, and a second
+    // connection would drop the focus reports the first one took in.
+    std::optional<QDBusConnection> connect(const QString &name, QString *made)
     {
         const auto request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                             QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
         const QDBusReply<QString> address =
             sessionBus.isConnected() ? sessionBus.call(request, QDBus::Block, addressTimeoutMs) : QDBusReply<QString>();
+        if (address.isValid() && !address.value().isEmpty()) {
+            std::lock_guard lock(mutex);
+            if (auto bus = live(); bus && currentAddress == address.value())
+                return bus;
+        }
         if (address.isValid() && !address.value().isEmpty() && answersOrIsRemote(address.value())) {
+            *made = address.value();
             auto bus = QDBusConnection::connectToBus(address.value(), name);
             if (bus.isConnected())
                 return bus;

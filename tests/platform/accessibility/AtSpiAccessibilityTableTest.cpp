@@ -1,4 +1,6 @@
 #include "core/Services/FocusedInputLocator.h"
+#include "base/DelayedWorkItem.h"
+#include "base/MainQueue.h"
 #include "core/Services/AccessibilityElementSession.h"
 #include "core/Services/FocusedInputLog.h"
 #include "platform/accessibility/AtSpiAccessibilityTable.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -49,25 +52,16 @@ const FocusedInputDesktop desktop{QRectF(0, 0, 1280, 1024), {QRectF(0, 0, 1280, 
 // The fake's caret at offset 3: (110, 220, 0, 18) in root pixels, 18 tall, on a 1024-tall screen.
 const Outcome fakeCaret = Outcome::located({QRectF(110, 786, 1, 18), FocusedInputSource::caret});
 
-std::optional<Outcome> lookUp(FocusedInputLocator &locator, qint64 pid, double *seconds = nullptr)
+std::optional<Outcome> lookUp(FocusedInputLocator &locator, qint64 pid, double *seconds = nullptr, int waitMs = 5000)
 {
     std::optional<Outcome> outcome;
     QElapsedTimer timer;
     timer.start();
     auto lookup = locator.locate(pid, desktop, [&](const Outcome &o) { outcome = o; });
-    test::waitUntil([&] { return outcome.has_value(); });
+    test::waitUntil([&] { return outcome.has_value(); }, waitMs);
     if (seconds)
         *seconds = timer.elapsed() / 1000.0;
     return outcome;
-}
-
-// A lookup the machine's load did not cut short. Running out of time, a call's or the budget's,
-// is the one cause outside the lookup that is asked again, each time said; every other outcome
-// stands as the first lookup gave it.
-bool ranOutOfTime(const std::optional<Outcome> &outcome)
-{
-    return !outcome || outcome == Outcome::unavailable(Failure::timedOut)
-        || outcome == Outcome::unavailable(Failure::targetNotResponding);
 }
 
 void sayAgain(int attempt, const QString &cause)
@@ -76,14 +70,49 @@ void sayAgain(int attempt, const QString &cause)
     std::fflush(stdout);
 }
 
-Outcome lookUpInTime(FocusedInputLocator &locator, qint64 pid)
+// The lookup as the program makes it, on a clock, a budget timer and call time-outs stretched
+// this many times: a loaded sanitizer build answers within them, and what is asked, in how many
+// round trips, stays the same.
+constexpr double patience = 20;
+
+AccessibilityAPI patient(AccessibilityAPI api)
 {
-    for (int attempt = 1;; ++attempt) {
-        const auto outcome = lookUp(locator, pid);
-        if (!ranOutOfTime(outcome) || attempt == 5)
-            return outcome.value_or(Outcome::unavailable(Failure::timedOut));
-        sayAgain(attempt, QStringLiteral("the lookup ran out of time: ") + describe(*outcome));
+    api.setTimeout = [setTimeout = api.setTimeout](const AccessibilityElement &element, float seconds) {
+        return setTimeout(element, seconds * float(patience));
+    };
+    if (api.forLookup)
+        api.forLookup = [forLookup = api.forLookup] { return patient(forLookup()); };
+    return api;
+}
+
+class PatientLocator : public FocusedInputLocator {
+public:
+    explicit PatientLocator(AtSpiAccessibilityTable &table)
+        : FocusedInputLocator(
+              accessibilityClient(patient(table.api()), [&table] { return table.isTrusted(); }, true), maxBudget,
+              [] { return monotonicSeconds() / patience; },
+              [](double delay, std::shared_ptr<DelayedWorkItem> item) {
+                  const auto ms = static_cast<int>(std::ceil(delay * patience * 1000));
+                  MainQueue::asyncIfNeeded([ms, item] {
+                      QTimer::singleShot(ms, QCoreApplication::instance(), [item] { item->perform(); });
+                  });
+              },
+              [](std::function<void()> block) { MainQueue::async(std::move(block)); })
+        , m_table(table)
+    {
     }
+    AtSpiAccessibilityTable &table() { return m_table; }
+
+private:
+    AtSpiAccessibilityTable &m_table;
+};
+
+// One lookup, once the table has connected to the accessibility bus: the trust check waits for
+// that no longer than the program may.
+std::optional<Outcome> lookUp(PatientLocator &locator, qint64 pid)
+{
+    EXPECT_TRUE(test::waitUntil([&] { return locator.table().isTrusted(); }, 20000));
+    return lookUp(locator, pid, nullptr, int(FocusedInputLocator::maxBudget * patience * 1000) + 10000);
 }
 
 // Every call the lookup may make: roles, states, offsets and extents, never text or names.
@@ -127,14 +156,14 @@ TEST(AtSpiAccessibilityTable, LocatesTheFocusedEntryAskingOnlyForGeometry)
     test::FakeAtSpiProcess fake;
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
-    EXPECT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
+    PatientLocator locator(table);
+    EXPECT_EQ(lookUp(locator, fake.pid()), fakeCaret);
     const auto calls = fake.calls();
     EXPECT_TRUE(onlyGeometryAsked(calls));
     // The scroll pane around the entry was consulted for the visible frame.
     EXPECT_TRUE(calls.contains(QStringLiteral("org.a11y.atspi.Component.GetExtents /org/a11y/atspi/accessible/scroll")));
     // Another process has no application here.
-    EXPECT_EQ(lookUpInTime(locator, fake.pid() + 100000), Outcome::unavailable(Failure::noFocusedElement));
+    EXPECT_EQ(lookUp(locator, fake.pid() + 100000), Outcome::unavailable(Failure::noFocusedElement));
 }
 
 TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree)
@@ -142,15 +171,15 @@ TEST(AtSpiAccessibilityTable, FallsBackOnTheLastFocusEventWithoutASearchableTree
     test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children")});
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
-    EXPECT_EQ(lookUpInTime(locator, fake.pid()), Outcome::unavailable(Failure::noFocusedElement));
+    PatientLocator locator(table);
+    EXPECT_EQ(lookUp(locator, fake.pid()), Outcome::unavailable(Failure::noFocusedElement));
     table.startFocusTracking();
     // The application reports its focus once the registry passed the registration on; the report
     // has reached the table once a call answered after it has.
     ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
     int marks = 0;
     markCalls(table.api(), fake, marks, true);
-    EXPECT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
+    EXPECT_EQ(lookUp(locator, fake.pid()), fakeCaret);
     EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
 }
 
@@ -177,27 +206,17 @@ TEST(AtSpiAccessibilityTable, ALookupReadsEachFactOnceInAFewRoundTrips)
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
         if (c.followReports)
             table.startFocusTracking();
-        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                    FocusedInputLocator::maxBudget);
-        ASSERT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
+        PatientLocator locator(table);
+        ASSERT_EQ(lookUp(locator, fake.pid()), fakeCaret);
         const auto api = table.api();
         int marks = 0;
         auto mark = [&] { return markCalls(api, fake, marks, false); };
-        // Only a lookup the machine's load cut short is made again, and said.
-        std::optional<Outcome> outcome;
-        quint64 roundTrips = 0;
-        QStringList calls;
-        for (int attempt = 1; attempt <= 5; ++attempt) {
-            const auto before = mark();
-            const auto tripsBefore = table.busRoundTrips();
-            outcome = lookUp(locator, fake.pid());
-            roundTrips = table.busRoundTrips() - tripsBefore;
-            const auto after = mark();
-            calls = fake.calls().mid(before, after - before - 1);
-            if (!ranOutOfTime(outcome))
-                break;
-            sayAgain(attempt, QStringLiteral("the lookup ran out of time: ") + describe(*outcome));
-        }
+        const auto before = mark();
+        const auto tripsBefore = table.busRoundTrips();
+        const auto outcome = lookUp(locator, fake.pid());
+        const quint64 roundTrips = table.busRoundTrips() - tripsBefore;
+        const auto after = mark();
+        const QStringList calls = fake.calls().mid(before, after - before - 1);
         ASSERT_EQ(outcome, fakeCaret);
         EXPECT_LE(roundTrips, c.roundTrips);
         EXPECT_EQ(QSet<QString>(calls.begin(), calls.end()).size(), calls.size())
@@ -236,16 +255,12 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
         // Out of both panes, straight in the window: nothing clips it any more.
         {"move", caretAt5, 1, false},
     };
-    // A loaded machine may let one call outlast its messaging time-out: the whole run again then.
-    bool timedOut = true;
-    for (int attempt = 0; attempt < 3 && timedOut; ++attempt) {
-        timedOut = false;
+    {
         test::FakeAtSpiProcess fake;
         ASSERT_TRUE(fake.isReady());
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
         table.startFocusTracking();
-        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                    FocusedInputLocator::maxBudget);
+        PatientLocator locator(table);
         const auto api = table.api();
         int marks = 0;
         auto mark = [&] { return markCalls(api, fake, marks, true); };
@@ -253,7 +268,7 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
         ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
         ASSERT_TRUE(fake.command("report 1"));
         mark();
-        ASSERT_EQ(lookUpInTime(locator, fake.pid()), fakeCaret);
+        ASSERT_EQ(lookUp(locator, fake.pid()), fakeCaret);
         for (const auto &step : steps) {
             SCOPED_TRACE(step.command.isEmpty() ? "again" : step.command.constData());
             if (!step.command.isEmpty()) {
@@ -264,12 +279,6 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
             const auto outcome = lookUp(locator, fake.pid());
             const auto roundTrips = table.busRoundTrips() - tripsBefore;
             const auto after = mark();
-            if (ranOutOfTime(outcome)) {
-                sayAgain(attempt + 1, QStringLiteral("step \"%1\" ran out of time (%2); the whole run")
-                                          .arg(QString::fromLatin1(step.command), describe(*outcome)));
-                timedOut = true;
-                break;
-            }
             EXPECT_EQ(outcome, step.expected);
             EXPECT_EQ(roundTrips, step.roundTrips);
             const auto calls = fake.calls().mid(before, after - before - 1);
@@ -283,7 +292,6 @@ TEST(AtSpiAccessibilityTable, AnOpeningAsksAfreshOnlyWhatMayHaveChanged)
             EXPECT_TRUE(calls.filter(QStringLiteral(".Parent /org/a11y/atspi/accessible/root")).isEmpty());
         }
     }
-    EXPECT_FALSE(timedOut);
 }
 
 TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
@@ -315,8 +323,7 @@ TEST(AtSpiAccessibilityTable, FindsTheFocusedInputBeneathAFocusedContainer)
         if (!c.command.isEmpty()) {
             ASSERT_TRUE(fake.command(c.command));
         }
-        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                    FocusedInputLocator::maxBudget);
+        PatientLocator locator(table);
         const auto api = table.api();
         int marks = 0;
         // The report has reached the table once a call answered after it has: the first mark.
@@ -346,8 +353,7 @@ TEST(AtSpiAccessibilityTable, ASpreadsheetIsNeverWalkedCellByCell)
             table.startFocusTracking();
             ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
         }
-        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                    FocusedInputLocator::maxBudget);
+        PatientLocator locator(table);
         int marks = 0;
         markCalls(table.api(), fake, marks, true);
         const auto outcome = lookUp(locator, fake.pid());
@@ -369,8 +375,7 @@ TEST(AtSpiAccessibilityTable, FindsTheParagraphOfAWriterDocumentAtEveryPress)
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     table.startFocusTracking();
     ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                FocusedInputLocator::maxBudget);
+    PatientLocator locator(table);
     int marks = 0;
     for (int press = 1; press <= 3; ++press) {
         SCOPED_TRACE(press);
@@ -395,9 +400,8 @@ TEST(AtSpiAccessibilityTable, ATerminalIsATextInputThoughNotEditable)
     test::FakeAtSpiProcess fake({QStringLiteral("--terminal")});
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                FocusedInputLocator::maxBudget);
-    EXPECT_EQ(lookUpInTime(locator, fake.pid()),
+    PatientLocator locator(table);
+    EXPECT_EQ(lookUp(locator, fake.pid()),
               Outcome::located({QRectF(100, 774, 300, 40), FocusedInputSource::textField}));
 }
 
@@ -409,11 +413,10 @@ TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsIts
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     table.startFocusTracking();
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                FocusedInputLocator::maxBudget);
+    PatientLocator locator(table);
     ASSERT_TRUE(test::waitUntil([&] { return !fake.calls().filter(QStringLiteral("RegisterEvent")).isEmpty(); }));
     ASSERT_TRUE(fake.command("report 1"));
-    ASSERT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
+    ASSERT_TRUE(lookUp(locator, fake.pid()) == fakeCaret);
     // A machine so loaded that the regain reaches the table later than the lookup waits for it:
     // the lookup then lasts the whole wait and asks on. That, and only that, is tried again, and
     // said.
@@ -484,9 +487,8 @@ TEST(AtSpiAccessibilityTable, ALossFromTheKeysPressOnIsTheGrabsAndLeavesTheEntry
             ASSERT_TRUE(fake.isReady());
             AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
             table.startFocusTracking();
-            FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true),
-                                        FocusedInputLocator::maxBudget);
-            ASSERT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
+            PatientLocator locator(table);
+            ASSERT_TRUE(lookUp(locator, fake.pid()) == fakeCaret);
             if (c.lossAfterPress)
                 table.setKeyPress(steady_clock::now());
             const AccessibilityElement grab{
@@ -606,8 +608,8 @@ TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported
         test::FakeAtSpiProcess fake({QStringLiteral("--no-collection")});
         ASSERT_TRUE(fake.isReady());
         AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-        FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
-        EXPECT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
+        PatientLocator locator(table);
+        EXPECT_TRUE(lookUp(locator, fake.pid()) == fakeCaret);
         EXPECT_TRUE(onlyGeometryAsked(fake.calls()));
     }
     // What the walk meets is untrusted: it keeps to the application's own objects, visits each
@@ -656,7 +658,7 @@ TEST(AtSpiAccessibilityTable, WalksDownFromTheActiveWindowWhenNoFocusWasReported
 TEST(AtSpiAccessibilityTable, FocusReportsComeFromTheAccessibilityBusThatServesNow)
 {
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
+    PatientLocator locator(table);
     table.startFocusTracking();
     // The bus comes after the tracking started, goes, and a new one comes in its place.
     for (int round = 0; round < 2; ++round) {
@@ -666,11 +668,18 @@ TEST(AtSpiAccessibilityTable, FocusReportsComeFromTheAccessibilityBusThatServesN
         test::FakeAtSpiProcess fake({QStringLiteral("--no-collection"), QStringLiteral("--no-children"),
                                      QStringLiteral("--serve-on=") + accessibilityBus.address()});
         ASSERT_TRUE(fake.isReady());
-        // Only the application's own report names its focused entry.
-        const Outcome outcome = lookUpInTime(locator, fake.pid());
-        EXPECT_TRUE(outcome == fakeCaret) << qPrintable(describe(outcome)) << "\n"
-                                          << qPrintable(fake.calls().join(QLatin1Char('\n')));
-        EXPECT_FALSE(fake.calls().filter(QStringLiteral("Registry.RegisterEvent")).isEmpty());
+        // Looked up as soon as the bus is there, as a press may come: the table connects to it
+        // for the lookup while the launcher's coming asks for a connection too. Only the
+        // application's report, sent once the registry was asked for it, names its entry.
+        const auto outcome = lookUp(locator, fake.pid());
+        int marks = 0;
+        markCalls(table.api(), fake, marks, true);
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(*outcome == fakeCaret) << qPrintable(describe(*outcome)) << "\n"
+                                           << qPrintable(fake.calls().join(QLatin1Char('\n')));
+        // One connection to each bus: a second one would have dropped the report the first took in.
+        EXPECT_EQ(fake.calls().filter(QStringLiteral("Registry.RegisterEvent")).size(), 1)
+            << qPrintable(fake.calls().join(QLatin1Char('\n')));
     }
 }
 
@@ -729,7 +738,7 @@ TEST(AtSpiAccessibilityTable, FollowsThePrimaryScreen)
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus(), AtSpiAccessibilityTable::primaryScreenMapping());
     table.followScreens();
-    FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::maxBudget);
+    PatientLocator locator(table);
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect geometry = screen->geometry();
@@ -742,7 +751,7 @@ TEST(AtSpiAccessibilityTable, FollowsThePrimaryScreen)
     // stands 10 points into the screen.
     moveBy(100);
     const Outcome moved = Outcome::located({QRectF(10, 786, 1, 18), FocusedInputSource::caret});
-    EXPECT_EQ(lookUpInTime(locator, fake.pid()), moved);
+    EXPECT_EQ(lookUp(locator, fake.pid()), moved);
     moveBy(0);
-    EXPECT_TRUE(lookUpInTime(locator, fake.pid()) == fakeCaret);
+    EXPECT_TRUE(lookUp(locator, fake.pid()) == fakeCaret);
 }
