@@ -325,12 +325,14 @@ TEST_F(ClipboardManagerX11Test, APictureWhoseOwnerQuitsAsItHandsItOverIsKeptAndT
 
     QProcess *owner = startOwner({"--quit-after-done", "image/png", "image/png=@" + file.fileName()});
     ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(waitUntil([owner] { return owner->state() == QProcess::NotRunning; }, 10000));
-    // From its quitting: kept, and back on the clipboard.
+    // Handing over, decoding and encoding 40 MB take seconds in a sanitizer build on a loaded
+    // machine (up to 12 s from kept to back seen): the waits only bound a hang.
+    ASSERT_TRUE(waitUntil([owner] { return owner->state() == QProcess::NotRunning; }, 60000));
+    // Kept, and back on the clipboard.
     ASSERT_TRUE(waitUntil([&] {
         return h->manager->items().size() == 1
             && display->readClipboard("TARGETS").value_or(QByteArray()).contains("image/png");
-    }, 5000));
+    }, 60000)) << "kept " << h->manager->items().size() << ", refused " << h->blockedCount;
     EXPECT_EQ(h->manager->items().front().type(), ClipboardItemType::image);
     EXPECT_EQ(h->blockedCount, 0);
     // The picture as it was copied (what other clients are served).
