@@ -8,6 +8,8 @@ vanto_library(vanto_hotkey
     core/Services/HotKeyManager.cpp
     platform/hotkey/X11GlobalHotKey.cpp
     platform/hotkey/X11HeldKeyDelivery.cpp
+    platform/hotkey/ReadableWait.cpp
+    platform/hotkey/X11KeysymTable.cpp
   DEPS vanto_base vanto_platform_x11 Qt6::Core PkgConfig::VANTO_HOTKEY_XCB)
 
 vanto_test(hotkey_tests

@@ -1,6 +1,8 @@
 #include "platform/hotkey/X11GlobalHotKey.h"
 
+#include "platform/hotkey/ReadableWait.h"
 #include "platform/hotkey/X11HeldKeyDelivery.h"
+#include "platform/hotkey/X11KeysymTable.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QByteArray>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -53,34 +54,6 @@ constexpr xcb_keysym_t keysymMetaL = 0xffe7;
 constexpr xcb_keysym_t keysymMetaR = 0xffe8;
 constexpr xcb_keysym_t keysymSuperL = 0xffeb;
 constexpr xcb_keysym_t keysymSuperR = 0xffec;
-
-// Virtual key code -> the keysym the key bears on the US layout.
-const std::unordered_map<std::uint32_t, std::uint32_t> &keysymTable()
-{
-    static const std::unordered_map<std::uint32_t, std::uint32_t> table{
-        {0, 'a'}, {1, 's'}, {2, 'd'}, {3, 'f'}, {4, 'h'}, {5, 'g'}, {6, 'z'}, {7, 'x'}, {8, 'c'},
-        {9, 'v'}, {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'}, {17, 't'},
-        {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'}, {23, '5'}, {24, '='}, {25, '9'},
-        {26, '7'}, {27, '-'}, {28, '8'}, {29, '0'}, {30, ']'}, {31, 'o'}, {32, 'u'}, {33, '['},
-        {34, 'i'}, {35, 'p'}, {36, 0xff0d /* Return */}, {37, 'l'}, {38, 'j'}, {39, '\''},
-        {40, 'k'}, {41, ';'}, {42, '\\'}, {43, ','}, {44, '/'}, {45, 'n'}, {46, 'm'}, {47, '.'},
-        {49, ' '}, {50, '`'},
-        {48, 0xff09 /* Tab */}, {51, 0xff08 /* BackSpace */}, {53, 0xff1b /* Escape */},
-        {117, 0xffff /* Delete */}, {114, 0xff63 /* Insert, where the Help key sits */},
-        {115, 0xff50 /* Home */}, {119, 0xff57 /* End */}, {116, 0xff55 /* Prior */},
-        {121, 0xff56 /* Next */}, {123, 0xff51 /* Left */}, {124, 0xff53 /* Right */},
-        {125, 0xff54 /* Down */}, {126, 0xff52 /* Up */},
-        {122, 0xffbe /* F1 */}, {120, 0xffbf}, {99, 0xffc0}, {118, 0xffc1}, {96, 0xffc2},
-        {97, 0xffc3}, {98, 0xffc4}, {100, 0xffc5}, {101, 0xffc6}, {109, 0xffc7 /* F10 */},
-        {103, 0xffc8 /* F11 */}, {111, 0xffc9 /* F12 */},
-        {65, 0xffae /* KP_Decimal */}, {67, 0xffaa /* KP_Multiply */}, {69, 0xffab /* KP_Add */},
-        {75, 0xffaf /* KP_Divide */}, {76, 0xff8d /* KP_Enter */}, {78, 0xffad /* KP_Subtract */},
-        {81, 0xffbd /* KP_Equal */}, {82, 0xffb0 /* KP_0 */}, {83, 0xffb1}, {84, 0xffb2},
-        {85, 0xffb3}, {86, 0xffb4}, {87, 0xffb5}, {88, 0xffb6}, {89, 0xffb7}, {91, 0xffb8},
-        {92, 0xffb9 /* KP_9 */},
-    };
-    return table;
-}
 
 struct Grab {
     std::uint32_t keyCode;
@@ -129,24 +102,28 @@ struct X11GlobalHotKey::Private {
     // Queued calls from either thread run on the main thread in this object's name.
     QObject mainContext;
 
-    // The limit of a hold is kept by a thread of its own, so that a busy main thread never keeps
-    // the desktop's keyboard. The lock covers the connection's events, the hold and the grabs.
+    // A shortcut's grab freezes the keyboard at its press until the press is answered, and the
+    // limit of a hold is kept, by a thread of its own that reads the connection too: a busy main
+    // thread never keeps the desktop's keyboard. The lock covers the connection's events, the
+    // hold and the grabs.
     std::recursive_mutex mutex;
-    std::condition_variable_any limitWake;
+    ReadableWait limitWait;
     std::optional<std::chrono::steady_clock::time_point> holdDeadline;
     bool stopping = false;
     // Read under the lock for the main thread: events other than keys, and presses of a shortcut.
     std::vector<xcb_generic_event_t *> readAhead;
     std::vector<Identifier> pendingPresses;
+    std::atomic<bool> drainQueued = false;
     std::thread limitThread{[this] { keepHoldLimit(); }};
 
     ~Private()
     {
         release(true);
-        std::unique_lock lock(mutex);
-        stopping = true;
-        lock.unlock();
-        limitWake.notify_all();
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        limitWait.wake();
         limitThread.join();
         disconnect();
     }
@@ -167,6 +144,8 @@ struct X11GlobalHotKey::Private {
     void readEventsLocked();
     void scheduleDrain();
     void handleKeyPress(const xcb_key_press_event_t *event);
+    // Thaws the keyboard that a shortcut's grab froze at the press; with `letGo`, ends the grab.
+    void answerPressLocked(xcb_timestamp_t time, bool letGo);
     void handleMappingChange(xcb_mapping_notify_event_t *event);
     // Control, Shift, Alt and Super as this server maps them: the modifiers a shortcut names.
     std::uint16_t shortcutModifiers() const
@@ -188,6 +167,7 @@ struct X11GlobalHotKey::Private {
 
 bool X11GlobalHotKey::Private::ensureConnected()
 {
+    std::lock_guard lock(mutex);
     if (connection && !xcb_connection_has_error(connection)) {
         // Connected before the application object existed: start reading now.
         if (!notifier)
@@ -209,6 +189,8 @@ bool X11GlobalHotKey::Private::ensureConnected()
     hasXTest = xtest && xtest->present;
     readModifierMapping();
     watchConnection();
+    // A new connection to read.
+    limitWait.wake();
     return true;
 }
 
@@ -247,6 +229,7 @@ void X11GlobalHotKey::Private::disconnect(bool fromNotifier)
     connection = nullptr;
     root = XCB_NONE;
     lastRelease.clear();
+    limitWait.wake();
 }
 
 std::vector<xcb_keycode_t> X11GlobalHotKey::Private::keycodesFor(xcb_keysym_t keysym) const
@@ -336,8 +319,10 @@ int X11GlobalHotKey::Private::grab(xcb_keycode_t keycode, std::uint16_t mask)
 {
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : lockVariants()) {
+        // The keyboard waits at the press for our answer: no key typed after the shortcut can
+        // reach the window in front before we hold them, however late we read the press.
         cookies.push_back(xcb_grab_key_checked(connection, 1, root, mask | lock, keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
     }
     int status = GlobalHotKey::statusNoError;
     for (xcb_void_cookie_t cookie : cookies) {
@@ -370,7 +355,8 @@ void X11GlobalHotKey::Private::ungrab(xcb_keycode_t keycode, std::uint16_t mask)
 void X11GlobalHotKey::Private::scheduleDrain()
 {
     // Replies read while checking requests may have queued events that the socket no longer
-    // announces.
+    // announces; a frozen keyboard's press may be among them.
+    limitWait.wake();
     if (notifier) {
         std::weak_ptr<bool> guard = alive;
         QMetaObject::invokeMethod(
@@ -388,6 +374,7 @@ void X11GlobalHotKey::Private::drainEvents()
     std::vector<xcb_generic_event_t *> events;
     std::vector<Identifier> presses;
     bool broken = false;
+    drainQueued = false;
     {
         std::lock_guard lock(mutex);
         if (!connection)
@@ -469,8 +456,7 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
         // shortcut, every few hundredths of a second): the grab it made holds the keyboard until
         // every key is up, and meanwhile the focused window counts as unfocused (toolkits drop
         // the focused state of their inputs, and a panel that just opened loses the keyboard).
-        xcb_ungrab_keyboard(connection, event->time);
-        xcb_flush(connection);
+        answerPressLocked(event->time, true);
         return;
     }
     if (repeat)
@@ -480,11 +466,18 @@ void X11GlobalHotKey::Private::handleKeyPress(const xcb_key_press_event_t *event
     lastPressReadAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();
-    if (!holding && !hold(event->time)) {
-        xcb_ungrab_keyboard(connection, event->time);
-        xcb_flush(connection);
-    }
+    if (!holding)
+        answerPressLocked(event->time, !hold(event->time));
     pendingPresses.push_back(identifier);
+}
+
+void X11GlobalHotKey::Private::answerPressLocked(xcb_timestamp_t time, bool letGo)
+{
+    // Keys queued behind the press go on to the hold, or where they were going.
+    xcb_allow_events(connection, XCB_ALLOW_ASYNC_KEYBOARD, time);
+    if (letGo)
+        xcb_ungrab_keyboard(connection, time);
+    xcb_flush(connection);
 }
 
 bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
@@ -510,7 +503,6 @@ bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
         };
     }
     holdDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(heldKeyboardLimitMs);
-    limitWake.notify_all();
     // Keys read with the grab's reply are announced by no socket activity.
     scheduleDrain();
     return true;
@@ -518,27 +510,47 @@ bool X11GlobalHotKey::Private::hold(xcb_timestamp_t time)
 
 void X11GlobalHotKey::Private::keepHoldLimit()
 {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-        if (!holdDeadline) {
-            limitWake.wait(lock);
-            continue;
+    for (;;) {
+        int fd = -1;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return;
+            // A broken connection stays readable: the main thread ends it.
+            if (connection && !xcb_connection_has_error(connection))
+                fd = xcb_get_file_descriptor(connection);
+            deadline = holdDeadline;
         }
-        const auto deadline = *holdDeadline;
-        if (limitWake.wait_until(lock, deadline) != std::cv_status::timeout || !holdDeadline
-            || std::chrono::steady_clock::now() < *holdDeadline)
+        limitWait.wait(fd, deadline);
+        std::lock_guard lock(mutex);
+        if (stopping)
+            return;
+        if (!connection)
             continue;
-        holdDeadline.reset();
-        if (!holding || !connection)
-            continue;
-        qCInfo(lcHotKey, "nothing took the keyboard %d ms after the shortcut: typed keys go back to the window in front",
-               heldKeyboardLimitMs);
-        letGoLocked();
-        // What was read meanwhile is the main thread's, whenever it gets to it.
-        QMetaObject::invokeMethod(&mainContext, [this, guard = std::weak_ptr<bool>(alive)] {
-            if (guard.lock())
-                drainEvents();
-        }, Qt::QueuedConnection);
+        const std::size_t presses = pendingPresses.size();
+        const std::size_t others = readAhead.size();
+        bool forMain = false;
+        if (holdDeadline && std::chrono::steady_clock::now() >= *holdDeadline) {
+            holdDeadline.reset();
+            if (holding) {
+                qCInfo(lcHotKey, "nothing took the keyboard %d ms after the shortcut: typed keys go back to the window in front",
+                       heldKeyboardLimitMs);
+                letGoLocked();
+                forMain = true;
+            }
+        }
+        // After letting go: its round trips may have brought in a press.
+        readEventsLocked();
+        forMain = forMain || pendingPresses.size() != presses || readAhead.size() != others
+            || xcb_connection_has_error(connection);
+        // What was read here is the main thread's, whenever it gets to it.
+        if (forMain && !drainQueued.exchange(true)) {
+            QMetaObject::invokeMethod(&mainContext, [this, guard = std::weak_ptr<bool>(alive)] {
+                if (guard.lock())
+                    drainEvents();
+            }, Qt::QueuedConnection);
+        }
     }
 }
 
@@ -587,7 +599,6 @@ std::vector<X11GlobalHotKey::Private::HeldKey> X11GlobalHotKey::Private::endHold
     releaseWanted = false;
     heldDown.clear();
     holdDeadline.reset();
-    limitWake.notify_all();
     keyboardHeld = false;
     std::lock_guard functionLock(releaseHeldKeyboardMutex);
     releaseHeldKeyboard = {};
@@ -611,6 +622,8 @@ void X11GlobalHotKey::Private::ungrabAllLocked()
     }
     // Done on the server before anything is typed.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    // The round trip may have brought in a press that waits for an answer.
+    limitWait.wake();
 }
 
 void X11GlobalHotKey::Private::grabAllAgainLocked()
@@ -762,34 +775,12 @@ std::optional<std::uint32_t> X11GlobalHotKey::keyCodeForNativeKey(std::uint32_t 
 
 std::optional<std::uint32_t> X11GlobalHotKey::keyCodeForKeysym(std::uint32_t keysym)
 {
-    if (keysym == 0)
-        return std::nullopt;
-    // A mapping that lists only the capital letter still means the letter's key.
-    if (keysym >= 'A' && keysym <= 'Z')
-        keysym += 'a' - 'A';
-    static const std::unordered_map<std::uint32_t, std::uint32_t> inverse = [] {
-        std::unordered_map<std::uint32_t, std::uint32_t> map;
-        for (const auto &[code, sym] : keysymTable()) {
-            auto [it, inserted] = map.emplace(sym, code);
-            if (!inserted)
-                it->second = std::min(it->second, code);
-        }
-        return map;
-    }();
-    auto it = inverse.find(keysym);
-    if (it != inverse.end())
-        return it->second;
-    if (keysym >= 0xffffffffu - keysymCodeBase)
-        return std::nullopt;
-    return keysymCodeBase + keysym;
+    return X11KeysymTable::keyCodeForKeysym(keysym);
 }
 
 std::uint32_t X11GlobalHotKey::keysymForKeyCode(std::uint32_t keyCode)
 {
-    if (keyCode >= keysymCodeBase)
-        return keyCode - keysymCodeBase;
-    auto it = keysymTable().find(keyCode);
-    return it == keysymTable().end() ? 0 : it->second;
+    return X11KeysymTable::keysymForKeyCode(keyCode);
 }
 
 } // namespace vanto

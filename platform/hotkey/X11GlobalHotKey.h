@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/hotkey/GlobalHotKey.h"
+#include "platform/hotkey/X11KeysymTable.h"
 
 #include <chrono>
 #include <memory>
@@ -11,7 +12,8 @@ namespace vanto {
 // Ctrl, option is Alt, shift is Shift and command is Super; every combination is grabbed with and
 // without NumLock, CapsLock and ScrollLock so that lock states do not matter. A grab that the
 // server refuses because another client holds it is reported as statusInUse.
-// Main thread only; presses are read from the connection by the main event loop.
+// Main thread only. The connection is read by the main event loop and by a thread of its own,
+// which answers a press even while the main thread is busy; the handler runs on the main thread.
 class X11GlobalHotKey final : public GlobalHotKey {
 public:
     // Connects to displayName, or to $DISPLAY when empty, on first registration.
@@ -34,7 +36,7 @@ public:
     // The inverse: a keysym outside the US table gets a code of its own, keysymCodeBase + keysym;
     // nothing for NoSymbol.
     static std::optional<std::uint32_t> keyCodeForKeysym(std::uint32_t keysym);
-    static constexpr std::uint32_t keysymCodeBase = 0x01000000;
+    static constexpr std::uint32_t keysymCodeBase = X11KeysymTable::keysymCodeBase;
     // The server time of the last press delivered to the handler, 0 before the first. A window
     // opened by the press asks for the focus with it.
     static std::uint32_t lastPressTime();

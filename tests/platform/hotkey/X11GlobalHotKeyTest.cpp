@@ -5,6 +5,7 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -477,6 +478,38 @@ TEST_F(X11GlobalHotKeyTest, TheKeyboardComesBackWithinTheLimitWhileTheMainThread
     ASSERT_TRUE(test::waitUntil([&] { return other.keysReceived().size() >= 2; }));
     EXPECT_FALSE(test::waitUntil([&] { return other.keysReceived().size() > 2; }, 300));
     EXPECT_EQ(other.keysReceived().back().keycode, other.keycode('d'));
+}
+
+// On a loaded machine the main thread may read the press only after the shortcut is let go, and
+// the server ended the shortcut's grab at its release: keys typed with the shortcut reached the
+// window in front. One xdotool call types them while this thread serves no event.
+TEST_F(X11GlobalHotKeyTest, KeysTypedWithTheShortcutAreHeldWhileTheMainThreadIsBlocked)
+{
+    other.focusWindowOfItsOwn();
+    ASSERT_TRUE(manager.registerHotKey(V, controlShift));
+    manager.onHotKeyPressed = [this] { ++presses; };
+    QProcess typing;
+    typing.setProcessEnvironment(test::testDisplay()->environment());
+    typing.start(QStringLiteral("xdotool"), {"key", "ctrl+shift+v", "a", "b"});
+    ASSERT_TRUE(typing.waitForFinished(10000));
+    ASSERT_EQ(typing.exitCode(), 0);
+    const auto blockedSince = std::chrono::steady_clock::now();
+    // Still blocked: the hold is taken without this thread.
+    while (!X11GlobalHotKey::holdsKeyboard()
+           && std::chrono::steady_clock::now() < blockedSince + std::chrono::seconds(3)) {
+    }
+    EXPECT_TRUE(X11GlobalHotKey::holdsKeyboard()) << "nothing held the keys while the main thread was blocked";
+    EXPECT_TRUE(other.keysReceived().empty()) << "a key typed with the shortcut reached the window in front";
+    // The keys typed after it are ours until the keyboard is let go.
+    ASSERT_TRUE(test::waitUntil([&] { return presses == 1; }));
+    X11GlobalHotKey::releaseKeyboard();
+    ASSERT_TRUE(test::waitUntil([&] { return other.keysReceived().size() >= 2; }));
+    EXPECT_FALSE(test::waitUntil([&] { return other.keysReceived().size() > 2 || presses > 1; }, 300));
+    const std::vector<OtherClient::Press> keys = other.keysReceived();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].keycode, other.keycode('a'));
+    EXPECT_EQ(keys[1].keycode, other.keycode('b'));
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(X11GlobalHotKeyTest, OptionAndCommandMapToAltAndSuper)
