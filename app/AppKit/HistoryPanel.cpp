@@ -66,6 +66,8 @@ struct HistoryPanel::Opening {
     bool contentReady = false;
     // The process whose input the lookup that counts reads.
     std::optional<qint64> lookupProcess;
+    // That lookup found a terminal focused.
+    bool focusedIsTerminal = false;
 };
 
 HistoryPanel &HistoryPanel::shared()
@@ -385,7 +387,7 @@ void HistoryPanel::showPanel(bool inSettingsMode, const PanelAnchor &anchor, std
     // A newer opening replaces a pending one; it records the paste target and the screens now.
     cancelPendingOpening();
     auto opening = std::make_shared<Opening>(Opening{QUuid::createUuid(), std::nullopt, inSettingsMode, anchor,
-                                                     std::nullopt, settingsSection, std::move(onShown), std::nullopt, false, std::nullopt});
+                                                     std::nullopt, settingsSection, std::move(onShown), std::nullopt, false, std::nullopt, false});
     m_openingID = opening->id;
     opening->desktop = m_env.focusedInputDesktop ? m_env.focusedInputDesktop() : std::nullopt;
 
@@ -432,6 +434,7 @@ void HistoryPanel::locateInput(const std::shared_ptr<Opening> &opening, qint64 p
         if (!self || opening->lookupProcess != pid)
             return;
         const std::optional<FocusedInputGeometry> geometry = outcome.geometry();
+        opening->focusedIsTerminal = outcome.focusedIsTerminal();
         self->continueOpening(opening, geometry ? std::optional<QRectF>(geometry->bounds) : std::nullopt);
     });
 }
@@ -473,6 +476,7 @@ void HistoryPanel::accessStep(const std::shared_ptr<Opening> &opening, bool gran
     const bool targetGone = opening->target && m_env.isTerminated && m_env.isTerminated(*opening->target);
     if (m_env.setLastActiveApp)
         m_env.setLastActiveApp(opening->target && !targetGone ? opening->target : std::nullopt);
+    m_terminalTarget = opening->focusedIsTerminal ? opening->target : std::nullopt;
     if (targetGone)
         opening->inputRect.reset();
     presentAuthorizedPanel(*opening, opening->inputRect);
@@ -777,8 +781,9 @@ void HistoryPanel::handleItemSelection(qint64 expectedClipboardChangeCount, cons
                 panel.activateWindow();
         }
     };
+    const bool focusedIsTerminal = target && target == m_terminalTarget;
     if (m_env.pasteToTarget)
-        m_env.pasteToTarget(target, direct, close, std::move(maySendPaste), std::move(completion));
+        m_env.pasteToTarget(target, direct, close, focusedIsTerminal, std::move(maySendPaste), std::move(completion));
 }
 
 } // namespace vanto

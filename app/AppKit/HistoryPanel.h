@@ -82,8 +82,9 @@ public:
         QRectF visibleFrame;
     };
 
+    // `focusedIsTerminal`: the opening's lookup found the target's focused element a terminal.
     using PasteToTarget = std::function<void(std::optional<RunningApplication> target, bool directPaste, bool hideApp,
-                                             std::function<bool()> maySendPaste,
+                                             bool focusedIsTerminal, std::function<bool()> maySendPaste,
                                              std::function<void(PasteResult)> completion)>;
     using LocateFocusedInput = std::function<std::shared_ptr<FocusedInputLookup>(
         qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion)>;
@@ -294,6 +295,8 @@ private:
     PastePanelFocusState m_pasteFocusState;
     PasteRequestGate m_pasteRequestGate;
     std::shared_ptr<FocusedInputLookup> m_inputGeometryRequest;
+    // The paste target whose focused element the last opening's lookup found a terminal.
+    std::optional<RunningApplication> m_terminalTarget;
     std::optional<QUuid> m_openingID;
     std::uint32_t m_userTime = 0;
     QPropertyAnimation *m_frameAnimation = nullptr;

@@ -144,9 +144,10 @@ HistoryPanel::Environment HistoryPanel::systemEnvironment()
     };
     env.mouseLocation = [] { return ScreenGeometry::toDesign(QRectF(QCursor::pos(), QSizeF(0, 0))).topLeft(); };
     env.pasteToTarget = [](std::optional<RunningApplication> target, bool directPaste, bool hideApp,
-                           std::function<bool()> maySendPaste, std::function<void(PasteResult)> completion) {
+                           bool focusedIsTerminal, std::function<bool()> maySendPaste,
+                           std::function<void(PasteResult)> completion) {
         PasteHelper::shared().paste(std::move(target), directPaste, hideApp, std::move(maySendPaste),
-                                    std::move(completion));
+                                    std::move(completion), focusedIsTerminal);
     };
     env.locateFocusedInput = [](qint64 pid, FocusedInputDesktop desktop, FocusedInputLookup::Completion completion) {
         static FocusedInputLocator locator(accessibilityClient(AtSpiAccessibilityTable::shared().api(), [] { return AtSpiAccessibilityTable::shared().isTrusted(); }, true), FocusedInputLocator::defaultBudget);

@@ -11,7 +11,8 @@ namespace vanto {
 namespace Rules = FocusedInputGeometryRules;
 
 const QStringList FocusedElementResolution::standardTextRoles = {
-    QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox")};
+    QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox"),
+    QStringLiteral("AXTerminal")};
 
 namespace {
 constexpr int fieldCandidateCount = 2;
@@ -64,6 +65,12 @@ FocusedInputOutcome FocusedElementResolution::unavailable(FocusedInputFailure fa
 FocusedInputOutcome FocusedElementResolution::outcome()
 {
     const auto role = guarded<QString>("role", m_reader.role);
+    // Whatever its geometry, the paste needs to know a terminal.
+    return located(role).withFocusedTerminal(role == QLatin1String("AXTerminal"));
+}
+
+FocusedInputOutcome FocusedElementResolution::located(const std::optional<QString> &role)
+{
     if (m_context.failure() || !checkpoint())
         return unavailable(FocusedInputFailure::timedOut);
     if (auto caret = caretOutcome())

@@ -29,6 +29,7 @@ private:
     std::optional<T> guarded(const char *step, const std::function<std::optional<T>()> &read);
     bool checkpoint();
     FocusedInputOutcome unavailable(FocusedInputFailure fallback);
+    FocusedInputOutcome located(const std::optional<QString> &role);
     std::optional<FocusedInputOutcome> caretOutcome();
     std::optional<FocusedInputOutcome> caretCandidate(const std::optional<QRectF> &rect, FocusedInputSource source);
     std::optional<FocusedInputOutcome> characterCandidate(const QRectF &bounds, bool trailing);

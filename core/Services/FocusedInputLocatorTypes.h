@@ -66,6 +66,14 @@ public:
         return std::nullopt;
     }
 
+    // The focused element has the terminal role, whether or not its geometry was found.
+    bool focusedIsTerminal() const { return m_focusedIsTerminal; }
+    FocusedInputOutcome withFocusedTerminal(bool terminal) const
+    {
+        FocusedInputOutcome outcome = *this;
+        outcome.m_focusedIsTerminal = terminal;
+        return outcome;
+    }
     friend bool operator==(const FocusedInputOutcome &, const FocusedInputOutcome &) = default;
 
 private:
@@ -74,6 +82,7 @@ private:
     {
     }
     std::variant<FocusedInputGeometry, FocusedInputFailure> m_value;
+    bool m_focusedIsTerminal = false;
 };
 
 // The screen layout a lookup is given: the primary screen's frame and every screen's frame,

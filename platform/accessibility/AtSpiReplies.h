@@ -119,8 +119,10 @@ inline QString roleName(uint role)
     case rolePasswordText:
         return QStringLiteral("AXTextField");
     case roleText:
-    case roleTerminal:
         return QStringLiteral("AXTextArea");
+    // Told apart: a terminal pastes with a key of its own.
+    case roleTerminal:
+        return QStringLiteral("AXTerminal");
     case roleComboBox:
         return QStringLiteral("AXComboBox");
     case roleScrollPane:

@@ -48,8 +48,9 @@ public:
     virtual bool activate(const RunningApplication &application) = 0;
     // Hides every top-level window of this application.
     virtual void hideApplication() = 0;
-    // The key that pastes the clipboard in the application.
-    virtual PasteKey pasteKey(const RunningApplication &application) = 0;
+    // The key that pastes the clipboard in the application. `focusedIsTerminal`: its focused
+    // element says it is a terminal (its accessibility role), which its window may not.
+    virtual PasteKey pasteKey(const RunningApplication &application, bool focusedIsTerminal) = 0;
     // Types `key`, with no other modifier, into the application, only while its window (the one
     // it names, else one of its process) has the focus. PasteKey::none types nothing and fails.
     virtual KeyPress postPasteKeystroke(const RunningApplication &application, PasteKey key) = 0;

@@ -279,15 +279,17 @@ ApplicationWindows::PasteKey X11ApplicationWindows::pasteKeyFor(const Signs &sig
             return *key;
     }
     const QLatin1String terminal("TerminalEmulator");
-    if (signs.categories.contains(terminal) || signs.programCategories.contains(terminal)
+    if (signs.focusedIsTerminal || signs.categories.contains(terminal) || signs.programCategories.contains(terminal)
         || isTerminalAlternative(signs.className) || isTerminalAlternative(signs.instanceName))
         return PasteKey::none;
     return PasteKey::controlV;
 }
 
-ApplicationWindows::PasteKey X11ApplicationWindows::pasteKey(const RunningApplication &application)
+ApplicationWindows::PasteKey X11ApplicationWindows::pasteKey(const RunningApplication &application,
+                                                             bool focusedIsTerminal)
 {
     Signs signs;
+    signs.focusedIsTerminal = focusedIsTerminal;
     std::tie(signs.instanceName, signs.className) = windowClass(quint32(application.windowId));
     signs.categories = m_workspace.desktopEntryCategories(application);
     if (const std::optional<Workspace::Program> program = m_workspace.program(application)) {
@@ -296,7 +298,8 @@ ApplicationWindows::PasteKey X11ApplicationWindows::pasteKey(const RunningApplic
     }
     const PasteKey key = pasteKeyFor(signs);
     if (key == PasteKey::none)
-        qCDebug(lcApplicationWindows) << "no paste key for" << signs.instanceName << signs.className << signs.program;
+        qCDebug(lcApplicationWindows) << "no paste key for" << signs.instanceName << signs.className << signs.program
+                                      << (focusedIsTerminal ? "(its focused element is a terminal)" : "");
     return key;
 }
 

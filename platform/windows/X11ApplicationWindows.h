@@ -36,7 +36,7 @@ public:
     bool isTerminated(const RunningApplication &application) override;
     bool activate(const RunningApplication &application) override;
     void hideApplication() override;
-    PasteKey pasteKey(const RunningApplication &application) override;
+    PasteKey pasteKey(const RunningApplication &application, bool focusedIsTerminal) override;
     KeyPress postPasteKeystroke(const RunningApplication &application, PasteKey key) override;
     bool isModifierKeyDown() override;
     std::optional<QString> ownBundleIdentifier() override;
@@ -56,11 +56,13 @@ public:
         // The program the process runs, and the Categories of the entry that starts it.
         QString program;
         QStringList programCategories;
+        // The focused element's accessibility role is terminal.
+        bool focusedIsTerminal = false;
     };
     // A known terminal's key by its class, else by its program (the class of one started as
     // "x-terminal-emulator" may be that name): none for xterm, Ctrl+Alt+V for urxvt, Ctrl+Shift+V
     // for the others. Any other terminal (a TerminalEmulator entry, the alternative's name) gets
-    // none; Ctrl+V elsewhere.
+    // none, as does one whose focused element is a terminal; Ctrl+V elsewhere.
     static PasteKey pasteKeyFor(const Signs &signs);
 
 private:

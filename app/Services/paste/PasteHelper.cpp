@@ -132,14 +132,14 @@ bool PasteHelper::isInFront(const RunningApplication &target)
         && (target.windowId == 0 || front->windowId == target.windowId);
 }
 
-PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
+PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target, bool focusedIsTerminal)
 {
     // Many windows name no process (Tk, some Java and Wine windows): the window is enough.
     if (target.windowId == 0 && target.processIdentifier <= 0) {
         qCDebug(lcPaste) << "not pasted: the target names neither a window nor a process";
         return PasteResult::eventCreationFailed;
     }
-    const ApplicationWindows::PasteKey key = m_windows.pasteKey(target);
+    const ApplicationWindows::PasteKey key = m_windows.pasteKey(target, focusedIsTerminal);
     if (key == ApplicationWindows::PasteKey::none) {
         qCInfo(lcPaste) << "not pasted: the application has no key that pastes the clipboard; the item stays on it";
         return PasteResult::noPasteKey;
@@ -164,13 +164,13 @@ PasteResult PasteHelper::postPasteKeystroke(const RunningApplication &target)
 }
 
 void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool directPaste, bool hideApp,
-                        std::function<bool()> maySendPaste, Completion completion)
+                        std::function<bool()> maySendPaste, Completion completion, bool focusedIsTerminal)
 {
     if (!MainQueue::isCurrent()) {
         QPointer<PasteHelper> self(this);
-        MainQueue::async([self, targetApp, directPaste, hideApp, maySendPaste, completion] {
+        MainQueue::async([self, targetApp, directPaste, hideApp, maySendPaste, completion, focusedIsTerminal] {
             if (self)
-                self->paste(targetApp, directPaste, hideApp, maySendPaste, completion);
+                self->paste(targetApp, directPaste, hideApp, maySendPaste, completion, focusedIsTerminal);
         });
         return;
     }
@@ -206,18 +206,20 @@ void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool direct
         completion(directPaste ? PasteResult::targetUnavailable : PasteResult::completed);
         return;
     }
+    // What the lookup found holds for the application it looked into only.
+    const bool terminal = focusedIsTerminal && target == targetApp;
 
     if (isInFront(*target)) {
         if (!directPaste)
             completion(PasteResult::completed);
         else if (m_windows.isModifierKeyDown())
-            waitForActivationAndPaste(*target, maySendPaste, completion); // for the key's release
+            waitForActivationAndPaste(*target, terminal, maySendPaste, completion); // for the key's release
         else if (!maySendPaste())
             completion(PasteResult::cancelled);
         else if (!hasAccessibilityPermission())
             completion(PasteResult::permissionDenied);
         else
-            completion(postPasteKeystroke(*target));
+            completion(postPasteKeystroke(*target, terminal));
         return;
     }
 
@@ -230,10 +232,10 @@ void PasteHelper::paste(std::optional<RunningApplication> targetApp, bool direct
         completion(PasteResult::completed);
         return;
     }
-    waitForActivationAndPaste(*target, maySendPaste, completion);
+    waitForActivationAndPaste(*target, terminal, maySendPaste, completion);
 }
 
-void PasteHelper::waitForActivationAndPaste(const RunningApplication &target,
+void PasteHelper::waitForActivationAndPaste(const RunningApplication &target, bool focusedIsTerminal,
                                             const std::function<bool()> &maySendPaste,
                                             const Completion &completion)
 {
@@ -257,9 +259,9 @@ void PasteHelper::waitForActivationAndPaste(const RunningApplication &target,
         return true;
     };
     auto terminated = [self, alive, target] { return !alive() || self->m_windows.isTerminated(target); };
-    auto post = [self, result, mayPaste, target] {
+    auto post = [self, result, mayPaste, target, focusedIsTerminal] {
         if (mayPaste())
-            *result = self->postPasteKeystroke(target);
+            *result = self->postPasteKeystroke(target, focusedIsTerminal);
     };
     PasteActivationWaiter::run(
         start + activationTimeout, activationCheckInterval, [self] { return self ? self->m_now() : 0.0; }, terminated,

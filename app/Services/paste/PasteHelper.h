@@ -79,9 +79,10 @@ public:
     // Pastes into `targetApp` (or, failing it, the application that was in front when the
     // paste began). `maySendPaste` is the caller's gate, asked before anything else, at every
     // check of the wait and right before the key press. `completion` runs exactly once, on the
-    // main thread.
+    // main thread. `focusedIsTerminal`: the lookup of `targetApp`'s focused input found a
+    // terminal, which gets its own key or none.
     void paste(std::optional<RunningApplication> targetApp, bool directPaste, bool hideApp,
-               std::function<bool()> maySendPaste, Completion completion);
+               std::function<bool()> maySendPaste, Completion completion, bool focusedIsTerminal = false);
 
 signals:
     void hasPermissionChanged(bool hasPermission);
@@ -90,9 +91,9 @@ signals:
 private:
     bool qualifies(const std::optional<RunningApplication> &candidate);
     bool isInFront(const RunningApplication &target);
-    PasteResult postPasteKeystroke(const RunningApplication &target);
-    void waitForActivationAndPaste(const RunningApplication &target, const std::function<bool()> &maySendPaste,
-                                   const Completion &completion);
+    PasteResult postPasteKeystroke(const RunningApplication &target, bool focusedIsTerminal);
+    void waitForActivationAndPaste(const RunningApplication &target, bool focusedIsTerminal,
+                                   const std::function<bool()> &maySendPaste, const Completion &completion);
     void setHasPermission(bool granted);
     void setPermissionRecoveryState(PermissionRecoveryState state);
 

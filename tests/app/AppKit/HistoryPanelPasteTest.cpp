@@ -95,6 +95,33 @@ TEST(HistoryPanelPasteTest, APasteRefusedForWantOfAPasteKeyIsReported)
     }
 }
 
+TEST(HistoryPanelPasteTest, APasteIsToldWhenTheTargetsFocusedElementIsATerminal)
+{
+    // The opening's lookup read the target's focused element: a terminal one needs a terminal's
+    // key, whatever its window says.
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal);
+        PanelWorld world;
+        world.h.settings->setCloseAfterPaste(true);
+        world.h.settings->setDirectPaste(true);
+        world.addItems(2);
+        world.frontmost = application(77);
+        world.panel->showPanel(false, PanelAnchor::focusedInput());
+        ASSERT_EQ(world.lookups.size(), 1u);
+        const auto outcome = FocusedInputOutcome::located({QRectF(600, 100, 200, 20), FocusedInputSource::textField});
+        ASSERT_TRUE(world.lookups[0].lookup->reserve(outcome.withFocusedTerminal(terminal), 1e9, [] { return 0.0; }));
+        world.lookups[0].lookup->deliver();
+        ASSERT_TRUE(waitUntil([&] { return world.panel->isVisible(); }));
+        QApplication::setActiveWindow(world.panel.get());
+        QApplication::processEvents();
+        world.h.manager->setSelectedIndex(0);
+        world.h.coordinator().selectFocused(false);
+        ASSERT_TRUE(waitUntil([&] { return !world.pastes.empty(); }));
+        EXPECT_EQ(world.pastes[0].target, application(77));
+        EXPECT_EQ(world.pastes[0].focusedIsTerminal, terminal);
+    }
+}
+
 TEST(HistoryPanelPasteTest, NeitherClosingNorDirectOnlyFillsTheClipboard)
 {
     PasteWorld world(false, false);

@@ -40,6 +40,7 @@ struct PanelWorld {
         bool hideApp;
         std::function<bool()> maySendPaste;
         std::function<void(PasteResult)> completion;
+        bool focusedIsTerminal = false;
     };
 
     explicit PanelWorld(bool requireAuthentication = false, PanelContent content = PanelContent::none)
@@ -72,9 +73,9 @@ struct PanelWorld {
             lookups.push_back({pid, desktop, lookup, completion});
             return lookup;
         };
-        env.pasteToTarget = [this](std::optional<RunningApplication> target, bool direct, bool hide,
+        env.pasteToTarget = [this](std::optional<RunningApplication> target, bool direct, bool hide, bool terminal,
                                    std::function<bool()> maySend, std::function<void(PasteResult)> completion) {
-            pastes.push_back({target, direct, hide, std::move(maySend), std::move(completion)});
+            pastes.push_back({target, direct, hide, std::move(maySend), std::move(completion), terminal});
         };
         env.lastActiveApp = [this] { return lastActive; };
         env.setLastActiveApp = [this](const std::optional<RunningApplication> &app) { lastActive = app; };

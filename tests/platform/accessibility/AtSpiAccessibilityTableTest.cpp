@@ -401,8 +401,9 @@ TEST(AtSpiAccessibilityTable, ATerminalIsATextInputThoughNotEditable)
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     PatientLocator locator(table);
+    // The outcome says so: the paste then needs a terminal's key.
     EXPECT_EQ(lookUp(locator, fake.pid()),
-              Outcome::located({QRectF(100, 774, 300, 40), FocusedInputSource::textField}));
+              Outcome::located({QRectF(100, 774, 300, 40), FocusedInputSource::textField}).withFocusedTerminal(true));
 }
 
 TEST(AtSpiAccessibilityTable, TheShortcutsGrabIsWaitedOutUntilTheEntryReportsItsFocusBack)

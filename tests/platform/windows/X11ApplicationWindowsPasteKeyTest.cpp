@@ -92,3 +92,33 @@ TEST(X11ApplicationWindowsPasteKeyTest, ATerminalStartedByAnotherNameIsKnownByIt
         EXPECT_EQ(X11ApplicationWindows::pasteKeyFor(signs), c.key);
     }
 }
+
+// A terminal whose window tells nothing (an unknown class, no entry, an unknown program) is
+// known by its focused element's accessibility role; its key still comes from its class or
+// program, and one without a known key gets none.
+TEST(X11ApplicationWindowsPasteKeyTest, AFocusedTerminalElementMakesTheWindowATerminal)
+{
+    const struct {
+        const char *application;
+        const char *className;
+        const char *program;
+        bool focusedIsTerminal;
+        PasteKey key;
+    } cases[] = {
+        {"an unknown window", "Tool", "/opt/tool/bin/tool", false, PasteKey::controlV},
+        {"an unknown window whose focus is a terminal", "Tool", "/opt/tool/bin/tool", true, PasteKey::none},
+        {"an editor's terminal pane", "Mousepad", "/usr/bin/mousepad", true, PasteKey::none},
+        {"lxterminal", "Lxterminal", "/usr/bin/lxterminal", true, PasteKey::controlShiftV},
+        {"urxvt by its program", "Tool", "/usr/bin/urxvt", true, PasteKey::controlAltV},
+        {"xterm", "XTerm", "/usr/bin/xterm", true, PasteKey::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.application);
+        X11ApplicationWindows::Signs signs;
+        signs.instanceName = QString::fromLatin1(c.className).toLower();
+        signs.className = QString::fromLatin1(c.className);
+        signs.program = QString::fromLatin1(c.program);
+        signs.focusedIsTerminal = c.focusedIsTerminal;
+        EXPECT_EQ(X11ApplicationWindows::pasteKeyFor(signs), c.key);
+    }
+}

@@ -204,7 +204,7 @@ TEST_F(X11ApplicationWindowsTest, ThePasteKeyFollowsTheDesktopEntryAndTheWindowC
         SCOPED_TRACE(c.windowClass);
         KeyRecorder window(*display, QString::fromLatin1(c.windowClass));
         ASSERT_TRUE(window.isReady());
-        EXPECT_EQ(windows->pasteKey(applicationOf(window)), c.key);
+        EXPECT_EQ(windows->pasteKey(applicationOf(window), false), c.key);
         window.quit();
     }
     awaitWindowsLetGo();
@@ -225,7 +225,7 @@ TEST_F(X11ApplicationWindowsTest, ThePasteKeyFollowsTheDesktopEntryAndTheWindowC
     windows = std::make_unique<X11ApplicationWindows>(*workspace, display->display().toLocal8Bit());
     KeyRecorder terminal(*display, QStringLiteral("PasteTarget"));
     ASSERT_TRUE(terminal.isReady());
-    EXPECT_EQ(windows->pasteKey(applicationOf(terminal)), ApplicationWindows::PasteKey::none);
+    EXPECT_EQ(windows->pasteKey(applicationOf(terminal), false), ApplicationWindows::PasteKey::none);
     terminal.quit();
     awaitWindowsLetGo();
 }

@@ -48,7 +48,8 @@ public:
     }
 
     // Pastes into `target` with direct paste; the result, once there is one.
-    void paste(std::optional<RunningApplication> target, bool directPaste = true, bool hideApp = true)
+    void paste(std::optional<RunningApplication> target, bool directPaste = true, bool hideApp = true,
+               bool focusedIsTerminal = false)
     {
         helper->paste(
             target, directPaste, hideApp,
@@ -60,7 +61,8 @@ public:
                 ++completions;
                 result = r;
                 completedAt = start.msecsTo(time.now());
-            });
+            },
+            focusedIsTerminal);
     }
 
     test::FakeTime time;
@@ -180,6 +182,30 @@ TEST_F(PasteHelperTest, EachTargetGetsItsOwnPasteKeyAndOneWithoutAnyGetsNone)
     EXPECT_EQ(result, PasteResult::noPasteKey);
     EXPECT_EQ(windows.activations.last(), xterm);
     EXPECT_EQ(windows.keystrokes.size(), 2);
+}
+
+TEST_F(PasteHelperTest, AWindowWhoseFocusedElementIsATerminalGetsNoCtrlV)
+{
+    // A window of a class nobody knows, whose focused element has the terminal role: no key is
+    // known for it, so none is typed. A known terminal keeps its key.
+    const RunningApplication tool = application(QStringLiteral("org.example.Tool"), 4545);
+    windows.pasteKeys.insert(*terminal.bundleIdentifier, ApplicationWindows::PasteKey::controlShiftV);
+    paste(tool, true, true, true);
+    EXPECT_EQ(result, PasteResult::noPasteKey);
+    EXPECT_EQ(windows.activations.last(), tool);
+    EXPECT_TRUE(windows.keystrokes.isEmpty());
+    windows.active = vanto;
+    paste(terminal, true, true, true);
+    EXPECT_EQ(result, PasteResult::completed);
+    EXPECT_EQ(windows.postedKeys, QList<ApplicationWindows::PasteKey>{ApplicationWindows::PasteKey::controlShiftV});
+    // The lookup spoke of the target only: when it quit, the application in front instead
+    // gets its own key.
+    windows.active = editor;
+    windows.terminated.insert(tool.processIdentifier);
+    paste(tool, true, true, true);
+    EXPECT_EQ(result, PasteResult::completed);
+    EXPECT_EQ(windows.keystrokes.last(), editor);
+    EXPECT_EQ(windows.postedKeys.last(), ApplicationWindows::PasteKey::controlV);
 }
 
 TEST_F(PasteHelperTest, ATargetThatNeverComesForwardIsUnavailableAfterTwoSeconds)

@@ -20,9 +20,14 @@ public:
     }
     bool activate(const RunningApplication &application) override;
     void hideApplication() override { ++hides; }
-    PasteKey pasteKey(const RunningApplication &application) override
+    // As on the display: the key its class names, else none for a terminal told only by its
+    // focused element, else Ctrl+V.
+    PasteKey pasteKey(const RunningApplication &application, bool focusedIsTerminal) override
     {
-        return pasteKeys.value(application.bundleIdentifier.value_or(QString()), PasteKey::controlV);
+        const QString bundle = application.bundleIdentifier.value_or(QString());
+        if (pasteKeys.contains(bundle))
+            return pasteKeys.value(bundle);
+        return focusedIsTerminal ? PasteKey::none : PasteKey::controlV;
     }
     KeyPress postPasteKeystroke(const RunningApplication &application, PasteKey key) override;
     bool isModifierKeyDown() override { return modifierKeyDown; }
