@@ -27,7 +27,8 @@ public:
     // The live connection, or one that an attempt makes within the time-out; none otherwise.
     std::optional<QDBusConnection> connection(int timeoutMs);
     // Starts an attempt unless one runs or, when renew is false, a live connection exists; never
-    // waits. Renewing suits a bus that may have been replaced before its old connection noticed.
+    // waits. Renewing suits a bus that may have been replaced before its old connection noticed;
+    // while the launcher hands out the live connection's address, that connection stays.
     void connectInBackground(bool renew = false);
     // Told each new connection, on the attempt's thread, and the live one at once, on this one.
     void setConnectedHandler(ConnectedHandler handler);
