@@ -275,7 +275,8 @@ TEST_F(PanelKeysRoadTest, AKeyPressedRightAfterTheShortcutActsOnTheCopyMadeJustB
         ASSERT_NE(openPanel(), 0u) << log().constData();
         const int before = behind->lineCount();
         ASSERT_TRUE(key(QString::fromLatin1(c.key)));
-        EXPECT_TRUE(c.acted(*this, before)) << visibleWindows() << " windows show; behind: " << keysBehind(before);
+        EXPECT_TRUE(c.acted(*this, before)) << visibleWindows() << " windows show; behind: " << keysBehind(before)
+                                            << "\n" << log().constData();
     }
 }
 

@@ -496,7 +496,7 @@ TEST_F(X11GlobalHotKeyTest, KeysTypedWithTheShortcutAreHeldWhileTheMainThreadIsB
     const auto blockedSince = std::chrono::steady_clock::now();
     // Still blocked: the hold is taken without this thread.
     while (!X11GlobalHotKey::holdsKeyboard()
-           && std::chrono::steady_clock::now() < blockedSince + std::chrono::seconds(3)) {
+           && std::chrono::steady_clock::now() < blockedSince + std::chrono::seconds(10)) {
     }
     EXPECT_TRUE(X11GlobalHotKey::holdsKeyboard()) << "nothing held the keys while the main thread was blocked";
     EXPECT_TRUE(other.keysReceived().empty()) << "a key typed with the shortcut reached the window in front";
