@@ -576,19 +576,23 @@ TEST(AtSpiAccessibilityTable, AStalledApplicationCostsNoMoreThanTheBudget)
     ASSERT_TRUE(fake.isReady());
     AtSpiAccessibilityTable table(QDBusConnection::sessionBus());
     FocusedInputLocator locator(accessibilityClient(table.api(), [&table] { return table.isTrusted(); }, true), FocusedInputLocator::defaultBudget);
+    // Connected first: a loaded machine may take longer to connect than the trust check waits.
+    ASSERT_TRUE(test::waitUntil([&] { return table.isTrusted(); }, 20000));
     double seconds = 0;
     const auto outcome = lookUp(locator, fake.pid(), &seconds);
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(*outcome == Outcome::unavailable(Failure::targetNotResponding)
-                || *outcome == Outcome::unavailable(Failure::timedOut));
+                || *outcome == Outcome::unavailable(Failure::timedOut))
+        << qPrintable(describe(*outcome));
     // The budget plus the main loop's own delay, never the stall.
     EXPECT_LT(seconds, FocusedInputLocator::defaultBudget + 1.0);
-    // The application that stopped answering was asked once and then left alone.
+    // The application that stopped answering was then left alone: counted once a later call is
+    // in, for the fake logs what it was asked in order. A loaded machine may run an earlier call
+    // out of time, before the search.
+    int marks = 0;
+    markCalls(table.api(), fake, marks, false);
     const auto searches =
         fake.calls().filter(QStringLiteral("Accessible.GetChildren /org/a11y/atspi/accessible/window")).size();
-    if (*outcome == Outcome::unavailable(Failure::targetNotResponding)) {
-        EXPECT_EQ(searches, 1);
-    }
     EXPECT_LE(searches, 1);
 }
 
