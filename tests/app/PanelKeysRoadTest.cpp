@@ -258,12 +258,13 @@ TEST_F(PanelKeysRoadTest, AKeyPressedRightAfterTheShortcutActsOnTheCopyMadeJustB
         std::function<bool(PanelKeysRoadTest &, int linesBefore)> acted;
     } cases[] = {
         // The copy's actions menu opens over the panel.
-        {"Right", [](PanelKeysRoadTest &t, int) { return test::waitUntil([&] { return t.visibleWindows() == 2; }, 10000); }},
+        {"Right", [](PanelKeysRoadTest &t, int) { return test::waitUntil([&] { return t.visibleWindows() == 2; }, 30000); }},
         // The copy is pasted into the application behind, once. (The shortcut's own releases
-        // may reach it too, late.)
+        // may reach it too, late.) Taking in and writing back a 4000 × 4000 picture takes seconds
+        // in a sanitizer build on a busy machine: the limits only guard against a key lost.
         {"Return",
          [](PanelKeysRoadTest &t, int before) {
-             return t.behind->waitForLine(QStringLiteral("release v 0x4"), before, 10000)
+             return t.behind->waitForLine(QStringLiteral("release v 0x4"), before, 30000)
                  && t.behind->keyLines(before).count(QStringLiteral("press v 0x4")) == 1;
          }},
     };
