@@ -72,6 +72,7 @@ MenuBarController::~MenuBarController()
     if (m_ringWorkItem)
         m_ringWorkItem->cancel();
     delete m_contextMenu;
+    delete m_retiredMenu;
 }
 
 MenuBarController &MenuBarController::shared()
@@ -349,8 +350,12 @@ std::optional<QRect> MenuBarController::panelAnchorRect() const
 
 QMenu *MenuBarController::buildMenu()
 {
-    if (m_contextMenu)
-        m_contextMenu->deleteLater();
+    // The menu before this one may still be closing: it goes when the next one is built, or with
+    // this controller, never left to a deferred delete that an ending program may not run.
+    if (m_contextMenu) {
+        delete m_retiredMenu;
+        m_retiredMenu = m_contextMenu;
+    }
     auto *menu = new QMenu();
     m_contextMenu = menu;
     m_pauseCountdownItem = nullptr;

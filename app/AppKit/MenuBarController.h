@@ -190,6 +190,7 @@ private:
     std::shared_ptr<DelayedWorkItem> m_flashWorkItem;
     std::shared_ptr<DelayedWorkItem> m_ringWorkItem;
     QPointer<QMenu> m_contextMenu;
+    QPointer<QMenu> m_retiredMenu;
     QPointer<QAction> m_pauseCountdownItem;
     QPointer<QAction> m_openHistoryItem;
     QPointer<QAction> m_historyAccessItem;
